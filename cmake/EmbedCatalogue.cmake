@@ -1,0 +1,27 @@
+# Turns the catalogue tables (resources/catalogue/*.tsv, UTF-8, "number<TAB>text" lines) into a C++
+# source holding them as byte arrays, so that the program needs no resource path at run time.
+function(kestrel_embed_catalogues out_cpp)
+  set(tables ${ARGN})
+  set(body "// Generated from resources/catalogue by cmake/EmbedCatalogue.cmake. Do not edit.\n")
+  string(APPEND body "#include \"app/catalogue_data.h\"\n\nnamespace kestrel {\n")
+  set(entries "")
+  foreach(table IN LISTS tables)
+    get_filename_component(name ${table} NAME_WE)
+    file(READ ${table} hex HEX)
+    string(LENGTH "${hex}" hex_len)
+    math(EXPR byte_count "${hex_len} / 2")
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+    string(APPEND body "static const unsigned char table_${name}[] = {${bytes}0};\n")
+    string(APPEND entries "    {\"${name}\", std::string_view(reinterpret_cast<const char*>(table_${name}), ${byte_count})},\n")
+  endforeach()
+  string(APPEND body "\nconst std::vector<EmbeddedTable>& embedded_catalogue_tables() {\n")
+  string(APPEND body "  static const std::vector<EmbeddedTable> tables = {\n${entries}  };\n  return tables;\n}\n\n}  // namespace kestrel\n")
+  file(WRITE ${out_cpp}.tmp "${body}")
+  file(COPY_FILE ${out_cpp}.tmp ${out_cpp} ONLY_IF_DIFFERENT)
+  file(REMOVE ${out_cpp}.tmp)
+endfunction()
+
+# Script mode: cmake -DOUT=<file.cpp> -DDIR=<resources/catalogue> -P EmbedCatalogue.cmake
+if(CMAKE_SCRIPT_MODE_FILE AND OUT)
+  kestrel_embed_catalogues(${OUT} ${DIR}/neutral.tsv ${DIR}/fr.tsv ${DIR}/en.tsv ${DIR}/debug.tsv)
+endif()

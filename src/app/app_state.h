@@ -1,0 +1,49 @@
+#pragma once
+// AppState: the process-wide state of one Kestrel session, owned by the main window, the
+// command-line program or a test. Core operations take the AppState they act on.
+
+#include <filesystem>
+#include <memory>
+
+#include "app/catalogue.h"
+#include "app/message_log.h"
+#include "app/reglages.h"
+#include "app/ui_port.h"
+#include "nc/variables.h"
+
+namespace kestrel {
+
+struct AppState {
+    AppState();
+    explicit AppState(UiPort& ui_port);
+
+    UiPort& ui() const { return *ui_; }
+    void set_ui(UiPort& ui_port) { ui_ = &ui_port; }
+
+    // The Kestrel home: the machine list, Machine_def/ and Config/ ("the program folder").
+    std::filesystem::path home;
+    // Where the settings are read from and written to.
+    std::filesystem::path settings_file;
+
+    Reglages_Utilisateur reglages;
+    Catalogue_Textes catalogue;
+    MessageLog journal;
+    Variables_NC variables;
+
+    // The loaded NC program file and the current machine's folder (for L.CFG and macros).
+    std::filesystem::path fichier_programme;
+    std::filesystem::path repertoire_machine;
+
+    // The shared stop request, set by Stop, Esc and closing the G77 or search windows; tested by
+    // every long loop after each step.
+    bool Demande_Arret = false;
+
+private:
+    SilentUi silent_;
+    UiPort* ui_;
+};
+
+// $KESTREL_HOME, else $XDG_DATA_HOME/kestrel, else ~/.local/share/kestrel.
+std::filesystem::path default_kestrel_home();
+
+}  // namespace kestrel

@@ -1,0 +1,46 @@
+#pragma once
+// The message catalogue: every text the user sees is fetched by number in the language in force.
+// Tables: neutral (French), 1036 French, 1033 English, 1093 debug (each entry shows its number).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kestrel {
+
+struct AppState;
+
+inline constexpr int kLangueFrancais = 1036;
+inline constexpr int kLangueAnglais = 1033;
+inline constexpr int kLangueDebug = 1093;
+inline constexpr int kLangueAllemand = 1031;  // offered by the language box, has no table
+
+// The loaded catalogue: (number, text) pairs in ascending number order behind one leading empty
+// pair (0, "").
+struct Catalogue_Textes {
+    std::vector<std::pair<int, std::string>> entries;
+};
+
+// Builds the catalogue of one language. A language without a table gives only the leading pair;
+// language 0 takes the table of the user's interface language when there is one.
+Catalogue_Textes Charger_Catalogue(int langue);
+
+// The text of a number in the language in force; empty when the loaded catalogue lacks it. With an
+// empty catalogue or no language, the interface language's table answers, else the neutral one.
+std::string MyLoadResString(const AppState& app, int numero);
+std::string texte_catalogue(const Catalogue_Textes& catalogue, int langue, int numero);
+
+// The table of the user's interface language (from LC_ALL, LC_MESSAGES, LANG): 1036, 1033, or 0.
+int langue_interface();
+
+// The language box of the options dialog: "Français" 1036, "German" 1031, "English US" 1033,
+// "Debug Menu" 1093; any other text maps to nothing.
+std::optional<int> langue_selon_texte(std::string_view texte);
+
+// Chooses a language by the text of the language box: rebuilds the catalogue and sets MYLangId for
+// a mapped text; shows message 100 in every case.
+void Choisir_Langue(AppState& app, std::string_view texte);
+
+}  // namespace kestrel

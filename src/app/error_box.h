@@ -1,0 +1,18 @@
+#pragma once
+// The error box of a procedure that could not go on: title "ERROR Subroutine X in Module Y"
+// ("ERROR Function" for functions), text message 2030 followed by " (", the error number, ") -"
+// and the description, with the error icon.
+
+#include <string>
+#include <string_view>
+
+namespace kestrel {
+
+struct AppState;
+
+enum class ProcedureKind { Subroutine, Function };
+
+void afficher_erreur(AppState& app, ProcedureKind kind, std::string_view procedure, std::string_view module,
+                     int numero, std::string_view description);
+
+}  // namespace kestrel

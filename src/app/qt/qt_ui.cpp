@@ -1,0 +1,41 @@
+#include "app/qt/qt_ui.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+namespace kestrel::gui {
+
+MessageResult QtUi::message(const MessageBoxRequest& box) {
+    QMessageBox mb(parent_);
+    mb.setWindowTitle(QString::fromStdString(box.title));
+    mb.setText(QString::fromStdString(box.text));
+    switch (box.icon) {
+        case MessageIcon::None: mb.setIcon(QMessageBox::NoIcon); break;
+        case MessageIcon::Information: mb.setIcon(QMessageBox::Information); break;
+        case MessageIcon::Question: mb.setIcon(QMessageBox::Question); break;
+        case MessageIcon::Warning: mb.setIcon(QMessageBox::Warning); break;
+        case MessageIcon::Error: mb.setIcon(QMessageBox::Critical); break;
+    }
+    switch (box.buttons) {
+        case MessageButtons::Ok: mb.setStandardButtons(QMessageBox::Ok); break;
+        case MessageButtons::OkCancel: mb.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+        case MessageButtons::YesNo: mb.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+        case MessageButtons::YesNoCancel:
+            mb.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
+    }
+    switch (mb.exec()) {
+        case QMessageBox::Cancel: return MessageResult::Cancel;
+        case QMessageBox::Yes: return MessageResult::Yes;
+        case QMessageBox::No: return MessageResult::No;
+        default: return MessageResult::Ok;
+    }
+}
+
+void QtUi::yield() {
+    if (since_yield_.elapsed() < 10) return;
+    QCoreApplication::processEvents();
+    since_yield_.restart();
+}
+
+}  // namespace kestrel::gui

@@ -1,0 +1,60 @@
+#pragma once
+// The ten user settings, their defaults, and the unit state derived from them. They are stored in
+// settings.ini under the user's configuration folder ($XDG_CONFIG_HOME/kestrel, else
+// ~/.config/kestrel), with the same value names, kinds and defaults as the original registry values.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kestrel {
+
+struct AppState;
+
+struct Reglages_Utilisateur {
+    std::int32_t Couleur_Piece = 0;
+    std::int32_t Couleur_Outil = 0;
+    std::int32_t Couleur_Queue = 0;
+    std::int32_t Couleur_Porte_Outil = 0;
+    std::string Fichier_XSL;
+    std::string Fichier_PlugList;
+    std::int32_t MYLangId = 0;
+    std::int16_t Limite_Affichage = 0;
+    std::string UniteTravail;
+    float ToleranceCalcul = 0.0f;
+
+    // Derived from UniteTravail: 1 and "0.000" in millimetres, 25.4 and "0.0000" in inches.
+    double Facteur_Unite = 1.0;
+    std::string Format_Nombre = "0.000";
+};
+
+inline constexpr std::int32_t kCouleurPieceDefaut = 33023;        // 0x0080FF, orange
+inline constexpr std::int32_t kCouleurOutilDefaut = 33023;
+inline constexpr std::int32_t kCouleurQueueDefaut = 8421376;      // 0x808000
+inline constexpr std::int32_t kCouleurPorteOutilDefaut = 16744448;  // 0xFF8000
+
+// Where the settings file lives.
+std::filesystem::path settings_file_path();
+
+// Reads the settings file, loads the catalogue of the stored language, derives the unit state and
+// applies the defaults, in that order (so with no stored language the catalogue stays empty).
+void Charger_Reglages(AppState& app);
+// Writes the ten values back; a failing write is reported and the others are still written.
+void Sauver_Reglages(AppState& app);
+
+// Derives Facteur_Unite and Format_Nombre from UniteTravail ("MM", "IN"; anything else is "MM").
+void Appliquer_Unite(Reglages_Utilisateur& r);
+
+// Whether the regional decimal separator differs from a point. Numbers here never depend on the
+// locale, so this is always false on this platform.
+bool Verifier_Separateur_Decimal(AppState& app);
+
+// The registry primitives, kept over the settings file: the path parts name the section
+// ("\\" collapses, '/' becomes '\'); a missing or empty value yields the default.
+std::string Lire_Registre(const std::filesystem::path& file, std::string_view chemin, std::string_view nom,
+                          std::string_view defaut);
+bool Ecrire_Registre(const std::filesystem::path& file, std::string_view chemin, std::string_view nom,
+                     std::string_view valeur);
+
+}  // namespace kestrel

@@ -1,0 +1,34 @@
+#include "geometry/repere_programme.h"
+
+#include <cmath>
+
+#include "geometry/constantes.h"
+
+namespace kestrel {
+
+void Definir_Repere_Programme(Repere_Programme& r, const Vecteur3D& origine, double angle_deg) {
+    r.origine = origine;
+    r.angle_deg = angle_deg;
+    const double a = angle_deg * radians_par_degre();
+    const double c = std::cos(a);
+    const double s = std::sin(a);
+    // T·Rz: rotation columns, then the origin as translation.
+    r.F = Matrice4x4::identite();
+    r.F.m[0] = c;
+    r.F.m[1] = s;
+    r.F.m[4] = -s;
+    r.F.m[5] = c;
+    r.F.m[12] = origine.X;
+    r.F.m[13] = origine.Y;
+    r.F.m[14] = origine.Z;
+    // For row vectors, (q − o)·inverse must undo Rz, so inverse holds Rz's columns as its rows.
+    r.inverse = matrix_from_rows({c, -s, 0}, {s, c, 0}, {0, 0, 1});
+}
+
+Vecteur3D programme_vers_machine(const Repere_Programme& r, const Vecteur3D& p) { return apply(r.F, p); }
+
+Vecteur3D machine_vers_programme(const Repere_Programme& r, const Vecteur3D& q) {
+    return frame_coordinates(q, r.origine, r.inverse);
+}
+
+}  // namespace kestrel

@@ -1,0 +1,22 @@
+#pragma once
+// Cutting text at a separator character, as program words are read. Each function returns the
+// whole input when the character does not occur.
+
+#include <string>
+#include <string_view>
+
+namespace kestrel {
+
+std::string_view avant_premier(std::string_view texte, char c);
+std::string_view apres_premier(std::string_view texte, char c);
+std::string_view avant_dernier(std::string_view texte, char c);
+std::string_view apres_dernier(std::string_view texte, char c);
+
+// Blanks (space and tab) removed at both ends.
+std::string_view trim(std::string_view texte);
+// ASCII upper and lower case; other bytes are kept.
+std::string to_upper_ascii(std::string_view texte);
+std::string to_lower_ascii(std::string_view texte);
+bool equals_ignore_case(std::string_view a, std::string_view b);
+
+}  // namespace kestrel
