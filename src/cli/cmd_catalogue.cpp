@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 
 namespace kestrel::cli {
+namespace {
 
 void add_catalogue_command(CLI::App& app) {
     auto* cmd = app.add_subcommand("catalogue", "Print the message catalogue of a language");
@@ -22,4 +23,7 @@ void add_catalogue_command(CLI::App& app) {
     });
 }
 
+const CommandRegistration registration{"catalogue", add_catalogue_command};
+
+}  // namespace
 }  // namespace kestrel::cli

@@ -1,5 +1,12 @@
 #pragma once
-// Each sub-command of kestrel-cli registers itself on the application.
+// Each sub-command of kestrel-cli lives in its own cmd_<name>.cpp and registers itself with a
+// static CommandRegistration, so adding a command touches no other file:
+//
+//   static const CommandRegistration reg{"catalogue", add_catalogue_command};
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace CLI {
 class App;
@@ -7,7 +14,13 @@ class App;
 
 namespace kestrel::cli {
 
-void add_catalogue_command(CLI::App& app);
-void add_eval_command(CLI::App& app);
+using AddCommand = void (*)(CLI::App& app);
+
+struct CommandRegistration {
+    CommandRegistration(const char* name, AddCommand add);
+};
+
+// The registered commands, sorted by name so that --help lists them in a stable order.
+std::vector<std::pair<std::string, AddCommand>> registered_commands();
 
 }  // namespace kestrel::cli
