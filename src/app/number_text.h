@@ -8,22 +8,33 @@
 
 namespace kestrel {
 
-// The leading-number rule: leading blanks skipped, the longest numeric prefix taken (sign, digits,
-// one point, an exponent "E"/"e" with optional sign and digits), text that starts with no number
-// reads as 0. " 12.5mm" → 12.5, ".5" → 0.5, "-1E-3x" → -0.001, "abc" → 0, "1e" → 1.
+// The leading-number rule: leading blanks (space, tab, CR, LF) skipped, the longest numeric prefix
+// taken (sign, digits, one point, an exponent "E"/"e" with optional sign, taken only when a digit
+// follows), text that starts with no number reads as 0. " 12.5mm" → 12.5, ".5" → 0.5,
+// "-1E-3x" → -0.001, "abc" → 0, "1e" → 1, "1,5" → 1, "nan" and "inf" → 0.
+// Always finite: a magnitude too large for a double reads as ±DBL_MAX, one too small as 0.
 double lire_nombre(std::string_view texte);
 
 // A number formatted with a format mask of digit placeholders: "0" always shows a digit, "#" shows
 // one only when significant; one "." splits the integer and decimal parts; any other character is
 // written as it stands (so "# ###.###" groups thousands with a blank). Rounds half away from zero
-// on the decimal value of the number. Masks in use: "0.000", "0.0000", "0.000000", "####0.000",
-// "####0.0000", "# ###.###", "# ###.##", "####0.00", "#0", "###0", "0".
+// on the decimal value of the number taken to 15 significant digits (1.005 → "1.01" with "0.00").
+// Masks in use: "0.000", "0.0000", "0.000000", "####0.000", "####0.0000", "# ###.###", "# ###.##",
+// "####0.00", "#0", "###0", "0".
+// Integer digits fill the placeholders from the right; digits beyond them go in front of the
+// leftmost one; a '#' with no digit shows nothing, so literal characters stay even where no digit
+// is shown: "# ###.###" gives "1 234.5" for 1234.5, " 12." for 12 and " .5" for 0.5. After the
+// point, trailing '#' show only non-zero digits but the point stays ("#.##" of 3 is "3.").
+// A minus sign leads negative values, never a value that rounds to zero. NaN gives "NaN",
+// infinities "Inf" and "-Inf" (each reads back as 0). A mask without any placeholder gives the
+// general form with 15 digits.
 std::string format_masque(double valeur, std::string_view masque);
 
 // The general numeric form with at most `chiffres` significant digits (15 for 64-bit values, 7 for
 // 32-bit ones): no trailing zeros, no trailing point; exponent form ("1E-05", "1.5E+16": "E", a
 // sign and at least two digits) when the decimal exponent is below -4 or at least `chiffres`.
 // With sans_zero_initial, magnitudes below 1 are written without the leading zero (".5", "-.25").
+// 0 (either sign) is "0"; `chiffres` is taken within 1..17; NaN and infinities as in format_masque.
 std::string format_general(double valeur, int chiffres, bool sans_zero_initial = false);
 
 // A number as settings and several files write it: one leading blank before a non-negative number
@@ -33,7 +44,8 @@ std::string texte_nombre(double valeur);
 // The same for a 32-bit value (7 significant digits): 0.05f gives " .05".
 std::string texte_nombre_simple(float valeur);
 
-// "hh:mm:ss" of a time of day or a duration given in whole seconds (hours past 23 keep counting).
+// "hh:mm:ss" of a time of day or a duration given in whole seconds (hours past 23 keep counting,
+// a negative duration shows as "00:00:00").
 std::string format_heure(long long secondes);
 
 }  // namespace kestrel
