@@ -1,22 +1,37 @@
 #pragma once
 // The constants file L.CFG: M20 reads the L variables from it, M21 writes the non-zero ones.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace kestrel {
 
 struct AppState;
+struct Variables_NC;
 
-// L.CFG beside the loaded program file; when that file does not exist, L.CFG in the machine folder.
+// An L.CFG larger than this is refused (a full file of 1124 constants is about 40 KB).
+inline constexpr std::size_t kTailleConstantesLMaxi = std::size_t{1} << 20;
+
+// L.CFG beside the loaded program file; when that file does not exist, L.CFG in the machine
+// folder. With no machine folder it stays beside the program file, and with neither known the
+// path is empty.
 std::filesystem::path chemin_constantes_l(const AppState& app);
 
 // M20: reads every "ValeurConstante=<n><TAB><value>" line into Ln (at 32-bit precision) and its name
 // in Table_Noms. Returns the path read, or an empty text when it could not be read.
 std::string Lire_Constantes_L(AppState& app);
 
+// The reading of M20 on a text already in memory. A line counts when it holds "ValeurConstante=",
+// a whole number 0..1124 after it and a tab followed by the value (both by the leading-number
+// rule); other lines, other numbers and lines without a tab are ignored. Returns the number of
+// variables set.
+int Lire_Texte_Constantes_L(Variables_NC& variables, std::string_view texte);
+
 // M21: replaces the file with an empty line, "[Constante]", and one line per non-zero L1..L1124
-// ("ValeurConstante=7<TAB>1.500000"). Returns false when the file could not be written.
+// ("ValeurConstante=7<TAB>1.500000"), Windows-1252 with CR LF, atomically. An infinite or NaN value
+// has no such text and is left out. Returns false when the file could not be written; never throws.
 bool Ecrire_Constantes_L(AppState& app);
 
 }  // namespace kestrel

@@ -1,5 +1,7 @@
 #include "nc/variables.h"
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "geometry/constantes.h"
@@ -20,6 +22,31 @@ void Remettre_A_Zero_Variables(Variables_NC& v) {
     for (int i = 0; i < kNbVariablesL; ++i) {
         if (Vars* item = v.Table_Noms.Item("L" + std::to_string(i))) item->Valeur = 0.0;
     }
+}
+
+bool Affecter_L(Variables_NC& v, int n, double valeur) {
+    if (n < 0 || n >= kNbVariablesL) return false;
+    v.L[static_cast<std::size_t>(n)] = valeur;
+    const std::string nom = "L" + std::to_string(n);
+    if (Vars* item = v.Table_Noms.Item(nom))
+        item->Valeur = valeur;
+    else
+        v.Table_Noms.Add(nom, valeur);
+    return true;
+}
+
+bool Affecter_Diese(Variables_NC& v, int n, double valeur) {
+    if (n < 0 || n >= kNbVariablesDiese) return false;
+    v.Diese[static_cast<std::size_t>(n)] = valeur;
+    return true;
+}
+
+float valeur_simple(double valeur) {
+    // A double outside the float range has no defined conversion: give the infinity IEEE would.
+    constexpr double plus_grand = std::numeric_limits<float>::max();
+    if (valeur > plus_grand) return std::numeric_limits<float>::infinity();
+    if (valeur < -plus_grand) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(valeur);
 }
 
 }  // namespace kestrel

@@ -23,4 +23,15 @@ void Initialiser_Variables(Variables_NC& v);
 // Sets every # and L variable back to 0 (and the Ln names with them), as a run from the start does.
 void Remettre_A_Zero_Variables(Variables_NC& v);
 
+// Ln receives the value and the evaluator name "Ln" follows it (added when missing). A number
+// outside L0..L1124 changes nothing and gives false.
+bool Affecter_L(Variables_NC& v, int n, double valeur);
+// #n receives the value. A number outside #0..#100 changes nothing and gives false.
+bool Affecter_Diese(Variables_NC& v, int n, double valeur);
+
+// The 32-bit value of a 64-bit one, as the L variables of the constants file and the G79 sequence
+// evaluator keep them. Magnitudes beyond the 32-bit range become infinities and NaN stays NaN, so
+// the conversion is defined for every input.
+float valeur_simple(double valeur);
+
 }  // namespace kestrel

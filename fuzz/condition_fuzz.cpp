@@ -1,0 +1,34 @@
+// G79 conditions from arbitrary bytes: comparisons through the expression evaluator, and
+// operator-free texts through the sequence evaluator with its L references. Nothing may crash or
+// recurse without limit; each evaluation writes exactly one log line and gives the same answer twice.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "app/app_state.h"
+#include "app/message_log.h"
+#include "nc/evaluateur.h"
+#include "nc/variables.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace kestrel;
+    static AppState* app = [] {
+        auto* a = new AppState();
+        Affecter_L(a->variables, 1, 5);
+        Affecter_L(a->variables, 2, -2.5);
+        Affecter_L(a->variables, 3, 1e-30);
+        Affecter_L(a->variables, 12, 1e300);
+        Affecter_L(a->variables, 1124, 0.1);
+        return a;
+    }();
+    const std::string_view texte(reinterpret_cast<const char*>(data), size);
+
+    app->journal.effacer();  // the log would otherwise grow with every input
+    const bool a = Evaluer_Condition(*app, texte);
+    const bool b = Evaluer_Condition(*app, texte);
+    if (a != b || app->journal.lignes().size() != 2) std::abort();
+    (void)Evaluer_Sequence(*app, texte);
+    return 0;
+}
