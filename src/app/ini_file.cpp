@@ -156,10 +156,16 @@ std::string_view IniDocument::name(const Entry& e) const {
 }
 
 std::size_t IniDocument::find_section(std::string_view section) const {
-    section = trim(section);
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].kind == Kind::Section && equals_ignore_case(name(entries_[i]), section)) return i;
-    return entries_.size();
+    // Readers ask for many keys of many sections: index the first header of each name once, so a
+    // lookup costs one hash probe and a walk over that section's keys. Any change drops the index.
+    if (!section_index_valid_) {
+        section_index_.clear();
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            if (entries_[i].kind == Kind::Section) section_index_.emplace(to_lower_ascii(name(entries_[i])), i);
+        section_index_valid_ = true;
+    }
+    const auto it = section_index_.find(to_lower_ascii(trim(section)));
+    return it == section_index_.end() ? entries_.size() : it->second;
 }
 
 std::optional<std::string> IniDocument::get(std::string_view section, std::string_view key) const {
@@ -184,6 +190,11 @@ void IniDocument::splice(std::size_t from, std::size_t to, std::string_view with
 }
 
 void IniDocument::set(std::string_view section, std::string_view key, std::string_view value) {
+    // Whatever this changes, the section index is rebuilt on the next lookup.
+    struct DropIndex {
+        bool& valid;
+        ~DropIndex() { valid = false; }
+    } drop_index{section_index_valid_};
     // Names are looked up as given (trimmed); lines written get names without line ends.
     section = trim(section);
     key = trim(key);

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kestrel {
@@ -77,6 +78,9 @@ private:
 
     std::string text_;
     std::vector<Entry> entries_;  // in file order
+    // Lower-case section name -> index of its first header in entries_, built on first lookup.
+    mutable std::unordered_map<std::string, std::size_t> section_index_;
+    mutable bool section_index_valid_ = false;
 };
 
 // The value of a key, or an empty text when the file, the section or the key is missing. Never fails.
