@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "app/encoding.h"
+#include "app/error.h"
 #include "app/file_io.h"
 #include "geometry/texte.h"
 
@@ -281,15 +282,33 @@ bool Ecrire_Ini(std::string_view section, std::string_view key, std::string_view
     try {
         // An existing file that cannot be read (unreadable, oversized, a folder) is left alone:
         // writing it back from an empty document would lose its content.
-        IniDocument doc;
-        std::error_code ec;
-        if (fs::status(file, ec).type() != fs::file_type::not_found)
-            doc = IniDocument::parse(decode_text_file(read_file(file, kIniFichierMaxi)));
-        doc.set(section, key, value);
-        doc.save(file);
+        std::optional<IniDocument> doc = IniDocument::load_for_update(file);
+        if (!doc) return false;
+        doc->set(section, key, value);
+        doc->save(file);
         return true;
     } catch (const std::exception&) {
         return false;
+    }
+}
+
+std::optional<IniDocument> IniDocument::load_for_update(const std::filesystem::path& file, std::string* error) {
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(file, ec);
+    if (ec) {
+        if (error) *error = ec.message();
+        return std::nullopt;
+    }
+    if (!exists) return IniDocument{};
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        if (error) *error = "not a file";
+        return std::nullopt;
+    }
+    try {
+        return IniDocument::parse(read_text_file(file, kIniFichierMaxi));
+    } catch (const Error& e) {
+        if (error) *error = e.what();
+        return std::nullopt;
     }
 }
 

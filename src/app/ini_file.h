@@ -32,6 +32,11 @@ public:
     static IniDocument parse(std::string_view utf8_text);
     // A missing, unreadable or oversized file gives an empty document.
     static IniDocument load(const std::filesystem::path& file);
+    // For a file about to be updated: an empty document when the file does not exist, but none when
+    // it exists and cannot be read (no permission, a folder, over the size limit), with the reason in
+    // `error`, so that an update never replaces a file it could not read.
+    static std::optional<IniDocument> load_for_update(const std::filesystem::path& file,
+                                                      std::string* error = nullptr);
 
     // The value of the first matching key in the first matching section, cut to 254 characters,
     // with blanks trimmed and one pair of enclosing quotes removed.

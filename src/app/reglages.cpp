@@ -94,7 +94,22 @@ void Charger_Reglages(AppState& app) {
 
 void Sauver_Reglages(AppState& app) {
     const Reglages_Utilisateur& r = app.reglages;
-    IniDocument doc = IniDocument::load(app.settings_file);
+    const auto signaler = [&](std::string_view raison) {
+        MessageBoxRequest box;
+        box.title = "Erreur d'écriture de la Base des registres";
+        box.text = fmt::format("ERREUR D'ECRITURE DE CLEF\n\nClef : {}\n\nCode d'erreur : {}",
+                               app.settings_file.string(), raison);
+        box.icon = MessageIcon::Error;
+        app.ui().message(box);
+    };
+    // A settings file that exists but cannot be read is not replaced: its other content would be lost.
+    std::string erreur;
+    std::optional<IniDocument> lu = IniDocument::load_for_update(app.settings_file, &erreur);
+    if (!lu) {
+        signaler(erreur);
+        return;
+    }
+    IniDocument& doc = *lu;
     const auto set = [&](std::string_view nom, std::string_view valeur) { doc.set(kSectionReglages, nom, valeur); };
     set("Couleur_Piece", texte_nombre(r.Couleur_Piece));
     set("Couleur_Outil", texte_nombre(r.Couleur_Outil));
@@ -112,12 +127,7 @@ void Sauver_Reglages(AppState& app) {
         std::filesystem::create_directories(app.settings_file.parent_path(), ec);
         doc.save(app.settings_file);
     } catch (const FileError& e) {
-        MessageBoxRequest box;
-        box.title = "Erreur d'écriture de la Base des registres";
-        box.text = fmt::format("ERREUR D'ECRITURE DE CLEF\n\nClef : {}\n\nCode d'erreur : {}", app.settings_file.string(),
-                               e.what());
-        box.icon = MessageIcon::Error;
-        app.ui().message(box);
+        signaler(e.what());
     }
 }
 

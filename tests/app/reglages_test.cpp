@@ -105,6 +105,17 @@ TEST_F(ReglagesTest, AFailedSaveIsReportedAndLeavesNoPartialFile) {
     EXPECT_NE(ui.boxes[0].text.find("ERREUR D'ECRITURE DE CLEF"), std::string::npos);
 }
 
+TEST_F(ReglagesTest, ASettingsFileThatCannotBeReadIsNotReplaced) {
+    // Over the size limit: its content cannot be kept, so it is not rewritten from an empty document.
+    std::filesystem::create_directories(app.settings_file.parent_path());
+    const std::string big(kIniFichierMaxi + 1, 'x');
+    write_file_atomic(app.settings_file, big);
+    Charger_Reglages(app);
+    Sauver_Reglages(app);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(app.settings_file), big.size());
+}
+
 TEST(RegistryPrimitives, KeyPathsAreNormalisedAndMissingValuesGiveTheDefault) {
     testing::TempDir dir;
     const auto file = dir / "reg.ini";
