@@ -1,0 +1,103 @@
+// Tool libraries from arbitrary bytes: decoded as a file would be and read; the library must stay
+// whole (1-based lists, meshes with their origin entry, places matching NB_Tset, finite cutting
+// data), and what the writer makes of it must be ASCII, read back without a warning into as many
+// items as it holds, and be stable: a second save and load gives the same text (digits aside,
+// since a number read from text and written again may move in its last decimal once).
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "app/app_state.h"
+#include "app/encoding.h"
+#include "toollib/ecriture_xml.h"
+#include "toollib/lecture_xml.h"
+
+namespace {
+
+using namespace kestrel;
+
+void verifier(bool condition) {
+    if (!condition) std::abort();
+}
+
+void verifier_maillage(const Maillage& m) {
+    verifier(m.NbFacettes >= 0 && m.NbVertex == 3 * m.NbFacettes);
+    verifier(m.Normales.size() == static_cast<std::size_t>(m.NbFacettes) + 1);
+    verifier(m.Vertex.size() == static_cast<std::size_t>(m.NbVertex) + 1);
+}
+
+void verifier_bibliotheque(const Bibliotheque_Outils& lib) {
+    verifier(!lib.Cutters.empty() && !lib.Holders.empty() && !lib.Tools.empty());
+    verifier(lib.NB_Tset >= 0 && lib.Tsets.size() == static_cast<std::size_t>(lib.NB_Tset) + 1);
+    for (const Cutter& c : lib.Cutters) {
+        verifier(!c.Params.empty() && !c.Profil.empty());
+        verifier_maillage(c.Solide);
+        for (const Param& p : c.Params) verifier(std::isfinite(p.Vc) && std::isfinite(p.Fz));
+    }
+    for (const Holder& h : lib.Holders) verifier_maillage(h.Solide);
+    for (const Tool& a : lib.Tools) {
+        verifier(!a.Params.empty());
+        verifier(a.Cutter >= 0 && a.Cutter < static_cast<int>(lib.Cutters.size()));
+        for (const auto h : a.Composants) verifier(h > 0 && h < static_cast<int>(lib.Holders.size()));
+    }
+    for (const auto c : lib.Liste_LIB_TOOL) verifier(c > 0 && c < static_cast<int>(lib.Cutters.size()));
+    for (const auto h : lib.Liste_LIB_CMP) verifier(h > 0 && h < static_cast<int>(lib.Holders.size()));
+}
+
+std::size_t compter(std::string_view texte, std::string_view motif) {
+    std::size_t n = 0;
+    for (auto pos = texte.find(motif); pos != std::string_view::npos; pos = texte.find(motif, pos + 1)) ++n;
+    return n;
+}
+
+std::string sans_chiffres(std::string texte) {
+    texte.erase(std::remove_if(texte.begin(), texte.end(), [](char c) { return c >= '0' && c <= '9'; }), texte.end());
+    return texte;
+}
+
+// Reads a text the writer made: no warning, every item it holds.
+Bibliotheque_Outils relire(AppState& app, const std::string& texte) {
+    Bibliotheque_Outils lib;
+    Effacer_Journal(app);
+    const std::int16_t lus = Lire_Bibliotheque_Texte(app, lib, texte, "fuzz.xml", true, "");
+    verifier(app.journal.lignes().empty());
+    verifier(static_cast<std::size_t>(lus) ==
+             compter(texte, "<Cutter>") + compter(texte, "<Holder>") + compter(texte, "<Tool>"));
+    verifier_bibliotheque(lib);
+    return lib;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static SilentUi ui;
+    static AppState app(ui);
+    Effacer_Journal(app);
+
+    const std::string_view octets(reinterpret_cast<const char*>(data), size);
+    Bibliotheque_Outils lib;
+    Lire_Bibliotheque_Texte(app, lib, decode_text_file(octets), "fuzz.xml", true, "fuzz");
+    verifier_bibliotheque(lib);
+
+    // A place number up to 32767 is legitimate but makes a text of megabytes: the round trip is
+    // checked on libraries of ordinary size so that the fuzzer keeps its pace.
+    if (lib.NB_Tset > 256) return 0;
+
+    // Every selection alone, then the whole library.
+    lib.Cutter_Courant = static_cast<std::int16_t>(nombre_elements(lib.Cutters));
+    lib.Holder_Courant = static_cast<std::int16_t>(nombre_elements(lib.Holders));
+    (void)Texte_Bibliotheque(lib, false, "");
+    const std::string premier = Texte_Bibliotheque(lib, true, "f\"é.xsl");
+    verifier(std::all_of(premier.begin(), premier.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+    verifier(compter(premier, "\n") == compter(premier, "\r\n"));
+
+    const std::string deuxieme = Texte_Bibliotheque(relire(app, premier), true, "f\"é.xsl");
+    const std::string troisieme = Texte_Bibliotheque(relire(app, deuxieme), true, "f\"é.xsl");
+    verifier(sans_chiffres(deuxieme) == sans_chiffres(troisieme));
+    return 0;
+}

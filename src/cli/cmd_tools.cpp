@@ -1,0 +1,231 @@
+// kestrel-cli tools: what a tool library file holds -- cutters, holders, assemblies, magazine
+// places and cutting data -- as readable tables, and with --write the library written back.
+//
+//   kestrel-cli tools Tool.xml [--write OUT.xml] [--xsl STYLE.xsl]
+//
+// Lengths are shown in millimetres whatever the item's unit. Boxes and the reader's warnings go to
+// stderr. Exit 0 when the file was read (and written), 1 when it cannot be read or written.
+
+#include <CLI/CLI.hpp>
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/error.h"
+#include "app/file_io.h"
+#include "app/number_text.h"
+#include "app/reglages.h"
+#include "cli/cli_ui.h"
+#include "cli/commands.h"
+#include "toollib/ecriture_xml.h"
+#include "toollib/lecture_xml.h"
+
+namespace kestrel::cli {
+namespace {
+
+struct Options {
+    std::string fichier;
+    std::string sortie;
+    std::optional<std::string> xsl;
+};
+
+// Columns aligned on the widest cell; numbers to the right. Widths count characters, not bytes.
+class Table {
+public:
+    Table(std::vector<std::string> titres, std::string droite)
+        : lignes_{std::move(titres)}, droite_(std::move(droite)) {}
+    void ajouter(std::vector<std::string> cellules) { lignes_.push_back(std::move(cellules)); }
+    bool vide() const { return lignes_.size() == 1; }
+
+    void imprimer() const {
+        std::vector<std::size_t> largeurs(lignes_[0].size(), 0);
+        for (const auto& l : lignes_)
+            for (std::size_t k = 0; k < l.size(); ++k) largeurs[k] = std::max(largeurs[k], caracteres(l[k]));
+        for (const auto& l : lignes_) {
+            std::string texte = " ";
+            for (std::size_t k = 0; k < l.size(); ++k) {
+                const std::string blancs(largeurs[k] - caracteres(l[k]), ' ');
+                const bool a_droite = k < droite_.size() && droite_[k] == 'r';
+                texte += " " + (a_droite ? blancs + l[k] : l[k] + (k + 1 < l.size() ? blancs : ""));
+            }
+            fmt::print("{}\n", texte);
+        }
+    }
+
+private:
+    static std::size_t caracteres(const std::string& s) {
+        return static_cast<std::size_t>(
+            std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    }
+    std::vector<std::vector<std::string>> lignes_;
+    std::string droite_;  // 'r' for each column aligned to the right
+};
+
+std::string mm(double v) { return format_masque(v, "0.000"); }
+std::string place(std::int16_t numero) { return numero == 0 ? "-" : std::to_string(numero); }
+std::string couplage(const Couplage& c) {
+    std::string t = c.Type.empty() ? "-" : c.Type;
+    if (!c.Name.empty()) t += " " + c.Name;
+    if (c.Diameter != 0) t += " D" + mm(c.Diameter);
+    if (c.MinDiam != 0 || c.MaxDiam != 0) t += " " + mm(c.MinDiam) + "-" + mm(c.MaxDiam);
+    return t;
+}
+
+void imprimer(const Bibliotheque_Outils& lib) {
+    // Which assembly each cutter and holder belongs to.
+    std::vector<std::string> assemblage_fraise(lib.Cutters.size(), "library");
+    std::vector<std::string> assemblage_porte(lib.Holders.size(), "library");
+    for (std::size_t t = 1; t < lib.Tools.size(); ++t) {
+        const Tool& a = lib.Tools[t];
+        if (a.Cutter > 0 && a.Cutter < static_cast<int>(lib.Cutters.size()))
+            assemblage_fraise[a.Cutter] = "assembly " + std::to_string(t);
+        for (const auto h : a.Composants)
+            if (h > 0 && h < static_cast<int>(lib.Holders.size()))
+                assemblage_porte[h] = "assembly " + std::to_string(t);
+    }
+
+    fmt::print("Tool library {}\n", lib.Ident);
+    fmt::print("version {}, date {}: {} cutters, {} holders, {} assemblies, {} places\n", lib.Version, lib.Date,
+               nombre_elements(lib.Cutters), nombre_elements(lib.Holders), nombre_elements(lib.Tools), lib.NB_Tset);
+
+    Table fraises({"#", "Place", "Type", "Ident", "Unit", "Diameter", "Length", "Teeth", "Profile", "Facets", "In"},
+                  "rr   rrrrr");
+    for (std::size_t i = 1; i < lib.Cutters.size(); ++i) {
+        const Cutter& c = lib.Cutters[i];
+        fraises.ajouter({std::to_string(i), place(c.Number), c.Type, c.Ident, c.Unit, mm(c.Diameter), mm(c.Length),
+                         std::to_string(c.EdgeNr), std::to_string(nombre_elements(c.Profil)),
+                         std::to_string(c.Solide.NbFacettes), assemblage_fraise[i]});
+    }
+    if (!fraises.vide()) {
+        fmt::print("\nCutters\n");
+        fraises.imprimer();
+    }
+
+    Table portes({"#", "Type", "NumTyp", "Ident", "Unit", "Length", "Upper coupling", "Lower coupling", "Profile",
+                  "Facets", "In"},
+                 "r r  r  rr");
+    for (std::size_t i = 1; i < lib.Holders.size(); ++i) {
+        const Holder& h = lib.Holders[i];
+        portes.ajouter({std::to_string(i), h.Type, std::to_string(h.Numero_Type), h.Ident, h.Unit, mm(h.Length),
+                        couplage(h.Couplage_Haut), couplage(h.Couplage_Bas), std::to_string(nombre_elements(h.Profil)),
+                        std::to_string(h.Solide.NbFacettes), assemblage_porte[i]});
+    }
+    if (!portes.vide()) {
+        fmt::print("\nHolders\n");
+        portes.imprimer();
+    }
+
+    Table assemblages({"#", "Place", "Ident", "NumType", "Unit", "Length", "Setting", "Cutter", "Holders"}, "rr r rrr");
+    for (std::size_t t = 1; t < lib.Tools.size(); ++t) {
+        const Tool& a = lib.Tools[t];
+        std::string porte_outils;
+        for (const auto h : a.Composants) porte_outils += (porte_outils.empty() ? "" : " ") + std::to_string(h);
+        assemblages.ajouter({std::to_string(t), place(a.Number), a.Ident, std::to_string(a.NumType), a.Unit,
+                             mm(a.Length), mm(a.SettingLen), std::to_string(a.Cutter),
+                             porte_outils.empty() ? "-" : porte_outils});
+    }
+    if (!assemblages.vide()) {
+        fmt::print("\nAssemblies\n");
+        assemblages.imprimer();
+    }
+
+    Table places({"Place", "Ident", "Holds", "Address", "NumTyp", "Twin", "Setting"}, "r  rrrr");
+    for (int k = 1; k <= lib.NB_Tset && k < static_cast<int>(lib.Tsets.size()); ++k) {
+        const Tset& p = lib.Tsets[k];
+        const bool vide = p.NumTyp == 0;
+        places.ajouter({std::to_string(k), vide ? "(empty)" : p.Ident,
+                        vide ? "-" : (p.TypeAssembly == 1 ? "assembly" : "cutter"), std::to_string(p.Adresse),
+                        std::to_string(p.NumTyp), place(p.TwinNumber), mm(p.SettingLen)});
+    }
+    if (!places.vide()) {
+        fmt::print("\nPlaces\n");
+        places.imprimer();
+    }
+
+    Table donnees({"Item", "Method", "Material", "Vc", "Fz", "Speed", "Feed1", "Feed2", "Feed3", "Feed4", "Lubrif"},
+                  "   rrrrrrrr");
+    const auto ajouter_donnees = [&](const std::string& item, const std::vector<Param>& params) {
+        for (std::size_t k = 1; k < params.size(); ++k) {
+            const Param& p = params[k];
+            donnees.ajouter({item, p.WorkMethod, p.WorkMat, mm(p.Vc), mm(p.Fz), std::to_string(p.Speed),
+                             std::to_string(p.Feed1), std::to_string(p.Feed2), std::to_string(p.Feed3),
+                             std::to_string(p.Feed4), std::to_string(p.Lubrif)});
+        }
+    };
+    for (std::size_t i = 1; i < lib.Cutters.size(); ++i)
+        ajouter_donnees("cutter " + std::to_string(i), lib.Cutters[i].Params);
+    for (std::size_t t = 1; t < lib.Tools.size(); ++t)
+        ajouter_donnees("assembly " + std::to_string(t), lib.Tools[t].Params);
+    if (!donnees.vide()) {
+        fmt::print("\nCutting data\n");
+        donnees.imprimer();
+    }
+}
+
+// The reader's warnings and errors, which went to the log, are shown on stderr.
+void imprimer_journal(const AppState& app, std::size_t depuis) {
+    const auto& lignes = app.journal.lignes();
+    for (std::size_t i = depuis; i < lignes.size(); ++i)
+        if (lignes[i].type == 2 || lignes[i].type == 3) fmt::print(stderr, "{}\n", lignes[i].texte);
+}
+
+int executer(const Options& opt) {
+    CliUi ui;
+    AppState app(ui);
+    Charger_Reglages(app);
+    if (opt.xsl) app.reglages.Fichier_XSL = *opt.xsl;
+
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(opt.fichier, ec)) {
+        fmt::print(stderr, "tools: {} does not exist or is not a file\n", opt.fichier);
+        return 1;
+    }
+    std::string texte;
+    try {
+        texte = read_text_file(opt.fichier);
+    } catch (const FileError& e) {
+        fmt::print(stderr, "tools: {}\n", e.what());
+        return 1;
+    }
+    Bibliotheque_Outils lib;
+    const std::int16_t lus = Lire_Bibliotheque_Texte(app, lib, texte, opt.fichier, true, "");
+    imprimer_journal(app, 0);
+    if (lus < 0) {
+        fmt::print(stderr, "tools: {} is not a tool library: its first line is not {}\n", opt.fichier,
+                   kLigneFeuilleStyle);
+        return 1;
+    }
+    imprimer(lib);
+
+    if (!opt.sortie.empty()) {
+        const std::size_t avant = app.journal.lignes().size();
+        if (Ecrire_Bibliotheque(app, lib, opt.sortie, true) != 0) {
+            imprimer_journal(app, avant);
+            return 1;
+        }
+        fmt::print("\nwritten to {}\n", opt.sortie);
+    }
+    return 0;
+}
+
+void add_tools_command(CLI::App& app) {
+    auto* cmd = app.add_subcommand("tools", "List a tool library (Tool.xml) and optionally write it back");
+    auto opt = std::make_shared<Options>();
+    cmd->add_option("file", opt->fichier, "Tool library file")->required();
+    cmd->add_option("--write", opt->sortie, "Write the library read to this file");
+    cmd->add_option("--xsl", opt->xsl, "Style sheet named in the written file (default: the settings' Fichier_XSL)");
+    cmd->callback([opt] {
+        if (const int code = executer(*opt); code != 0) throw CLI::RuntimeError(code);
+    });
+}
+
+const CommandRegistration registration{"tools", add_tools_command};
+
+}  // namespace
+}  // namespace kestrel::cli

@@ -1,0 +1,48 @@
+#pragma once
+// Reading a tool library file ("Tool.xml" of a machine folder, or a single exported item).
+//
+// The file is XML-shaped but read line by line by a state machine, not by an XML parser: every
+// element that carries a value stands on one line ("<Name>value</Name>"), container elements
+// stand alone on theirs. Names a state does not know are ignored, so comments spanning several
+// lines, unknown elements and stray text pass through harmlessly.
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "toollib/bibliotheque_outils.h"
+
+namespace kestrel {
+
+struct AppState;
+
+// The first line every library file starts with.
+inline constexpr std::string_view kLigneFeuilleStyle = "<?xml-stylesheet type=\"text/xsl\"?>";
+
+// Reads a library file (Windows-1252 or UTF-8, CR LF or LF) into `lib`.
+// Returns 1 when the path is empty or the file does not exist, −1 when its first line is not the
+// style-sheet line, otherwise the number of <Tool>, <Cutter> and <Holder> elements read (0 for a
+// file without any; at most 32767). With `remplacer` the library is emptied first (items, places
+// and selection); without it the items read are appended. `origine` goes into Origine_Fichier of
+// every cutter and holder read.
+// A file that exists but cannot be read shows the error box and returns 0. A read error in the
+// middle (a list past 32767 items) shows the error box and ends the reading: what was read stays
+// and its cutting data are derived. Counts read from the file reserve no more entries than the
+// file could hold; a count cut that way, and a file that ends inside an element, are logged as
+// warnings.
+std::int16_t Lire_Bibliotheque(AppState& app, Bibliotheque_Outils& lib, const std::filesystem::path& chemin,
+                               bool remplacer, std::string_view origine);
+
+// The same on the text of a file already decoded to UTF-8; `chemin` is the path the library's
+// Ident takes and the name the messages give. An empty text reads as a wrong first line (−1).
+std::int16_t Lire_Bibliotheque_Texte(AppState& app, Bibliotheque_Outils& lib, std::string_view texte,
+                                     std::string_view chemin, bool remplacer, std::string_view origine);
+
+// Turns an LF-only file into CR LF before an import: when its first 255 bytes hold no CR LF,
+// the converted text is written to "<path>~!", the file moves to "<path>.bak" (older copies of
+// both are replaced) and the copy takes its place. An empty path, a missing file or a file that
+// already has CR LF are left alone. Returns true when the file was converted; a file error is
+// reported in the error box and returns false.
+bool Normaliser_Fins_De_Ligne(AppState& app, const std::filesystem::path& chemin);
+
+}  // namespace kestrel
