@@ -9,7 +9,9 @@
 #include "app/message_log.h"
 #include "app/reglages.h"
 #include "app/ui_port.h"
+#include "machine/definition_machine.h"
 #include "nc/variables.h"
+#include "toollib/bibliotheque_outils.h"
 
 namespace kestrel {
 
@@ -30,9 +32,18 @@ struct AppState {
     MessageLog journal;
     Variables_NC variables;
 
-    // The loaded NC program file and the current machine's folder (for L.CFG and macros).
-    std::filesystem::path fichier_programme;
+    // The current machine (one at a time: a load replaces it whole), the display and dialect
+    // settings its definition file keeps beside it, and its tool library.
+    Definition_Machine machine;
+    MachineFileSettings reglages_machine;
+    Bibliotheque_Outils bibliotheque;
+    bool machine_chargee = false;
+    // The definition file of the current machine and its folder (meshes, Tool.xml, macros, L.CFG).
+    std::filesystem::path fichier_machine;
     std::filesystem::path repertoire_machine;
+
+    // The loaded NC program file.
+    std::filesystem::path fichier_programme;
 
     // The shared stop request, set by Stop, Esc and closing the G77 or search windows; tested by
     // every long loop after each step.

@@ -1,0 +1,114 @@
+// Reading and writing a machine definition file: a 20-element machine (the editor's largest is 21)
+// and one at the element limit, read from disk (one parse) and from text, and written (text only,
+// and the atomic file write with its flush).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/file_io.h"
+#include "app/ini_file.h"
+#include "machine/fichier_machine.h"
+
+namespace {
+
+using namespace kestrel;
+namespace fs = std::filesystem;
+
+// A machine with elements 0..element, every key filled, a full collision table, macros and frames.
+void construire(int element, Definition_Machine& m, MachineFileSettings& r) {
+    m = Definition_Machine{};
+    m.Nom = "Banc d'essai";
+    m.Element = static_cast<std::int16_t>(element);
+    m.NB_axe = static_cast<std::int16_t>(std::min(element, 8));
+    m.Element_Principaux = m.Element_Pilote = m.Element;
+    m.Elements.resize(static_cast<std::size_t>(element) + 1);
+    for (int i = 0; i <= element; ++i) {
+        Element_Machine& e = m.Elements[static_cast<std::size_t>(i)];
+        e.Nom = "Element " + std::to_string(i);
+        e.Fichier = "stl/element_" + std::to_string(i) + ".stl";
+        e.Type_axe = static_cast<std::int16_t>(i % 3 == 0 ? 99 : i % 3);
+        e.Couleur = couleur_depuis_entier(1000 * i + 33023);
+        e.Mini_axe = -500.125f - static_cast<float>(i);
+        e.Maxi_axe = 500.25f + static_cast<float>(i);
+        e.Origine = {10.5 * i, -3.25 * i, 100.0 / (i + 1)};
+        e.Vecteur = {0, 0, 1};
+        e.Visible = -1;
+        e.Transparence = static_cast<std::int16_t>(i % 100);
+    }
+    m.Table_Collision.dimensionner(element);
+    for (int i = 0; i <= element; ++i)
+        for (int j = 0; j <= element + 1; ++j) m.Table_Collision.definir(i, j, static_cast<std::int16_t>((i + j) % 3));
+    for (int k = 1; k <= 5; ++k) m.Macros.push_back("Macro " + std::to_string(k));
+    for (int k = 1; k <= 5; ++k) m.Reperes.push_back({"Repere " + std::to_string(k), 1.5 * k, 2.5 * k, 3.5 * k, 15.0 * k});
+    m.Increment_Simulation_Mini = 1;
+    m.Increment_Simulation_Maxi = 50;
+    m.Increment_Simulation = 25.5f;
+    r = MachineFileSettings{};
+    for (int k = 0; k < kNbCouleursLignes; ++k) r.Couleurs_Lignes[static_cast<std::size_t>(k)] = 1000 * k;
+}
+
+struct Banc {
+    explicit Banc(int element) {
+        dossier = fs::temp_directory_path() / ("kestrel-bench-machine-" + std::to_string(std::random_device{}()));
+        fs::create_directories(dossier);
+        fichier = dossier / "machine.dat";
+        construire(element, m, r);
+        Ecrire_Definition_Machine(app, fichier, m, r);
+        texte = read_text_file(fichier);
+    }
+    ~Banc() {
+        std::error_code ec;
+        fs::remove_all(dossier, ec);
+    }
+    AppState app;
+    fs::path dossier, fichier;
+    Definition_Machine m;
+    MachineFileSettings r;
+    std::string texte;
+};
+
+void BM_Lire_Fichier(benchmark::State& state) {
+    Banc b(static_cast<int>(state.range(0)));
+    Definition_Machine m;
+    MachineFileSettings r;
+    for (auto _ : state) {
+        Lire_Definition_Machine(b.app, b.fichier, m, r);
+        benchmark::DoNotOptimize(m.Elements.data());
+    }
+    state.counters["octets"] = static_cast<double>(b.texte.size());
+}
+BENCHMARK(BM_Lire_Fichier)->Arg(19)->Arg(kElementMaxi)->Unit(benchmark::kMicrosecond);
+
+void BM_Lire_Texte(benchmark::State& state) {
+    Banc b(static_cast<int>(state.range(0)));
+    Definition_Machine m;
+    MachineFileSettings r;
+    for (auto _ : state) {
+        Lire_Definition_Machine(b.app, IniDocument::parse(b.texte), "bench", m, r);
+        benchmark::DoNotOptimize(m.Elements.data());
+    }
+}
+BENCHMARK(BM_Lire_Texte)->Arg(19)->Arg(kElementMaxi)->Unit(benchmark::kMicrosecond);
+
+void BM_Texte_Definition(benchmark::State& state) {
+    Banc b(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::string t = texte_definition_machine(b.m, b.r, {}, {});
+        benchmark::DoNotOptimize(t.data());
+    }
+}
+BENCHMARK(BM_Texte_Definition)->Arg(19)->Arg(kElementMaxi)->Unit(benchmark::kMicrosecond);
+
+// Includes reading the old file for the views it carries over, and the flush of the atomic write.
+void BM_Ecrire_Fichier(benchmark::State& state) {
+    Banc b(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(Ecrire_Definition_Machine(b.app, b.fichier, b.m, b.r));
+}
+BENCHMARK(BM_Ecrire_Fichier)->Arg(19)->Arg(kElementMaxi)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,91 @@
+// Importing the user macros of another machine.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/app_state.h"
+#include "app/error.h"
+#include "app/file_io.h"
+#include "app/message_log.h"
+#include "app/ini_file.h"
+#include "machine/fichier_machine.h"
+#include "app/noms_fichiers.h"
+#include "app/valeurs_fichier.h"
+#include "toollib/lecture_xml.h"
+
+namespace kestrel {
+namespace {
+
+// A macro text larger than this is not copied.
+constexpr std::size_t kTexteMacroMaxi = std::size_t{16} << 20;
+
+void avertir(AppState& app, const std::string& texte) {
+    Ecrire_Journal(app, texte, static_cast<int>(TypeJournal::Avertissement));
+}
+
+}  // namespace
+
+int Importer_Macros(AppState& app, Definition_Machine& machine, const std::filesystem::path& dossier_machine,
+                    const std::filesystem::path& autre_fichier) {
+    namespace fs = std::filesystem;
+    std::string erreur;
+    std::error_code ec;
+    if (!fs::is_regular_file(autre_fichier, ec)) {
+        avertir(app, fmt::format("Import des macros : le fichier {} n'existe pas", autre_fichier.string()));
+        return nb_macros(machine);
+    }
+    const std::optional<IniDocument> doc = IniDocument::load_for_update(autre_fichier, &erreur);
+    if (!doc) {
+        avertir(app, fmt::format("Import des macros : fichier illisible {} ({})", autre_fichier.string(), erreur));
+        return nb_macros(machine);
+    }
+
+    constexpr std::string_view s = "MACRO_UTILISATEUR";
+    int n = lire_entier16(doc->get(s, "NB_MACRO_UTILISATEUR").value_or(std::string()));
+    if (n < 0 || n > kNbMacrosMaxi) {
+        avertir(app, fmt::format("Import des macros : NB_MACRO_UTILISATEUR = {} hors limites (0 à {})", n, kNbMacrosMaxi));
+        n = std::clamp(n, 0, kNbMacrosMaxi);
+    }
+
+    const fs::path dossier_source = autre_fichier.parent_path();
+    std::vector<std::string> macros(1);
+    for (int i = 1; i <= n; ++i) {
+        const std::string nom = doc->get(s, "MACRO_UTILISATEUR_" + std::to_string(i)).value_or(std::string());
+        // The name becomes a file name in the machine folder: only a plain name is taken.
+        const std::optional<fs::path> source = fichier_macro(dossier_source, nom);
+        if (!source) {
+            avertir(app, fmt::format("Import des macros : nom de macro refusé « {} » (un nom de fichier simple est "
+                                     "attendu, sans / \\ : ni ..)",
+                                     nom));
+            continue;
+        }
+        macros.push_back(nom);
+        const fs::path cible = *fichier_macro(dossier_machine, nom);
+        if (fs::equivalent(*source, cible, ec)) continue;  // importing a machine's own macros
+        try {
+            write_file_atomic(cible, read_file(*source, kTexteMacroMaxi));
+        } catch (const std::exception& e) {
+            avertir(app, fmt::format("Import des macros : texte de la macro « {} » non copié ({})", nom, e.what()));
+        }
+    }
+    machine.Macros = std::move(macros);
+    return nb_macros(machine);
+}
+
+int Importer_Outils(AppState& app, Definition_Machine& machine, Bibliotheque_Outils& bibliotheque,
+                    const std::filesystem::path& fichier) {
+    const int lus = Lire_Bibliotheque(app, bibliotheque, fichier, true, fichier.string());
+    if (lus < 0 || !std::filesystem::is_regular_file(fichier)) return lus;
+    int places = bibliotheque.NB_Tset;
+    if (places < 0 || places > kNbOutilMaxi) {
+        avertir(app, fmt::format("Import des outils : {} places de magasin, ramenées à {}", places, kNbOutilMaxi));
+        places = std::clamp(places, 0, kNbOutilMaxi);
+    }
+    machine.NB_outil = static_cast<std::int16_t>(places);
+    return lus;
+}
+
+}  // namespace kestrel
