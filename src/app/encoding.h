@@ -14,6 +14,11 @@ std::string utf8_to_cp1252(std::string_view text);
 
 bool is_valid_utf8(std::string_view bytes);
 
+// The code point of the UTF-8 sequence at text[i] and its length (1 for ASCII); 0 when the bytes
+// there are not UTF-8 (overlong forms, surrogates and values past U+10FFFF included).
+std::size_t decode_utf8(std::string_view text, std::size_t i, char32_t& cp);
+void append_utf8(std::string& out, char32_t cp);
+
 // Decodes the bytes of a text file: a leading UTF-8 byte-order mark is dropped, valid UTF-8 is
 // kept as it is, anything else is taken as Windows-1252.
 std::string decode_text_file(std::string_view bytes);

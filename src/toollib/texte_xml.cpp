@@ -21,48 +21,6 @@ void ajouter_reference(std::string& out, char32_t code) {
     out += ';';
 }
 
-// The code point of the UTF-8 sequence at texte[i] and its length; length 0 when the bytes there
-// are not UTF-8.
-std::size_t lire_utf8(std::string_view texte, std::size_t i, char32_t& cp) {
-    const auto b0 = static_cast<unsigned char>(texte[i]);
-    std::size_t len = 0;
-    if ((b0 & 0xE0) == 0xC0) {
-        len = 2;
-        cp = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3;
-        cp = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4;
-        cp = b0 & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + len > texte.size()) return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(texte[i + k]);
-        if ((b & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    static constexpr std::array<char32_t, 5> kMin = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return len;
-}
-
-void ajouter_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    }
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-}
-
 int valeur_hex(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -100,7 +58,7 @@ std::size_t decoder_reference(std::string_view valeur, std::size_t i, std::strin
         const char octet = static_cast<char>(code);
         out += cp1252_to_utf8(std::string_view(&octet, 1));
     } else {
-        ajouter_utf8(out, code);
+        append_utf8(out, code);
     }
     return k + 1;
 }
@@ -127,7 +85,7 @@ std::string echapper_texte_xml(std::string_view texte) {
             continue;
         }
         char32_t cp = 0;
-        const std::size_t len = lire_utf8(texte, i, cp);
+        const std::size_t len = decode_utf8(texte, i, cp);
         if (len == 0) {  // a stray byte: taken as the Windows-1252 code it is
             ajouter_reference(out, b);
             ++i;
