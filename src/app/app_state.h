@@ -10,6 +10,7 @@
 #include "app/reglages.h"
 #include "app/ui_port.h"
 #include "machine/definition_machine.h"
+#include "mesh/decomposition.h"
 #include "nc/variables.h"
 #include "toollib/bibliotheque_outils.h"
 
@@ -41,6 +42,9 @@ struct AppState {
     // The definition file of the current machine and its folder (meshes, Tool.xml, macros, L.CFG).
     std::filesystem::path fichier_machine;
     std::filesystem::path repertoire_machine;
+
+    // Running figures of the box decompositions (Triangles_Maxi), never reset while Kestrel runs.
+    MeshStats stats_maillage;
 
     // The loaded NC program file.
     std::filesystem::path fichier_programme;

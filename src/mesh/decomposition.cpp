@@ -1,0 +1,306 @@
+#include "mesh/decomposition.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "app/app_state.h"
+#include "app/catalogue.h"
+#include "app/message_log.h"
+#include "mesh/grands_tableaux.h"
+
+namespace kestrel {
+namespace {
+
+// A log line without a kind: it changes neither the log's colour nor the status bar.
+constexpr int kJournalSansType = -1;
+
+// Inline here: these run millions of times per decomposition.
+inline double dot3(const Vecteur3D& a, const Vecteur3D& b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
+inline Vecteur3D cross3(const Vecteur3D& a, const Vecteur3D& b) {
+    return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
+}
+
+// The thirteen candidate separating axes of a facet against boxes of given axes u0..u2 and half
+// extents e0..e2, with the facet's interval and the box's radius on each. Boxes that share axes
+// and half extents -- the eight octants of one box -- differ only by their centre, so a split
+// computes this once per facet for all of them. The three box axes come first: they settle most
+// octants (a facet lies wholly inside one, or apart from it), and the ten others are computed
+// only when an octant needs them.
+//
+//   axes 0..2   the box axes: facet interval [min Pk·ui, max Pk·ui], radius ei
+//   axis 3      the facet normal N = E0 × E1: the facet's interval [min Pk·N, max Pk·N]. For a true
+//               triangle the three values differ only by rounding. A sliver (three nearly
+//               collinear vertices, common in CAD meshes) has a normal made of rounding noise
+//               pointing anywhere; the single value N·P1 would then wrongly separate boxes the
+//               sliver crosses and drop it from the hierarchy. The interval keeps the test sound.
+//   axes 4..12  Ej × ui for the edges E0 = P2 − P1, E1 = P3 − P1, E2 = E1 − E0 (outer) and the
+//               box axes (inner): radius Σk ek |a·uk|
+//
+// An axis separates when the box interval [C·a − r, C·a + r] lies wholly on one side of the facet
+// interval; touching intervals do not separate. Touching must survive rounding: a mesh's flat top
+// lies exactly on its root box's face, and the octants' faces, computed as centre ± half size,
+// may land an ulp inside it, which would drop every top facet from the hierarchy. So each axis
+// allows kTolerance of the magnitudes involved (|a|₁ × (largest facet coordinate + largest centre
+// coordinate + largest half extent)): 1e-9 mm at a metre from the origin. A zero axis gives
+// [0, 0] against [0, 0] and never separates; a facet or box with a non-finite coordinate
+// overlaps nothing.
+class AxesSeparation {
+public:
+    // What the three box axes alone say of a box.
+    enum class Boite { Separee, Chevauche, Contient };
+
+    // Takes the facet's intervals on the box axes; the ten other axes wait for `completer`.
+    AxesSeparation(const Facette& f, const Vecteur3D (&u)[3], const double (&e)[3]) : f_(f), u_(u), e_(e) {
+        grandeur_ = 0;
+        for (const Vecteur3D* p : {&f.P1, &f.P2, &f.P3})
+            grandeur_ = std::max({grandeur_, std::fabs(p->X), std::fabs(p->Y), std::fabs(p->Z)});
+        grandeur_ += std::max({std::fabs(e[0]), std::fabs(e[1]), std::fabs(e[2])});
+        // A NaN coordinate would otherwise be passed over by max: make it show.
+        for (const Vecteur3D* p : {&f.P1, &f.P2, &f.P3}) grandeur_ += 0 * (p->X + p->Y + p->Z);
+
+        for (int i = 0; i < 3; ++i) {
+            const double p1 = dot3(f.P1, u[i]), p2 = dot3(f.P2, u[i]), p3 = dot3(f.P3, u[i]);
+            ajouter(i, u[i], std::min({p1, p2, p3}), std::max({p1, p2, p3}), e[i]);
+        }
+    }
+
+    // The tolerance of the box centred at `centre`, per unit of |a|₁; not finite when a coordinate
+    // of the facet or the box is not.
+    double echelle(const Vecteur3D& centre) const {
+        return kTolerance * (grandeur_ + std::max({std::fabs(centre.X), std::fabs(centre.Y), std::fabs(centre.Z)}) +
+                             0 * (centre.X + centre.Y + centre.Z));
+    }
+
+    // The box axes: separated, overlapping, or the facet lying inside the box on all three -- then
+    // it is inside the box (whose axes are orthonormal) and overlaps it without further test.
+    Boite sur_axes_boite(const Vecteur3D& centre, double echelle) const {
+        bool contient = true;
+        for (int i = 0; i < 3; ++i) {
+            const double c = dot3(centre, axe_[i]);
+            const double r = rayon_[i] + echelle * norme1_[i];
+            if (!(c + r >= mini_[i] && c - r <= maxi_[i])) return Boite::Separee;
+            contient = contient && mini_[i] >= c - rayon_[i] && maxi_[i] <= c + rayon_[i];
+        }
+        return contient ? Boite::Contient : Boite::Chevauche;
+    }
+
+    // The facet normal and the nine edge × axis products, once.
+    void completer() {
+        if (complet_) return;
+        complet_ = true;
+        const Vecteur3D e0 = f_.P2 - f_.P1;
+        const Vecteur3D e1 = f_.P3 - f_.P1;
+        const Vecteur3D normale = cross3(e0, e1);
+        const double d1 = dot3(normale, f_.P1), d2 = dot3(normale, f_.P2), d3 = dot3(normale, f_.P3);
+        ajouter(3, normale, std::min({d1, d2, d3}), std::max({d1, d2, d3}), rayon(normale));
+        const Vecteur3D aretes[3] = {e0, e1, e1 - e0};
+        int n = 4;
+        for (const Vecteur3D& arete : aretes) {
+            for (int i = 0; i < 3; ++i) {
+                const Vecteur3D a = cross3(arete, u_[i]);
+                const double p1 = dot3(f_.P1, a), p2 = dot3(f_.P2, a), p3 = dot3(f_.P3, a);
+                ajouter(n++, a, std::min({p1, p2, p3}), std::max({p1, p2, p3}), rayon(a));
+            }
+        }
+    }
+
+    // The ten other axes (after `completer`).
+    bool sur_autres_axes(const Vecteur3D& centre, double echelle) const {
+        for (int i = 3; i < kAxes; ++i) {
+            const double c = dot3(centre, axe_[i]);
+            const double r = rayon_[i] + echelle * norme1_[i];
+            if (!(c + r >= mini_[i] && c - r <= maxi_[i])) return false;
+        }
+        return true;
+    }
+
+    // The whole test: whether the box with these axes and half extents centred at `centre`
+    // overlaps the facet.
+    bool chevauche(const Vecteur3D& centre) {
+        const double s = echelle(centre);
+        if (!std::isfinite(s) || sur_axes_boite(centre, s) == Boite::Separee) return false;
+        completer();
+        return sur_autres_axes(centre, s);
+    }
+
+private:
+    static constexpr int kAxes = 13;
+    static constexpr double kTolerance = 1e-12;
+
+    double rayon(const Vecteur3D& a) const {
+        return e_[0] * std::fabs(dot3(a, u_[0])) + e_[1] * std::fabs(dot3(a, u_[1])) +
+               e_[2] * std::fabs(dot3(a, u_[2]));
+    }
+    void ajouter(int n, const Vecteur3D& a, double mini, double maxi, double r) {
+        axe_[n] = a;
+        norme1_[n] = std::fabs(a.X) + std::fabs(a.Y) + std::fabs(a.Z);
+        mini_[n] = mini;
+        maxi_[n] = maxi;
+        rayon_[n] = r;
+    }
+
+    const Facette& f_;
+    const Vecteur3D (&u_)[3];
+    const double (&e_)[3];
+    bool complet_ = false;
+    double grandeur_;  // largest facet coordinate + largest half extent, in absolute value
+    Vecteur3D axe_[kAxes];
+    double norme1_[kAxes];
+    double mini_[kAxes];
+    double maxi_[kAxes];
+    double rayon_[kAxes];
+};
+
+// Vertices the mesh really holds: its count, bounded by the array (which has the origin last).
+std::size_t sommets_presents(const Maillage& m) {
+    const std::size_t n = static_cast<std::size_t>(std::max(m.NbVertex, 0));
+    return m.Vertex.empty() ? 0 : std::min(n, m.Vertex.size() - 1);
+}
+
+}  // namespace
+
+bool Intersection_Facette_Boite(const Facette& f, const Boite_Decomposition& b) {
+    return AxesSeparation(f, b.Axes, b.DemiTailles).chevauche(b.Centre);
+}
+
+MeshStats& mesh_stats(AppState& app) {
+    return app.stats_maillage;
+}
+
+Boite_Decomposition Boite_Englobante(AppState& app, const Maillage& m) {
+    Ecrire_Journal(app, MyLoadResString(app, 1600) + std::to_string(m.NbVertex) + MyLoadResString(app, 1601), 0);
+
+    // Vertices 0 .. NbVertex: the origin entry takes part.
+    double mini[3] = {9e20, 9e20, 9e20};
+    double maxi[3] = {-9e20, -9e20, -9e20};
+    const std::size_t fin = std::min(sommets_presents(m) + 1, m.Vertex.size());
+    for (std::size_t i = 0; i < fin; ++i) {
+        const double c[3] = {m.Vertex[i].X, m.Vertex[i].Y, m.Vertex[i].Z};
+        for (int k = 0; k < 3; ++k) {
+            // An infinite or NaN coordinate (a binary file may hold one) would make every box
+            // infinite; it is left out, and its facets overlap no box.
+            if (!std::isfinite(c[k])) continue;
+            mini[k] = std::min(mini[k], c[k]);
+            maxi[k] = std::max(maxi[k], c[k]);
+        }
+    }
+
+    Boite_Decomposition b;
+    b.Centre = {(mini[0] + maxi[0]) / 2, (mini[1] + maxi[1]) / 2, (mini[2] + maxi[2]) / 2};
+    for (int k = 0; k < 3; ++k) b.DemiTailles[k] = std::fabs(maxi[k] - mini[k]) / 2;
+    return b;
+}
+
+void Subdiviser_Boite(AppState& app, Boite_Decomposition boite, Boites& boites, std::int32_t indice) {
+    if (boites.empty()) boites.emplace_back();
+    const auto spare = static_cast<std::int32_t>(boites.size() - 1);
+
+    // The eight octants, X sign fastest, then Y, then Z: half the parent's half extents, centres a
+    // quarter of the parent's size away from its centre along each axis.
+    const double* h = boite.DemiTailles;
+    const double demi[3] = {h[0] / 2, h[1] / 2, h[2] / 2};
+    std::array<Vecteur3D, 8> centres;
+    for (int o = 0; o < 8; ++o) {
+        const double sx = (o & 1) ? 1.0 : -1.0;
+        const double sy = (o & 2) ? 1.0 : -1.0;
+        const double sz = (o & 4) ? 1.0 : -1.0;
+        centres[o] = boite.Centre + (sx * h[0] / 2) * boite.Axes[0] + (sy * h[1] / 2) * boite.Axes[1] +
+                     (sz * h[2] / 2) * boite.Axes[2];
+    }
+
+    // Which octants each facet overlaps (one bit each), then every octant's facets in the parent's
+    // order, each list sized exactly.
+    std::vector<std::uint8_t> octants(boite.Facettes.size());
+    std::array<std::size_t, 8> comptes{};
+    for (std::size_t i = 0; i < boite.Facettes.size(); ++i) {
+        AxesSeparation axes(boite.Facettes[i], boite.Axes, demi);
+        std::uint8_t bits = 0;
+        for (int o = 0; o < 8; ++o) {
+            const double echelle = axes.echelle(centres[o]);
+            if (!std::isfinite(echelle)) continue;
+            const auto b = axes.sur_axes_boite(centres[o], echelle);
+            if (b == AxesSeparation::Boite::Separee) continue;
+            if (b == AxesSeparation::Boite::Chevauche) {
+                axes.completer();
+                if (!axes.sur_autres_axes(centres[o], echelle)) continue;
+            }
+            bits |= static_cast<std::uint8_t>(1u << o);
+            ++comptes[o];
+        }
+        octants[i] = bits;
+    }
+
+    // Each octant holding a facet becomes a child in the spare slot, and a new spare slot follows.
+    std::int32_t plus_grand = 0;
+    std::int32_t gardes = 0;
+    for (int o = 0; o < 8; ++o) {
+        if (comptes[o] == 0) continue;
+        Boite_Decomposition fils;
+        fils.Parent = indice;
+        std::copy(std::begin(boite.Axes), std::end(boite.Axes), fils.Axes);
+        std::copy(std::begin(demi), std::end(demi), fils.DemiTailles);
+        fils.Centre = centres[o];
+        reserver_grand(fils.Facettes, comptes[o]);
+        for (std::size_t i = 0; i < boite.Facettes.size(); ++i)
+            if (octants[i] & (1u << o)) fils.Facettes.push_back(boite.Facettes[i]);
+        fils.NbFacettes = static_cast<std::int32_t>(fils.Facettes.size());
+        plus_grand = std::max(plus_grand, fils.NbFacettes);
+
+        const std::int32_t slot = spare + gardes++;
+        boites[static_cast<std::size_t>(slot)] = std::move(fils);
+        boites.emplace_back();
+        boite.Fils.push_back(slot);
+        ++boite.NbFils;
+    }
+
+    // Only leaves keep facets.
+    boite.NbFacettes = 0;
+    std::vector<Facette>().swap(boite.Facettes);
+
+    MeshStats& stats = mesh_stats(app);
+    if (plus_grand > stats.Triangles_Maxi) {
+        stats.Triangles_Maxi = plus_grand;
+        Ecrire_Journal(app,
+                       MyLoadResString(app, 1521) + std::to_string(stats.Triangles_Maxi) + MyLoadResString(app, 1522),
+                       kJournalSansType);
+    }
+
+    boites[static_cast<std::size_t>(indice)] = std::move(boite);
+}
+
+void Decomposer_Maillage(AppState& app, const Maillage& m, Boites& boites, std::string_view nom, int niveaux) {
+    // The root and the spare slot.
+    boites.clear();
+    boites.resize(2);
+
+    // The root box holds every complete facet of the mesh.
+    Boite_Decomposition racine = Boite_Englobante(app, m);
+    racine.Parent = -1;
+    const std::size_t nf =
+        std::min(static_cast<std::size_t>(std::max(m.NbFacettes, 0)), sommets_presents(m) / 3);
+    reserver_grand(racine.Facettes, nf);
+    for (std::size_t k = 0; k < nf; ++k)
+        racine.Facettes.push_back({m.Vertex[3 * k], m.Vertex[3 * k + 1], m.Vertex[3 * k + 2]});
+    racine.NbFacettes = static_cast<std::int32_t>(nf);
+
+    Subdiviser_Boite(app, std::move(racine), boites, 0);
+    const auto spare = [&] { return std::to_string(boites.size() - 1); };
+    Ecrire_Journal(app, MyLoadResString(app, 1517) + spare() + MyLoadResString(app, 1518) + std::string(nom), 0);
+
+    // Each level splits the boxes the level above created.
+    std::size_t premier = 1;
+    for (int k = 1; k <= niveaux; ++k) {
+        const std::size_t dernier = boites.size() - 1;
+        for (std::size_t i = premier; i < dernier; ++i)
+            Subdiviser_Boite(app, std::move(boites[i]), boites, static_cast<std::int32_t>(i));
+        Ecrire_Journal(app, MyLoadResString(app, 1519) + std::to_string(k) + "=" + spare(), 0);
+        premier = dernier;
+    }
+
+    Ecrire_Journal(app, MyLoadResString(app, 1520), 1);
+}
+
+}  // namespace kestrel

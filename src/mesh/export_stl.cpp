@@ -1,0 +1,78 @@
+#include "mesh/export_stl.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "app/app_state.h"
+#include "app/encoding.h"
+#include "app/error.h"
+#include "app/error_box.h"
+#include "app/file_io.h"
+#include "app/number_text.h"
+
+namespace kestrel {
+namespace {
+
+constexpr std::string_view kFinLigne = "\r\n";
+
+// A blank (a minus sign takes its place), the general 15-digit form without a leading zero, a blank.
+void ajouter_nombre(std::string& out, double valeur) {
+    out += texte_nombre(valeur);
+    out += ' ';
+}
+
+void ajouter_vecteur(std::string& out, std::string_view libelle, const Vecteur3D& v) {
+    out += libelle;
+    ajouter_nombre(out, v.X);
+    ajouter_nombre(out, v.Y);
+    ajouter_nombre(out, v.Z);
+    out += kFinLigne;
+}
+
+}  // namespace
+
+std::string texte_stl(const Maillage& m, std::string_view nom) {
+    const std::size_t nf = m.NbFacettes > 0 ? static_cast<std::size_t>(m.NbFacettes) : 0;
+    if (m.Normales.size() < nf || m.Vertex.size() < 3 * nf)
+        throw Error("the mesh holds fewer normals or vertices than its " + std::to_string(nf) + " facets");
+
+    const std::string nom_fichier = utf8_to_cp1252(nom);
+    std::string out;
+    // About 250 bytes a facet with full-precision numbers.
+    out.reserve(2 * nom_fichier.size() + 20 + nf * 260);
+    out += "solid ";
+    out += nom_fichier;
+    out += kFinLigne;
+    for (std::size_t i = 0; i < nf; ++i) {
+        ajouter_vecteur(out, " facet normal  ", m.Normales[i]);
+        out += "    outer loop";
+        out += kFinLigne;
+        for (std::size_t k = 0; k < 3; ++k) ajouter_vecteur(out, "        vertex ", m.Vertex[3 * i + k]);
+        out += "    endloop";
+        out += kFinLigne;
+        out += "  endfacet";
+        out += kFinLigne;
+    }
+    out += "endsolid ";
+    out += nom_fichier;
+    out += kFinLigne;
+    return out;
+}
+
+bool SauverSTL(AppState& app, std::string_view chemin, const Maillage& m) {
+    const auto boite = [&](int numero, std::string_view description) {
+        afficher_erreur(app, ProcedureKind::Subroutine, "SauverSTL", "Export_STL", numero, description);
+        return false;
+    };
+    try {
+        write_file_atomic(std::string(chemin), texte_stl(m, chemin));
+        return true;
+    } catch (const std::bad_alloc&) {
+        return boite(ENOMEM, std::strerror(ENOMEM));
+    } catch (const std::exception& e) {
+        return boite(0, e.what());
+    }
+}
+
+}  // namespace kestrel

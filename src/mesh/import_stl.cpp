@@ -1,0 +1,531 @@
+#include "mesh/import_stl.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/catalogue.h"
+#include "app/encoding.h"
+#include "app/error_box.h"
+#include "app/message_log.h"
+#include "app/number_text.h"
+#include "geometry/fichiers.h"
+#include "mesh/grands_tableaux.h"
+
+namespace kestrel {
+namespace {
+
+constexpr std::string_view kModule = "Import_STL";
+constexpr std::uint64_t kEnteteBinaire = 84;
+constexpr std::uint64_t kOctetsFacette = 50;
+// Facets decoded per read of a binary file (800 KB); progress still comes every 1000 facets.
+constexpr std::size_t kFacettesParBloc = 16'000;
+constexpr std::int32_t kPasProgression = 1000;
+// An ASCII file is read in blocks of 4 MB; a longer line grows the block, up to this.
+constexpr std::size_t kBlocAscii = std::size_t{4} << 20;
+constexpr std::size_t kLigneMaxi = std::size_t{1} << 30;
+
+// What ends a read: the number and description shown in the procedure's error box.
+struct ErreurLecture {
+    int numero = 0;
+    std::string description;
+};
+
+ErreurLecture erreur_systeme(int e) { return {e, std::strerror(e)}; }
+
+std::uint32_t lire_u32_le(const char* p) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
+}
+
+float lire_f32_le(const char* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        float f;
+        std::memcpy(&f, p, sizeof f);
+        return f;
+    } else {
+        return std::bit_cast<float>(lire_u32_le(p));
+    }
+}
+
+// One trailing separator is ignored, as by the existence test.
+std::string chemin_sans_separateur(std::string_view chemin) {
+    std::string p(chemin);
+    if (!p.empty() && (p.back() == '\\' || p.back() == '/')) p.pop_back();
+    return p;
+}
+
+// A byte source read from the front: a file or bytes in memory.
+class Source {
+public:
+    virtual ~Source() = default;
+    virtual std::uint64_t taille() const = 0;
+    // Reads the next n bytes; throws ErreurLecture when they are not all there.
+    virtual void lire(char* dst, std::size_t n) = 0;
+};
+
+class SourceFichier final : public Source {
+public:
+    explicit SourceFichier(std::string_view chemin) {
+        fd_ = ::open(chemin_sans_separateur(chemin).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) throw erreur_systeme(errno);
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) {
+            const int e = errno;
+            ::close(fd_);
+            throw erreur_systeme(e);
+        }
+        // A device or a pipe could stream without end.
+        if (!S_ISREG(st.st_mode)) {
+            ::close(fd_);
+            throw ErreurLecture{EINVAL, "not a regular file"};
+        }
+        taille_ = static_cast<std::uint64_t>(st.st_size);
+    }
+    ~SourceFichier() override { ::close(fd_); }
+    SourceFichier(const SourceFichier&) = delete;
+    SourceFichier& operator=(const SourceFichier&) = delete;
+
+    std::uint64_t taille() const override { return taille_; }
+    // Up to n bytes; 0 at the end of the file.
+    std::size_t lire_partiel(char* dst, std::size_t n) {
+        for (;;) {
+            const ssize_t r = ::read(fd_, dst, n);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) throw erreur_systeme(errno);
+            return static_cast<std::size_t>(r);
+        }
+    }
+    void lire(char* dst, std::size_t n) override {
+        while (n > 0) {
+            const ssize_t r = ::read(fd_, dst, n);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) throw erreur_systeme(errno);
+            // The file shrank while we read it.
+            if (r == 0) throw ErreurLecture{0, "unexpected end of file"};
+            dst += r;
+            n -= static_cast<std::size_t>(r);
+        }
+    }
+
+private:
+    int fd_ = -1;
+    std::uint64_t taille_ = 0;
+};
+
+class SourceMemoire final : public Source {
+public:
+    explicit SourceMemoire(std::string_view octets) : octets_(octets) {}
+    std::uint64_t taille() const override { return octets_.size(); }
+    void lire(char* dst, std::size_t n) override {
+        if (n > octets_.size() - pos_) throw ErreurLecture{0, "unexpected end of file"};
+        std::memcpy(dst, octets_.data() + pos_, n);
+        pos_ += n;
+    }
+
+private:
+    std::string_view octets_;
+    std::size_t pos_ = 0;
+};
+
+// Runs a read; its failures become the error box of `procedure` and an empty result.
+template <class Lecture>
+std::string avec_boite_erreur(AppState& app, std::string_view procedure, Lecture&& lecture) {
+    try {
+        return lecture();
+    } catch (const ErreurLecture& e) {
+        afficher_erreur(app, ProcedureKind::Subroutine, procedure, kModule, e.numero, e.description);
+    } catch (const std::bad_alloc&) {
+        afficher_erreur(app, ProcedureKind::Subroutine, procedure, kModule, ENOMEM, std::strerror(ENOMEM));
+    } catch (const std::exception& e) {
+        afficher_erreur(app, ProcedureKind::Subroutine, procedure, kModule, 0, e.what());
+    }
+    return {};
+}
+
+void journal_fichier_inexistant(AppState& app, std::string_view chemin) {
+    Ecrire_Journal(app, MyLoadResString(app, 2019), 3);
+    Ecrire_Journal(app, chemin, 0);
+}
+
+void journal_nombre_facettes(AppState& app, std::int64_t n) {
+    Ecrire_Journal(app, MyLoadResString(app, 1513) + std::to_string(n) + MyLoadResString(app, 1514), 0);
+}
+
+// A stop requested before the read began (a stopped run leaves the request set until the next
+// run) must not cut this read short: the read watches for a new request and hands the flag back
+// with whatever it was, or became, set to.
+class DemandeArretPendantLecture {
+public:
+    explicit DemandeArretPendantLecture(AppState& app) : app_(app), avant_(std::exchange(app.Demande_Arret, false)) {}
+    ~DemandeArretPendantLecture() { app_.Demande_Arret = app_.Demande_Arret || avant_; }
+    DemandeArretPendantLecture(const DemandeArretPendantLecture&) = delete;
+    DemandeArretPendantLecture& operator=(const DemandeArretPendantLecture&) = delete;
+
+private:
+    AppState& app_;
+    bool avant_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Binary
+
+std::string charger_binaire(AppState& app, std::string_view chemin, Source& source, Maillage& m, bool verbeux) {
+    // The count at offset 80 must account for the whole file, or nothing is read.
+    const std::uint64_t taille = source.taille();
+    std::uint32_t n = 0;
+    if (taille >= kEnteteBinaire) {
+        char entete[kEnteteBinaire];
+        source.lire(entete, sizeof entete);
+        n = lire_u32_le(entete + 80);
+    }
+    if (taille < kEnteteBinaire || !est_stl_binaire(taille, n)) {
+        afficher_erreur(app, ProcedureKind::Subroutine, "ChargeFichierBin", kModule, 0, MyLoadResString(app, 2020));
+        return {};
+    }
+    if (n > kMaxFacettesStl)
+        throw ErreurLecture{EFBIG, std::to_string(n) + " facets: more than the " + std::to_string(kMaxFacettesStl) +
+                                       " this program reads"};
+
+    // Decode into new arrays: a failure leaves the mesh as it was, a stop keeps what was read.
+    const std::size_t nf = n;
+    std::vector<Vecteur3D> normales;
+    std::vector<Vecteur3D> sommets;
+    reserver_grand(normales, nf + 1);
+    reserver_grand(sommets, 3 * nf + 1);
+    std::vector<char> bloc(std::min(nf, kFacettesParBloc) * kOctetsFacette);
+    const std::string texte_progression = verbeux ? MyLoadResString(app, 1516) : std::string();
+
+    DemandeArretPendantLecture arret(app);
+    std::size_t lus = 0;
+    bool interrompu = false;
+    while (lus < nf && !interrompu) {
+        const std::size_t dans_bloc = std::min(nf - lus, kFacettesParBloc);
+        source.lire(bloc.data(), dans_bloc * kOctetsFacette);
+        for (std::size_t k = 0; k < dans_bloc; ++k) {
+            // Normal, three vertices (little-endian floats), a 2-byte attribute word skipped.
+            const char* r = bloc.data() + k * kOctetsFacette;
+            float f[12];
+            for (int j = 0; j < 12; ++j) f[j] = lire_f32_le(r + 4 * j);
+            normales.push_back(normalise({f[0], f[1], f[2]}));
+            sommets.push_back({f[3], f[4], f[5]});
+            sommets.push_back({f[6], f[7], f[8]});
+            sommets.push_back({f[9], f[10], f[11]});
+            ++lus;
+
+            if (lus % kPasProgression == 0) {
+                if (verbeux) Ecrire_Journal(app, texte_progression + std::to_string(lus), 0);
+                app.ui().yield();
+                if (app.Demande_Arret) {
+                    interrompu = true;
+                    break;
+                }
+            }
+        }
+    }
+
+    // Entries not read (after a stop) and the origin entries are zero.
+    normales.resize(nf + 1);
+    sommets.resize(3 * nf + 1);
+    m.NbFacettes = static_cast<std::int32_t>(n);
+    m.NbVertex = static_cast<std::int32_t>(3 * nf);
+    m.Normales = std::move(normales);
+    m.Vertex = std::move(sommets);
+
+    if (verbeux) journal_nombre_facettes(app, n);
+    app.ui().yield();
+    return std::string(chemin);
+}
+
+// ---------------------------------------------------------------------------------------------
+// ASCII
+
+// The lines of a text: LF, CR LF or a lone CR ends a line; the last line needs no end. The text is
+// either in memory or read from a file in blocks, so that a large file never sits in memory whole.
+class Lignes {
+public:
+    explicit Lignes(std::string_view texte) : donnees_(texte.data()), fin_(texte.size()), fin_source_(true) {}
+    // A small file gets a block of its size (plus one byte, to see its end in one read).
+    explicit Lignes(SourceFichier& source)
+        : source_(&source),
+          capacite_(static_cast<std::size_t>(std::clamp<std::uint64_t>(source.taille() + 1, 4096, kBlocAscii))),
+          tampon_(new char[capacite_]) {
+        donnees_ = tampon_.get();
+    }
+
+    bool suivante(std::string_view& ligne) {
+        for (;;) {
+            // A line end among the bytes not yet searched?
+            const char* debut = donnees_ + debut_;
+            const char* cherche = donnees_ + cherche_;
+            const std::size_t reste = fin_ - cherche_;
+            const auto* lf = reste ? static_cast<const char*>(std::memchr(cherche, '\n', reste)) : nullptr;
+            const std::size_t jusqua = lf ? static_cast<std::size_t>(lf - cherche) : reste;
+            const auto* cr = jusqua ? static_cast<const char*>(std::memchr(cherche, '\r', jusqua)) : nullptr;
+            const char* marque = cr ? cr : lf;
+            // A CR at the end of the block may be the first half of a CR LF: read on first.
+            if (marque && !(cr && cr + 1 == donnees_ + fin_ && !fin_source_)) {
+                std::size_t apres = static_cast<std::size_t>(marque - donnees_) + 1;
+                if (cr && apres < fin_ && donnees_[apres] == '\n') ++apres;
+                ligne = std::string_view(debut, static_cast<std::size_t>(marque - debut));
+                debut_ = cherche_ = apres;
+                ++numero_;
+                return true;
+            }
+            if (fin_source_) {
+                if (debut_ == fin_) return false;
+                ligne = std::string_view(debut, fin_ - debut_);
+                debut_ = cherche_ = fin_;
+                ++numero_;
+                return true;
+            }
+            remplir(marque ? static_cast<std::size_t>(marque - donnees_) : fin_);
+        }
+    }
+    // Number of the last line returned, from 1.
+    std::size_t numero() const { return numero_; }
+
+private:
+    // Moves the unfinished line to the front of the block, grows the block when that line fills it,
+    // and reads more; `cherche` is where the search for its end goes on.
+    void remplir(std::size_t cherche) {
+        const std::size_t garde = fin_ - debut_;
+        std::memmove(tampon_.get(), tampon_.get() + debut_, garde);
+        cherche_ = cherche - debut_;
+        debut_ = 0;
+        fin_ = garde;
+        if (fin_ == capacite_) {
+            if (capacite_ >= kLigneMaxi)
+                throw ErreurLecture{EFBIG, "line " + std::to_string(numero_ + 1) + " is longer than " +
+                                               std::to_string(kLigneMaxi) + " bytes"};
+            capacite_ = std::min(2 * capacite_, kLigneMaxi);
+            std::unique_ptr<char[]> plus(new char[capacite_]);
+            std::memcpy(plus.get(), tampon_.get(), garde);
+            tampon_ = std::move(plus);
+        }
+        donnees_ = tampon_.get();
+        const std::size_t lus = source_->lire_partiel(tampon_.get() + fin_, capacite_ - fin_);
+        fin_ += lus;
+        fin_source_ = lus == 0;
+    }
+
+    SourceFichier* source_ = nullptr;
+    std::size_t capacite_ = 0;
+    std::unique_ptr<char[]> tampon_;
+    const char* donnees_ = nullptr;
+    std::size_t debut_ = 0;   // first byte of the next line
+    std::size_t cherche_ = 0;  // bytes before this were searched for a line end already
+    std::size_t fin_ = 0;     // end of the bytes at hand
+    bool fin_source_ = false;  // no more bytes to read
+    std::size_t numero_ = 0;
+};
+
+bool contient(std::string_view ligne, std::string_view mot) { return ligne.find(mot) != std::string_view::npos; }
+bool est_blanc(char c) { return c == ' ' || c == '\t'; }  // tabs count as spaces
+
+std::string_view sans_blancs_devant(std::string_view t) {
+    std::size_t i = 0;
+    while (i < t.size() && est_blanc(t[i])) ++i;
+    return t.substr(i);
+}
+
+// The solid name of the first line: tabs as spaces, trimmed, the text after the first space with
+// its leading spaces trimmed -- the whole line when it has no space.
+std::string nom_solide(std::string_view premiere) {
+    std::string ligne;
+    ligne.reserve(premiere.size());
+    for (const char c : premiere)
+        if (c != '\r' && c != '\n') ligne += c == '\t' ? ' ' : c;
+    const std::size_t debut = ligne.find_first_not_of(' ');
+    if (debut == std::string::npos) return {};
+    ligne.erase(0, debut);
+    ligne.erase(ligne.find_last_not_of(' ') + 1);
+    const std::size_t espace = ligne.find(' ');
+    if (espace != std::string::npos) {
+        const std::size_t nom = ligne.find_first_not_of(' ', espace);
+        ligne.erase(0, nom == std::string::npos ? ligne.size() : nom);
+    }
+    return decode_text_file(ligne);
+}
+
+// The three numbers of a "facet normal" or "vertex" line: the text after the last "l" of a line
+// holding "normal", after the last "x" of one holding "vertex"; each number is the leading number
+// of the text up to the next space. Any other line gives (0, 0, 0).
+Vecteur3D lire_coordonnees(std::string_view ligne) {
+    std::size_t apres;
+    if (contient(ligne, "normal"))
+        apres = ligne.rfind('l');
+    else if (contient(ligne, "vertex"))
+        apres = ligne.rfind('x');
+    else
+        return {};
+    std::string_view reste = ligne.substr(apres + 1);
+    double c[3];
+    for (int i = 0; i < 3; ++i) {
+        reste = sans_blancs_devant(reste);
+        std::size_t fin = 0;
+        while (fin < reste.size() && !est_blanc(reste[fin])) ++fin;
+        c[i] = lire_nombre(reste.substr(0, fin));
+        reste = reste.substr(fin);
+    }
+    return {c[0], c[1], c[2]};
+}
+
+// Puts the mesh back as it was before a failed read appended to it.
+class RetourSiEchec {
+public:
+    explicit RetourSiEchec(Maillage& m)
+        : m_(m), nb_facettes_(m.NbFacettes), nb_vertex_(m.NbVertex), normales_(m.Normales.size()),
+          sommets_(m.Vertex.size()), derniere_normale_(m.Normales.empty() ? Vecteur3D{} : m.Normales.back()),
+          dernier_sommet_(m.Vertex.empty() ? Vecteur3D{} : m.Vertex.back()) {}
+    ~RetourSiEchec() {
+        if (valide_) return;
+        m_.NbFacettes = nb_facettes_;
+        m_.NbVertex = nb_vertex_;
+        m_.Normales.resize(normales_);
+        m_.Vertex.resize(sommets_);
+        if (normales_ > 0) m_.Normales.back() = derniere_normale_;
+        if (sommets_ > 0) m_.Vertex.back() = dernier_sommet_;
+    }
+    RetourSiEchec(const RetourSiEchec&) = delete;
+    RetourSiEchec& operator=(const RetourSiEchec&) = delete;
+    void valider() { valide_ = true; }
+
+private:
+    Maillage& m_;
+    std::int32_t nb_facettes_, nb_vertex_;
+    std::size_t normales_, sommets_;
+    Vecteur3D derniere_normale_, dernier_sommet_;
+    bool valide_ = false;
+};
+
+// Keeps the one-extra-entry layout: the new entries go where the old last entry stood and a zero
+// last entry follows them.
+void agrandir(std::vector<Vecteur3D>& tableau, std::int32_t& compte, std::int32_t ajout, std::int64_t maxi) {
+    if (compte + std::int64_t{ajout} > maxi)
+        throw ErreurLecture{EFBIG, "more than the " + std::to_string(kMaxFacettesStl) + " facets this program reads"};
+    compte += ajout;
+    assurer_capacite(tableau, static_cast<std::size_t>(compte) + 1);
+    tableau.resize(static_cast<std::size_t>(compte) + 1);
+    tableau.back() = Vecteur3D{};
+}
+
+std::string analyser_ascii(AppState& app, Lignes& lignes, Maillage& m, bool verbeux) {
+    std::string_view ligne;
+
+    // The first line must hold "solid" (case counts); an empty file has an empty first line.
+    if (!lignes.suivante(ligne)) ligne = {};
+    if (!contient(ligne, "solid")) {
+        MessageBoxRequest box;
+        box.text = MyLoadResString(app, 1525);
+        app.ui().message(box);
+        return {};
+    }
+    std::string nom = nom_solide(ligne);
+
+    RetourSiEchec retour(m);
+    const auto ligne_suivante = [&] {
+        if (!lignes.suivante(ligne))
+            throw ErreurLecture{62, "Input past end of file (after line " + std::to_string(lignes.numero()) + ")"};
+    };
+    while (lignes.suivante(ligne)) {
+        // "facet normal": a new facet and its normal; the next line normally opens the loop.
+        if (contient(ligne, "facet normal")) {
+            agrandir(m.Normales, m.NbFacettes, 1, kMaxFacettesStl);
+            m.Normales[static_cast<std::size_t>(m.NbFacettes) - 1] = lire_coordonnees(ligne);
+            ligne_suivante();
+        }
+        // "outer loop": the next three lines are the facet's vertices.
+        if (contient(ligne, "outer loop")) {
+            agrandir(m.Vertex, m.NbVertex, 3, 3 * std::int64_t{kMaxFacettesStl});
+            for (std::size_t i = static_cast<std::size_t>(m.NbVertex) - 3; i < static_cast<std::size_t>(m.NbVertex);
+                 ++i) {
+                ligne_suivante();
+                m.Vertex[i] = lire_coordonnees(ligne);
+            }
+        }
+    }
+    retour.valider();
+
+    if (verbeux) journal_nombre_facettes(app, m.NbFacettes);
+    return nom;
+}
+
+}  // namespace
+
+bool est_stl_binaire(std::uint64_t taille, std::uint32_t nb_facettes) {
+    return taille == kEnteteBinaire + kOctetsFacette * nb_facettes;
+}
+
+bool est_fichier_stl_binaire(std::string_view chemin) {
+    try {
+        SourceFichier f(chemin);
+        if (f.taille() < kEnteteBinaire) return false;
+        char entete[kEnteteBinaire];
+        f.lire(entete, sizeof entete);
+        return est_stl_binaire(f.taille(), lire_u32_le(entete + 80));
+    } catch (const ErreurLecture&) {
+        return false;
+    }
+}
+
+std::string ChargeFichierSTL(AppState& app, std::string_view chemin, Maillage& m, bool verbeux) {
+    if (verbeux) Ecrire_Journal(app, MyLoadResString(app, 1512) + std::string(chemin), 0);
+    if (!fichier_existe(chemin)) {
+        journal_fichier_inexistant(app, chemin);
+        return {};
+    }
+    return avec_boite_erreur(app, "ChargeFichierSTL", [&] {
+        SourceFichier source(chemin);
+        Lignes lignes(source);
+        return analyser_ascii(app, lignes, m, verbeux);
+    });
+}
+
+std::string ChargeFichierBin(AppState& app, std::string_view chemin, Maillage& m, bool verbeux) {
+    if (verbeux) Ecrire_Journal(app, MyLoadResString(app, 1515) + std::string(chemin), 1);
+    if (!fichier_existe(chemin)) {
+        journal_fichier_inexistant(app, chemin);
+        return {};
+    }
+    return avec_boite_erreur(app, "ChargeFichierBin", [&] {
+        SourceFichier source(chemin);
+        return charger_binaire(app, chemin, source, m, verbeux);
+    });
+}
+
+std::string LireFichierSTL(AppState& app, std::string_view chemin, Maillage& m) {
+    return avec_boite_erreur(app, "LireFichierSTL", [&] {
+        if (est_fichier_stl_binaire(chemin)) return ChargeFichierBin(app, chemin, m, true);
+        return ChargeFichierSTL(app, chemin, m, true);
+    });
+}
+
+std::string Lire_STL_Memoire(AppState& app, std::string_view octets, std::string_view chemin, Maillage& m) {
+    const bool binaire =
+        octets.size() >= kEnteteBinaire && est_stl_binaire(octets.size(), lire_u32_le(octets.data() + 80));
+    if (binaire) {
+        Ecrire_Journal(app, MyLoadResString(app, 1515) + std::string(chemin), 1);
+        return avec_boite_erreur(app, "ChargeFichierBin", [&] {
+            SourceMemoire source(octets);
+            return charger_binaire(app, chemin, source, m, true);
+        });
+    }
+    Ecrire_Journal(app, MyLoadResString(app, 1512) + std::string(chemin), 0);
+    return avec_boite_erreur(app, "ChargeFichierSTL", [&] {
+        Lignes lignes(octets);
+        return analyser_ascii(app, lignes, m, true);
+    });
+}
+
+}  // namespace kestrel

@@ -1,0 +1,50 @@
+#pragma once
+// Reading STL meshes, ASCII and binary (module Import_STL).
+//
+// The form is chosen by size alone: a file is binary when its length is exactly 84 + 50 N, N being
+// the little-endian 32-bit count at offset 80 -- whatever its header says, "solid" included.
+// Everything else is read as ASCII. Failures show the procedure's error box through the UI port
+// (or log the missing file) and return an empty text; a failed read leaves the mesh as it was.
+//
+// Both forms are read in blocks, never whole. Limits: kMaxFacettesStl facets (and three times as
+// many vertices) a mesh; one ASCII line of at most 1 GiB. The count of a binary file is checked
+// against the file's real size before anything is allocated.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "mesh/maillage.h"
+
+namespace kestrel {
+
+struct AppState;
+
+// 50 million facets: a 2.5 GB binary file, 4.8 GB of mesh in memory.
+inline constexpr std::uint32_t kMaxFacettesStl = 50'000'000;
+
+// The form test on a length and the count at offset 80.
+bool est_stl_binaire(std::uint64_t taille, std::uint32_t nb_facettes);
+// The same test on a file; a file that cannot be opened or is shorter than 84 bytes is not binary.
+bool est_fichier_stl_binaire(std::string_view chemin);
+
+// Reads an STL file of either form into `m` (verbose): the solid name of an ASCII file, the path of
+// a binary one, empty on failure.
+std::string LireFichierSTL(AppState& app, std::string_view chemin, Maillage& m);
+
+// Reads an ASCII STL file, appending its facets to `m` (callers clear the mesh first). Returns the
+// solid name; empty when the file is missing, is not ASCII STL (message 1525, mesh unchanged) or
+// ends inside a facet (error box). Normals are kept as written.
+std::string ChargeFichierSTL(AppState& app, std::string_view chemin, Maillage& m, bool verbeux);
+
+// Reads a binary STL file into `m`, replacing what it held; normals become unit vectors. Logs a
+// progress line every 1000 facets (when verbose), lets the window run and stops early on a stop
+// requested during the read, keeping the full count with zero entries after the stop. Returns
+// the path, empty when the file is missing or its size does not match its count (message 2020).
+std::string ChargeFichierBin(AppState& app, std::string_view chemin, Maillage& m, bool verbeux);
+
+// LireFichierSTL over bytes already in memory (fuzzing, tests): `chemin` names the data in the
+// log and the boxes and is the result for binary data.
+std::string Lire_STL_Memoire(AppState& app, std::string_view octets, std::string_view chemin, Maillage& m);
+
+}  // namespace kestrel

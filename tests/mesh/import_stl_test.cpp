@@ -1,0 +1,573 @@
+#include "mesh/import_stl.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "app/app_state.h"
+#include "app/catalogue.h"
+#include "mesh/decomposition.h"
+#include "stl_fixtures.h"
+#include "support/recording_ui.h"
+#include "support/temp_dir.h"
+
+namespace kestrel {
+namespace {
+
+using testing::cube;
+using testing::ecrire_fichier;
+using testing::stl_ascii;
+using testing::stl_binaire;
+
+class ImportStl : public ::testing::Test {
+protected:
+    ImportStl() : app(ui) {
+        app.reglages.MYLangId = kLangueFrancais;
+        app.catalogue = Charger_Catalogue(kLangueFrancais);
+    }
+    std::string chemin(const std::string& nom, std::string_view octets) {
+        const auto p = dir / nom;
+        ecrire_fichier(p, octets);
+        return p.string();
+    }
+    std::vector<std::string> journal() const {
+        std::vector<std::string> r;
+        for (const auto& l : app.journal.lignes()) r.push_back(l.texte);
+        return r;
+    }
+    bool journal_contient(const std::string& texte, int type) const {
+        for (const auto& l : app.journal.lignes())
+            if (l.texte == texte && l.type == type) return true;
+        return false;
+    }
+
+    testing::TempDir dir;
+    testing::RecordingUi ui;
+    AppState app;
+    Maillage m;
+};
+
+void expect_cube(const Maillage& m, const std::vector<testing::FacetteNormale>& attendu) {
+    ASSERT_EQ(m.NbFacettes, static_cast<std::int32_t>(attendu.size()));
+    ASSERT_EQ(m.NbVertex, 3 * m.NbFacettes);
+    ASSERT_EQ(m.Normales.size(), attendu.size() + 1);
+    ASSERT_EQ(m.Vertex.size(), 3 * attendu.size() + 1);
+    for (std::size_t i = 0; i < attendu.size(); ++i) {
+        EXPECT_EQ(m.Normales[i], attendu[i].normale) << "facet " << i;
+        EXPECT_EQ(m.Vertex[3 * i], attendu[i].f.P1) << "facet " << i;
+        EXPECT_EQ(m.Vertex[3 * i + 1], attendu[i].f.P2) << "facet " << i;
+        EXPECT_EQ(m.Vertex[3 * i + 2], attendu[i].f.P3) << "facet " << i;
+    }
+    EXPECT_EQ(m.Normales.back(), Vecteur3D{});
+    EXPECT_EQ(m.Vertex.back(), Vecteur3D{});
+}
+
+TEST(StlForm, BinaryWhenTheLengthMatchesTheCount) {
+    struct Case { std::uint64_t taille; std::uint32_t n; bool binaire; };
+    for (const Case c : {Case{84, 0, true}, Case{134, 1, true}, Case{684, 12, true}, Case{683, 12, false},
+                         Case{685, 12, false}, Case{84, 1, false},
+                         // 84 + 50 × 4294967295 does not wrap around in 32 bits.
+                         Case{84 + 50ull * 4294967295ull, 4294967295u, true}, Case{34, 4294967295u, false}}) {
+        SCOPED_TRACE(std::to_string(c.taille) + " / " + std::to_string(c.n));
+        EXPECT_EQ(est_stl_binaire(c.taille, c.n), c.binaire);
+    }
+}
+
+TEST_F(ImportStl, ReadsTheAsciiCubeWhateverTheLineEnds) {
+    for (const std::string_view fin : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(fin)));
+        Maillage lu;
+        const auto p = chemin("cube.stl", stl_ascii(cube(), "cube", fin));
+        EXPECT_FALSE(est_fichier_stl_binaire(p));
+        EXPECT_EQ(LireFichierSTL(app, p, lu), "cube");
+        expect_cube(lu, cube());
+    }
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(journal_contient("CHARGEMENT DE :" + (dir / "cube.stl").string(), 0));
+    EXPECT_TRUE(journal_contient("Maillage de 12 Facettes", 0));
+}
+
+TEST_F(ImportStl, ReadsTheBinaryCube) {
+    const auto p = chemin("cube.stl", stl_binaire(cube({-5, 2.5, 0}, {0.25, 3, 1e6})));
+    EXPECT_TRUE(est_fichier_stl_binaire(p));
+    EXPECT_EQ(LireFichierSTL(app, p, m), p);
+    expect_cube(m, cube({-5, 2.5, 0}, {0.25, 3, 1e6}));
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(journal(), (std::vector<std::string>{"CHARGEMENT FICHIER STL BIN " + p, "Maillage de 12 Facettes"}));
+    EXPECT_EQ(app.journal.lignes()[0].type, 1);
+}
+
+TEST_F(ImportStl, TheFormFollowsTheLengthNotTheHeader) {
+    // A binary file whose header begins with "solid" is binary.
+    const auto binaire = chemin("solid_header.stl", stl_binaire(cube(), "solid cube exported as binary"));
+    EXPECT_EQ(LireFichierSTL(app, binaire, m), binaire);
+    EXPECT_EQ(m.NbFacettes, 12);
+
+    // An ASCII file whose length happens to equal 84 + 50 × (the 32-bit value at offset 80) is
+    // binary: a one-facet text padded so that its bytes 80..83 read 1 and its length is 134.
+    std::string texte = "solid x\nfacet normal 0 0 1\nouter loop\nvertex 1 0 0\nvertex 0 1 0\nvertex 0 0 1\n";
+    ASSERT_LE(texte.size(), 80u);
+    texte.resize(80, ' ');
+    texte += std::string("\x01\x00\x00\x00", 4);
+    texte.resize(84 + 50, '\n');
+    const auto ascii = chemin("lookalike.stl", texte);
+    Maillage lu;
+    EXPECT_EQ(LireFichierSTL(app, ascii, lu), ascii);
+    EXPECT_EQ(lu.NbFacettes, 1);
+
+    // 84 bytes with a zero count: binary, no facet.
+    Maillage vide;
+    const auto p84 = chemin("empty.stl", stl_binaire({}));
+    EXPECT_EQ(LireFichierSTL(app, p84, vide), p84);
+    EXPECT_EQ(vide.NbFacettes, 0);
+    EXPECT_EQ(vide.NbVertex, 0);
+    EXPECT_EQ(vide.Vertex.size(), 1u);
+    EXPECT_EQ(journal().back(), "Maillage de 0 Facettes");
+}
+
+TEST_F(ImportStl, BinaryNormalsAreMadeUnitAsciiOnesAreKept) {
+    std::vector<testing::FacetteNormale> f = {
+        {{0, 0, 2}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}},
+        {{0, 0, 0}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}},
+        {{3, 4, 0}, {{0.1, 0.2, 0.3}, {1e-8, -7, 1e8}, {0, 1, 0}}},
+    };
+    const auto pb = chemin("b.stl", stl_binaire(f, "", 0xBEEF));
+    ASSERT_EQ(LireFichierSTL(app, pb, m), pb);
+    EXPECT_EQ(m.Normales[0], (Vecteur3D{0, 0, 1}));
+    EXPECT_EQ(m.Normales[1], (Vecteur3D{0, 0, 0}));
+    EXPECT_DOUBLE_EQ(m.Normales[2].X, 0.6);
+    EXPECT_DOUBLE_EQ(m.Normales[2].Y, 0.8);
+    // Vertices are the file's floats widened, not the decimal values they came from.
+    EXPECT_EQ(m.Vertex[6].X, static_cast<double>(0.1f));
+    EXPECT_EQ(m.Vertex[7].Y, -7.0);
+    EXPECT_EQ(m.Vertex[7].Z, static_cast<double>(1e8f));
+
+    const auto pa = chemin("a.stl", stl_ascii(f));
+    Maillage a;
+    ASSERT_EQ(LireFichierSTL(app, pa, a), "cube");
+    EXPECT_EQ(a.Normales[0], (Vecteur3D{0, 0, 2}));
+    EXPECT_EQ(a.Normales[2], (Vecteur3D{3, 4, 0}));
+    EXPECT_EQ(a.Vertex[6].X, 0.1);
+}
+
+TEST_F(ImportStl, SolidNameRule) {
+    struct Case { std::string premiere; std::string nom; };
+    const Case cases[] = {
+        {"solid cube", "cube"},
+        {"solid", "solid"},
+        {"solid ", "solid"},
+        {"  solid\tmy part  ", "my part"},
+        {"\tsolid \t  spaced   name \t", "spaced   name"},
+        {"solid \"bwb\"", "\"bwb\""},
+        {"exported solid 3", "solid 3"},
+        {"endsolid", "endsolid"},
+        {"solidworks part", "part"},
+        // Windows-1252 bytes become UTF-8; valid UTF-8 stays as it is.
+        {"solid pi\xE8" "ce", "pi\xC3\xA8" "ce"},
+        {"solid pi\xC3\xA8" "ce", "pi\xC3\xA8" "ce"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.premiere);
+        Maillage lu;
+        const std::string texte = c.premiere + "\r\nfacet normal 0 0 1\nouter loop\nvertex 1 2 3\nvertex 4 5 6\n"
+                                               "vertex 7 8 9\nendloop\nendfacet\nendsolid\n";
+        EXPECT_EQ(Lire_STL_Memoire(app, texte, "mem", lu), c.nom);
+        EXPECT_EQ(lu.NbFacettes, 1);
+    }
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(ImportStl, CoordinateLines) {
+    struct Case { std::string ligne; Vecteur3D v; };
+    const Case cases[] = {
+        {"vertex 1 2 3", {1, 2, 3}},
+        {"   vertex   -1.5e+2  .25\t\t7E-3   ", {-150, 0.25, 0.007}},
+        {"vertex\t1\t2\t3", {1, 2, 3}},
+        {"vertex 1", {1, 0, 0}},
+        {"vertex", {0, 0, 0}},
+        {"vertex +4 -0 5.", {4, 0, 5}},
+        // Decimal commas: each number stops at the comma.
+        {"vertex 1,5 0 0", {1, 0, 0}},
+        // Only the leading number of each word counts; words that start with no number read 0.
+        {"vertex 12abc 3mm x", {0, 0, 0}},
+        {"vertex 12abc 3mm 4", {12, 3, 4}},
+        {"vertex nan inf 1e999", {0, 0, DBL_MAX}},
+        {"vertex 1e-999 -1e999 0", {0, -DBL_MAX, 0}},
+        {"vertex 1e 2e+ 3e-1", {1, 2, 0.3}},
+        // The numbers follow the last "x" of the line.
+        {"vertex 1 2 3 x 7 8 9", {7, 8, 9}},
+        {"endloop", {0, 0, 0}},
+        {"", {0, 0, 0}},
+        {"VERTEX 1 2 3", {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ligne);
+        Maillage lu;
+        const std::string texte = "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n" + c.ligne +
+                                  "\nvertex 0 0 0\nendloop\nendfacet\n";
+        ASSERT_EQ(Lire_STL_Memoire(app, texte, "mem", lu), "t");
+        ASSERT_EQ(lu.NbVertex, 3);
+        EXPECT_EQ(lu.Vertex[1], c.v);
+    }
+}
+
+TEST_F(ImportStl, NormalLines) {
+    struct Case { std::string ligne; Vecteur3D v; };
+    const Case cases[] = {
+        {"facet normal 0 0 1", {0, 0, 1}},
+        {"  facet normal\t-1\t0\t0", {-1, 0, 0}},
+        {"facet normal 1,5 0 0", {1, 0, 0}},
+        {"facet normal 0.5 -0.25 2e1 extra", {0.5, -0.25, 20}},
+        // The numbers follow the last "l" of the line.
+        {"facet normal 1 2 3 label", {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ligne);
+        Maillage lu;
+        const std::string texte = "solid t\n" + c.ligne + "\nouter loop\nvertex 0 0 0\nvertex 0 0 0\nvertex 0 0 0\n";
+        ASSERT_EQ(Lire_STL_Memoire(app, texte, "mem", lu), "t");
+        ASSERT_EQ(lu.NbFacettes, 1);
+        EXPECT_EQ(lu.Normales[0], c.v);
+    }
+}
+
+TEST_F(ImportStl, AsciiStructureFollowsTheKeywordsOnly) {
+    struct Case { std::string nom; std::string corps; std::int32_t facettes; std::int32_t sommets; };
+    const Case cases[] = {
+        // Keywords are matched case-sensitively: an upper-case file has no facet.
+        {"upper case keywords", "FACET NORMAL 0 0 1\nOUTER LOOP\nVERTEX 1 1 1\nVERTEX 1 1 1\nVERTEX 1 1 1\n", 0, 0},
+        // Blank lines and unknown lines between facets are skipped.
+        {"noise between facets", "\n\ncolor 1 2 3\nfacet normal 0 0 1\nouter loop\nvertex 1 1 1\nvertex 1 1 1\n"
+                                 "vertex 1 1 1\nendloop\nendfacet\n\n\n", 1, 3},
+        // A loop without its facet line still adds three vertices; a facet line without its loop adds
+        // a facet without vertices.
+        {"loop without facet", "outer loop\nvertex 1 1 1\nvertex 1 1 1\nvertex 1 1 1\n", 0, 3},
+        {"facet without loop", "facet normal 0 0 1\nendfacet\n", 1, 0},
+        // The line after a facet line is only tested for the loop: a second facet line there is lost.
+        {"facet line swallowed", "facet normal 0 0 1\nfacet normal 0 1 0\nouter loop\nvertex 1 1 1\nvertex 1 1 1\n"
+                                 "vertex 1 1 1\n", 1, 3},
+        // A facet with a vertex missing takes "endloop" as its third vertex, (0, 0, 0).
+        {"missing vertex", "facet normal 0 0 1\nouter loop\nvertex 1 1 1\nvertex 2 2 2\nendloop\nendfacet\n"
+                           "facet normal 0 0 1\nouter loop\nvertex 3 3 3\nvertex 4 4 4\nvertex 5 5 5\nendloop\n", 2, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nom);
+        Maillage lu;
+        EXPECT_EQ(Lire_STL_Memoire(app, "solid s\n" + c.corps, "mem", lu), "s");
+        EXPECT_EQ(lu.NbFacettes, c.facettes);
+        EXPECT_EQ(lu.NbVertex, c.sommets);
+        EXPECT_EQ(lu.Normales.size(), static_cast<std::size_t>(c.facettes) + 1);
+        EXPECT_EQ(lu.Vertex.size(), static_cast<std::size_t>(c.sommets) + 1);
+    }
+    Maillage lu;
+    Lire_STL_Memoire(app, "solid s\n" + cases[5].corps, "mem", lu);
+    EXPECT_EQ(lu.Vertex[2], Vecteur3D{});
+    EXPECT_EQ(lu.Vertex[3], (Vecteur3D{3, 3, 3}));
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(ImportStl, AsciiReadAppendsToTheMesh) {
+    m = testing::maillage_de(cube());
+    m.Vertex.back() = {7, 7, 7};  // an origin moved by a placement
+    const auto p = chemin("one.stl", stl_ascii({cube({20, 20, 20}, {21, 21, 21})[3]}));
+    ASSERT_EQ(ChargeFichierSTL(app, p, m, false), "cube");
+    EXPECT_EQ(m.NbFacettes, 13);
+    EXPECT_EQ(m.NbVertex, 39);
+    EXPECT_EQ(m.Normales.size(), 14u);
+    EXPECT_EQ(m.Vertex.size(), 40u);
+    EXPECT_EQ(m.Vertex[36], cube({20, 20, 20}, {21, 21, 21})[3].f.P1);
+    EXPECT_EQ(m.Vertex[35], cube()[11].f.P3);
+    EXPECT_EQ(m.Vertex.back(), Vecteur3D{});
+    // Not verbose: nothing logged.
+    EXPECT_TRUE(app.journal.lignes().empty());
+}
+
+TEST_F(ImportStl, MissingFileIsLoggedAndChangesNothing) {
+    m = testing::maillage_de(cube());
+    const std::string p = (dir / "absent.stl").string();
+    using Lecteur = std::string (*)(AppState&, std::string_view, Maillage&);
+    const Lecteur lecteurs[] = {[](AppState& a, std::string_view c, Maillage& mm) { return LireFichierSTL(a, c, mm); },
+                                [](AppState& a, std::string_view c, Maillage& mm) {
+                                    return ChargeFichierBin(a, c, mm, true);
+                                }};
+    for (const Lecteur lire : lecteurs) {
+        app.journal.effacer();
+        EXPECT_EQ(lire(app, p, m), "");
+        const auto& l = app.journal.lignes();
+        ASSERT_EQ(l.size(), 3u);
+        EXPECT_EQ(l[1].texte, "ATTENTION FICHIER STL INEXISTANT !!!");
+        EXPECT_EQ(l[1].type, 3);
+        EXPECT_EQ(l[2].texte, p);
+        EXPECT_EQ(l[2].type, 0);
+    }
+    EXPECT_EQ(m.NbFacettes, 12);
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(ImportStl, NotAnAsciiStl) {
+    std::mt19937 rng(7);
+    std::string bruit(4096, '\0');
+    for (char& c : bruit) c = static_cast<char>(rng() % 256);
+    bruit[0] = 'x';  // no "solid" can hide in the first line
+    bruit[1] = '\n';
+
+    // A binary file cut short is no longer binary, nor ASCII.
+    std::string tronque = stl_binaire(cube());
+    tronque.pop_back();
+    // A count of about 4 billion facets in a small file: the size test fails, nothing is allocated.
+    std::string enorme = stl_binaire(cube());
+    enorme[80] = enorme[81] = enorme[82] = enorme[83] = '\xFF';
+
+    struct Case { std::string nom; std::string octets; };
+    const Case cases[] = {
+        {"empty file", ""},
+        {"upper-case SOLID", "SOLID CUBE\nfacet normal 0 0 1\n"},
+        {"solid on the second line", "\nsolid x\n"},
+        {"garbage", bruit},
+        {"truncated binary", tronque},
+        {"count of 4 billion", enorme},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nom);
+        ui.boxes.clear();
+        m = testing::maillage_de(cube());
+        const auto p = chemin("bad.stl", c.octets);
+        EXPECT_EQ(LireFichierSTL(app, p, m), "");
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text, "Attention ne semble pas être un fichier STL ASCII Valide");
+        EXPECT_EQ(ui.boxes[0].title, "");
+        EXPECT_EQ(ui.boxes[0].buttons, MessageButtons::Ok);
+        // The mesh keeps what it held.
+        EXPECT_EQ(m.NbFacettes, 12);
+        EXPECT_EQ(m.Vertex.size(), 37u);
+    }
+}
+
+TEST_F(ImportStl, EndlessDevicesAreNotRead) {
+    // /dev/zero opens like a file but never ends; only regular files are read.
+    if (!std::filesystem::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
+    EXPECT_EQ(LireFichierSTL(app, "/dev/zero", m), "");
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].title, "ERROR Subroutine ChargeFichierSTL in Module Import_STL");
+    EXPECT_EQ(m.NbFacettes, 0);
+}
+
+TEST_F(ImportStl, BinarySizeMismatchShowsTheBinaryReadersBox) {
+    m = testing::maillage_de(cube());
+    std::string octets = stl_binaire(cube());
+    octets += "extra";
+    for (const std::string& contenu : {octets, std::string(40, 'x')}) {
+        ui.boxes.clear();
+        const auto p = chemin("bad.stl", contenu);
+        EXPECT_EQ(ChargeFichierBin(app, p, m, true), "");
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].title, "ERROR Subroutine ChargeFichierBin in Module Import_STL");
+        EXPECT_EQ(ui.boxes[0].text, "Erreur  (0) -Ce n'est pas un fichier STL binaire valide");
+        EXPECT_EQ(ui.boxes[0].icon, MessageIcon::Error);
+    }
+    EXPECT_EQ(m.NbFacettes, 12);
+}
+
+TEST_F(ImportStl, AsciiFileEndingInsideAFacetIsAnErrorAndLeavesTheMesh) {
+    m = testing::maillage_de(cube());
+    m.Vertex.back() = {7, 7, 7};
+    const Maillage avant = m;
+    for (const std::string& fin : {std::string("facet normal 0 0 1"), std::string("facet normal 0 0 1\nouter loop\n"
+                                                                                  "vertex 1 2 3\nvertex 1 2 3")}) {
+        SCOPED_TRACE(fin);
+        ui.boxes.clear();
+        const auto p = chemin("cut.stl", stl_ascii(cube(), "cut") + fin);
+        EXPECT_EQ(LireFichierSTL(app, p, m), "");
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].title, "ERROR Subroutine ChargeFichierSTL in Module Import_STL");
+        EXPECT_EQ(ui.boxes[0].text.rfind("Erreur  (62) -Input past end of file", 0), 0u) << ui.boxes[0].text;
+        EXPECT_EQ(m.NbFacettes, avant.NbFacettes);
+        EXPECT_EQ(m.NbVertex, avant.NbVertex);
+        EXPECT_EQ(m.Normales, avant.Normales);
+        EXPECT_EQ(m.Vertex, avant.Vertex);
+    }
+}
+
+TEST_F(ImportStl, OneFiftyMegabyteLine) {
+    // A first line of 50 MB holding "solid", then one of 50 MB holding a facet line: read in one
+    // pass, with the long name and a facet whose loop never comes.
+    const std::size_t taille = 50u << 20;
+    std::string texte = "solid ";
+    texte.append(taille, 'n');
+    texte += "\nfacet normal 1 2 3";
+    texte.append(taille, ' ');
+    texte += "\nouter loop\nvertex 1 2 3\nvertex 1 2 3\nvertex 1 2 3\n";
+    const auto p = chemin("long.stl", texte);
+    const std::string nom = LireFichierSTL(app, p, m);
+    EXPECT_EQ(nom.size(), taille);
+    EXPECT_EQ(m.NbFacettes, 1);
+    EXPECT_EQ(m.Normales[0], (Vecteur3D{1, 2, 3}));
+
+    // One 50 MB line without a line end and without "solid": refused at once.
+    Maillage autre;
+    const auto q = chemin("flat.stl", std::string(taille, 'v'));
+    EXPECT_EQ(LireFichierSTL(app, q, autre), "");
+    EXPECT_EQ(autre.NbFacettes, 0);
+}
+
+TEST_F(ImportStl, LineEndsAcrossTheReadBlocksOfAFile) {
+    // Files are read in 4 MB blocks: a CR LF or a lone CR may straddle two blocks. Put the end of
+    // the first "outer loop" line -- an extra empty line there would shift the vertices -- on and
+    // around the last byte of the first block, after a long blank line.
+    const std::size_t bloc = std::size_t{4} << 20;
+    for (const std::string_view fin : {"\r\n", "\r"}) {
+        for (int decalage = -2; decalage <= 2; ++decalage) {
+            SCOPED_TRACE(std::to_string(fin.size()) + " " + std::to_string(decalage));
+            const std::string corps = stl_ascii(cube(), "cube", fin);
+            const std::size_t boucle = corps.find("outer loop") + std::string_view("outer loop").size();
+            std::string texte = "solid x" + std::string(fin);
+            // The byte where the loop line ends: the last of the block, moved by `decalage`.
+            const std::size_t cible = bloc - 1 + static_cast<std::size_t>(decalage + 2) - 2;
+            texte.append(cible - boucle - fin.size() - texte.size(), ' ');
+            texte += fin;
+            ASSERT_EQ(texte.size() + boucle, cible);
+            texte += corps;
+            Maillage fichier, memoire;
+            EXPECT_EQ(LireFichierSTL(app, chemin("blocks.stl", texte), fichier), "x");
+            EXPECT_EQ(Lire_STL_Memoire(app, texte, "mem", memoire), "x");
+            expect_cube(fichier, cube());
+            expect_cube(memoire, cube());
+        }
+    }
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(ImportStl, NonFiniteBinaryCoordinatesAreKeptAndTheRestStillDecomposes) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    auto f = cube({0, 0, 10}, {10, 10, 50});
+    f[0].f.P1 = {nan, 0, 10};
+    f[1].f.P2 = {inf, 0, 10};
+    f[2].normale = {nan, 0, 0};
+    const auto p = chemin("nan.stl", stl_binaire(f));
+    ASSERT_EQ(LireFichierSTL(app, p, m), p);
+    EXPECT_EQ(m.NbFacettes, 12);
+    EXPECT_TRUE(std::isnan(m.Vertex[0].X));
+    EXPECT_TRUE(std::isinf(m.Vertex[4].X));
+    EXPECT_TRUE(std::isnan(m.Normales[2].X));
+
+    // The root box is that of the finite coordinates (and the origin).
+    const Boite_Decomposition racine = Boite_Englobante(app, m);
+    EXPECT_EQ(racine.Centre, (Vecteur3D{5, 5, 25}));
+    EXPECT_EQ(racine.DemiTailles[0], 5);
+    EXPECT_EQ(racine.DemiTailles[2], 25);
+
+    // The facet with a NaN lands in no box; the hierarchy stays bounded.
+    Boites boites;
+    Decomposer_Maillage(app, m, boites, "nan", 2);
+    std::size_t copies = 0;
+    for (const auto& b : boites)
+        for (const auto& fa : b.Facettes) {
+            EXPECT_FALSE(std::isnan(fa.P1.X));
+            ++copies;
+        }
+    EXPECT_GT(copies, 10u);
+}
+
+// A window whose event loop presses Stop at its n-th turn.
+class StopAuTour : public testing::RecordingUi {
+public:
+    StopAuTour(AppState*& app, int tour) : app_(app), tour_(tour) {}
+    void yield() override {
+        RecordingUi::yield();
+        if (yields == tour_) app_->Demande_Arret = true;
+    }
+
+private:
+    AppState*& app_;
+    int tour_;
+};
+
+TEST_F(ImportStl, BinaryReadReportsProgressAndStopsOnRequest) {
+    std::vector<testing::FacetteNormale> f;
+    for (int i = 0; i < 2500; ++i) f.push_back({{0, 0, 1}, {{1.0 * i, 0, 0}, {1.0 * i, 1, 0}, {1.0 * i, 0, 1}}});
+    const auto p = chemin("big.stl", stl_binaire(f));
+
+    // A full read: a progress line and a turn of the event loop every 1000 facets, one at the end.
+    ASSERT_EQ(ChargeFichierBin(app, p, m, true), p);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"CHARGEMENT FICHIER STL BIN " + p, "Lecture facette 1000",
+                                                   "Lecture facette 2000", "Maillage de 2500 Facettes"}));
+    EXPECT_EQ(ui.yields, 3);
+    EXPECT_EQ(m.Vertex[3 * 2499], (Vecteur3D{2499, 0, 0}));
+
+    // Quiet: no line, the same turns.
+    ui.yields = 0;
+    app.journal.effacer();
+    Maillage quiet;
+    ASSERT_EQ(ChargeFichierBin(app, p, quiet, false), p);
+    EXPECT_TRUE(app.journal.lignes().empty());
+    EXPECT_EQ(ui.yields, 3);
+
+    // Stop pressed during the second turn: the count stays, what was not read is zero.
+    AppState* cible = nullptr;
+    StopAuTour stop(cible, 2);
+    AppState app2(stop);
+    app2.reglages.MYLangId = kLangueFrancais;
+    app2.catalogue = Charger_Catalogue(kLangueFrancais);
+    cible = &app2;
+    Maillage coupe;
+    EXPECT_EQ(ChargeFichierBin(app2, p, coupe, true), p);
+    EXPECT_EQ(coupe.NbFacettes, 2500);
+    EXPECT_EQ(coupe.NbVertex, 7500);
+    ASSERT_EQ(coupe.Vertex.size(), 7501u);
+    EXPECT_EQ(coupe.Vertex[3 * 1999], (Vecteur3D{1999, 0, 0}));
+    EXPECT_EQ(coupe.Vertex[3 * 2000], Vecteur3D{});
+    EXPECT_EQ(coupe.Vertex[3 * 2499], Vecteur3D{});
+    EXPECT_EQ(coupe.Normales[2000], Vecteur3D{});
+    EXPECT_TRUE(app2.Demande_Arret);
+    EXPECT_EQ(app2.journal.lignes().back().texte, "Maillage de 2500 Facettes");
+
+    // A stop left over from an earlier run does not cut a new read short, and is still there after.
+    Maillage entier;
+    app.Demande_Arret = true;
+    ASSERT_EQ(ChargeFichierBin(app, p, entier, false), p);
+    EXPECT_EQ(entier.Vertex[3 * 2499], (Vecteur3D{2499, 0, 0}));
+    EXPECT_TRUE(app.Demande_Arret);
+}
+
+TEST_F(ImportStl, TooManyFacetsForThisProgramIsRefusedBeforeAllocating) {
+    // Only the header and the size matter to the check: a sparse file of the right length.
+    const auto p = dir / "huge.stl";
+    std::string entete(80, '\0');
+    testing::ajouter_u32(entete, kMaxFacettesStl + 1);
+    ecrire_fichier(p, entete);
+    std::filesystem::resize_file(p, 84 + 50ull * (kMaxFacettesStl + 1));
+    m = testing::maillage_de(cube());
+    EXPECT_EQ(LireFichierSTL(app, p.string(), m), "");
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].title, "ERROR Subroutine ChargeFichierBin in Module Import_STL");
+    EXPECT_EQ(m.NbFacettes, 12);
+}
+
+TEST_F(ImportStl, RandomBytesNeverCrash) {
+    // Mutations of both cube forms, read from memory: any answer, never a crash or an overrun.
+    std::mt19937 rng(12345);
+    const std::string sources[] = {stl_ascii(cube()), stl_binaire(cube())};
+    for (int essai = 0; essai < 400; ++essai) {
+        std::string octets = sources[essai % 2];
+        const int mutations = 1 + static_cast<int>(rng() % 8);
+        for (int k = 0; k < mutations; ++k) {
+            const std::size_t pos = rng() % (octets.size() + 1);
+            switch (rng() % 3) {
+                case 0: if (pos < octets.size()) octets[pos] = static_cast<char>(rng()); break;
+                case 1: octets.erase(pos, rng() % 64); break;
+                case 2: octets.insert(pos, std::string(rng() % 16, static_cast<char>(rng()))); break;
+            }
+        }
+        Maillage lu;
+        Lire_STL_Memoire(app, octets, "mem", lu);
+        EXPECT_EQ(lu.Normales.size(), static_cast<std::size_t>(lu.NbFacettes) + 1);
+        EXPECT_EQ(lu.Vertex.size(), static_cast<std::size_t>(lu.NbVertex) + 1);
+    }
+}
+
+}  // namespace
+}  // namespace kestrel
