@@ -12,6 +12,7 @@
 #include "machine/definition_machine.h"
 #include "mesh/decomposition.h"
 #include "nc/variables.h"
+#include "simulation/cinematique.h"
 #include "toollib/bibliotheque_outils.h"
 
 namespace kestrel {
@@ -42,6 +43,10 @@ struct AppState {
     // The definition file of the current machine and its folder (meshes, Tool.xml, macros, L.CFG).
     std::filesystem::path fichier_machine;
     std::filesystem::path repertoire_machine;
+
+    // The kinematic switches (RTCP, machine coordinates, rotary word seen) and the points the last
+    // placement computed (Point_Pilote, Bout_Outil, Axe_Outil).
+    Etat_Cinematique cinematique;
 
     // Running figures of the box decompositions (Triangles_Maxi), never reset while Kestrel runs.
     MeshStats stats_maillage;

@@ -1,0 +1,103 @@
+// The kinematic chain runs at every interpolation step of every move: one Placer_Elements and
+// one Calculer_Axes per step. Measured on a fork-head 5-axis machine of eight elements (X, Y, Z
+// on the tool side, C and A in the head, the spindle and a probe arm hung on the head).
+
+#include <benchmark/benchmark.h>
+
+#include "simulation/cinematique.h"
+
+namespace {
+
+using namespace kestrel;
+
+Definition_Machine tete_fourche() {
+    struct Rang {
+        const char* nom;
+        std::int16_t type;
+        Vecteur3D origine, vecteur;
+        std::int16_t associe;
+    };
+    const Rang rangs[] = {
+        {"Table", kAxeFixeLu, {0, 0, 0}, {0, 0, 1}, 0},
+        {"X", kAxeTranslation, {0, 0, 0}, {1, 0, 0}, 0},
+        {"Y", kAxeTranslation, {0, 0, 0}, {0, 1, 0}, 0},
+        {"Z", kAxeTranslation, {0, 0, 700}, {0, 0, 1}, 0},
+        {"C", kAxeRotation, {0, 0, -50}, {0, 0, 1}, 7},
+        {"A", kAxeRotation, {0, 20, -150}, {1, 0, 0}, 0},
+        {"Broche", kAxeFixeLu, {0, -20, -180}, {0, 0, 1}, 0},
+        {"Bras palpeur", kAxeAssocie, {120, 0, -60}, {0, 0, 1}, 0},
+    };
+    Definition_Machine m;
+    m.Elements.clear();
+    for (const Rang& r : rangs) {
+        Element_Machine e;
+        e.Nom = r.nom;
+        e.Type_axe = r.type;
+        e.Origine = r.origine;
+        e.Vecteur = r.vecteur;
+        e.ElementAssocie = r.associe;
+        m.Elements.push_back(e);
+    }
+    m.Element = 7;
+    m.NB_axe = 5;
+    m.Element_Fixe = 0;
+    m.Element_Pilote = 6;
+    m.Outil_Courant = 1;
+    m.Longueur_Outil_Courant = 80.0f;
+    return m;
+}
+
+void BM_Placer_Elements(benchmark::State& state) {
+    Definition_Machine m = tete_fourche();
+    Etat_Cinematique etat;
+    int n = 0;
+    for (auto _ : state) {
+        // A new position each step, as a move gives.
+        m.Elements[1].Valeur = static_cast<float>(n % 100);
+        m.Elements[4].Valeur = static_cast<float>(n % 360);
+        m.Elements[5].Valeur = static_cast<float>(n % 90);
+        ++n;
+        Placer_Elements(m, etat);
+        benchmark::DoNotOptimize(etat.Point_Pilote);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Placer_Elements);
+
+void BM_Calculer_Axes_RTCP(benchmark::State& state) {
+    Definition_Machine m = tete_fourche();
+    Etat_Cinematique etat;
+    etat.RTCP = true;
+    Repere_Programme repere;
+    Definir_Repere_Programme(repere, {12.5, -7.0, 30.0}, 17.0);
+    int n = 0;
+    for (auto _ : state) {
+        const Position_Programme cible{n % 100 * 1.5, -20.0, 10.0, static_cast<float>(n % 90), 0.0f,
+                                       static_cast<float>(n % 360)};
+        ++n;
+        benchmark::DoNotOptimize(Calculer_Axes(m, etat, repere, cible, {}));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Calculer_Axes_RTCP);
+
+// One interpolation step as motion makes it: solve the target, then place the machine there.
+void BM_Pas_Interpolation(benchmark::State& state) {
+    Definition_Machine m = tete_fourche();
+    Etat_Cinematique etat;
+    etat.RTCP = true;
+    Repere_Programme repere;
+    int n = 0;
+    for (auto _ : state) {
+        const Position_Programme cible{n % 100 * 1.5, -20.0, 10.0, static_cast<float>(n % 90), 0.0f,
+                                       static_cast<float>(n % 360)};
+        ++n;
+        const Valeurs_Axes v = Calculer_Axes(m, etat, repere, cible, {});
+        Placer_Elements(m, v, etat);
+        benchmark::DoNotOptimize(etat.Point_Pilote);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Pas_Interpolation);
+
+}  // namespace
