@@ -1,0 +1,208 @@
+// kestrel-make-samples: builds the demo Kestrel home.
+//
+//   kestrel-make-samples meshes <home> [--manifest <file>]
+//       Writes every mesh of the demo home as ASCII STL: the elements and magazines of the demo
+//       machines (Machine_def/<folder>/...) and the demo workpieces (Pieces/...). With
+//       --manifest, also writes one line per mesh: its path relative to the home, its facet
+//       count and the box of its vertices (min x y z, max x y z), tab-separated.
+//       The build runs this after copying the committed text files into the same folder; it
+//       then warns about any of them that differs from what the text mode writes now.
+//
+//   kestrel-make-samples text <folder> [--replace]
+//       Writes the committed text files of the demo home: the machine list Kestrel.ini, each
+//       machine's definition file, Tool.xml, M-code texts and user macro, Config/Connexion.xml
+//       and the demo programs. A folder that already holds files is refused unless --replace is
+//       given; then Kestrel.ini, Machine_def/, Programmes/ and Config/Connexion.xml are rewritten
+//       from scratch and nothing else is touched. Used to regenerate samples/ in the source tree.
+//
+// Exit 0 on success, 1 on any failure (the reason on stderr).
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include "app/app_state.h"
+#include "app/file_io.h"
+#include "app/number_text.h"
+#include "machine/fichier_machine.h"
+#include "machine/liste_machines.h"
+#include "machines.h"
+#include "mesh/export_stl.h"
+#include "modeleur.h"
+#include "outils.h"
+
+namespace fs = std::filesystem;
+using namespace kestrel;
+using namespace kestrel::samples;
+
+namespace {
+
+// Every message the core would show goes to stderr: a generator has no one to answer boxes.
+class ConsoleUi : public UiPort {
+public:
+    MessageResult message(const MessageBoxRequest& box) override {
+        fmt::print(stderr, "{}: {}\n", box.title, box.text);
+        ++boites;
+        return MessageResult::Ok;
+    }
+    int boites = 0;
+};
+
+struct Erreur : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// --- meshes ------------------------------------------------------------------------------------
+
+std::string ligne_manifeste(const std::string& chemin, const Maillage& m) {
+    const Boite3D b = boite_de(m);
+    const auto n = [](double v) { return format_general(v, 15); };
+    return fmt::format("{}\t{}\t{} {} {} {} {} {}\n", chemin, m.NbFacettes, n(b.mini.X), n(b.mini.Y), n(b.mini.Z),
+                       n(b.maxi.X), n(b.maxi.Y), n(b.maxi.Z));
+}
+
+void ecrire_maillages(const fs::path& home, const fs::path* manifeste) {
+    ConsoleUi ui;
+    AppState app(ui);
+    fs::create_directories(home);
+    const fs::path home_absolu = fs::absolute(home);
+
+    std::vector<MaillageNomme> tous;
+    for (MachineDemo& d : machines_demo())
+        for (MaillageNomme& mn : d.maillages)
+            tous.push_back({"Machine_def/" + d.dossier + "/" + mn.chemin, std::move(mn.maillage)});
+    for (MaillageNomme& mn : pieces_demo()) tous.push_back(std::move(mn));
+
+    // Each file is written from inside the home under its relative path, which the STL writer
+    // also takes as the solid's name: the files do not carry the build folder in them.
+    const fs::path avant = fs::current_path();
+    fs::current_path(home_absolu);
+    std::string texte_manifeste;
+    for (const MaillageNomme& mn : tous) {
+        fs::create_directories(fs::path(mn.chemin).parent_path());
+        if (!SauverSTL(app, mn.chemin, mn.maillage)) {
+            fs::current_path(avant);
+            throw Erreur(fmt::format("{}: écriture impossible", (home_absolu / mn.chemin).string()));
+        }
+        texte_manifeste += ligne_manifeste(mn.chemin, mn.maillage);
+    }
+    fs::current_path(avant);
+    if (manifeste != nullptr) write_file_atomic(*manifeste, texte_manifeste);
+}
+
+// --- text files --------------------------------------------------------------------------------
+
+bool dossier_vide(const fs::path& p) {
+    std::error_code ec;
+    return !fs::exists(p, ec) || (fs::is_directory(p, ec) && fs::directory_iterator(p, ec) == fs::directory_iterator());
+}
+
+void ecrire_textes(const fs::path& dossier, bool remplacer) {
+    if (!dossier_vide(dossier)) {
+        if (!remplacer) throw Erreur(fmt::format("{} n'est pas vide (--replace pour le régénérer)", dossier.string()));
+        for (const char* nom : {"Kestrel.ini", "Machine_def", "Programmes", "Config/Connexion.xml"}) fs::remove_all(dossier / nom);
+    }
+    fs::create_directories(dossier);
+
+    ConsoleUi ui;
+    AppState app(ui);
+    app.home = dossier;
+    // The style sheet named in each Tool.xml: the home's, relative to the machine folder.
+    app.reglages.Fichier_XSL = "../../Config/fiche_ref.xsl";
+
+    const std::vector<MachineDemo> machines = machines_demo();
+    for (const MachineDemo& d : machines) {
+        const fs::path dossier_machine = dossier / "Machine_def" / d.dossier;
+        fs::create_directories(dossier_machine);
+        for (const FichierTexte& t : d.textes) write_text_file_cp1252(dossier_machine / t.chemin, t.texte);
+
+        // Definition file and Tool.xml by the core's writer; the detail and last views, which the
+        // model does not carry, by their single-key update, then the whole file once more so that
+        // it is exactly in the writer's layout.
+        const fs::path dat = dossier_machine / d.fichier_dat;
+        if (!Ecrire_Definition_Machine(app, dat, d.machine, d.reglages, d.outils))
+            throw Erreur(fmt::format("{}: écriture impossible", dat.string()));
+        if (!Ecrire_Vue_Machine(dat, "_Auxiliaire", d.vue_auxiliaire) || !Ecrire_Vue_Machine(dat, "_Last", d.reglages.Vue_Base))
+            throw Erreur(fmt::format("{}: écriture des vues impossible", dat.string()));
+        if (!Ecrire_Definition_Machine(app, dat, d.machine, d.reglages, d.outils))
+            throw Erreur(fmt::format("{}: écriture impossible", dat.string()));
+
+        // Register it in the machine list as the add-machine dialog does.
+        if (Ajouter_Machine(app, {d.nom, d.dossier, d.fichier_dat}) == 0)
+            throw Erreur(fmt::format("{}: inscription dans Kestrel.ini impossible", d.nom));
+    }
+    if (!Ecrire_Machine_Act(fichier_liste_machines(app), 1)) throw Erreur("Kestrel.ini: Machine_Act");
+
+    fs::create_directories(dossier / "Config");
+    write_text_file_cp1252(dossier / "Config" / "Connexion.xml", texte_connexions());
+    for (const FichierTexte& t : programmes_demo(machines)) {
+        fs::create_directories((dossier / t.chemin).parent_path());
+        write_text_file_cp1252(dossier / t.chemin, t.texte);
+    }
+    if (ui.boites != 0) throw Erreur("le cœur a signalé une erreur (voir ci-dessus)");
+}
+
+// The text files the home received from samples/ must be what this generator writes: the base
+// views, for one, are framed on the meshes. A stale file is reported, not fatal.
+void signaler_textes_perimes(const fs::path& home) {
+    const fs::path temp = fs::temp_directory_path() / fmt::format("kestrel-make-samples-{}", ::getpid());
+    fs::remove_all(temp);
+    ecrire_textes(temp, false);
+    std::vector<std::string> perimes;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(temp)) {
+        if (!e.is_regular_file()) continue;
+        const fs::path relatif = e.path().lexically_relative(temp);
+        std::error_code ec;
+        if (!fs::is_regular_file(home / relatif, ec) || read_file(home / relatif) != read_file(e.path()))
+            perimes.push_back(relatif.generic_string());
+    }
+    fs::remove_all(temp);
+    for (const std::string& f : perimes)
+        fmt::print(stderr, "kestrel-make-samples: warning: samples/{} is not what the generator writes now\n", f);
+    if (!perimes.empty())
+        fmt::print(stderr, "kestrel-make-samples: warning: regenerate with 'kestrel-make-samples text <source>/samples "
+                           "--replace' and commit the result\n");
+}
+
+int usage() {
+    fmt::print(stderr,
+               "usage: kestrel-make-samples meshes <home> [--manifest <file>]\n"
+               "       kestrel-make-samples text <folder> [--replace]\n");
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    try {
+        if (args.size() >= 2 && args[0] == "meshes") {
+            if (args.size() == 2) {
+                ecrire_maillages(args[1], nullptr);
+                return 0;
+            }
+            if (args.size() == 4 && args[2] == "--manifest") {
+                const fs::path manifeste(args[3]);
+                ecrire_maillages(args[1], &manifeste);
+                signaler_textes_perimes(args[1]);
+                return 0;
+            }
+            return usage();
+        }
+        if (args.size() >= 2 && args[0] == "text") {
+            if (args.size() > 3 || (args.size() == 3 && args[2] != "--replace")) return usage();
+            ecrire_textes(args[1], args.size() == 3);
+            return 0;
+        }
+        return usage();
+    } catch (const std::exception& e) {
+        fmt::print(stderr, "kestrel-make-samples: {}\n", e.what());
+        return 1;
+    }
+}
