@@ -24,8 +24,10 @@ class IniDocument;
 // repair applied, without a message. An unreadable or oversized file (over 64 MB) is logged and
 // read as empty, and left as it is. Counts beyond the limits of definition_machine.h and indices
 // outside the element list are brought within them with a log line.
+// With `ecrire_version` false nothing is written: the file is only read (a check of a machine
+// changes nothing, and a missing file stays missing).
 void Lire_Definition_Machine(AppState& app, const std::filesystem::path& fichier, Definition_Machine& machine,
-                             MachineFileSettings& reglages);
+                             MachineFileSettings& reglages, bool ecrire_version = true);
 
 // The reading proper, from a parsed file; `origine` names the file in log lines.
 void Lire_Definition_Machine(AppState& app, const IniDocument& document, std::string_view origine,

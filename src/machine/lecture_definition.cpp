@@ -246,7 +246,7 @@ void Lire_Definition_Machine(AppState& app, const IniDocument& doc, std::string_
 }
 
 void Lire_Definition_Machine(AppState& app, const std::filesystem::path& fichier, Definition_Machine& machine,
-                             MachineFileSettings& reglages) {
+                             MachineFileSettings& reglages, bool ecrire_version) {
     // Stamp the file with the version first; this creates a missing file. A file that exists but
     // cannot be read is neither stamped nor replaced.
     std::string erreur;
@@ -255,7 +255,7 @@ void Lire_Definition_Machine(AppState& app, const std::filesystem::path& fichier
         Ecrire_Journal(app, fmt::format("Fichier machine illisible : {} ({})", fichier.string(), erreur),
                        static_cast<int>(TypeJournal::Erreur));
         doc.emplace();
-    } else if (doc->get("CONFIG", "Version") != texte_version()) {
+    } else if (ecrire_version && doc->get("CONFIG", "Version") != texte_version()) {
         doc->set("CONFIG", "Version", texte_version());
         try {
             doc->save(fichier);

@@ -1,0 +1,39 @@
+#pragma once
+// Checking a machine's structure for the mistakes the machine modelling guide (docs/machines.md)
+// warns about: a driven or fixed element outside the chain, side chains that loop, axes the NC
+// words cannot reach, a fixed element that is not on the plain chain to the spindle, a rotary
+// axis between the fixed element and a linear axis, elements nothing places, and a few smaller
+// slips. The chain is taken from the kinematics itself (Placer_Elements), so the check sees the
+// machine the way the simulation does.
+
+#include <string>
+#include <vector>
+
+#include "machine/definition_machine.h"
+
+namespace kestrel {
+
+enum class Gravite { Probleme, Avertissement };
+
+struct Constat {
+    Gravite gravite = Gravite::Probleme;
+    std::string texte;
+};
+
+// How the kinematic walk builds the chain: for each element, whether it is placed, the element
+// it is placed on (-1: the machine frame) and, for each pair, whether moving the first moves the
+// second (the first is the second or carries it, directly or not).
+struct Chaine_Machine {
+    std::vector<bool> place;
+    std::vector<int> porteur;
+    std::vector<std::vector<bool>> porte;  // porte[r][j]: r is j or carries it
+};
+
+// Derived from Placer_Elements on a copy of the machine without meshes: an element is placed
+// when the walk gives it a placement; r carries j when shifting r's origin moves j.
+Chaine_Machine Analyser_Chaine(const Definition_Machine& machine);
+
+// The mistakes found, problems first then warnings, each in French like the other log lines.
+std::vector<Constat> Verifier_Machine(const Definition_Machine& machine);
+
+}  // namespace kestrel
