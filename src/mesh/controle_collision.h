@@ -1,0 +1,211 @@
+#pragma once
+// Collision detection (module ControleCollision): the tool against the workpiece, the element
+// pairs of the machine's collision table, an element against the workpiece, and the chuck jaws
+// closing on the workpiece.
+//
+// Every solid carries the box hierarchy of its mesh (Boites, mesh/decomposition.h) in its own
+// frame. A test places boxes and facets in the machine frame only as far as the descent needs
+// them: a placed box has centre R·c + T, the three columns of R (normalised) as axes, and half
+// extents that still hold the placed contents (R is the single-precision rotation of the solid's
+// placement, which is orthonormal only to about 1e-7; the half extents absorb that). The walk
+// stops at the first contact.
+//
+// What counts as a contact. Two facets intersect when they share at least one point; touching
+// counts, and so does a gap smaller than kToleranceContact times the largest coordinate involved
+// (1e-9 mm at a metre from the origin), so that faces that touch by construction keep touching
+// after rounding. Boxes overlap by the same rule. Facets that are only a segment or a point (zero
+// area) take part like any other; two such facets that are parallel segments may be reported
+// touching when only their lines are close.
+//
+// No allocation in the step: boxes and facets are placed into buffers kept in Etat_Collision and
+// sized at the first test after a machine or tool change. The workpiece is placed once, when its
+// collision copy is made (Preparer_Piece_Collision), and stays placed across steps.
+//
+// The collided state is kept per solid (Element_Rouge, Piece_Rouge, Outil_Rouge); the view
+// draws those solids in red. Every change of that state asks the view for a redraw.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "geometry/matrices.h"
+#include "geometry/vecteur3d.h"
+#include "machine/definition_machine.h"
+#include "mesh/maillage.h"
+
+namespace kestrel {
+
+struct AppState;
+struct Bibliotheque_Outils;
+
+// Relative gap below which two facets count as touching (see the top of this file).
+inline constexpr double kToleranceContact = 1e-12;
+// The same for boxes, wider, so that the boxes never cull a pair of facets that the facet test
+// takes as touching (a leaf holds its facets to within the decomposition's own allowance).
+inline constexpr double kToleranceBoites = 1e-10;
+
+// Values of the collision table (Table_Collision): what is tested for element j (row) against
+// column k (an element, or the workpiece for the last column).
+enum Mode_Paire : std::int16_t {
+    kPaireAucune = 0,         // not tested
+    kPaireBoitesRacines = 1,  // the two placed root boxes overlap
+    kPaireHierarchie = 2,     // descent; overlapping leaves just below the roots suffice
+    kPaireFacettes = 3,       // descent with facet tests at every depth
+    kPairePiece = 4,          // element j against the workpiece, as 2
+};
+
+// Element_Touche of a contact of the mounted 3D tool (Element_Outil_3D) with the workpiece.
+inline constexpr int kToucheOutil3D = -1;
+
+// The first collision found since the last Effacer_Collision: Trouvee 1 (or 0 when cleared), the
+// two solids. Second is Element + 1 for the workpiece; a tool against the workpiece is (1, 0, N+1).
+struct Paire_Elements {
+    std::int16_t Trouvee = 0;
+    std::int16_t Premier = 0;
+    std::int16_t Second = 0;
+    friend bool operator==(const Paire_Elements&, const Paire_Elements&) = default;
+};
+
+// The placed form of one box: centre, unit axes, half extents in the machine frame.
+struct Boite_Monde {
+    Vecteur3D Centre;
+    Vecteur3D Axes[3];
+    double DemiTailles[3] = {0, 0, 0};
+    bool Nulle = false;  // an axis of zero length: overlaps nothing
+};
+
+// The placement of a solid as the collision test uses it: R in single precision (column i, the
+// image of axis i), T, and what placing a box needs (unit axes, the spread of R's columns).
+struct Placement_Collision {
+    Matrice3x3_Simple Rotation;
+    Vecteur3D Translation;
+    Vecteur3D Axes[3];        // the columns of Rotation, normalised
+    double Etalement[3][3]{};  // |column i · axis j|: half extent j of a placed box is Σi h_i · this
+    bool Nulle = false;       // a column of zero length (or not finite)
+};
+
+// R and T from a placement matrix (upper-left 3 × 3 block and entries 12, 13, 14).
+Placement_Collision placement_collision(const Matrice4x4& placement);
+
+// A box placed by a placement: for stored boxes (unit X, Y, Z axes).
+Boite_Monde placer_boite(const Placement_Collision& p, const Boite_Decomposition& b);
+
+// Placed boxes and facets of one element's (or the tool's) hierarchy for the current test. Each
+// test starts a new generation: a box or leaf whose stamp is older is placed again on first use.
+struct Solide_Collision {
+    const Boites* Source = nullptr;     // the hierarchy mirrored
+    std::size_t Nb_Source = 0;          // its size when the buffers were laid out
+    std::vector<Boite_Monde> Boites_Placees;
+    std::vector<std::uint32_t> Marque_Boite;     // generation that placed each box
+    std::vector<std::uint32_t> Marque_Facettes;  // generation that placed each leaf's facets
+    std::vector<std::size_t> Debut_Facettes;     // first placed facet of each box; one more entry
+    std::vector<Facette> Facettes_Placees;
+    std::uint32_t Generation = 1;
+    std::uint64_t Appel = 0;  // the test that placed it last (Etat_Collision::Appel)
+    Placement_Collision Placement;
+};
+
+// The state of the collision test, one per session (the AppState's).
+struct Etat_Collision {
+    // The setting that makes every move step test collisions ("Tester Collision").
+    bool Test_Collision_Actif = false;
+
+    Paire_Elements Paire_Collision;
+    bool Outil_Touche = false;   // the last test found the tool against the workpiece
+    int Element_Touche = 0;      // the solid of the last contact with the workpiece (kToucheOutil3D: the tool)
+    std::int32_t Boite_Piece_Touchee = -1;    // leaves of that contact
+    std::int32_t Boite_Element_Touchee = -1;
+    bool Collision_Trouvee = false;  // stops every descent once set
+
+    // The workpiece's collision copy: its boxes (placed in place, Boite_Placee / Facettes_Placees),
+    // its placement. Piece_Preparee while the copy belongs to a loaded workpiece.
+    Element_Machine Piece_Collision;
+    bool Piece_Preparee = false;
+    Matrice3x3_Simple Rotation_Piece;
+    Vecteur3D Translation_Piece;
+
+    // Solids shown as collided (red) until the next Effacer_Collision.
+    std::array<bool, kElementMaxi + 1> Element_Rouge{};
+    bool Piece_Rouge = false;
+    bool Outil_Rouge = false;
+
+    // Working buffers, reused from step to step.
+    std::uint64_t Appel = 0;  // counts the tests: a solid is placed once per test
+    std::vector<Solide_Collision> Elements_Places;  // by element index
+    Solide_Collision Outil_Place;
+    Placement_Collision Placement_Piece;
+    std::vector<std::int32_t> Facettes_Retenues;  // facet filter of Tester_Facettes
+};
+
+// Whether two boxes (centre, axes, half extents) overlap: the separating-axis test over the six
+// face axes and, unless two axes are nearly parallel (cosine above 0.9999999), the nine edge
+// products. Axes are normalised first; a box with an axis of zero length overlaps nothing.
+// Touching counts as overlapping (kToleranceContact).
+bool Intersection_Boites(const Boite_Decomposition& a, const Boite_Decomposition& b);
+bool Intersection_Boites(const Boite_Monde& a, const Boite_Monde& b);
+// The same test on placed boxes whose axes are already unit and orthogonal (three each).
+bool boites_placees_se_chevauchent(const Vecteur3D& centre_a, const Vecteur3D* axes_a, const double* demi_a,
+                                   const Vecteur3D& centre_b, const Vecteur3D* axes_b, const double* demi_b);
+
+// Whether two facets share a point (touching included, within kToleranceContact): the
+// separating-axis test over both normals, the nine edge products, and the in-plane edge normals
+// of both planes (which settle parallel and coplanar facets and facets of zero area). Exact up to
+// rounding in the projections, the same for both argument orders. A non-finite coordinate
+// intersects nothing.
+bool Intersection_Facettes(const Facette& p, const Facette& q);
+
+// Forgets the placed boxes and facets kept for the elements and the tool: call after a machine
+// load or a new decomposition of an element (the buffers are laid out again at the next test).
+void Oublier_Placements(Etat_Collision& etat);
+
+// Rebuilds the workpiece's collision copy from `piece` (its Boites and Placement) when a workpiece
+// is loaded, and places its root; otherwise forgets the copy. Call after every change of the
+// workpiece's mesh or placement.
+void Preparer_Piece_Collision(Etat_Collision& etat, const Element_Machine& piece, bool piece_chargee);
+
+// The collision test of one step. With `avec_piece` (every caller sets it) and a prepared
+// workpiece: first the mounted 3D tool against the workpiece (Outil_3D_Actif), which on contact
+// ends the test; then every cell of the collision table, rows j = 0..Element, columns k =
+// 0..Element + 1, by its Mode_Paire (the last column and the value 4 stand for the workpiece).
+// Uses the element placements and Placement_Outil of the last Placer_Elements. True on a contact;
+// the first contact since Effacer_Collision sets Paire_Collision and marks its two solids red.
+// The diagonal (an element against itself) and elements without a hierarchy are not tested.
+bool Tester_Collisions(AppState& app, Etat_Collision& etat, bool avec_piece = true);
+
+// After a contact with the workpiece: whether the facets of the two leaves of that contact still
+// intersect at the current placements. On an intersection with no collision recorded yet,
+// Paire_Collision = (1, Element + 1, Element_Touche) and both solids turn red.
+bool Confirmer_Contact(AppState& app, Etat_Collision& etat);
+
+// Start of every move: when a collision is recorded, clears it and every red mark.
+void Effacer_Collision(AppState& app, Etat_Collision& etat);
+
+// The toolbar and debug "Test collision": runs Tester_Collisions and logs message 1501
+// "Collision trouvée" (kind 3) or 1502 "Pas de collision" (kind 1).
+bool Commande_Test_Collision(AppState& app, Etat_Collision& etat);
+
+// The debug "SVG STL Test collision": writes the two meshes it builds, which hold no facets, to
+// "M1.stl" and "M2.stl" in `dossier` with SauverSTL. True when both were written.
+bool Sauver_STL_Test_Collision(AppState& app, const std::filesystem::path& dossier);
+
+// Tool change: forgets the previous 3D tool; when tool `outil` is a single cutter of kind
+// 3DCUTTER (15) or TOUCHPROBE (16) in the library, Element_Outil_3D becomes a copy of the driven
+// element carrying that cutter's mesh, decomposed with Niveau_Decomposition levels, and
+// Outil_3D_Actif is set. True when a 3D tool was mounted.
+bool Monter_Element_Outil_3D(AppState& app, Etat_Collision& etat, int outil);
+// The same with the mesh given.
+void Preparer_Element_Outil_3D(AppState& app, Etat_Collision& etat, const Maillage& solide);
+
+// Chuck closing (0, from the chuck's Maxi_axe down to 0) or opening (1, from 0 up): the jaw value
+// of the first contact of the first jaw with the workpiece, refined in five passes of finer steps
+// (1, 1/2, 1/6, 1/24, 1/120 mm); 0 without contact, without a workpiece, or without a chuck (then
+// message 2022 "Erreur pas de mandrin détecté" in a box). Moves the jaws and places the machine;
+// the jaws are left at the last value tried. Stops early on a stop request.
+double Serrer_Mandrin(AppState& app, Etat_Collision& etat, int direction);
+
+// The first jaw against the workpiece at the current jaw values, facet tests at every depth.
+// When the jaw has no hierarchy, shows messages 2026 and 2027 in a box and answers false.
+bool Tester_Mors_Piece(AppState& app, Etat_Collision& etat);
+
+}  // namespace kestrel
