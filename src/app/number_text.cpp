@@ -137,6 +137,30 @@ double lire_nombre(std::string_view texte) {
     return negatif ? -valeur : valeur;
 }
 
+std::size_t longueur_nombre(std::string_view s) {
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+    const std::size_t debut = i;
+    while (i < n && is_digit(s[i])) ++i;
+    std::size_t chiffres = i - debut;
+    if (i < n && s[i] == '.') {
+        const std::size_t d = ++i;
+        while (i < n && is_digit(s[i])) ++i;
+        chiffres += i - d;
+    }
+    if (chiffres == 0) return 0;
+    if (i < n && (s[i] == 'E' || s[i] == 'e')) {
+        std::size_t j = i + 1;
+        if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
+        if (j < n && is_digit(s[j])) {
+            while (j < n && is_digit(s[j])) ++j;
+            i = j;
+        }
+    }
+    return i;
+}
+
 std::string format_masque(double valeur, std::string_view masque) {
     if (!std::isfinite(valeur)) return non_finite_text(valeur);
 

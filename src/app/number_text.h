@@ -3,6 +3,7 @@
 // masks in which numbers are shown and written. Nothing here depends on the locale: the decimal
 // separator is always a point.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,10 @@ namespace kestrel {
 // "-1E-3x" → -0.001, "abc" → 0, "1e" → 1, "1,5" → 1, "nan" and "inf" → 0.
 // Always finite: a magnitude too large for a double reads as ±DBL_MAX, one too small as 0.
 double lire_nombre(std::string_view texte);
+
+// The length of the number that starts the text (no blank skipped), by the same rule: sign, digits,
+// one point, an exponent only when a digit follows it; 0 when the text does not start with one.
+std::size_t longueur_nombre(std::string_view texte);
 
 // A number formatted with a format mask of digit placeholders: "0" always shows a digit, "#" shows
 // one only when significant; one "." splits the integer and decimal parts; any other character is

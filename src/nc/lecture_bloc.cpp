@@ -72,31 +72,6 @@ std::string_view sans_blancs_gauche(std::string_view s) {
     return s.substr(i);
 }
 
-// The length of the number at the start of `s`, by the grammar of lire_nombre (sign, digits, one
-// point, an exponent taken only when a digit follows it); 0 when `s` does not start with one.
-std::size_t longueur_nombre(std::string_view s) {
-    const std::size_t n = s.size();
-    std::size_t i = 0;
-    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
-    const std::size_t debut = i;
-    while (i < n && est_chiffre(s[i])) ++i;
-    std::size_t chiffres = i - debut;
-    if (i < n && s[i] == '.') {
-        const std::size_t d = ++i;
-        while (i < n && est_chiffre(s[i])) ++i;
-        chiffres += i - d;
-    }
-    if (chiffres == 0) return 0;
-    if (i < n && (s[i] == 'E' || s[i] == 'e')) {
-        std::size_t j = i + 1;
-        if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
-        if (j < n && est_chiffre(s[j])) {
-            while (j < n && est_chiffre(s[j])) ++j;
-            i = j;
-        }
-    }
-    return i;
-}
 
 // The word that starts at `s` (leading blanks already dropped) is a number when the number fills
 // it up to the first space or the end. Returns the number's length, 0 when the word is not one.
