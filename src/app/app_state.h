@@ -9,10 +9,15 @@
 #include "app/message_log.h"
 #include "app/reglages.h"
 #include "app/ui_port.h"
+#include "machine/charger_machine.h"
 #include "machine/definition_machine.h"
+#include "mesh/controle_collision.h"
 #include "mesh/decomposition.h"
+#include "mesh/piece.h"
+#include "nc/bloc_iso.h"
 #include "nc/variables.h"
 #include "simulation/cinematique.h"
+#include "simulation/etat_programme.h"
 #include "toollib/bibliotheque_outils.h"
 
 namespace kestrel {
@@ -44,6 +49,11 @@ struct AppState {
     std::filesystem::path fichier_machine;
     std::filesystem::path repertoire_machine;
 
+    // The machine's number in the machine list (0 when it was not loaded from the list).
+    int machine_courante = 0;
+    // What the main window shows of the machine's axes; empty while no machine is loaded.
+    Description_Panneau_Axes panneau_axes;
+
     // The kinematic switches (RTCP, machine coordinates, rotary word seen) and the points the last
     // placement computed (Point_Pilote, Bout_Outil, Axe_Outil).
     Etat_Cinematique cinematique;
@@ -53,6 +63,14 @@ struct AppState {
 
     // The loaded NC program file.
     std::filesystem::path fichier_programme;
+
+    // The block reader's persistent state: modal state, last block, program unit, point lists.
+    Lecteur_ISO lecteur;
+    // Where the program stands, origins, run switches, events, tool path, report record.
+    Etat_Programme programme;
+    // The workpiece and the collision test's state (its copy of the workpiece, red marks, buffers).
+    Piece piece;
+    Etat_Collision collision;
 
     // The shared stop request, set by Stop, Esc and closing the G77 or search windows; tested by
     // every long loop after each step.

@@ -106,11 +106,10 @@ int verifier(const fs::path& fichier, const Options& opt, nlohmann::ordered_json
     }
 
     // The whole load, writing nothing.
-    Etat_Chargement etat;
     Options_Chargement options;
     options.ecrire_version = false;
     const fs::path dossier = fichier.has_parent_path() ? fichier.parent_path() : fs::path(".");
-    const Bilan_Chargement bilan = Charger_Machine(app, etat, 0, dossier, fichier, options);
+    const Bilan_Chargement bilan = Charger_Machine(app, 0, dossier, fichier, options);
     const Definition_Machine& m = app.machine;
     const Bibliotheque_Outils& lib = app.bibliotheque;
 

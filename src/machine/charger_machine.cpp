@@ -18,6 +18,7 @@
 #include "app/number_text.h"
 #include "geometry/texte.h"
 #include "machine/fichier_machine.h"
+#include "mesh/controle_collision.h"
 #include "mesh/decomposition.h"
 #include "mesh/import_stl.h"
 #include "nc/lecture_bloc.h"
@@ -153,7 +154,7 @@ bool dans_les_courses(AppState& app, const Definition_Machine& m, const Valeurs_
 // Mounting tool 1 on a multi-spindle machine, without the tool-change macro: the place must exist
 // and hold a tool; the set length L becomes the current tool length and the programmed Z drops
 // by L, as a direct tool change does.
-void monter_premier_outil(AppState& app, Etat_Chargement& etat) {
+void monter_premier_outil(AppState& app) {
     const Bibliotheque_Outils& lib = app.bibliotheque;
     Definition_Machine& m = app.machine;
     if (lib.NB_Tset < 1 || lib.Tsets.size() < 2) {
@@ -168,7 +169,7 @@ void monter_premier_outil(AppState& app, Etat_Chargement& etat) {
     const float L = std::isfinite(place.SettingLen) ? place.SettingLen : 0.0f;
     m.Outil_Courant = 1;
     m.Longueur_Outil_Courant = L;
-    etat.Position.Z -= L;
+    app.programme.Position.Z -= L;
     Ecrire_Journal(app, MyLoadResString(app, 1630) + "1" + MyLoadResString(app, 1631) + format_general(L, 7),
                    journal(TypeJournal::Normal));
 }
@@ -317,11 +318,12 @@ bool Bilan_Chargement::maillage_en_defaut() const {
 // M20, M21 (each of which ends the line), M0 (the line goes on), origin shifts G54 and G59,
 // sub-programs G77 and G79, RTCP switches G150 and G151, overtravel switches G152 and G153,
 // probing G24 and move to a stop G74.
-Bilan_Position_Origine Executer_Position_Origine(AppState& app, Etat_Chargement& etat) {
+Bilan_Position_Origine Executer_Position_Origine(AppState& app) {
     Bilan_Position_Origine b;
     Definition_Machine& m = app.machine;
     Etat_Cinematique& k = app.cinematique;
-    Lecteur_ISO& l = etat.Lecteur;
+    Lecteur_ISO& l = app.lecteur;
+    Etat_Programme& etat = app.programme;
 
     const std::string texte = Normaliser_Bloc(m.Position_Origine);
     if (trim(texte).empty()) return b;
@@ -414,7 +416,7 @@ Bilan_Position_Origine Executer_Position_Origine(AppState& app, Etat_Chargement&
 
 // --- The load ---
 
-Bilan_Chargement Charger_Machine(AppState& app, Etat_Chargement& etat, int numero, const fs::path& dossier_machine,
+Bilan_Chargement Charger_Machine(AppState& app, int numero, const fs::path& dossier_machine,
                                  const fs::path& fichier_machine, const Options_Chargement& options) {
     Bilan_Chargement bilan;
     Definition_Machine& m = app.machine;
@@ -423,8 +425,11 @@ Bilan_Chargement Charger_Machine(AppState& app, Etat_Chargement& etat, int numer
     m.Outil_Courant = 0;
     m.Avec_Mandrin = false;
     m.Point_Porte_Outil = {};
-    etat.Panneau_Axes = {};
+    app.panneau_axes = {};
     app.machine_chargee = false;
+    // The collision buffers mirror the old machine's hierarchies.
+    Oublier_Placements(app.collision);
+    Effacer_Collision(app, app.collision);
 
     // 2. The definition file.
     std::error_code ec;
@@ -504,7 +509,7 @@ Bilan_Chargement Charger_Machine(AppState& app, Etat_Chargement& etat, int numer
     }
 
     // 7. The axis panel (described again once the start position is reached).
-    etat.Panneau_Axes = Decrire_Panneau_Axes(app, m, etat.Lecteur.Facteur_Unite);
+    app.panneau_axes = Decrire_Panneau_Axes(app, m, app.lecteur.Facteur_Unite);
 
     // 8. The tool-change reference point.
     m.Point_Porte_Outil = {};
@@ -512,30 +517,30 @@ Bilan_Chargement Charger_Machine(AppState& app, Etat_Chargement& etat, int numer
         m.Point_Porte_Outil = m.Point_Porte_Outil + m.Elements[static_cast<std::size_t>(i)].Origine;
 
     // 9. The program state from zero; a multi-spindle machine starts with tool 1.
-    etat.Position = {};
-    etat.Auxiliaire = {};
-    Initialiser_Lecteur(etat.Lecteur, app.reglages);
+    app.programme.Position = {};
+    app.programme.Auxiliaire = {};
+    Initialiser_Lecteur(app.lecteur, app.reglages);
     for (Element_Machine& e : m.Elements) e.Valeur = 0.0f;
     app.cinematique.Coordonnees_Machine = false;
     app.cinematique.Longueur_Solide_Outil = 0.0;
-    if (m.MultiBroche != 0) monter_premier_outil(app, etat);
+    if (m.MultiBroche != 0) monter_premier_outil(app);
     Placer_Elements(m, app.cinematique);
 
     // 10. The workpiece rides on element 0: its axis is element 0's. Its placement is built the
     // way every later move of the workpiece builds it (origin, then angle in element 0's frame),
     // so a workpiece already loaded keeps its origin on the new machine.
-    etat.piece.Vecteur = Axe_Piece(m);
-    Placer_Piece(app, etat.piece);
+    app.piece.Vecteur = Axe_Piece(m);
+    Placer_Piece(app, app.piece);
 
     // 11. The start position.
     // The panel again: the axis values of the start position, in the program unit the reader
     // started with.
-    bilan.Position_Origine = Executer_Position_Origine(app, etat);
-    etat.Panneau_Axes = Decrire_Panneau_Axes(app, m, etat.Lecteur.Facteur_Unite);
+    bilan.Position_Origine = Executer_Position_Origine(app);
+    app.panneau_axes = Decrire_Panneau_Axes(app, m, app.lecteur.Facteur_Unite);
 
     // 12. Fresh point lists; this machine is the current one.
-    Vider_Listes_Points(etat.Lecteur);
-    etat.Machine_Courante = numero;
+    Vider_Listes_Points(app.lecteur);
+    app.machine_courante = numero;
     app.machine_chargee = true;
     app.ui().progress(progression, 1.0);
     app.ui().redraw();

@@ -4,9 +4,8 @@
 // read, the magazine laid out, the axis panel described for the main window, and the machine
 // brought to its start position.
 //
-// What the load sets up outside the machine itself (the axis panel, the program state it resets,
-// the workpiece it re-seats, the current machine number) is held in Etat_Chargement, which the
-// caller keeps beside its AppState.
+// A load also sets up what lives beside the machine in the AppState: the axis panel, the program
+// state and block reader it resets, the workpiece it re-seats, the current machine number.
 
 #include <cstdint>
 #include <filesystem>
@@ -73,23 +72,7 @@ Curseur curseur_axe(const Element_Machine& e, double facteur_unite);
 Description_Panneau_Axes Decrire_Panneau_Axes(const AppState& app, const Definition_Machine& machine,
                                               double facteur_unite);
 
-// --- Load state and result ---
-
-// What a load sets up beside the machine. Until the AppState holds these, the caller keeps one
-// alive for the session and passes it to every load.
-struct Etat_Chargement {
-    // The machine's number in the machine list (0 when not loaded from the list).
-    int Machine_Courante = 0;
-    Description_Panneau_Axes Panneau_Axes;
-    // The workpiece: a load re-seats it on the new machine's element 0.
-    Piece piece;
-    // The program state a load resets: the current programmed position, the program origin and
-    // the block reader (modal state, program unit, point lists).
-    Position_Programme Position;
-    Position_Auxiliaire Auxiliaire;
-    Repere_Programme Origine_Programme;
-    Lecteur_ISO Lecteur;
-};
+// --- Load result ---
 
 // How one mesh file of the machine fared.
 enum class Etat_Maillage {
@@ -153,13 +136,13 @@ std::vector<Vecteur3D> Calculer_Emplacements_Magasin(const Definition_Machine& m
 
 // Runs the machine's Position_Origine line at load (see the .cpp for what is carried out) and
 // places the machine.
-Bilan_Position_Origine Executer_Position_Origine(AppState& app, Etat_Chargement& etat);
+Bilan_Position_Origine Executer_Position_Origine(AppState& app);
 
 // Loads a machine completely, replacing the current one in `app` (machine, display settings, tool
-// library, paths) and setting up `etat`. `numero` is the machine's place in the machine list.
+// library, paths, axis panel, program state). `numero` is the machine's place in the machine list.
 // A mesh that cannot be read leaves its element without one and the load goes on; the result
 // tells what was found. The load lets the window run after each element.
-Bilan_Chargement Charger_Machine(AppState& app, Etat_Chargement& etat, int numero,
+Bilan_Chargement Charger_Machine(AppState& app, int numero,
                                  const std::filesystem::path& dossier_machine,
                                  const std::filesystem::path& fichier_machine, const Options_Chargement& options = {});
 

@@ -8,6 +8,7 @@
 #include "app/message_log.h"
 #include "app/number_text.h"
 #include "geometry/fichiers.h"
+#include "mesh/controle_collision.h"
 #include "mesh/decomposition.h"
 #include "mesh/import_stl.h"
 
@@ -21,9 +22,11 @@ double& composante(Vecteur3D& v, int k) { return k == 1 ? v.X : (k == 2 ? v.Y : 
 Boites boites_vides() { return Boites(2); }
 
 // After any change of the mesh or the placement: the collision copy and the display meshes are
-// out of date, and the view must be drawn again.
+// out of date, and the view must be drawn again. The session's workpiece gets its collision copy
+// rebuilt at once; the display meshes follow Revision.
 void piece_modifiee(AppState& app, Piece& piece) {
     ++piece.Revision;
+    if (&piece == &app.piece) Preparer_Piece_Collision(app.collision, piece, piece.Piece_Chargee);
     app.ui().redraw();
 }
 

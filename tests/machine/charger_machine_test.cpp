@@ -173,7 +173,7 @@ protected:
     }
 
     Bilan_Chargement charger(const fs::path& fichier, Options_Chargement options = {}) {
-        return Charger_Machine(app, etat, 7, dossier.path(), fichier, options);
+        return Charger_Machine(app, 7, dossier.path(), fichier, options);
     }
 
     bool journal_contient(const std::string& morceau) const {
@@ -185,7 +185,6 @@ protected:
     testing::RecordingUi ui;
     AppState app;
     testing::TempDir dossier;
-    Etat_Chargement etat;
 };
 
 TEST_F(ChargerMachineTest, LoadsEveryMeshWithItsBoxesAndTheToolLibrary) {
@@ -194,7 +193,7 @@ TEST_F(ChargerMachineTest, LoadsEveryMeshWithItsBoxesAndTheToolLibrary) {
 
     EXPECT_TRUE(b.Definition_Existe);
     EXPECT_TRUE(app.machine_chargee);
-    EXPECT_EQ(etat.Machine_Courante, 7);
+    EXPECT_EQ(app.machine_courante, 7);
     EXPECT_EQ(app.fichier_machine, dossier / "essai.dat");
     EXPECT_EQ(app.repertoire_machine, dossier.path());
     EXPECT_EQ(m.Nom, "Essai");
@@ -260,7 +259,7 @@ TEST_F(ChargerMachineTest, ShowsProgressWithTwoDotsPerElement) {
 
 TEST_F(ChargerMachineTest, DescribesTheAxisPanel) {
     charger(ecrire_definition());
-    const Description_Panneau_Axes& p = etat.Panneau_Axes;
+    const Description_Panneau_Axes& p = app.panneau_axes;
     EXPECT_EQ(p.Titre, "Kestrel - Essai");
     ASSERT_EQ(p.Axes.size(), 3u);
     const char* noms[] = {"X", "Y", "Z"};
@@ -292,11 +291,11 @@ TEST_F(ChargerMachineTest, BringsTheMachineToItsStartPosition) {
     EXPECT_NEAR(app.machine.Elements[2].Valeur, -20, 1e-4);
     EXPECT_NEAR(app.machine.Elements[3].Valeur, -380, 1e-4);
     expect_point({10, -20, -50}, app.cinematique.Point_Pilote, 1e-4);
-    EXPECT_DOUBLE_EQ(etat.Position.X, 10);
-    EXPECT_DOUBLE_EQ(etat.Position.Y, -20);
-    EXPECT_DOUBLE_EQ(etat.Position.Z, -50);
+    EXPECT_DOUBLE_EQ(app.programme.Position.X, 10);
+    EXPECT_DOUBLE_EQ(app.programme.Position.Y, -20);
+    EXPECT_DOUBLE_EQ(app.programme.Position.Z, -50);
     // The workpiece takes element 0's axis.
-    expect_point({0, 0, 1}, etat.piece.Vecteur);
+    expect_point({0, 0, 1}, app.piece.Vecteur);
 }
 
 TEST_F(ChargerMachineTest, StartLineVariants) {
@@ -342,11 +341,11 @@ TEST_F(ChargerMachineTest, StartLineVariants) {
 TEST_F(ChargerMachineTest, MachineCoordinatesBringTheProgrammedPositionBack) {
     charger(ecrire_definition("G52 X-7 Z-100"));
     // The chain end with X at -7 and Z at -100: (-7, 0, 330 - 100) in program coordinates.
-    EXPECT_NEAR(etat.Position.X, -7, 1e-9);
-    EXPECT_NEAR(etat.Position.Y, 0, 1e-9);
-    EXPECT_NEAR(etat.Position.Z, 230, 1e-9);
+    EXPECT_NEAR(app.programme.Position.X, -7, 1e-9);
+    EXPECT_NEAR(app.programme.Position.Y, 0, 1e-9);
+    EXPECT_NEAR(app.programme.Position.Z, 230, 1e-9);
     EXPECT_FALSE(app.cinematique.Coordonnees_Machine);
-    EXPECT_FALSE(etat.Lecteur.Etat.machine_coordinates);
+    EXPECT_FALSE(app.lecteur.Etat.machine_coordinates);
 }
 
 TEST_F(ChargerMachineTest, AMissingMeshIsReportedAndTheLoadGoesOn) {
@@ -407,7 +406,7 @@ TEST_F(ChargerMachineTest, AMultiSpindleMachineStartsWithToolOne) {
     EXPECT_FLOAT_EQ(app.machine.Longueur_Outil_Courant, 120.0f);
     EXPECT_TRUE(journal_contient("Chargement outil N°1 Réglage outil=120"));
     // The programmed Z drops by L; the driven point hangs L below the nose at (0, 0, 330).
-    EXPECT_DOUBLE_EQ(etat.Position.Z, -120);
+    EXPECT_DOUBLE_EQ(app.programme.Position.Z, -120);
     expect_point({0, 0, 210}, app.cinematique.Point_Pilote);
     EXPECT_FALSE(b.Position_Origine.Deplacement);
 }
@@ -433,9 +432,9 @@ TEST_F(ChargerMachineTest, AChuckShowsItsSliderAndAMissingLibraryIsReported) {
     fs::remove(dossier / "Tool.xml");
     const Bilan_Chargement b = charger(dossier / "mandrin.dat");
     EXPECT_TRUE(app.machine.Avec_Mandrin);
-    EXPECT_TRUE(etat.Panneau_Axes.Avec_Mandrin);
-    EXPECT_EQ(etat.Panneau_Axes.Mandrin.Mini, 5);
-    EXPECT_EQ(etat.Panneau_Axes.Mandrin.Maxi, 60);
+    EXPECT_TRUE(app.panneau_axes.Avec_Mandrin);
+    EXPECT_EQ(app.panneau_axes.Mandrin.Mini, 5);
+    EXPECT_EQ(app.panneau_axes.Mandrin.Maxi, 60);
     EXPECT_FALSE(b.Outils_Existe);
     // The magazine places are sized all the same.
     EXPECT_GE(app.bibliotheque.Tsets.size(), 4u);
@@ -584,11 +583,10 @@ TEST(MachinesDemo, EveryDemoMachineLoadsWithEveryMesh) {
         SCOPED_TRACE(entree.Repertoire);
         const auto chemins = chemins_machine(app, entree);
         ASSERT_TRUE(chemins.has_value());
-        Etat_Chargement etat;
         Options_Chargement options;
         options.ecrire_version = false;  // the demo home is shared: read only
         const Bilan_Chargement b =
-            Charger_Machine(app, etat, n, chemins->Dossier_Machine, chemins->Fichier_Machine, options);
+            Charger_Machine(app, n, chemins->Dossier_Machine, chemins->Fichier_Machine, options);
         EXPECT_TRUE(b.Definition_Existe);
         EXPECT_FALSE(b.maillage_en_defaut());
         const Definition_Machine& m = app.machine;
@@ -615,7 +613,7 @@ TEST(MachinesDemo, EveryDemoMachineLoadsWithEveryMesh) {
         EXPECT_GT(b.Resultat_Outils, 0);
         EXPECT_FALSE(b.Position_Origine.Hors_Course);
         EXPECT_TRUE(b.Position_Origine.Non_Executes.empty());
-        EXPECT_EQ(etat.Panneau_Axes.Axes.size(), static_cast<std::size_t>(m.NB_axe));
+        EXPECT_EQ(app.panneau_axes.Axes.size(), static_cast<std::size_t>(m.NB_axe));
         for (const Constat& c : Verifier_Machine(m)) EXPECT_NE(c.gravite, Gravite::Probleme) << c.texte;
         EXPECT_TRUE(app.machine_chargee);
     }

@@ -1,0 +1,158 @@
+#pragma once
+// The program state of a session: where the machine stands in program terms, the program and
+// workpiece origins, the run switches, what a run records (events, tool calls, the tool path),
+// and the report record the report tree and the XML report are made from. One instance lives in
+// the AppState for as long as the session.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "geometry/positions.h"
+#include "geometry/repere_programme.h"
+#include "geometry/vecteur3d.h"
+
+namespace kestrel {
+
+// What one executed line reports to the run loop.
+enum Code_Evenement : std::int16_t {
+    kCodeRien = 0,
+    kCodeCollision = 1,
+    kCodeChangementOutil = 2,
+    kCodeAffectation = 3,  // variable assignment or M20 read
+    kCodeContact = 4,      // probing contact (G24)
+    kCodeArretProgramme = 5,  // M00
+    kCodeLimite = 6,
+    kCodeSansContact = 7,  // probing without contact (G24)
+    kCodeSansButee = 8,    // G74 reached no stop
+    kCodeErreurDeplacement = 9,
+    kCodeErreurFichier = 10,  // M20 / M21
+};
+
+// Event types: the result of the failed move (0 to 3), then the driver's own kinds.
+enum Type_Evenement : std::int16_t {
+    kEvenementAffectation = 4,  // variable assignment or M20 read
+    kEvenementArret = 5,        // M00
+    kEvenementSaut = 6,         // G79 jump
+    kEvenementFichier = 7,      // M20 / M21 file error
+};
+
+// Result of a move.
+enum Resultat_Deplacement : int {
+    kDeplacementFait = 0,
+    kDeplacementCollision = 1,
+    kDeplacementLimite = 2,
+    kDeplacementContact = 3,
+};
+
+// One recorded event of a run.
+struct Evenement {
+    std::int16_t Type = 0;
+    Vecteur3D Cible;  // target of the line when recorded
+    std::int16_t Outil = 0;
+    Vecteur3D Origine_Piece;
+    float Angle_Piece = 0.0f;
+    Vecteur3D Origine_Programme;
+    double Angle_Programme = 0.0;
+    std::string Texte;
+    std::string Ligne;
+    // Start of the line in the program text (its index, counted from 0); -1 until the run loop
+    // fills it in.
+    std::int32_t Position_Editeur = -1;
+    Position_Programme Position;
+    Position_Auxiliaire Auxiliaire;
+    bool Dans_G77 = false;
+    std::int16_t Repetition = 0;
+    std::string Ligne_G77;
+};
+
+// One tool call met during a run or an analysis.
+struct Outil_Utilise {
+    std::string Texte;  // "T3 - (name)"
+    std::int16_t Outil = 0;
+    std::string Ligne;
+    std::int32_t Numero_Ligne = 0;  // from 1; 0 when not known
+};
+
+// One point of a recorded tool path, in the machine frame.
+struct Point_Parcours {
+    Vecteur3D Point;
+    CouleurRVB Couleur;
+};
+
+// The report of a run, beside the events and tool calls of the program state.
+struct Rapport_Simulation {
+    std::string Fichier;  // program file name
+    std::string STL;      // workpiece file name
+    std::string Remarque;
+    std::string Image;          // the picture written with the XML report
+    std::string Image_Machine;  // the machine's picture file
+    // Time the programmed moves take at their feeds (rapids at the machine's rapid rate), seconds.
+    float Temps_Deplacement = 0.0f;
+    // The zone the program covers (program coordinates), from the analysis.
+    Vecteur3D Mini{-1.0, -1.0, -1.0};
+    Vecteur3D Maxi{1.0, 1.0, 1.0};
+};
+
+// Status light of the main window.
+enum Voyant : int { kVoyantNeutre = 0, kVoyantSucces = 1, kVoyantEchec = 2 };
+
+struct Etat_Programme {
+    // The last programmed position reached, millimetres and degrees.
+    Position_Programme Position;
+    Position_Auxiliaire Auxiliaire;
+    // Axis values before the last manual move (undo) and the target of the next one.
+    Valeurs_Axes Valeurs_Precedentes;
+    Valeurs_Axes Valeurs_Cible;
+
+    // The program origin and its frame.
+    Repere_Programme Origine_Programme;
+    // The workpiece origin follows the program origin, and the reverse.
+    bool Mode_G59 = true;
+
+    // 0: travel limits tested; 1: not tested (G152 / G153).
+    int Mode_Course = 0;
+    // Stop the run on an error line; at each probing contact.
+    bool StopErreur = false;
+    bool StopContact = false;
+    // G77 repetitions wait for the user before each line; Continuer releases the wait.
+    bool Mode_Pas_A_Pas = false;
+    bool Continuer = false;
+
+    // N number a G79 inside a G77 repetition or a tool-change macro asks to continue at; 0: none.
+    std::int32_t Cible_Saut = 0;
+    bool Dans_G77 = false;
+    bool Dans_Macro_Outil = false;
+    // Depth of nested sub-program files (G77 H), against runaway recursion.
+    int Profondeur_Fichiers = 0;
+
+    // The program lines that carry an N word, by N (built by the analysis).
+    std::unordered_map<std::int32_t, std::string> Table_Lignes_N;
+    std::vector<Outil_Utilise> Liste_Outils_Utilises;
+    std::vector<Evenement> Evenements;
+
+    // The recorded tool path: the driven point and, when asked, the tool tip.
+    std::vector<Point_Parcours> Parcours_Outil;
+    std::vector<Point_Parcours> Parcours_Bout_Outil;
+
+    int Voyant = kVoyantNeutre;
+
+    // Display and run switches of the main window.
+    bool Voir_Parcours = true;               // "Voir parcours"
+    bool Visualisation_Exacte = true;        // a path point at every step
+    bool Voir_Parcours_Bout_Outil = false;   // "Voir Parcours Bout d'outil"
+    bool Voir_Deplacement_Manuel = true;     // "Voir déplacement manuel": manual moves record the path
+    bool Mode_Palpage_Precis = true;         // "Mode palpage précis"
+    bool Repaint = true;                     // redraw after each step
+
+    // Step length of the moves (mm or degrees per step), from the machine's Increment_Simulation.
+    double Pas_Simulation = 1.0;
+
+    // The tool mounted last before an unmount ("C&harger Outil" mounts it again).
+    std::int16_t Dernier_Outil = 0;
+
+    Rapport_Simulation Rapport;
+};
+
+}  // namespace kestrel
