@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <string>
 #include <utility>
 
 #include "app/app_state.h"
 #include "app/catalogue.h"
 #include "app/message_log.h"
+#include "mesh/collision_sat.h"
 #include "mesh/decomposition.h"
 #include "mesh/export_stl.h"
 #include "simulation/cinematique.h"
@@ -41,6 +43,31 @@ int nombre_fils(const Boite_Decomposition& b) {
 
 // ---- placing ------------------------------------------------------------------------------------
 
+// Whether a stored box lies within its parent (stored boxes have unit X, Y, Z axes), within
+// rounding.
+bool boite_dans(const Boite_Decomposition& parent, const Boite_Decomposition& enfant) {
+    const double ecart[3] = {enfant.Centre.X - parent.Centre.X, enfant.Centre.Y - parent.Centre.Y,
+                             enfant.Centre.Z - parent.Centre.Z};
+    const double marge = 1e-12 * (collision::plus_grande_coordonnee(parent.Centre) +
+                                  std::max({parent.DemiTailles[0], parent.DemiTailles[1], parent.DemiTailles[2]}));
+    for (int k = 0; k < 3; ++k)
+        if (!(std::fabs(ecart[k]) + enfant.DemiTailles[k] <= parent.DemiTailles[k] + marge)) return false;
+    return true;
+}
+
+// Whether every child box of the hierarchy lies within its parent (before placing).
+bool hierarchie_emboitee(const Boites& b) {
+    for (std::size_t p = 0; p < b.size(); ++p) {
+        const int n = nombre_fils(b[p]);
+        for (int k = 0; k < n; ++k) {
+            const std::int32_t e = b[p].Fils[static_cast<std::size_t>(k)];
+            if (e < 0 || static_cast<std::size_t>(e) >= b.size()) continue;
+            if (!boite_dans(b[p], b[static_cast<std::size_t>(e)])) return false;
+        }
+    }
+    return true;
+}
+
 // Lays out where each leaf's placed facets go: after a layout, or when a hierarchy was rebuilt in
 // place with other facet counts. Forgets every placed facet.
 void disposer_facettes(Solide_Collision& s, const Boites& b, Etat_Collision& etat) {
@@ -65,6 +92,7 @@ void disposer(Solide_Collision& s, const Boites& b, Etat_Collision& etat) {
     s.Nb_Source = b.size();
     s.Boites_Placees.assign(b.size(), {});
     s.Marque_Boite.assign(b.size(), 0);
+    s.Emboitee = hierarchie_emboitee(b);
     disposer_facettes(s, b, etat);
     s.Generation = 1;
 }
@@ -108,6 +136,22 @@ bool facette_atteint_boite(const Facette& f, const Vecteur3D& centre, const Vect
     return true;
 }
 
+// Whether a group of facets (a box around them) lies wholly beyond a placed box on one of the
+// box's axes, by more than rounding: then none of its facets reaches the box (facette_atteint_boite
+// with the same allowance would say so for each of them).
+bool groupe_hors_boite(const Groupe_Facettes& g, const Vecteur3D& centre, const Vecteur3D* axes, const double* demi,
+                       double tol) {
+    const double marge = 1e-9 * (collision::plus_grande_coordonnee(g.Centre) + collision::plus_grande_coordonnee(g.Demi) +
+                                 collision::plus_grande_coordonnee(centre) + std::max({demi[0], demi[1], demi[2]}));
+    for (int k = 0; k < 3; ++k) {
+        const double s = dot3(g.Centre, axes[k]) - dot3(centre, axes[k]);
+        const double rayon = g.Demi.X * std::fabs(axes[k].X) + g.Demi.Y * std::fabs(axes[k].Y) + g.Demi.Z * std::fabs(axes[k].Z);
+        const double r = demi[k] + tol + marge;
+        if (s - rayon > r || s + rayon < -r) return true;
+    }
+    return false;
+}
+
 // A placed box as the walk sees it, whichever side it comes from.
 struct Vue_Boite {
     const Vecteur3D* centre;
@@ -121,12 +165,36 @@ struct Vue_Facettes {
     std::size_t nombre = 0;
 };
 
+// The groups of a workpiece leaf's facets: group m holds facets kFacettesParGroupe·m onwards,
+// super-group s groups kGroupesParSuperGroupe·s onwards.
+struct Vue_Groupes {
+    const Groupe_Facettes* groupes = nullptr;
+    std::size_t nb_groupes = 0;
+    const Groupe_Facettes* super_groupes = nullptr;
+    std::size_t nb_super_groupes = 0;
+};
+
 // The workpiece side: its collision copy, placed in place once (Boite_Placee, Facettes_Placees).
 class Cote_Piece {
 public:
     explicit Cote_Piece(Etat_Collision& etat) : etat_(etat), boites_(etat.Piece_Collision.Boites) {}
 
     const Boites& source() const { return boites_; }
+    const Placement_Collision& placement() const { return etat_.Placement_Piece; }
+    // The copy's boxes were checked when it was made.
+    bool emboitee(std::int32_t, std::int32_t) const { return etat_.Piece_Emboitee; }
+
+    bool groupes(std::int32_t i, Vue_Groupes& g) const {
+        const auto k = static_cast<std::size_t>(i);
+        if (!etat_.Groupes_Prets || k + 1 >= etat_.Premier_Groupe_Piece.size()) return false;
+        const auto g0 = static_cast<std::size_t>(etat_.Premier_Groupe_Piece[k]);
+        const auto s0 = static_cast<std::size_t>(etat_.Premier_Super_Groupe_Piece[k]);
+        g.groupes = etat_.Groupes_Piece.data() + g0;
+        g.nb_groupes = static_cast<std::size_t>(etat_.Premier_Groupe_Piece[k + 1]) - g0;
+        g.super_groupes = etat_.Super_Groupes_Piece.data() + s0;
+        g.nb_super_groupes = static_cast<std::size_t>(etat_.Premier_Super_Groupe_Piece[k + 1]) - s0;
+        return true;
+    }
 
     Vue_Boite boite(std::int32_t i) {
         Boite_Decomposition& b = boites_[static_cast<std::size_t>(i)];
@@ -163,6 +231,10 @@ public:
     Cote_Solide(Etat_Collision& etat, Solide_Collision& s) : etat_(etat), s_(s), boites_(*s.Source) {}
 
     const Boites& source() const { return boites_; }
+    const Placement_Collision& placement() const { return s_.Placement; }
+    // Checked when the solid's buffers were laid out.
+    bool emboitee(std::int32_t, std::int32_t) const { return s_.Emboitee; }
+    bool groupes(std::int32_t, Vue_Groupes&) const { return false; }
 
     Vue_Boite boite(std::int32_t i) {
         const auto k = static_cast<std::size_t>(i);
@@ -209,23 +281,58 @@ template <class Exterieur, class Interieur>
 class Descente {
 public:
     Descente(Etat_Collision& etat, Exterieur& a, Interieur& b, bool enregistrer)
-        : etat_(etat), a_(a), b_(b), enregistrer_(enregistrer) {}
+        : etat_(etat), a_(a), b_(b), enregistrer_(enregistrer) {
+        // Every placed box of a solid has the placement's axes: the cosines between the two
+        // solids' axes serve every pair of boxes.
+        axes_communs_ = !etat_.Descente_Simple && !a_.placement().Nulle && !b_.placement().Nulle;
+        if (axes_communs_) collision::croiser_axes(a_.placement().Axes, b_.placement().Axes, axes_);
+    }
 
-    // The children of box ia against the children of box ib.
+    // The children of box ia against the children of box ib, in the order of the children of ia
+    // (outer) and of ib (inner). A child of ia that a face axis sets clear of box ib by more than
+    // rounding meets none of ib's children (they lie within ib), and likewise the other way: such
+    // children are passed over before the pairs are tested.
     bool descendre(std::int32_t ia, std::int32_t ib, bool boites_suffisent) {
         if (etat_.Collision_Trouvee) return true;
         const Boite_Decomposition& pa = a_.source()[static_cast<std::size_t>(ia)];
         const Boite_Decomposition& pb = b_.source()[static_cast<std::size_t>(ib)];
         const int na = nombre_fils(pa), nb = nombre_fils(pb);
+        std::uint64_t garder_a = ~std::uint64_t{0}, garder_b = ~std::uint64_t{0};
+        if (axes_communs_ && na <= 64 && nb <= 64) {
+            const Vue_Boite boite_a = a_.boite(ia), boite_b = b_.boite(ib);
+            int restants = na;
+            if (fils_dans(b_, pb, ib)) {
+                restants = 0;
+                garder_a = 0;
+                for (int x = 0; x < na; ++x) {
+                    const std::int32_t i = pa.Fils[static_cast<std::size_t>(x)];
+                    if (!dans(a_.source(), i) || separees(a_.boite(i), boite_b)) continue;
+                    garder_a |= std::uint64_t{1} << x;
+                    ++restants;
+                }
+                if (restants == 0) return false;
+            }
+            if (restants >= 2 && fils_dans(a_, pa, ia)) {
+                garder_b = 0;
+                for (int y = 0; y < nb; ++y) {
+                    const std::int32_t j = pb.Fils[static_cast<std::size_t>(y)];
+                    if (!dans(b_.source(), j) || separees(boite_a, b_.boite(j))) continue;
+                    garder_b |= std::uint64_t{1} << y;
+                }
+                if (garder_b == 0) return false;
+            }
+        }
         for (int x = 0; x < na; ++x) {
+            if (x < 64 && !((garder_a >> x) & 1u)) continue;
             const std::int32_t i = pa.Fils[static_cast<std::size_t>(x)];
             if (!dans(a_.source(), i)) continue;
             const Vue_Boite bi = a_.boite(i);
             const Boite_Decomposition& si = a_.source()[static_cast<std::size_t>(i)];
             for (int y = 0; y < nb; ++y) {
+                if (y < 64 && !((garder_b >> y) & 1u)) continue;
                 const std::int32_t j = pb.Fils[static_cast<std::size_t>(y)];
                 if (!dans(b_.source(), j)) continue;
-                if (!chevauchent(bi, b_.boite(j))) continue;
+                if (!chevauchent_(bi, b_.boite(j))) continue;
                 const Boite_Decomposition& sj = b_.source()[static_cast<std::size_t>(j)];
                 if (si.NbFils == 0 || sj.NbFils == 0) {
                     if (si.Facettes.empty() || sj.Facettes.empty()) continue;
@@ -246,26 +353,47 @@ public:
     }
 
     // Tester_Facettes: every facet of leaf i (outside) against every facet of leaf j (inside).
-    // Only facets that reach the other leaf's box can meet there; the others are left out.
+    // Only facets that reach the other leaf's box can meet there; the others are left out, on the
+    // workpiece's side a group at a time when the group's box is clear of the other leaf's box.
     bool tester_facettes(std::int32_t i, std::int32_t j) {
         const Vue_Facettes fi = a_.facettes(i);
         const Vue_Facettes fj = b_.facettes(j);
         const Vue_Boite bi = a_.boite(i), bj = b_.boite(j);
         const double tol = kToleranceBoites * (grandeur(bi) + grandeur(bj));
 
+        // The facets of j that reach box i, worked out when a facet of i first reaches box j.
         std::vector<std::int32_t>& retenues = etat_.Facettes_Retenues;
-        retenues.clear();
-        for (std::size_t n = 0; n < fj.nombre; ++n)
-            if (facette_atteint_boite(fj.debut[n], *bi.centre, bi.axes, bi.demi, tol))
-                retenues.push_back(static_cast<std::int32_t>(n));
-        if (retenues.empty()) return false;
-
-        for (std::size_t n = 0; n < fi.nombre; ++n) {
-            const Facette& f = fi.debut[n];
-            if (!facette_atteint_boite(f, *bj.centre, bj.axes, bj.demi, tol)) continue;
+        bool retenues_faites = false;
+        const auto rencontre = [&](const Facette& f) {
+            if (!facette_atteint_boite(f, *bj.centre, bj.axes, bj.demi, tol)) return false;
+            if (!retenues_faites) {
+                retenues_faites = true;
+                retenues.clear();
+                for (std::size_t n = 0; n < fj.nombre; ++n)
+                    if (facette_atteint_boite(fj.debut[n], *bi.centre, bi.axes, bi.demi, tol))
+                        retenues.push_back(static_cast<std::int32_t>(n));
+            }
             for (const std::int32_t r : retenues)
                 if (Intersection_Facettes(f, fj.debut[static_cast<std::size_t>(r)])) return true;
+            return false;
+        };
+
+        Vue_Groupes g;
+        if (!etat_.Descente_Simple && a_.groupes(i, g) && g.nb_groupes == (fi.nombre + kFacettesParGroupe - 1) / kFacettesParGroupe) {
+            for (std::size_t sg = 0; sg < g.nb_super_groupes; ++sg) {
+                if (groupe_hors_boite(g.super_groupes[sg], *bj.centre, bj.axes, bj.demi, tol)) continue;
+                const std::size_t g_fin = std::min(g.nb_groupes, (sg + 1) * kGroupesParSuperGroupe);
+                for (std::size_t m = sg * kGroupesParSuperGroupe; m < g_fin; ++m) {
+                    if (g.nb_groupes > 1 && groupe_hors_boite(g.groupes[m], *bj.centre, bj.axes, bj.demi, tol)) continue;
+                    const std::size_t f_fin = std::min(fi.nombre, (m + 1) * kFacettesParGroupe);
+                    for (std::size_t n = m * kFacettesParGroupe; n < f_fin; ++n)
+                        if (rencontre(fi.debut[n])) return true;
+                }
+            }
+            return false;
         }
+        for (std::size_t n = 0; n < fi.nombre; ++n)
+            if (rencontre(fi.debut[n])) return true;
         return false;
     }
 
@@ -276,10 +404,40 @@ private:
                std::max({b.demi[0], b.demi[1], b.demi[2]});
     }
 
+    // Whether every child of box p of one side lies within it.
+    template <class Cote>
+    static bool fils_dans(const Cote& c, const Boite_Decomposition& p, std::int32_t ip) {
+        const int n = nombre_fils(p);
+        for (int k = 0; k < n; ++k) {
+            const std::int32_t e = p.Fils[static_cast<std::size_t>(k)];
+            if (dans(c.source(), e) && !c.emboitee(ip, e)) return false;
+        }
+        return true;
+    }
+
+    // The box test (Intersection_Boites) of a box of a (first) and one of b, with the cosines
+    // worked out once when the two solids' axes allow it.
+    bool chevauchent_(const Vue_Boite& x, const Vue_Boite& y) const {
+        if (!axes_communs_) return chevauchent(x, y);
+        const double tol = kToleranceBoites * collision::grandeur_boites(*x.centre, x.demi, *y.centre, y.demi);
+        if (!std::isfinite(tol)) return false;
+        return collision::boites_se_chevauchent(axes_, *x.centre, x.demi, *y.centre, y.demi, tol);
+    }
+
+    // Whether a face axis sets box x of a and box y of b apart by far more than the box test's
+    // allowance, so that no box within x meets a box within y (nor x one within y).
+    bool separees(const Vue_Boite& x, const Vue_Boite& y) const {
+        const double marge = 1e-8 * collision::grandeur_boites(*x.centre, x.demi, *y.centre, y.demi);
+        if (!std::isfinite(marge)) return false;
+        return collision::faces_separent(axes_, *x.centre, x.demi, *y.centre, y.demi, marge);
+    }
+
     Etat_Collision& etat_;
     Exterieur& a_;
     Interieur& b_;
     bool enregistrer_;
+    bool axes_communs_ = false;
+    collision::Axes_Croises axes_;
 };
 
 // A prepared workpiece that can be tested.
@@ -369,6 +527,115 @@ void boite_erreur_mors(AppState& app) {
     app.ui().message(box);
 }
 
+// ---- the workpiece's copy ----------------------------------------------------------------------
+
+// The coordinate k of a facet's centre, for ordering (a non-finite one sorts last).
+double cle_facette(const Facette& f, int k) {
+    const Vecteur3D c = f.P1 + f.P2 + f.P3;
+    const double v = k == 0 ? c.X : k == 1 ? c.Y : c.Z;
+    return std::isnan(v) ? std::numeric_limits<double>::infinity() : v;
+}
+
+// Orders facets [debut, fin) so that each run of kFacettesParGroupe, and each run of
+// kGroupesParSuperGroupe such runs, holds facets close together: halves along the widest spread
+// of their centres, cut at a multiple of the run length.
+void ordonner_facettes(std::vector<Facette>& f, std::size_t debut, std::size_t fin) {
+    const std::size_t n = fin - debut;
+    if (n <= kFacettesParGroupe) return;
+    const std::size_t morceau =
+        n > kFacettesParGroupe * kGroupesParSuperGroupe ? kFacettesParGroupe * kGroupesParSuperGroupe : kFacettesParGroupe;
+    double mini[3] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                      std::numeric_limits<double>::infinity()};
+    double maxi[3] = {-mini[0], -mini[1], -mini[2]};
+    for (std::size_t i = debut; i < fin; ++i)
+        for (int k = 0; k < 3; ++k) {
+            const double v = cle_facette(f[i], k);
+            if (!std::isfinite(v)) continue;
+            mini[k] = std::min(mini[k], v);
+            maxi[k] = std::max(maxi[k], v);
+        }
+    int axe = 0;
+    for (int k = 1; k < 3; ++k)
+        if (maxi[k] - mini[k] > maxi[axe] - mini[axe]) axe = k;
+    const std::size_t gauche = (n / 2 + morceau - 1) / morceau * morceau;
+    const auto milieu = f.begin() + static_cast<std::ptrdiff_t>(debut + gauche);
+    std::nth_element(f.begin() + static_cast<std::ptrdiff_t>(debut), milieu, f.begin() + static_cast<std::ptrdiff_t>(fin),
+                     [axe](const Facette& a, const Facette& b) { return cle_facette(a, axe) < cle_facette(b, axe); });
+    ordonner_facettes(f, debut, debut + gauche);
+    ordonner_facettes(f, debut + gauche, fin);
+}
+
+// The box around points (a non-finite coordinate makes it non-finite: it then culls nothing).
+struct Etendue {
+    double mini[3] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                      std::numeric_limits<double>::infinity()};
+    double maxi[3] = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                      -std::numeric_limits<double>::infinity()};
+    bool non_fini = false;
+    void ajouter(const Vecteur3D& p) {
+        const double c[3] = {p.X, p.Y, p.Z};
+        for (int k = 0; k < 3; ++k) {
+            if (!std::isfinite(c[k])) non_fini = true;
+            mini[k] = std::min(mini[k], c[k]);
+            maxi[k] = std::max(maxi[k], c[k]);
+        }
+    }
+    void ajouter(const Groupe_Facettes& g) {
+        ajouter(g.Centre - g.Demi);
+        ajouter(g.Centre + g.Demi);
+    }
+    Groupe_Facettes groupe() const {
+        if (non_fini) {
+            const double nan = std::numeric_limits<double>::quiet_NaN();
+            return {{nan, nan, nan}, {nan, nan, nan}};
+        }
+        return {{(mini[0] + maxi[0]) / 2, (mini[1] + maxi[1]) / 2, (mini[2] + maxi[2]) / 2},
+                {(maxi[0] - mini[0]) / 2, (maxi[1] - mini[1]) / 2, (maxi[2] - mini[2]) / 2}};
+    }
+};
+
+// Places the facets of every box of the workpiece's copy, orders each leaf's facets and puts a
+// box around each group and super-group of them.
+void grouper_facettes_piece(Etat_Collision& etat) {
+    Boites& boites = etat.Piece_Collision.Boites;
+    etat.Groupes_Piece.clear();
+    etat.Super_Groupes_Piece.clear();
+    etat.Premier_Groupe_Piece.assign(boites.size() + 1, 0);
+    etat.Premier_Super_Groupe_Piece.assign(boites.size() + 1, 0);
+    for (std::size_t i = 0; i < boites.size(); ++i) {
+        etat.Premier_Groupe_Piece[i] = static_cast<std::int32_t>(etat.Groupes_Piece.size());
+        etat.Premier_Super_Groupe_Piece[i] = static_cast<std::int32_t>(etat.Super_Groupes_Piece.size());
+        Boite_Decomposition& b = boites[i];
+        if (!b.Facettes_Placees) {
+            for (Facette& f : b.Facettes) f = placer_facette(etat.Placement_Piece, f);
+            b.Facettes_Placees = true;
+        }
+        ordonner_facettes(b.Facettes, 0, b.Facettes.size());
+        const std::size_t premier = etat.Groupes_Piece.size();
+        for (std::size_t d = 0; d < b.Facettes.size(); d += kFacettesParGroupe) {
+            Etendue e;
+            for (std::size_t n = d; n < std::min(b.Facettes.size(), d + kFacettesParGroupe); ++n) {
+                e.ajouter(b.Facettes[n].P1);
+                e.ajouter(b.Facettes[n].P2);
+                e.ajouter(b.Facettes[n].P3);
+            }
+            etat.Groupes_Piece.push_back(e.groupe());
+        }
+        const std::size_t fin = etat.Groupes_Piece.size();
+        for (std::size_t d = premier; d < fin; d += kGroupesParSuperGroupe) {
+            Etendue e;
+            for (std::size_t m = d; m < std::min(fin, d + kGroupesParSuperGroupe); ++m) {
+                if (!std::isfinite(etat.Groupes_Piece[m].Centre.X)) e.non_fini = true;
+                e.ajouter(etat.Groupes_Piece[m]);
+            }
+            etat.Super_Groupes_Piece.push_back(e.groupe());
+        }
+    }
+    etat.Premier_Groupe_Piece[boites.size()] = static_cast<std::int32_t>(etat.Groupes_Piece.size());
+    etat.Premier_Super_Groupe_Piece[boites.size()] = static_cast<std::int32_t>(etat.Super_Groupes_Piece.size());
+    etat.Groupes_Prets = true;
+}
+
 }  // namespace
 
 // ---- placements ---------------------------------------------------------------------------------
@@ -425,6 +692,8 @@ void Oublier_Placements(Etat_Collision& etat) {
 
 void Preparer_Piece_Collision(Etat_Collision& etat, const Element_Machine& piece, bool piece_chargee) {
     etat.Piece_Preparee = false;
+    etat.Piece_Emboitee = false;
+    etat.Groupes_Prets = false;
     // The copy: the boxes and the placement (the test never reads the mesh itself).
     Element_Machine& copie = etat.Piece_Collision;
     copie.Numero = piece.Numero;
@@ -448,6 +717,8 @@ void Preparer_Piece_Collision(Etat_Collision& etat, const Element_Machine& piece
     etat.Rotation_Piece = etat.Placement_Piece.Rotation;
     etat.Translation_Piece = etat.Placement_Piece.Translation;
     etat.Piece_Preparee = true;
+    etat.Piece_Emboitee = hierarchie_emboitee(copie.Boites);
+    if (!etat.Placement_Piece.Nulle) grouper_facettes_piece(etat);
     if (!copie.Boites.empty()) Cote_Piece(etat).boite(0);
 }
 

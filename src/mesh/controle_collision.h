@@ -104,7 +104,19 @@ struct Solide_Collision {
     std::uint32_t Generation = 1;
     std::uint64_t Appel = 0;  // the test that placed it last (Etat_Collision::Appel)
     Placement_Collision Placement;
+    bool Emboitee = false;    // every child box lies within its parent (checked at the layout)
 };
+
+// An axis-aligned box around a run of the workpiece's placed facets (centre, half extents), with
+// which the facet test of a leaf passes over the facets that cannot reach the other leaf's box.
+struct Groupe_Facettes {
+    Vecteur3D Centre;
+    Vecteur3D Demi;
+};
+
+// Facets per group, and groups per super-group, in the workpiece's leaves.
+inline constexpr std::size_t kFacettesParGroupe = 8;
+inline constexpr std::size_t kGroupesParSuperGroupe = 8;
 
 // The state of the collision test, one per session (the AppState's).
 struct Etat_Collision {
@@ -117,6 +129,10 @@ struct Etat_Collision {
     std::int32_t Boite_Piece_Touchee = -1;    // leaves of that contact
     std::int32_t Boite_Element_Touchee = -1;
     bool Collision_Trouvee = false;  // stops every descent once set
+    // The walk without its shortcuts (children clear of the other parent box passed over before the
+    // pairs are tested, the axes' cosines worked out once per pair of solids, the workpiece's facets
+    // culled by groups): the same answers and the same leaves, only slower. For tests.
+    bool Descente_Simple = false;
 
     // The workpiece's collision copy: its boxes (placed in place, Boite_Placee / Facettes_Placees),
     // its placement. Piece_Preparee while the copy belongs to a loaded workpiece.
@@ -124,6 +140,18 @@ struct Etat_Collision {
     bool Piece_Preparee = false;
     Matrice3x3_Simple Rotation_Piece;
     Vecteur3D Translation_Piece;
+    // Made with the copy: every child box of its hierarchy lies within its parent (which lets the
+    // walk pass over a child that is clear of the other solid's box), and the facets of each leaf,
+    // placed and ordered so that runs of kFacettesParGroupe are close together, with a box around
+    // each run (Groupes_Piece) and around each run of kGroupesParSuperGroupe groups
+    // (Super_Groupes_Piece). Premier_Groupe_Piece[i] is the first group of box i (one entry more
+    // than boxes), likewise Premier_Super_Groupe_Piece.
+    bool Piece_Emboitee = false;
+    bool Groupes_Prets = false;
+    std::vector<Groupe_Facettes> Groupes_Piece;
+    std::vector<Groupe_Facettes> Super_Groupes_Piece;
+    std::vector<std::int32_t> Premier_Groupe_Piece;
+    std::vector<std::int32_t> Premier_Super_Groupe_Piece;
 
     // Solids shown as collided (red) until the next Effacer_Collision.
     std::array<bool, kElementMaxi + 1> Element_Rouge{};

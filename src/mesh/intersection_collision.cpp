@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "mesh/controle_collision.h"
+#include "mesh/collision_sat.h"
 
 namespace kestrel {
 namespace {
@@ -17,54 +18,15 @@ inline Vecteur3D cross3(const Vecteur3D& a, const Vecteur3D& b) {
 inline double norme1(const Vecteur3D& a) { return std::fabs(a.X) + std::fabs(a.Y) + std::fabs(a.Z); }
 inline double plus_grand(const Vecteur3D& a) { return std::max({std::fabs(a.X), std::fabs(a.Y), std::fabs(a.Z)}); }
 
-// Axes whose cosine exceeds this are taken as parallel: the nine edge products are then skipped
-// (their cross products are too short to be trusted) and the boxes overlap when no face axis
-// separates them.
-constexpr double kCosinusParallele = 0.9999999;
-
 }  // namespace
 
 bool boites_placees_se_chevauchent(const Vecteur3D& ca, const Vecteur3D* a, const double* ea, const Vecteur3D& cb,
                                    const Vecteur3D* b, const double* eb) {
-    // Rounding allowance: the magnitudes of both centres and the largest half extent.
-    const double grandeur = std::max(plus_grand(ca), plus_grand(cb)) + std::max({ea[0], ea[1], ea[2], eb[0], eb[1], eb[2]});
-    const double tol = kToleranceBoites * grandeur;
+    const double tol = kToleranceBoites * collision::grandeur_boites(ca, ea, cb, eb);
     if (!std::isfinite(tol)) return false;
-
-    // R[i][j] = ai·bj and the centre offset in A's frame.
-    double R[3][3], AbsR[3][3];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            R[i][j] = dot3(a[i], b[j]);
-            AbsR[i][j] = std::fabs(R[i][j]);
-        }
-    const Vecteur3D d = cb - ca;
-    const double t[3] = {dot3(d, a[0]), dot3(d, a[1]), dot3(d, a[2])};
-
-    // A's face axes, then B's.
-    for (int i = 0; i < 3; ++i)
-        if (std::fabs(t[i]) > ea[i] + eb[0] * AbsR[i][0] + eb[1] * AbsR[i][1] + eb[2] * AbsR[i][2] + tol) return false;
-    for (int j = 0; j < 3; ++j) {
-        const double tb = t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j];
-        if (std::fabs(tb) > eb[j] + ea[0] * AbsR[0][j] + ea[1] * AbsR[1][j] + ea[2] * AbsR[2][j] + tol) return false;
-    }
-
-    // Nearly parallel axes: the face axes settle it.
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            if (AbsR[i][j] > kCosinusParallele) return true;
-
-    // The nine products ai × bj.
-    for (int i = 0; i < 3; ++i) {
-        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
-        for (int j = 0; j < 3; ++j) {
-            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-            const double ra = ea[i1] * AbsR[i2][j] + ea[i2] * AbsR[i1][j];
-            const double rb = eb[j1] * AbsR[i][j2] + eb[j2] * AbsR[i][j1];
-            if (std::fabs(t[i2] * R[i1][j] - t[i1] * R[i2][j]) > ra + rb + tol) return false;
-        }
-    }
-    return true;
+    collision::Axes_Croises x;
+    collision::croiser_axes(a, b, x);
+    return collision::boites_se_chevauchent(x, ca, ea, cb, eb, tol);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -528,6 +529,97 @@ TEST_F(Mandrin, NoWorkpieceNoChuckOrNoJawHierarchy) {
     EXPECT_EQ(Serrer_Mandrin(app, etat, 0), 0.0);
     ASSERT_EQ(ui.boxes.size(), 3u);
     EXPECT_EQ(ui.boxes[2].text, MyLoadResString(app, 2022));
+}
+
+// ---- the walk's shortcuts -----------------------------------------------------------------------
+
+// The walk with its shortcuts (children clear of the other parent box passed over, the facets of
+// the workpiece's leaves culled by groups) against the plain walk, on random scenes near contact:
+// a workpiece and a 3D tool turned at random, elements of the table against each other and against
+// the workpiece in modes 2, 3 and 4, equal and different levels. Every outcome must be the same:
+// the answer, the recorded pair, the touching solid, the leaves of the contact, and
+// Confirmer_Contact on them.
+TEST(DescenteRapide, SameOutcomesAsThePlainWalk) {
+    AppState app;
+    std::mt19937 rng(424242);
+    std::uniform_real_distribution<double> u(-1, 1), angle(0, 360);
+    const auto direction = [&] {
+        Vecteur3D d{u(rng), u(rng), u(rng)};
+        const double n = std::sqrt(d.X * d.X + d.Y * d.Y + d.Z * d.Z);
+        return n > 1e-3 ? (1 / n) * d : Vecteur3D{0, 0, 1};
+    };
+    const std::vector<Maillage> solides = {testing::sphere({0, 0, 0}, 20, 40, 20), testing::cylindre({0, 0, -15}, 2, 8, 30, 24),
+                                           pave({-12, -7, -4}, {12, 7, 4}), testing::sphere({2, 1, 0}, 9, 16, 8)};
+    // Each solid decomposed once per level.
+    std::vector<std::vector<Element_Machine>> elements(solides.size());
+    for (std::size_t k = 0; k < solides.size(); ++k)
+        for (int niveau = 0; niveau <= 3; ++niveau) elements[k].push_back(element_solide(app, solides[k], niveau, "S"));
+    const auto tirer = [&](int niveau) { return elements[std::uniform_int_distribution<std::size_t>(0, solides.size() - 1)(rng)][static_cast<std::size_t>(niveau)]; };
+    // Near the workpiece (radius about 20 about the origin): 15 to 32 from its centre.
+    const auto pres = [&] {
+        return placement(direction(), angle(rng), std::uniform_real_distribution<double>(15, 32)(rng) * direction());
+    };
+
+    int contacts = 0, outil = 0, elements_touches = 0;
+    for (int n = 0; n < 400; ++n) {
+        SCOPED_TRACE("scene " + std::to_string(n));
+        const int niveau = std::uniform_int_distribution<int>(0, 3)(rng);
+        const auto autre_niveau = [&] { return n % 5 == 0 ? std::uniform_int_distribution<int>(0, 3)(rng) : niveau; };
+        std::vector<Element_Machine> machine;
+        for (int e = 0; e < 3; ++e) {
+            machine.push_back(tirer(autre_niveau()));
+            machine.back().Placement = pres();
+        }
+        app.machine = machine_elements(std::move(machine));
+        app.machine.Niveau_Decomposition = static_cast<std::int16_t>(autre_niveau());
+        const std::int16_t modes[] = {kPaireHierarchie, kPaireFacettes, kPaireFacettes};
+        app.machine.Table_Collision.definir(0, 1, modes[n % 3]);
+        app.machine.Table_Collision.definir(2, 1, modes[(n + 1) % 3]);
+        app.machine.Table_Collision.definir(1, 3, kPairePiece);
+        app.machine.Table_Collision.definir(2, 3, kPairePiece);
+
+        Element_Machine piece = tirer(niveau);
+        piece.Placement = placement(direction(), angle(rng), {u(rng), u(rng), u(rng)});
+        Etat_Collision simple, rapide;
+        simple.Descente_Simple = true;
+        Preparer_Piece_Collision(simple, piece, true);
+        Preparer_Piece_Collision(rapide, piece, true);
+        // The tool on every other scene (its contact ends the test before the table's cells).
+        if (n % 2 == 0) {
+            Preparer_Element_Outil_3D(app, rapide, testing::cylindre({0, 0, 0}, 2, 3, 40, 16));
+            app.cinematique.Placement_Outil = pres();
+        }
+
+        // Two steps: the second moves the elements and the tool a little (buffers reused).
+        for (int pas = 0; pas < 2; ++pas) {
+            if (pas == 1) {
+                for (auto& e : app.machine.Elements) e.Placement.m[14] -= 0.7;
+                app.cinematique.Placement_Outil.m[14] -= 0.7;
+            }
+            Effacer_Collision(app, simple);
+            Effacer_Collision(app, rapide);
+            const bool a = Tester_Collisions(app, simple), b = Tester_Collisions(app, rapide);
+            ASSERT_EQ(a, b);
+            EXPECT_EQ(simple.Paire_Collision, rapide.Paire_Collision);
+            EXPECT_EQ(simple.Outil_Touche, rapide.Outil_Touche);
+            if (a && simple.Paire_Collision.Second == 3) {
+                EXPECT_EQ(simple.Element_Touche, rapide.Element_Touche);
+                EXPECT_EQ(simple.Boite_Piece_Touchee, rapide.Boite_Piece_Touchee);
+                EXPECT_EQ(simple.Boite_Element_Touchee, rapide.Boite_Element_Touchee);
+                Effacer_Collision(app, simple);
+                Effacer_Collision(app, rapide);
+                EXPECT_EQ(Confirmer_Contact(app, simple), Confirmer_Contact(app, rapide));
+                outil += simple.Element_Touche == kToucheOutil3D;
+            }
+            contacts += a;
+            elements_touches += a && simple.Paire_Collision.Second != 3;
+        }
+    }
+    // The scenes do straddle contact, for the tool and for the table's cells.
+    EXPECT_GT(contacts, 100);
+    EXPECT_LT(contacts, 700);
+    EXPECT_GT(outil, 20);
+    EXPECT_GT(elements_touches, 20);
 }
 
 }  // namespace
