@@ -22,7 +22,9 @@
 #include "mesh/decomposition.h"
 #include "mesh/import_stl.h"
 #include "nc/lecture_bloc.h"
+#include "simulation/cible_bloc.h"
 #include "simulation/cinematique.h"
+#include "simulation/deplacement.h"
 #include "toollib/lecture_xml.h"
 
 namespace kestrel {
@@ -65,91 +67,6 @@ fs::path composant_sans_casse(const fs::path& dossier, std::string_view nom) {
 }
 
 // --- Position_Origine ---
-
-// The target of a line: programmed position and auxiliary axes.
-struct Cible {
-    Position_Programme position;
-    Position_Auxiliaire auxiliaire;
-};
-
-// The target of the block, as the driver makes it: linear words times the unit factor (not in
-// machine-coordinates mode); incremental or relative-this-block adds the programmed words to the
-// current position; otherwise each programmed word replaces its coordinate, rotary words resolved
-// first against the current value by their axis's kind.
-Cible cible_du_bloc(const Definition_Machine& machine, const Lecteur_ISO& l, const Position_Programme& position,
-                    const Position_Auxiliaire& auxiliaire) {
-    const Bloc_ISO& b = l.Bloc;
-    const Presence_Mots& p = b.Presents;
-    const bool machine_coord = l.Etat.machine_coordinates;
-    const double f = machine_coord ? 1.0 : l.Facteur_Unite;
-    Cible c{position, auxiliaire};
-    if (l.Etat.incremental || l.Etat.relative_this_block) {
-        c.position.X += f * b.Position.X;
-        c.position.Y += f * b.Position.Y;
-        c.position.Z += f * b.Position.Z;
-        c.position.A += b.Position.A;
-        c.position.B += b.Position.B;
-        c.position.C += b.Position.C;
-        c.auxiliaire.U += static_cast<float>(f * b.Auxiliaire.U);
-        c.auxiliaire.V += static_cast<float>(f * b.Auxiliaire.V);
-        c.auxiliaire.W += static_cast<float>(f * b.Auxiliaire.W);
-        return c;
-    }
-    auto angle = [&](char lettre, float courant, float programme) {
-        const int axe = Numero_Axe(machine, lettre);
-        const int type = axe > 0 ? machine.Elements[static_cast<std::size_t>(axe)].Type_axe : 0;
-        return static_cast<float>(Resoudre_Angle(courant, programme, type, machine_coord));
-    };
-    if (p.X) c.position.X = f * b.Position.X;
-    if (p.Y) c.position.Y = f * b.Position.Y;
-    if (p.Z) c.position.Z = f * b.Position.Z;
-    if (p.A) c.position.A = angle('A', position.A, b.Position.A);
-    if (p.B) c.position.B = angle('B', position.B, b.Position.B);
-    if (p.C) c.position.C = angle('C', position.C, b.Position.C);
-    if (p.U) c.auxiliaire.U = static_cast<float>(f * b.Auxiliaire.U);
-    if (p.V) c.auxiliaire.V = static_cast<float>(f * b.Auxiliaire.V);
-    if (p.W) c.auxiliaire.W = static_cast<float>(f * b.Auxiliaire.W);
-    return c;
-}
-
-std::uint16_t mots_du_bloc(const Presence_Mots& p) {
-    std::uint16_t m = 0;
-    if (p.X) m |= kMotX;
-    if (p.Y) m |= kMotY;
-    if (p.Z) m |= kMotZ;
-    if (p.A) m |= kMotA;
-    if (p.B) m |= kMotB;
-    if (p.C) m |= kMotC;
-    if (p.U) m |= kMotU;
-    if (p.V) m |= kMotV;
-    if (p.W) m |= kMotW;
-    return m;
-}
-
-int nombre_axes_pilotes(const Definition_Machine& m) {
-    return std::clamp<int>(std::min<int>(m.NB_axe, static_cast<int>(m.Elements.size()) - 1), 0, kNbAxesMaxi);
-}
-
-// The travel test of a move in overtravel mode 0: the first axis whose target (as a 32-bit
-// float) lies outside its limits is reported in three log lines, and the move is refused.
-bool dans_les_courses(AppState& app, const Definition_Machine& m, const Valeurs_Axes& v) {
-    for (int a = 1; a <= nombre_axes_pilotes(m); ++a) {
-        const Element_Machine& e = m.Elements[static_cast<std::size_t>(a)];
-        const float valeur = static_cast<float>(v[a]);
-        if (!(valeur < e.Mini_axe || valeur > e.Maxi_axe)) continue;
-        Ecrire_Journal(app, MyLoadResString(app, 1610) + " " + std::to_string(a) + MyLoadResString(app, 1611),
-                       journal(TypeJournal::Erreur));
-        Ecrire_Journal(app,
-                       MyLoadResString(app, 1612) + " " + e.Nom + MyLoadResString(app, 1613) + " " +
-                           format_general(e.Mini_axe, 7) + MyLoadResString(app, 1614) + " " +
-                           format_general(e.Maxi_axe, 7),
-                       journal(TypeJournal::Normal));
-        Ecrire_Journal(app, MyLoadResString(app, 1615) + " " + format_masque(v[a], "# ###.###"),
-                       journal(TypeJournal::Normal));
-        return false;
-    }
-    return true;
-}
 
 // Mounting tool 1 on a multi-spindle machine, without the tool-change macro: the place must exist
 // and hold a tool; the set length L becomes the current tool length and the programmed Z drops
@@ -403,7 +320,7 @@ Bilan_Position_Origine Executer_Position_Origine(AppState& app) {
     }
     k.Coordonnees_Machine = false;
     const Valeurs_Axes v = Calculer_Axes(m, k, etat.Origine_Programme, c.position, c.auxiliaire);
-    if (!dans_les_courses(app, m, v)) {
+    if (!Dans_Les_Courses(app, v)) {
         b.Hors_Course = true;
         return fin_de_ligne();
     }
@@ -525,6 +442,7 @@ Bilan_Chargement Charger_Machine(AppState& app, int numero, const fs::path& doss
     app.cinematique.Longueur_Solide_Outil = 0.0;
     if (m.MultiBroche != 0) monter_premier_outil(app);
     Placer_Elements(m, app.cinematique);
+    app.programme.Pas_Simulation = m.Increment_Simulation > 0.0f ? m.Increment_Simulation : 1.0;
 
     // 10. The workpiece rides on element 0: its axis is element 0's. Its placement is built the
     // way every later move of the workpiece builds it (origin, then angle in element 0's frame),

@@ -1,0 +1,633 @@
+#include "simulation/deplacement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "app/app_state.h"
+#include "app/catalogue.h"
+#include "app/error_box.h"
+#include "app/message_log.h"
+#include "app/number_text.h"
+#include "geometry/constantes.h"
+#include "mesh/controle_collision.h"
+#include "nc/lecture_bloc.h"
+#include "simulation/cible_bloc.h"
+#include "simulation/cinematique.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr std::string_view kModule = "Déplacement";
+// The arc tolerance when the setting gives none, mm.
+constexpr double kToleranceDefaut = 0.05;
+// The angular step when the tolerance formula rounds to 0 degrees.
+constexpr double kPasAngulaireMini = 0.1;
+
+int journal(TypeJournal t) { return static_cast<int>(t); }
+
+int nombre_axes(const Definition_Machine& m) {
+    return std::clamp<int>(std::min<int>(m.NB_axe, static_cast<int>(m.Elements.size()) - 1), 0, kNbAxesMaxi);
+}
+
+// Kinds whose value is an angle (shown as it is, whatever the unit).
+bool axe_angulaire(int type) {
+    return type == kAxeRotation || type == kAxeRotationRollOver || type == kAxeRotationModulo ||
+           type == kAxeAuxiliaireRotation;
+}
+
+// The current axis values.
+Valeurs_Axes valeurs_courantes(const Definition_Machine& m) {
+    Valeurs_Axes v;
+    for (int a = 1; a <= nombre_axes(m); ++a) v[a] = m.Elements[static_cast<std::size_t>(a)].Valeur;
+    return v;
+}
+
+// --- Interpolation in program coordinates ---
+
+// The straight way from a start to a target, X..W.
+struct Trajet {
+    Position_Programme p0, p1;
+    Position_Auxiliaire a0, a1;
+
+    // The point at the fraction t of the way (t = 1: the target itself).
+    void point(double t, Position_Programme& p, Position_Auxiliaire& a) const {
+        if (t >= 1.0) {
+            p = p1;
+            a = a1;
+            return;
+        }
+        p.X = p0.X + t * (p1.X - p0.X);
+        p.Y = p0.Y + t * (p1.Y - p0.Y);
+        p.Z = p0.Z + t * (p1.Z - p0.Z);
+        p.A = static_cast<float>(p0.A + t * (static_cast<double>(p1.A) - p0.A));
+        p.B = static_cast<float>(p0.B + t * (static_cast<double>(p1.B) - p0.B));
+        p.C = static_cast<float>(p0.C + t * (static_cast<double>(p1.C) - p0.C));
+        a.U = static_cast<float>(a0.U + t * (static_cast<double>(a1.U) - a0.U));
+        a.V = static_cast<float>(a0.V + t * (static_cast<double>(a1.V) - a0.V));
+        a.W = static_cast<float>(a0.W + t * (static_cast<double>(a1.W) - a0.W));
+    }
+};
+
+// --- Movement time ---
+
+// The feed of the current block in mm/min (degrees/min for rotary-only moves).
+double avance_mm_min(const AppState& app) {
+    if (app.lecteur.Etat.motion_code == 0) return kAvanceRapide;
+    const double f = lire_nombre(app.lecteur.Bloc.F) * app.lecteur.Facteur_Unite;
+    return (std::isfinite(f) && f > 0.0) ? f : kAvanceRapide;
+}
+
+// The length a move counts for its time: the straight length of X Y Z, else the largest rotary
+// change in degrees.
+double longueur_trajet(const Position_Programme& a, const Position_Programme& b) {
+    const double l = std::hypot(b.X - a.X, b.Y - a.Y, b.Z - a.Z);
+    if (l > 0.0) return l;
+    return std::max({std::fabs(static_cast<double>(b.A) - a.A), std::fabs(static_cast<double>(b.B) - a.B),
+                     std::fabs(static_cast<double>(b.C) - a.C)});
+}
+
+void ajouter_temps(AppState& app, double longueur) {
+    if (!(longueur > 0.0) || !std::isfinite(longueur)) return;
+    app.programme.Rapport.Temps_Deplacement += static_cast<float>(longueur / avance_mm_min(app) * 60.0);
+}
+
+// --- Steps ---
+
+// Places the machine at `v`, records a path point when asked, runs the collision test when asked.
+// True on a collision.
+bool faire_pas(AppState& app, const Valeurs_Axes& v, bool point, const CouleurRVB& couleur, bool collisions) {
+    Placer_Elements(app.machine, v, app.cinematique);
+    if (point) Enregistrer_Point_Parcours(app, couleur);
+    return collisions && Tester_Collisions(app, app.collision);
+}
+
+void signaler_collision(AppState& app) {
+    Ecrire_Journal(app, MyLoadResString(app, 1616), journal(TypeJournal::Erreur));
+    app.programme.Voyant = kVoyantEchec;
+}
+
+// The step count asked for, or computed when the caller asks for it (below 2).
+int pas_du_deplacement(const AppState& app, const Valeurs_Axes& cible, std::int16_t& nb_pas) {
+    const int n = nb_pas >= 2 ? static_cast<int>(nb_pas) : Nombre_Pas(app, cible, app.programme.Pas_Simulation);
+    nb_pas = static_cast<std::int16_t>(n);
+    return n;
+}
+
+// The axis fields of the main window: rotary kinds as they are, lengths in the program unit.
+void afficher_axes(AppState& app) {
+    const Definition_Machine& m = app.machine;
+    const double f = (std::isfinite(app.lecteur.Facteur_Unite) && app.lecteur.Facteur_Unite != 0.0)
+                         ? app.lecteur.Facteur_Unite
+                         : 1.0;
+    for (Description_Axe& d : app.panneau_axes.Axes) {
+        if (d.Element < 0 || d.Element >= static_cast<int>(m.Elements.size())) continue;
+        const Element_Machine& e = m.Elements[static_cast<std::size_t>(d.Element)];
+        const double v = axe_angulaire(e.Type_axe) ? static_cast<double>(e.Valeur) : e.Valeur / f;
+        d.Curseur_Axe.Valeur = std::isfinite(v) ? v : 0.0;
+    }
+}
+
+// After a move: the evaluator's machine names (and the tool axis they read) and the axis fields.
+void apres_deplacement(AppState& app) {
+    app.lecteur.Axe_Outil = app.cinematique.Axe_Outil;
+    Rafraichir_Noms_Machine(app, app.lecteur, app.programme.Position, app.programme.Auxiliaire);
+    afficher_axes(app);
+}
+
+// The X Y Z of the driven point in program coordinates.
+void suivre_point_pilote(const AppState& app, Position_Programme& p) {
+    const Vecteur3D q = machine_vers_programme(app.programme.Origine_Programme, app.cinematique.Point_Pilote);
+    p.X = q.X;
+    p.Y = q.Y;
+    p.Z = q.Z;
+}
+
+void effacer_coordonnees_machine(AppState& app) {
+    app.cinematique.Coordonnees_Machine = false;
+    app.lecteur.Etat.machine_coordinates = false;
+}
+
+// Clamps the axis values at their limits; each clamped difference is also taken off the
+// programmed coordinate of the axis's letter. True when an axis was clamped.
+bool borner_aux_courses(const Definition_Machine& m, Valeurs_Axes& v, Position_Programme& p,
+                        Position_Auxiliaire& a) {
+    bool borne = false;
+    for (int i = 1; i <= nombre_axes(m); ++i) {
+        const Element_Machine& e = m.Elements[static_cast<std::size_t>(i)];
+        const double borne_v = std::clamp(v[i], static_cast<double>(e.Mini_axe), static_cast<double>(e.Maxi_axe));
+        if (!(e.Mini_axe <= e.Maxi_axe) || borne_v == v[i]) continue;
+        const double ecart = v[i] - borne_v;
+        v[i] = borne_v;
+        borne = true;
+        switch (Lettre_Axe(e)) {
+        case 'X': p.X -= ecart; break;
+        case 'Y': p.Y -= ecart; break;
+        case 'Z': p.Z -= ecart; break;
+        case 'A': p.A = static_cast<float>(p.A - ecart); break;
+        case 'B': p.B = static_cast<float>(p.B - ecart); break;
+        case 'C': p.C = static_cast<float>(p.C - ecart); break;
+        case 'U': a.U = static_cast<float>(a.U - ecart); break;
+        case 'V': a.V = static_cast<float>(a.V - ecart); break;
+        case 'W': a.W = static_cast<float>(a.W - ecart); break;
+        default: break;
+        }
+    }
+    return borne;
+}
+
+// The end of every move: one turn of the window system.
+int terminer(AppState& app, int resultat) {
+    app.ui().yield();
+    return resultat;
+}
+
+// --- Arcs ---
+
+// The axis of a plane code: 17 Z, 18 Y, 19 X, negative codes the reversed axis; other codes 17.
+Vecteur3D axe_du_plan(int plan) {
+    switch (plan) {
+    case -17: return {0, 0, -1};
+    case 18: return {0, 1, 0};
+    case -18: return {0, -1, 0};
+    case 19: return {1, 0, 0};
+    case -19: return {-1, 0, 0};
+    default: return {0, 0, 1};
+    }
+}
+
+bool fini(const Vecteur3D& v) { return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z); }
+
+Vecteur3D xyz(const Position_Programme& p) { return {p.X, p.Y, p.Z}; }
+
+void erreur_arc(AppState& app, int numero, std::string_view description) {
+    afficher_erreur(app, ProcedureKind::Subroutine, "Execute_Deplacement_Circulaire", kModule, numero, description);
+}
+
+}  // namespace
+
+// --- Public ---
+
+CouleurRVB Couleur_Parcours(const AppState& app, Couleur_Ligne classe) {
+    return couleur_depuis_entier(couleur_de_classe(app.reglages_machine, classe));
+}
+
+void Enregistrer_Point_Parcours(AppState& app, const CouleurRVB& couleur) {
+    app.programme.Parcours_Outil.push_back({app.cinematique.Point_Pilote, couleur});
+    if (app.programme.Voir_Parcours_Bout_Outil)
+        app.programme.Parcours_Bout_Outil.push_back({app.cinematique.Bout_Outil, couleur});
+}
+
+int Nombre_Pas(const AppState& app, const Valeurs_Axes& cible, double pas) {
+    if (!(pas > 0.0) || !std::isfinite(pas)) pas = 1.0;
+    const Definition_Machine& m = app.machine;
+    double plus_grand = 0.0;
+    for (int a = 1; a <= nombre_axes(m); ++a) {
+        const double d = std::fabs(cible[a] - m.Elements[static_cast<std::size_t>(a)].Valeur) / pas;
+        if (std::isnan(d)) continue;
+        plus_grand = std::max(plus_grand, std::nearbyint(std::min(d, static_cast<double>(kPasMaxi))));
+    }
+    return std::clamp(static_cast<int>(plus_grand), 2, kPasMaxi);
+}
+
+bool Dans_Les_Courses(AppState& app, const Valeurs_Axes& v) {
+    const Definition_Machine& m = app.machine;
+    for (int a = 1; a <= nombre_axes(m); ++a) {
+        const Element_Machine& e = m.Elements[static_cast<std::size_t>(a)];
+        const float valeur = static_cast<float>(v[a]);
+        if (!(valeur < e.Mini_axe || valeur > e.Maxi_axe)) continue;
+        Ecrire_Journal(app, MyLoadResString(app, 1610) + " " + std::to_string(a) + MyLoadResString(app, 1611),
+                       journal(TypeJournal::Erreur));
+        Ecrire_Journal(app,
+                       MyLoadResString(app, 1612) + " " + e.Nom + MyLoadResString(app, 1613) + " " +
+                           format_general(e.Mini_axe, 7) + MyLoadResString(app, 1614) + " " +
+                           format_general(e.Maxi_axe, 7),
+                       journal(TypeJournal::Normal));
+        Ecrire_Journal(app, MyLoadResString(app, 1615) + " " + format_masque(v[a], "# ###.###"),
+                       journal(TypeJournal::Normal));
+        return false;
+    }
+    return true;
+}
+
+int Deplacement_Lineaire(AppState& app, Position_Programme& cible, Position_Auxiliaire& auxiliaire, bool repaint,
+                         bool test_collisions, std::int16_t& nb_pas, bool parcours_exact, const CouleurRVB& couleur,
+                         int mode_course) {
+    Effacer_Collision(app, app.collision);
+    Definition_Machine& m = app.machine;
+    Etat_Programme& prog = app.programme;
+
+    // 1. The target axis values.
+    Valeurs_Axes v_cible = Calculer_Axes(m, app.cinematique, prog.Origine_Programme, cible, auxiliaire);
+
+    // 2. Travel limits.
+    int resultat = kDeplacementFait;
+    if (mode_course == kCourseTestee) {
+        if (!Dans_Les_Courses(app, v_cible)) {
+            if (prog.Voir_Parcours) Enregistrer_Point_Parcours(app, couleur);
+            if (repaint) app.ui().redraw();
+            return terminer(app, kDeplacementLimite);
+        }
+    } else if (mode_course == kCourseBornee) {
+        if (borner_aux_courses(m, v_cible, cible, auxiliaire)) resultat = kDeplacementLimite;
+    }
+
+    // 3. The steps; the last one takes the target axis values themselves.
+    const Trajet trajet{prog.Position, cible, prog.Auxiliaire, auxiliaire};
+    const int n = pas_du_deplacement(app, v_cible, nb_pas);
+    const bool point = parcours_exact && prog.Voir_Parcours;
+    Position_Programme p = trajet.p0;
+    Position_Auxiliaire a = trajet.a0;
+    for (int j = 1; j <= n; ++j) {
+        bool collision;
+        if (j == n) {
+            p = cible;
+            a = auxiliaire;
+            collision = faire_pas(app, v_cible, point, couleur, test_collisions);
+        } else {
+            trajet.point(static_cast<double>(j) / n, p, a);
+            collision = faire_pas(app, Calculer_Axes(m, app.cinematique, prog.Origine_Programme, p, a), point,
+                                  couleur, test_collisions);
+        }
+        if (collision) {
+            signaler_collision(app);
+            resultat = kDeplacementCollision;
+            break;
+        }
+        if (repaint) app.ui().redraw();
+    }
+
+    // 4. Where the move ended (with RTCP on, the driven point).
+    ajouter_temps(app, longueur_trajet(trajet.p0, p));
+    if (app.cinematique.RTCP) suivre_point_pilote(app, p);
+    prog.Position = p;
+    prog.Auxiliaire = a;
+    cible = p;
+    auxiliaire = a;
+    apres_deplacement(app);
+
+    // 5. The end point of the path, and the view.
+    if (prog.Voir_Parcours) Enregistrer_Point_Parcours(app, couleur);
+    if (repaint) app.ui().redraw();
+    return terminer(app, resultat);
+}
+
+int Deplacement_Machine(AppState& app, const Bloc_ISO& bloc, bool repaint, bool test_collisions,
+                        std::int16_t& nb_pas, bool parcours_exact) {
+    Effacer_Collision(app, app.collision);
+    Definition_Machine& m = app.machine;
+    Etat_Programme& prog = app.programme;
+    const CouleurRVB couleur = Couleur_Parcours(app, COULEUR_G52);
+
+    // 1. The axis values of the block's words; the others keep theirs.
+    app.cinematique.Coordonnees_Machine = true;
+    const std::uint16_t mots = mots_du_bloc(bloc.Presents);
+    const Valeurs_Axes v_cible =
+        Calculer_Axes(m, app.cinematique, prog.Origine_Programme, bloc.Position, bloc.Auxiliaire, mots);
+    const Valeurs_Axes v_depart = valeurs_courantes(m);
+
+    // 2. The axis values interpolated.
+    const int n = pas_du_deplacement(app, v_cible, nb_pas);
+    const int nb = nombre_axes(m);
+    int resultat = kDeplacementFait;
+    double fait = 1.0;
+    for (int j = 1; j <= n; ++j) {
+        bool collision;
+        if (j == n) {
+            collision = faire_pas(app, v_cible, parcours_exact, couleur, test_collisions);
+        } else {
+            const double t = static_cast<double>(j) / n;
+            Valeurs_Axes v = v_depart;
+            for (int i = 1; i <= nb; ++i) v[i] = v_depart[i] + t * (v_cible[i] - v_depart[i]);
+            collision = faire_pas(app, v, parcours_exact, couleur, test_collisions);
+        }
+        if (collision) {
+            signaler_collision(app);
+            resultat = kDeplacementCollision;
+            fait = static_cast<double>(j) / n;
+            break;
+        }
+        if (repaint) app.ui().redraw();
+    }
+
+    // 3. The programmed position: the chain end for X Y Z, the words (as far as made) for the rest.
+    const Position_Programme depart = prog.Position;
+    const Position_Auxiliaire depart_aux = prog.Auxiliaire;
+    Position_Programme fin = depart;
+    Position_Auxiliaire fin_aux = depart_aux;
+    const Presence_Mots& pr = bloc.Presents;
+    const auto vers = [fait](float de, float a) { return static_cast<float>(de + fait * (static_cast<double>(a) - de)); };
+    if (pr.A) fin.A = vers(depart.A, bloc.Position.A);
+    if (pr.B) fin.B = vers(depart.B, bloc.Position.B);
+    if (pr.C) fin.C = vers(depart.C, bloc.Position.C);
+    if (pr.U) fin_aux.U = vers(depart_aux.U, bloc.Auxiliaire.U);
+    if (pr.V) fin_aux.V = vers(depart_aux.V, bloc.Auxiliaire.V);
+    if (pr.W) fin_aux.W = vers(depart_aux.W, bloc.Auxiliaire.W);
+    const Vecteur3D q = machine_vers_programme(prog.Origine_Programme, Position_Chaine(m));
+    fin.X = q.X;
+    fin.Y = q.Y;
+    fin.Z = q.Z;
+    ajouter_temps(app, longueur_trajet(depart, fin));
+    prog.Position = fin;
+    prog.Auxiliaire = fin_aux;
+    apres_deplacement(app);
+    Enregistrer_Point_Parcours(app, couleur);
+    effacer_coordonnees_machine(app);
+    if (repaint) app.ui().redraw();
+    return terminer(app, resultat);
+}
+
+int Cycle_Palpage(AppState& app, Position_Programme& cible, Position_Auxiliaire& auxiliaire, bool repaint,
+                  std::int16_t& nb_pas, bool parcours) {
+    Effacer_Collision(app, app.collision);
+    Definition_Machine& m = app.machine;
+    Etat_Programme& prog = app.programme;
+    const CouleurRVB couleur = Couleur_Parcours(app, COULEUR_CYCLE_MESURE);
+    prog.Voyant = kVoyantNeutre;
+
+    // The end of the cycle in every case: one path point, the flag, the view.
+    const auto finir = [&](int resultat) {
+        Enregistrer_Point_Parcours(app, couleur);
+        effacer_coordonnees_machine(app);
+        app.ui().redraw();
+        return terminer(app, resultat);
+    };
+
+    // 1. The target, within the travel limits.
+    const Valeurs_Axes v_cible = Calculer_Axes(m, app.cinematique, prog.Origine_Programme, cible, auxiliaire);
+    if (!Dans_Les_Courses(app, v_cible)) return finir(kDeplacementLimite);
+
+    // 2. The steps, each tested for contact.
+    const Trajet trajet{prog.Position, cible, prog.Auxiliaire, auxiliaire};
+    const int n = pas_du_deplacement(app, v_cible, nb_pas);
+    Position_Programme p = trajet.p0;
+    Position_Auxiliaire a = trajet.a0;
+    int contact = 0;
+    for (int j = 1; j <= n; ++j) {
+        Valeurs_Axes v = v_cible;
+        if (j < n) {
+            trajet.point(static_cast<double>(j) / n, p, a);
+            v = Calculer_Axes(m, app.cinematique, prog.Origine_Programme, p, a);
+        }
+        if (faire_pas(app, v, parcours, couleur, true)) {
+            contact = j;
+            break;
+        }
+        if (repaint) app.ui().redraw();
+    }
+
+    if (contact == 0) {
+        // 4. No contact: the target.
+        if (repaint) prog.Voyant = kVoyantSucces;
+        ajouter_temps(app, longueur_trajet(trajet.p0, cible));
+        if (app.cinematique.RTCP) suivre_point_pilote(app, cible);
+        prog.Position = cible;
+        prog.Auxiliaire = auxiliaire;
+        apres_deplacement(app);
+        return finir(kDeplacementFait);
+    }
+
+    // 3. Back to the step before the contact; in the precise mode, forward again by tenths of a
+    // step up to the last one without contact (step `contact` itself touched: nine tenths at most).
+    const double pas = 1.0 / n;
+    const double t0 = (contact - 1) * pas;
+    double t = t0;
+    if (prog.Mode_Palpage_Precis) {
+        t = t0 + 0.9 * pas;
+        for (int k = 1; k <= 10; ++k) {
+            const double tk = t0 + k * pas / 10.0;
+            trajet.point(tk, p, a);
+            Placer_Elements(m, Calculer_Axes(m, app.cinematique, prog.Origine_Programme, p, a), app.cinematique);
+            if (Confirmer_Contact(app, app.collision)) {
+                t = t0 + (k - 1) * pas / 10.0;
+                break;
+            }
+        }
+    }
+    trajet.point(t, p, a);
+    Placer_Elements(m, Calculer_Axes(m, app.cinematique, prog.Origine_Programme, p, a), app.cinematique);
+    ajouter_temps(app, longueur_trajet(trajet.p0, p));
+    prog.Position = p;
+    prog.Auxiliaire = a;
+    cible = p;
+    auxiliaire = a;
+    apres_deplacement(app);
+    return finir(kDeplacementContact);
+}
+
+Cercle Preparer_Cercle(AppState& app, int code, const Position_Programme& cible, const Position_Programme& depart,
+                       const Vecteur3D& ijk, double rayon) {
+    Cercle c;
+    const double d = code == 2 ? -1.0 : 1.0;
+    const int plan = app.lecteur.Etat.plane;
+    const Vecteur3D axe = axe_du_plan(plan);
+    c.Normale = d * axe;
+    const Vecteur3D s = xyz(depart), e = xyz(cible);
+
+    if (rayon != 0.0 && ijk.X == 0.0 && ijk.Y == 0.0 && ijk.Z == 0.0) {
+        // The centre from the radius: on the bisector of the chord, on the side given by R's sign.
+        const double h = distance(s, e) / 2.0;
+        const double r = std::fabs(rayon);
+        if (!(r >= h * (1.0 - 1e-12)) || !std::isfinite(r)) {
+            MessageBoxRequest box;
+            box.text = "Erreur Distance Point > Rayon";
+            box.icon = MessageIcon::Error;
+            app.ui().message(box);
+            return c;
+        }
+        const double k = std::sqrt(std::max(0.0, r * r - h * h));
+        const double cote = rayon > 0.0 ? 1.0 : -1.0;
+        c.Centre = midpoint(s, e) + (cote * k) * normalise(cross(s - e, axe));
+    } else if (app.reglages_machine.CodeIso.Type_G02G03 == 0 || app.reglages_machine.CodeIso.Type_G02G03 == 1) {
+        // Absolute centre; its coordinate along the plane axis is the target's.
+        c.Centre = ijk;
+        switch (plan) {
+        case 18:
+        case -18: c.Centre.Y = e.Y; break;
+        case 19:
+        case -19: c.Centre.X = e.X; break;
+        default: c.Centre.Z = e.Z; break;
+        }
+    } else {
+        c.Centre = s + ijk;
+    }
+    c.Rayon = distance(s, c.Centre);
+    c.Arc = {c.Centre.X, c.Centre.Y, c.Centre.Z, static_cast<float>((static_cast<double>(depart.A) + cible.A) / 2.0),
+             static_cast<float>((static_cast<double>(depart.B) + cible.B) / 2.0),
+             static_cast<float>((static_cast<double>(depart.C) + cible.C) / 2.0)};
+    c.Valide = true;
+    return c;
+}
+
+Cercle Preparer_Cercle_Trois_Points(AppState& app, const Position_Programme& cible, const Position_Programme& depart,
+                                    const Vecteur3D& intermediaire) {
+    Cercle c;
+    const Vecteur3D a = xyz(depart);
+    const Vecteur3D u = intermediaire - a, v = xyz(cible) - a;
+    const Vecteur3D w = cross(u, v);
+    const double lu = length(u), lv = length(v), lw = length(w);
+    // Identical or aligned points: no circle (the sine of the angle at the start below 1e-12).
+    if (!(lu > 0.0) || !(lv > 0.0) || !(lw > 1e-12 * lu * lv) || !fini(w)) {
+        MessageBoxRequest box;
+        box.title = "ERROR Subroutine CircleThreePt in Module Circle";
+        box.text = MyLoadResString(app, 2026);
+        box.icon = MessageIcon::Error;
+        app.ui().message(box);
+        return c;
+    }
+    // The circumcentre, from the start: (|u|² v × w + |v|² w × u) / 2|w|².
+    c.Centre = a + (1.0 / (2.0 * lw * lw)) * ((lu * lu) * cross(v, w) + (lv * lv) * cross(w, u));
+    c.Normale = (1.0 / lw) * w;
+    c.Rayon = distance(a, c.Centre);
+    c.Arc = {c.Centre.X, c.Centre.Y, c.Centre.Z, static_cast<float>((static_cast<double>(depart.A) + cible.A) / 2.0),
+             static_cast<float>((static_cast<double>(depart.B) + cible.B) / 2.0),
+             static_cast<float>((static_cast<double>(depart.C) + cible.C) / 2.0)};
+    c.Valide = true;
+    return c;
+}
+
+int Execute_Deplacement_Circulaire(AppState& app, bool repaint, bool test_collisions, const Position_Programme& cible,
+                                   const Position_Programme& depart, const Position_Auxiliaire& auxiliaire,
+                                   const Cercle& cercle, int code) {
+    Effacer_Collision(app, app.collision);
+    Definition_Machine& m = app.machine;
+    Etat_Programme& prog = app.programme;
+
+    // 1. The path colour.
+    const CouleurRVB couleur =
+        Couleur_Parcours(app, code == 2 ? COULEUR_G02 : code == 3 ? COULEUR_G03 : COULEUR_G23);
+
+    // 2. The local frame: x from the centre towards the start across the normal, z the normal.
+    const Vecteur3D centre = cercle.Centre;
+    const Vecteur3D nz = normalise(cercle.Normale);
+    const Vecteur3D s = xyz(depart) - centre, e = xyz(cible) - centre;
+    if (!fini(centre) || !fini(s) || !fini(e) || length(nz) == 0.0) {
+        erreur_arc(app, 6, "Overflow");
+        return terminer(app, kDeplacementErreurCalcul);
+    }
+    const double s_n = dot(s, nz), e_n = dot(e, nz);
+    const Vecteur3D s_plan = s - s_n * nz;
+    const double r = length(s_plan);
+    if (!(r > 0.0)) {
+        erreur_arc(app, 11, "Division by zero");
+        return terminer(app, kDeplacementErreurCalcul);
+    }
+    const Vecteur3D nx = (1.0 / r) * s_plan;
+    const Vecteur3D ny = cross(nz, nx);
+
+    // 3. The angular step, whole degrees, from the tolerance.
+    double tolerance = app.reglages.ToleranceCalcul;
+    if (!(tolerance > 0.0) || !std::isfinite(tolerance)) tolerance = kToleranceDefaut;
+    const double cosinus = 1.0 - tolerance / r;
+    if (!(cosinus >= -1.0)) {
+        erreur_arc(app, 5, "Invalid procedure call or argument");
+        return terminer(app, kDeplacementErreurCalcul);
+    }
+    double pas_deg = std::nearbyint(2.0 * std::acos(std::min(cosinus, 1.0)) * degres_par_radian());
+    if (pas_deg == 0.0) pas_deg = kPasAngulaireMini;
+
+    // 4. The end angle, the number of steps.
+    double fin_deg;
+    if (distance(xyz(depart), xyz(cible)) <= 1e-9 * std::max(1.0, r)) {
+        fin_deg = 360.0;
+    } else {
+        fin_deg = std::atan2(dot(e, ny), dot(e, nx)) * degres_par_radian();
+        if (fin_deg < 0.0) fin_deg += 360.0;
+    }
+    const double nb_pas = fin_deg / pas_deg;
+    const double dA = (static_cast<double>(cercle.Arc.A) - depart.A) / nb_pas;
+    const double dB = (static_cast<double>(cercle.Arc.B) - depart.B) / nb_pas;
+    const double dC = (static_cast<double>(cercle.Arc.C) - depart.C) / nb_pas;
+
+    // 5, 6. The steps on the arc, then the target itself.
+    const bool limites = prog.Mode_Course != kCourseLibre;
+    Position_Programme p = depart;
+    double angle_fait = 0.0;
+    bool bouge = false;
+    int resultat = kDeplacementFait;
+    const double radians = radians_par_degre();
+    for (int k = 1;; ++k) {
+        const double a_deg = k * pas_deg;
+        const bool dernier = !(a_deg <= fin_deg - pas_deg + 1e-9);
+        Position_Programme q;
+        if (dernier) {
+            q = cible;
+        } else {
+            const double a = a_deg * radians;
+            const Vecteur3D pt = centre + (r * std::cos(a)) * nx + (r * std::sin(a)) * ny +
+                                 (s_n + (e_n - s_n) * (a_deg / fin_deg)) * nz;
+            q = {pt.X, pt.Y, pt.Z, static_cast<float>(depart.A + k * dA), static_cast<float>(depart.B + k * dB),
+                 static_cast<float>(depart.C + k * dC)};
+        }
+        const Valeurs_Axes v = Calculer_Axes(m, app.cinematique, prog.Origine_Programme, q, auxiliaire);
+        if (limites && !Dans_Les_Courses(app, v)) {
+            resultat = kDeplacementLimite;
+            break;
+        }
+        const bool collision = faire_pas(app, v, repaint, couleur, test_collisions);
+        p = q;
+        bouge = true;
+        angle_fait = dernier ? fin_deg : a_deg;
+        if (collision) {
+            signaler_collision(app);
+            resultat = kDeplacementCollision;
+            break;
+        }
+        if (repaint) app.ui().redraw();
+        if (dernier) break;
+    }
+
+    // 7. The position reached; the time of the part of the arc made (helix included).
+    const double axial = (e_n - s_n) * (fin_deg > 0.0 ? angle_fait / fin_deg : 1.0);
+    const double longueur = std::hypot(r * angle_fait * radians, axial);
+    ajouter_temps(app, longueur > 0.0 ? longueur : longueur_trajet(depart, p));
+    prog.Position = p;
+    if (bouge) prog.Auxiliaire = auxiliaire;
+    apres_deplacement(app);
+    if (resultat == kDeplacementFait) app.ui().redraw();
+    return terminer(app, resultat);
+}
+
+}  // namespace kestrel
