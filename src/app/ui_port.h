@@ -2,6 +2,7 @@
 // The one interface through which the core reaches a window. The Qt shell, the command-line
 // program and the tests each implement it; the core never includes a toolkit header.
 
+#include <filesystem>
 #include <string>
 
 namespace kestrel {
@@ -42,6 +43,10 @@ public:
 
     // Progress of long work ("Chargement ..."): a text and a fraction in 0..1, or < 0 when unknown.
     virtual void progress(const std::string& text, double fraction) {}
+
+    // Saves the 3D view, at its size on screen, as a JPEG of the given quality (1..100). Gives
+    // whether the file was written; without a view there is nothing to save.
+    virtual bool save_view_picture(const std::filesystem::path& jpeg, int quality) { return false; }
 };
 
 // Answers every box with its first button and never blocks: for batch use and fuzzing.

@@ -14,6 +14,8 @@
 //       and the demo programs. A folder that already holds files is refused unless --replace is
 //       given; then Kestrel.ini, Machine_def/, Programmes/ and Config/Connexion.xml are rewritten
 //       from scratch and nothing else is touched. Used to regenerate samples/ in the source tree.
+//       The report style sheet Config/fiche_ref.xsl is written by hand and committed as it is: this
+//       mode does not write it and --replace keeps it; the build copies it with the rest.
 //
 // Exit 0 on success, 1 on any failure (the reason on stderr).
 

@@ -1,0 +1,365 @@
+<?xml version="1.0" encoding="UTF-8"?>
+<!--
+  Kestrel style sheet (XSLT 1.0).
+  - a simulation report (<Simulation>, written by "Documentation XML") becomes the report page;
+  - a tool library (<ToolListe>, the machine's Tool.xml) becomes a list of its tools and places.
+  The page needs nothing but itself: the styles are embedded and the only pictures are the ones
+  the report names (the machine's picture and the view saved beside the report).
+-->
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+
+  <xsl:output method="html" encoding="UTF-8" indent="yes"
+              doctype-system="about:legacy-compat"/>
+
+  <!-- ============================================================== shared parts -->
+
+  <xsl:template name="style">
+    <style type="text/css">
+      :root {
+        --encre: #1f2933; --doux: #52606d; --trait: #d9e2ec; --fond: #f5f7fa; --carte: #ffffff;
+        --accent: #2f6f9f;
+      }
+      * { box-sizing: border-box; }
+      body {
+        margin: 0; padding: 24px; background: var(--fond); color: var(--encre);
+        font: 14px/1.45 "Segoe UI", "Helvetica Neue", Arial, "Liberation Sans", sans-serif;
+      }
+      .page { max-width: 1100px; margin: 0 auto; }
+      header.titre {
+        background: var(--accent); color: #fff; border-radius: 8px; padding: 18px 22px; margin-bottom: 18px;
+      }
+      header.titre h1 { margin: 0; font-size: 22px; font-weight: 600; }
+      header.titre p { margin: 4px 0 0; opacity: .85; }
+      section.carte {
+        background: var(--carte); border: 1px solid var(--trait); border-radius: 8px;
+        padding: 16px 20px; margin-bottom: 18px;
+      }
+      section.carte h2 {
+        margin: 0 0 12px; font-size: 16px; font-weight: 600; color: var(--accent);
+        border-bottom: 1px solid var(--trait); padding-bottom: 6px;
+      }
+      .grille { display: grid; grid-template-columns: repeat(auto-fit, minmax(240px, 1fr)); gap: 12px 24px; }
+      dl.valeurs { display: grid; grid-template-columns: max-content 1fr; gap: 6px 16px; margin: 0; }
+      dl.valeurs dt { color: var(--doux); }
+      dl.valeurs dd { margin: 0; font-weight: 500; word-break: break-word; }
+      .chiffres { display: flex; flex-wrap: wrap; gap: 12px; margin-top: 14px; }
+      .chiffre { flex: 1 1 140px; background: var(--fond); border-radius: 6px; padding: 10px 14px; }
+      .chiffre b { display: block; font-size: 20px; color: var(--encre); }
+      .chiffre span { color: var(--doux); font-size: 12px; text-transform: uppercase; letter-spacing: .04em; }
+      table { width: 100%; border-collapse: collapse; }
+      th, td { text-align: left; padding: 6px 10px; border-bottom: 1px solid var(--trait); vertical-align: top; }
+      th { background: var(--fond); color: var(--doux); font-weight: 600; font-size: 12px;
+           text-transform: uppercase; letter-spacing: .04em; }
+      td.nombre, th.nombre { text-align: right; font-variant-numeric: tabular-nums; }
+      code, td.ligne { font-family: "Cascadia Mono", Consolas, "DejaVu Sans Mono", monospace; font-size: 13px; }
+      td.ligne { white-space: pre-wrap; word-break: break-all; }
+      .badge { display: inline-block; padding: 1px 8px; border-radius: 10px; font-size: 12px;
+               font-weight: 600; color: #fff; white-space: nowrap; }
+      tr.type-1 td { background: #fdecec; }  tr.type-2 td { background: #fff4e5; }
+      tr.type-7 td { background: #f9ebf2; }  tr.type-0 td { background: #f2f2f2; }
+      .type-0 .badge { background: #7b8794; }  .type-1 .badge { background: #c62828; }
+      .type-2 .badge { background: #e67700; }  .type-3 .badge { background: #2e7d32; }
+      .type-4 .badge { background: #1565c0; }  .type-5 .badge { background: #b08900; }
+      .type-6 .badge { background: #00838f; }  .type-7 .badge { background: #8e2468; }
+      .type-autre .badge { background: #52606d; }
+      figure { margin: 0; }
+      figure img { max-width: 100%; border: 1px solid var(--trait); border-radius: 6px; background: #fff; }
+      figcaption { color: var(--doux); font-size: 12px; margin-top: 4px; word-break: break-all; }
+      p.vide { color: var(--doux); font-style: italic; margin: 0; }
+      footer { color: var(--doux); font-size: 12px; text-align: center; margin-top: 8px; }
+      @media print {
+        body { background: #fff; padding: 0; }
+        section.carte { break-inside: avoid; border-color: #bbb; }
+        header.titre { background: #fff; color: var(--encre); border: 1px solid #bbb; }
+      }
+    </style>
+  </xsl:template>
+
+  <!-- A value written as a number: three decimals when it reads as one, the text as it is when
+       not (a value in exponent form, for one). -->
+  <xsl:template name="nombre">
+    <xsl:param name="valeur"/>
+    <xsl:param name="masque" select="'0.000'"/>
+    <xsl:choose>
+      <xsl:when test="string(number($valeur)) != 'NaN'">
+        <xsl:value-of select="format-number(number($valeur), $masque)"/>
+      </xsl:when>
+      <xsl:otherwise><xsl:value-of select="$valeur"/></xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- A time in seconds as minutes and seconds: "2 min 05 s", "20 s". -->
+  <xsl:template name="duree">
+    <xsl:param name="secondes"/>
+    <xsl:variable name="s" select="number($secondes)"/>
+    <xsl:choose>
+      <xsl:when test="string($s) = 'NaN'"><xsl:value-of select="$secondes"/></xsl:when>
+      <xsl:when test="$s &gt;= 60">
+        <xsl:variable name="total" select="round($s)"/>
+        <xsl:value-of select="floor($total div 60)"/>
+        <xsl:text> min </xsl:text>
+        <xsl:value-of select="format-number($total mod 60, '00')"/>
+        <xsl:text> s</xsl:text>
+      </xsl:when>
+      <xsl:otherwise>
+        <xsl:value-of select="format-number($s, '0.#')"/>
+        <xsl:text> s</xsl:text>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <!-- ============================================================== simulation report -->
+
+  <xsl:template match="/Simulation">
+    <xsl:variable name="g" select="General"/>
+    <html lang="fr">
+      <head>
+        <title>Rapport de simulation – <xsl:value-of select="$g/Fichier"/></title>
+        <xsl:call-template name="style"/>
+      </head>
+      <body>
+        <div class="page">
+          <header class="titre">
+            <h1>Rapport de simulation</h1>
+            <p>
+              <xsl:value-of select="$g/Fichier"/>
+              <xsl:if test="normalize-space($g/Nom_Machine) != ''">
+                <xsl:text> · </xsl:text><xsl:value-of select="$g/Nom_Machine"/>
+              </xsl:if>
+              <xsl:if test="normalize-space($g/Date) != ''">
+                <xsl:text> · </xsl:text><xsl:value-of select="$g/Date"/>
+              </xsl:if>
+            </p>
+          </header>
+
+          <section class="carte">
+            <h2>Général</h2>
+            <div class="grille">
+              <dl class="valeurs">
+                <dt>Programme</dt><dd><xsl:value-of select="$g/Fichier"/></dd>
+                <dt>Machine</dt><dd><xsl:value-of select="$g/Nom_Machine"/></dd>
+                <dt>Date</dt><dd><xsl:value-of select="$g/Date"/></dd>
+                <xsl:if test="normalize-space($g/Remarque) != ''">
+                  <dt>Remarque</dt><dd><xsl:value-of select="$g/Remarque"/></dd>
+                </xsl:if>
+              </dl>
+              <xsl:if test="normalize-space($g/Image_Machine) != ''">
+                <figure>
+                  <img src="{$g/Image_Machine}" alt="Machine"/>
+                  <figcaption>Machine</figcaption>
+                </figure>
+              </xsl:if>
+            </div>
+            <div class="chiffres">
+              <div class="chiffre"><b><xsl:value-of select="$g/NB_Outil"/></b><span>Appels d'outil</span></div>
+              <div class="chiffre"><b><xsl:value-of select="$g/NB_Evenement"/></b><span>Événements</span></div>
+              <div class="chiffre">
+                <b><xsl:call-template name="duree"><xsl:with-param name="secondes" select="$g/Temps_Deplacement"/></xsl:call-template></b>
+                <span>Temps de déplacement</span>
+              </div>
+            </div>
+          </section>
+
+          <section class="carte">
+            <h2>Zone parcourue</h2>
+            <table>
+              <tr><th></th><th class="nombre">X</th><th class="nombre">Y</th><th class="nombre">Z</th></tr>
+              <tr>
+                <td>Point mini</td>
+                <td class="nombre"><xsl:call-template name="nombre"><xsl:with-param name="valeur" select="$g/P_Mini_X"/></xsl:call-template></td>
+                <td class="nombre"><xsl:call-template name="nombre"><xsl:with-param name="valeur" select="$g/P_Mini_Y"/></xsl:call-template></td>
+                <td class="nombre"><xsl:call-template name="nombre"><xsl:with-param name="valeur" select="$g/P_Mini_Z"/></xsl:call-template></td>
+              </tr>
+              <tr>
+                <td>Point maxi</td>
+                <td class="nombre"><xsl:call-template name="nombre"><xsl:with-param name="valeur" select="$g/P_Maxi_X"/></xsl:call-template></td>
+                <td class="nombre"><xsl:call-template name="nombre"><xsl:with-param name="valeur" select="$g/P_Maxi_Y"/></xsl:call-template></td>
+                <td class="nombre"><xsl:call-template name="nombre"><xsl:with-param name="valeur" select="$g/P_Maxi_Z"/></xsl:call-template></td>
+              </tr>
+            </table>
+          </section>
+
+          <xsl:if test="normalize-space($g/Image) != ''">
+            <section class="carte">
+              <h2>Vue de la simulation</h2>
+              <figure>
+                <img src="{$g/Image}" alt="Vue 3D en fin de simulation"/>
+                <figcaption><xsl:value-of select="$g/Image"/></figcaption>
+              </figure>
+            </section>
+          </xsl:if>
+
+          <section class="carte">
+            <h2>Événements</h2>
+            <xsl:choose>
+              <xsl:when test="Evenement">
+                <table>
+                  <tr><th class="nombre">N°</th><th>Type</th><th>Message</th><th>Ligne du programme</th></tr>
+                  <xsl:apply-templates select="Evenement"/>
+                </table>
+              </xsl:when>
+              <xsl:otherwise><p class="vide">Aucun événement pendant la simulation.</p></xsl:otherwise>
+            </xsl:choose>
+          </section>
+
+          <footer>Kestrel · rapport de simulation</footer>
+        </div>
+      </body>
+    </html>
+  </xsl:template>
+
+  <xsl:template match="Evenement">
+    <xsl:variable name="type" select="normalize-space(Type)"/>
+    <xsl:variable name="classe">
+      <xsl:choose>
+        <xsl:when test="$type = '0' or $type = '1' or $type = '2' or $type = '3' or $type = '4'
+                        or $type = '5' or $type = '6' or $type = '7'">
+          <xsl:value-of select="concat('type-', $type)"/>
+        </xsl:when>
+        <xsl:otherwise>type-autre</xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
+    <tr class="{$classe}">
+      <td class="nombre"><xsl:value-of select="Numero"/></td>
+      <td>
+        <span class="badge">
+          <xsl:choose>
+            <xsl:when test="$type = '0'">Erreur de déplacement</xsl:when>
+            <xsl:when test="$type = '1'">Collision</xsl:when>
+            <xsl:when test="$type = '2'">Limite de course</xsl:when>
+            <xsl:when test="$type = '3'">Contact palpeur</xsl:when>
+            <xsl:when test="$type = '4'">Affectation</xsl:when>
+            <xsl:when test="$type = '5'">Arrêt programmé</xsl:when>
+            <xsl:when test="$type = '6'">Saut</xsl:when>
+            <xsl:when test="$type = '7'">Erreur fichier</xsl:when>
+            <xsl:otherwise>Type <xsl:value-of select="$type"/></xsl:otherwise>
+          </xsl:choose>
+        </span>
+      </td>
+      <td><xsl:value-of select="Texte"/></td>
+      <td class="ligne"><xsl:value-of select="Ligne"/></td>
+    </tr>
+  </xsl:template>
+
+  <!-- ============================================================== tool library -->
+
+  <xsl:template match="/ToolListe">
+    <html lang="fr">
+      <head>
+        <title>Bibliothèque d'outils – <xsl:value-of select="General/Ident"/></title>
+        <xsl:call-template name="style"/>
+      </head>
+      <body>
+        <div class="page">
+          <header class="titre">
+            <h1>Bibliothèque d'outils</h1>
+            <p><xsl:value-of select="General/Ident"/></p>
+          </header>
+
+          <section class="carte">
+            <h2>Général</h2>
+            <dl class="valeurs">
+              <dt>Version</dt><dd><xsl:value-of select="General/Version"/></dd>
+              <dt>Date</dt><dd><xsl:value-of select="General/Date"/></dd>
+              <dt>Places</dt><dd><xsl:value-of select="General/Nb_Tset"/></dd>
+              <dt>Fraises</dt><dd><xsl:value-of select="General/Nb_tool"/></dd>
+              <dt>Assemblages</dt><dd><xsl:value-of select="General/Nb_tool_assembly"/></dd>
+            </dl>
+          </section>
+
+          <xsl:if test="ToolSet/Tset">
+            <section class="carte">
+              <h2>Magasin</h2>
+              <table>
+                <tr><th class="nombre">Place</th><th>Outil</th><th>Remarque</th><th class="nombre">Longueur de réglage</th></tr>
+                <xsl:for-each select="ToolSet/Tset">
+                  <tr>
+                    <td class="nombre"><xsl:value-of select="Number"/></td>
+                    <td>
+                      <xsl:choose>
+                        <xsl:when test="normalize-space(NumTyp) = '0'"><span class="vide">vide</span></xsl:when>
+                        <xsl:otherwise><xsl:value-of select="Ident"/></xsl:otherwise>
+                      </xsl:choose>
+                    </td>
+                    <td><xsl:value-of select="Remark"/></td>
+                    <td class="nombre"><xsl:call-template name="nombre"><xsl:with-param name="valeur" select="SettingLen"/></xsl:call-template></td>
+                  </tr>
+                </xsl:for-each>
+              </table>
+            </section>
+          </xsl:if>
+
+          <xsl:if test="Tool">
+            <section class="carte">
+              <h2>Assemblages</h2>
+              <table>
+                <tr><th>Outil</th><th class="nombre">Place</th><th>Fraise</th><th class="nombre">Longueur</th></tr>
+                <xsl:for-each select="Tool">
+                  <tr>
+                    <td><xsl:value-of select="Ident"/></td>
+                    <td class="nombre"><xsl:value-of select="Number"/></td>
+                    <td><xsl:value-of select="Cutter/Ident"/></td>
+                    <td class="nombre"><xsl:call-template name="nombre"><xsl:with-param name="valeur" select="Length"/></xsl:call-template></td>
+                  </tr>
+                </xsl:for-each>
+              </table>
+            </section>
+          </xsl:if>
+
+          <xsl:if test="Cutter">
+            <section class="carte">
+              <h2>Fraises</h2>
+              <table>
+                <tr><th>Fraise</th><th>Type</th><th class="nombre">Place</th><th class="nombre">Diamètre</th><th class="nombre">Longueur</th></tr>
+                <xsl:for-each select="Cutter">
+                  <tr>
+                    <td><xsl:value-of select="Ident"/></td>
+                    <td><code><xsl:value-of select="Type"/></code></td>
+                    <td class="nombre"><xsl:value-of select="Number"/></td>
+                    <td class="nombre"><xsl:call-template name="nombre"><xsl:with-param name="valeur" select="Diameter"/></xsl:call-template></td>
+                    <td class="nombre"><xsl:call-template name="nombre"><xsl:with-param name="valeur" select="Length"/></xsl:call-template></td>
+                  </tr>
+                </xsl:for-each>
+              </table>
+            </section>
+          </xsl:if>
+
+          <xsl:if test="Holder">
+            <section class="carte">
+              <h2>Porte-outils</h2>
+              <table>
+                <tr><th>Porte-outil</th><th>Type</th><th class="nombre">Longueur</th></tr>
+                <xsl:for-each select="Holder">
+                  <tr>
+                    <td><xsl:value-of select="Ident"/></td>
+                    <td><code><xsl:value-of select="Type"/></code></td>
+                    <td class="nombre"><xsl:call-template name="nombre"><xsl:with-param name="valeur" select="Length"/></xsl:call-template></td>
+                  </tr>
+                </xsl:for-each>
+              </table>
+            </section>
+          </xsl:if>
+
+          <footer>Kestrel · bibliothèque d'outils</footer>
+        </div>
+      </body>
+    </html>
+  </xsl:template>
+
+  <!-- Any other document: say what this sheet is for rather than dump its text. -->
+  <xsl:template match="/*" priority="-1">
+    <html>
+      <head><title>Kestrel</title><xsl:call-template name="style"/></head>
+      <body>
+        <div class="page">
+          <section class="carte">
+            <h2>Document non reconnu</h2>
+            <p class="vide">Cette feuille de style présente les rapports de simulation et les bibliothèques d'outils de Kestrel
+              (élément racine &lt;<xsl:value-of select="name()"/>&gt;).</p>
+          </section>
+        </div>
+      </body>
+    </html>
+  </xsl:template>
+
+</xsl:stylesheet>

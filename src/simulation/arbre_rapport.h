@@ -1,0 +1,75 @@
+#pragma once
+// The report tree of the main window, as plain data: one record per node, parents before their
+// children, each node named by a fixed key so that the window's click handlers can find the
+// object a node stands for (a magazine place, a tool call, an event). The window mirrors the list;
+// nothing here knows about widgets.
+//
+// Keys (UTF-8) and parents, root nodes have an empty parent:
+//   MACHINE                          the machine name (bold)
+//     OriginePièce, OrigineProgramme, Position0
+//   FICHIER_ISO                      when a program is loaded
+//   FICHIER_STL                      when a workpiece is loaded
+//   LISTE_OUTIL
+//     Outil_Machine_<place>          place 1..NB_outil; an empty place is bold on light blue
+//   MACRO_UTILISATEUR
+//     Macro_Utilisateur_<n>
+//   REPERE_MACHINE
+//     Repere_<n>
+//   EVENEMENT
+//     EVENEMENTOutil_
+//       Outil_<i>                    tool call i (from 1)
+//         Outil_<i>_Ligne
+//     EVENEMENTEvent_
+//       Pt_Event_<j>                 event j (from 1), with an image by event type
+//         Pt_Event_<j>_LPoint        the position, except for types 4 and 6
+//         Pt_Event_<j>_Ligne
+//         Pt_Event_<j>_Cpt           inside a G77 repetition
+//         Pt_Event_<j>_LigneAppel    inside a G77 repetition
+//   TEMPS
+//     TEMPS_DEPLACEMENT
+//   ZONE
+//     PT_Mini, PT_Mini_X, PT_Mini_Y, PT_Mini_Z
+//     PT_Maxi, PT_Maxi_X, PT_Maxi_Y, PT_Maxi_Z
+//
+// Every number shown is rounded to 3 decimals and written without trailing zeros ("12.5", "0",
+// "-3.142").
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrel {
+
+struct AppState;
+
+struct Noeud_Rapport {
+    std::string Cle;
+    std::string Parent;  // empty: a root node
+    std::string Texte;
+    int Image = 0;  // image of the window's image list, 0 for none
+    bool Gras = false;
+    std::int32_t Couleur_Fond = -1;  // packed 0x00BBGGRR, -1 for none
+};
+
+// Background of an empty magazine place: light blue.
+inline constexpr std::int32_t kFondPlaceVide = 16761024;
+
+// The whole tree, rebuilt from the machine, the workpiece and the report of the run.
+std::vector<Noeud_Rapport> Remplir_Arbre_Rapport(const AppState& app);
+
+// Appends the nodes of the last recorded event under "EVENEMENTEvent_" (used after a single step).
+// Nodes of that event already in the tree are replaced, so calling it again after the event was
+// marked as made inside a G77 repetition shows the mark. Nothing happens without an event.
+void Ajouter_Evenement_Arbre(const AppState& app, std::vector<Noeud_Rapport>& arbre);
+
+// The text of the "Position0" line: the driven point Point_Pilote, refreshed alone after every move.
+std::string Texte_Position0(const AppState& app);
+
+// A number as the tree shows it: rounded to 3 decimals, general form without trailing zeros.
+std::string texte_nombre_rapport(double valeur);
+
+// The image of an event node by event type: 1 → 21, 2 → 19, 3 → 14, 4 → 20, 5 → 35, 6 → 17,
+// any other → 18.
+int image_evenement(int type);
+
+}  // namespace kestrel

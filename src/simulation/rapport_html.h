@@ -1,0 +1,25 @@
+#pragma once
+// The HTML page of an XML report: the report transformed by the XSL style sheet of the settings.
+// The page is written beside the report; showing it is the window's business.
+
+#include <filesystem>
+
+namespace kestrel {
+
+struct AppState;
+
+// The style sheet of the settings (Fichier_XSL): an absolute path as it is, a relative one taken
+// in the Kestrel home, and an empty one the home's "Config/fiche_ref.xsl".
+std::filesystem::path chemin_fichier_xsl(const AppState& app);
+
+// The page of a report: the report path without its extension, followed by ".html".
+std::filesystem::path chemin_page_rapport(const std::filesystem::path& xml);
+
+// Transforms the report `xml` with the style sheet `xsl` (XSLT 1.0) and writes the result,
+// atomically, to chemin_page_rapport(xml), deleting any older page first. Both files are read
+// without validation and without network access; the style sheet may read local files
+// (document()) but not write any file, create folders or reach the network. Failures are not
+// reported (the window shows whatever page there is); the result tells whether a page was written.
+bool Afficher_Rapport_HTML(AppState& app, const std::filesystem::path& xml, const std::filesystem::path& xsl);
+
+}  // namespace kestrel
