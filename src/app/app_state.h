@@ -18,6 +18,7 @@
 #include "nc/variables.h"
 #include "simulation/cinematique.h"
 #include "simulation/etat_programme.h"
+#include "simulation/texte_programme.h"
 #include "toollib/bibliotheque_outils.h"
 
 namespace kestrel {
@@ -61,8 +62,9 @@ struct AppState {
     // Running figures of the box decompositions (Triangles_Maxi), never reset while Kestrel runs.
     MeshStats stats_maillage;
 
-    // The loaded NC program file.
+    // The loaded NC program file and its text as the program editor shows it.
     std::filesystem::path fichier_programme;
+    Texte_Programme texte;
 
     // The block reader's persistent state: modal state, last block, program unit, point lists.
     Lecteur_ISO lecteur;

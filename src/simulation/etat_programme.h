@@ -62,9 +62,13 @@ struct Evenement {
     std::int32_t Position_Editeur = -1;
     Position_Programme Position;
     Position_Auxiliaire Auxiliaire;
+    // A G79 outside a sub-program moved the caret to its target: the run loop goes on from there.
+    bool Saut_Effectue = false;
     bool Dans_G77 = false;
     std::int16_t Repetition = 0;
     std::string Ligne_G77;
+    // The Code_Evenement of the line that recorded it.
+    std::int16_t Code = 0;
 };
 
 // One tool call met during a run or an analysis.
@@ -122,6 +126,8 @@ struct Etat_Programme {
 
     // N number a G79 inside a G77 repetition or a tool-change macro asks to continue at; 0: none.
     std::int32_t Cible_Saut = 0;
+    // A G79 outside a sub-program moved the caret to its target: the run loop goes on from there.
+    bool Saut_Effectue = false;
     bool Dans_G77 = false;
     bool Dans_Macro_Outil = false;
     // Depth of nested sub-program files (G77 H), against runaway recursion.

@@ -1,0 +1,145 @@
+// Whole-program runs on the demo machines, repaint off: a generated 3-axis program of 100,000
+// moves (lines and arcs) on Centre_3X with collisions off and on (workpiece loaded, the tool
+// passing 0.5 mm above it, so every step runs the full test without contact), the same kind of
+// program on Portique_5X with RTCP on and the head tilting, and the analysis of a 1,000,000-line
+// program. Steps are counted as recorded path points (exact path on: one per step).
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "app/app_state.h"
+#include "app/file_io.h"
+#include "machine/charger_machine.h"
+#include "mesh/piece.h"
+#include "simulation/pilote.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kestrel;
+
+const fs::path kSamples = KESTREL_SAMPLES_DIR;
+
+fs::path dossier_bench() {
+    const fs::path d = fs::temp_directory_path() / "kestrel_simulation_bench";
+    fs::create_directories(d);
+    return d;
+}
+
+// 100,000 moves over a 100 x 80 block whose top is at program Z 0: rows of G1 segments with a
+// G3 / G2 half circle at each end, 0.5 mm above the top.
+std::string programme_3x(int mouvements) {
+    std::string t = "%100\nN10 G71 G90 G17\nN20 G59 X0 Y0 Z40\nN30 T1 M6\nG0 X-45 Y-35 Z5\nG1 Z0.5 F2000\n";
+    t.reserve(static_cast<std::size_t>(mouvements) * 24);
+    double y = -35.0;
+    bool aller = true;
+    int n = 0;
+    while (n < mouvements) {
+        for (int i = 1; i <= 9 && n < mouvements; ++i, ++n) {
+            const double x = aller ? -45.0 + 10.0 * i : 45.0 - 10.0 * i;
+            t += fmt::format("G1 X{:.3f} Y{:.3f}\n", x, y);
+        }
+        if (n >= mouvements) break;
+        const double y2 = y + 4.0 > 35.0 ? -35.0 : y + 4.0;
+        if (y2 < y) {
+            t += fmt::format("G1 Y{:.3f}\n", y2);
+        } else {
+            t += fmt::format("{} X{:.3f} Y{:.3f} R2\n", aller ? "G3" : "G2", aller ? 45.0 : -45.0, y2);
+        }
+        ++n;
+        y = y2;
+        aller = !aller;
+    }
+    t += "G0 Z50\nM30\n";
+    return t;
+}
+
+// The same kind of program on the 5-axis gantry with RTCP on: lines in XY with the head tilting
+// between -10 and 10 degrees about A and turning about C.
+std::string programme_5x(int mouvements) {
+    std::string t = "%200\nN10 G71 G90 G17\nN20 G59 X0 Y0 Z40\nN30 T1 M6\nG0 X-50 Y-40 Z30 A0 C0\nG150\n";
+    t.reserve(static_cast<std::size_t>(mouvements) * 40);
+    for (int n = 0; n < mouvements; ++n) {
+        const double s = n * 0.01;
+        t += fmt::format("G1 X{:.3f} Y{:.3f} Z5 A{:.3f} C{:.3f} F3000\n", 50.0 * std::sin(s), 40.0 * std::cos(0.7 * s),
+                         10.0 * std::sin(3.0 * s), 30.0 * std::sin(0.5 * s));
+    }
+    t += "G151\nG0 Z80\nM30\n";
+    return t;
+}
+
+void charger(AppState& app, const std::string& machine) {
+    const fs::path dossier = kSamples / "Machine_def" / machine;
+    Options_Chargement options;
+    options.ecrire_version = false;
+    Charger_Machine(app, 0, dossier, dossier / (machine + ".dat"), options);
+}
+
+void executer(benchmark::State& state, const std::string& machine, const std::string& texte, bool collisions,
+              const char* piece) {
+    const fs::path programme = dossier_bench() / (machine + ".nc");
+    write_file_atomic(programme, texte);
+    long pas = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        AppState app;
+        app.home = kSamples;
+        charger(app, machine);
+        if (piece) Load_Piece(app, app.piece, kSamples / "Pieces" / piece, app.programme.Origine_Programme);
+        app.collision.Test_Collision_Actif = collisions;
+        app.programme.Repaint = false;
+        Load_ISO(app, programme);
+        state.ResumeTiming();
+        const Bilan_Execution b = Executer_Depuis_Debut(app);
+        state.PauseTiming();
+        if (!b.termine()) state.SkipWithError("the run did not complete");
+        for (const Evenement& e : app.programme.Evenements)
+            if (e.Code != kCodeRien && e.Code != kCodeAffectation) state.SkipWithError(e.Texte.c_str());
+        pas += static_cast<long>(app.programme.Parcours_Outil.size());
+        state.ResumeTiming();
+    }
+    state.counters["steps"] = benchmark::Counter(static_cast<double>(pas) / state.iterations());
+    state.counters["steps_per_s"] = benchmark::Counter(static_cast<double>(pas), benchmark::Counter::kIsRate);
+}
+
+void BM_Run3X_CollisionsOff(benchmark::State& state) {
+    executer(state, "Centre_3X", programme_3x(100000), false, nullptr);
+}
+void BM_Run3X_CollisionsOn(benchmark::State& state) {
+    executer(state, "Centre_3X", programme_3x(100000), true, "Bloc_100x80x40.stl");
+}
+void BM_Run5X_Rtcp_CollisionsOff(benchmark::State& state) {
+    executer(state, "Portique_5X", programme_5x(100000), false, nullptr);
+}
+void BM_Run5X_Rtcp_CollisionsOn(benchmark::State& state) {
+    executer(state, "Portique_5X", programme_5x(100000), true, "Bloc_Poche_120x100x40.stl");
+}
+
+void BM_Analyse_1M(benchmark::State& state) {
+    const fs::path programme = dossier_bench() / "analyse.nc";
+    std::string t;
+    t.reserve(40'000'000);
+    for (int n = 1; n <= 1'000'000; ++n)
+        t += fmt::format("N{} G1 X{:.3f} Y{:.3f} Z-1 F800\n", n, (n % 1000) * 0.1, (n / 1000) * 0.1);
+    write_file_atomic(programme, t);
+    for (auto _ : state) {
+        AppState app;
+        if (!Analyser_Programme(app, programme, true)) state.SkipWithError("analysis failed");
+        benchmark::DoNotOptimize(app.programme.Table_Lignes_N.size());
+    }
+    state.counters["lines_per_s"] =
+        benchmark::Counter(1'000'000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_Run3X_CollisionsOff)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Run3X_CollisionsOn)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Run5X_Rtcp_CollisionsOff)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Run5X_Rtcp_CollisionsOn)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Analyse_1M)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,330 @@
+// kestrel-cli simulate: loads a machine (its number in the machine list, its folder or its
+// definition file), optionally a workpiece, runs a program from its first line without redrawing,
+// prints the message log, and writes the XML report (with its HTML page) and a JSON summary.
+//
+//   kestrel-cli simulate --machine (N|FOLDER|FILE.dat) --program FILE.nc [--workpiece FILE.stl]
+//       [--collision] [--rtcp] [--stop-on-error] [--stop-on-contact] [--report OUT.xml] [--html]
+//       [--json OUT.json] [--home DIR]
+//
+// Exit 0 when the run completed without a collision, travel-limit or move-error event, 1 when it
+// had such events or stopped on one, 2 when an input could not be read.
+//
+//   kestrel-cli analyse FILE.nc [--machine ...] [--home DIR] [--json]
+//
+// The analysis a program load makes: the N-line table, the tools called, the zone covered.
+
+#include <fmt/core.h>
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/catalogue.h"
+#include "app/file_io.h"
+#include "app/message_log.h"
+#include "cli/cli_ui.h"
+#include "cli/commands.h"
+#include "geometry/texte.h"
+#include "machine/charger_machine.h"
+#include "machine/liste_machines.h"
+#include "mesh/piece.h"
+#include "simulation/pilote.h"
+#include "simulation/rapport_html.h"
+#include "simulation/rapport_xml.h"
+
+namespace kestrel::cli {
+namespace {
+namespace fs = std::filesystem;
+
+constexpr int kSortieOk = 0;
+constexpr int kSortieEvenements = 1;
+constexpr int kSortieEntree = 2;
+
+struct Options {
+    std::string machine;
+    std::string programme;
+    std::string piece;
+    bool collision = false;
+    bool rtcp = false;
+    bool stop_erreur = false;
+    bool stop_contact = false;
+    std::string rapport;
+    bool html = false;
+    std::string json;
+    std::string home;
+    bool json_stdout = false;  // analyse
+};
+
+// The machine folder and definition file named by --machine: a number of the machine list, a
+// folder (its .dat file named after it, else its only .dat file) or a definition file.
+std::optional<Chemins_Machine> trouver_machine(AppState& app, const std::string& texte, int& numero) {
+    numero = 0;
+    const bool chiffres = !texte.empty() && std::all_of(texte.begin(), texte.end(), [](char c) { return c >= '0' && c <= '9'; });
+    std::error_code ec;
+    if (chiffres && !fs::exists(texte, ec)) {
+        const Liste_Machines liste = Lire_Liste_Machines(app, fichier_liste_machines(app));
+        const long n = texte.size() > 6 ? -1 : std::stol(texte);
+        if (n < 1 || n > liste.NB_machine) {
+            fmt::print(stderr, "kestrel-cli: no machine {} in the machine list {} ({} machines)\n", texte,
+                       fichier_liste_machines(app).string(), liste.NB_machine);
+            return std::nullopt;
+        }
+        numero = static_cast<int>(n);
+        auto c = chemins_machine(app, liste.Machines[static_cast<std::size_t>(n)]);
+        if (!c) fmt::print(stderr, "kestrel-cli: machine {} of the list has no usable folder\n", n);
+        return c;
+    }
+    const fs::path chemin(texte);
+    if (fs::is_directory(chemin, ec)) {
+        const fs::path nomme = chemin / (chemin.filename().string() + ".dat");
+        if (fs::is_regular_file(nomme, ec)) return Chemins_Machine{chemin, nomme};
+        std::optional<fs::path> seul;
+        int nombre = 0;
+        for (const fs::directory_entry& e : fs::directory_iterator(chemin, ec)) {
+            if (e.is_regular_file(ec) && equals_ignore_case(e.path().extension().string(), ".dat")) {
+                seul = e.path();
+                ++nombre;
+            }
+        }
+        if (nombre == 1) return Chemins_Machine{chemin, *seul};
+        fmt::print(stderr, "kestrel-cli: {} holds {} machine definition files; name one\n", texte, nombre);
+        return std::nullopt;
+    }
+    if (fs::is_regular_file(chemin, ec))
+        return Chemins_Machine{chemin.has_parent_path() ? chemin.parent_path() : fs::path("."), chemin};
+    fmt::print(stderr, "kestrel-cli: machine {} not found\n", texte);
+    return std::nullopt;
+}
+
+bool charger_machine(AppState& app, const std::string& texte) {
+    int numero = 0;
+    const std::optional<Chemins_Machine> c = trouver_machine(app, texte, numero);
+    if (!c) return false;
+    Options_Chargement options;
+    options.ecrire_version = false;  // a batch run leaves the user's files as they are
+    const Bilan_Chargement b = Charger_Machine(app, numero, c->Dossier_Machine, c->Fichier_Machine, options);
+    if (!b.Definition_Existe) {
+        fmt::print(stderr, "kestrel-cli: machine definition {} not found\n", c->Fichier_Machine.string());
+        return false;
+    }
+    return true;
+}
+
+const char* raison_arret(Fin_Execution f) {
+    switch (f) {
+        case Fin_Execution::Collision: return "collision";
+        case Fin_Execution::Limite: return "travel_limit";
+        case Fin_Execution::Contact: return "contact";
+        case Fin_Execution::Erreur: return "error";
+        case Fin_Execution::Arret:
+        case Fin_Execution::Sans_Machine: return "stop";
+        case Fin_Execution::Point_Arret: return "breakpoint";
+        default: return nullptr;
+    }
+}
+
+bool code_erreur(int code) {
+    return code == kCodeCollision || code == kCodeLimite || code == kCodeSansContact || code == kCodeSansButee ||
+           code == kCodeErreurDeplacement;
+}
+
+nlohmann::ordered_json position_json(const Position_Programme& p, const Position_Auxiliaire& a) {
+    return {{"X", p.X}, {"Y", p.Y}, {"Z", p.Z}, {"A", p.A}, {"B", p.B},
+            {"C", p.C}, {"U", a.U}, {"V", a.V}, {"W", a.W}};
+}
+
+nlohmann::ordered_json numero_json(std::int32_t n) { return n > 0 ? nlohmann::ordered_json(n) : nlohmann::ordered_json(); }
+
+nlohmann::ordered_json resume_json(const AppState& app, const Bilan_Execution& bilan, double secondes) {
+    const Etat_Programme& p = app.programme;
+    nlohmann::ordered_json j;
+    j["machine"] = app.machine.Nom;
+    j["program"] = app.fichier_programme.filename().string();
+    j["completed"] = bilan.termine();
+    const char* raison = bilan.termine() ? nullptr : raison_arret(bilan.Fin);
+    j["stopped_by"] = raison ? nlohmann::ordered_json(raison) : nlohmann::ordered_json();
+    j["lines_executed"] = bilan.Lignes_Executees;
+    nlohmann::ordered_json evenements = nlohmann::ordered_json::array();
+    for (const Evenement& e : p.Evenements)
+        evenements.push_back({{"type", e.Type},
+                              {"code", e.Code},
+                              {"text", e.Texte},
+                              {"line", e.Ligne},
+                              {"line_number", numero_json(e.Position_Editeur >= 0 ? e.Position_Editeur + 1 : 0)},
+                              {"in_g77", e.Dans_G77},
+                              {"repetition", e.Repetition},
+                              {"g77_line", e.Ligne_G77},
+                              {"position", position_json(e.Position, e.Auxiliaire)}});
+    j["events"] = std::move(evenements);
+    nlohmann::ordered_json outils = nlohmann::ordered_json::array();
+    for (const Outil_Utilise& o : p.Liste_Outils_Utilises)
+        outils.push_back({{"text", o.Texte}, {"tool", o.Outil}, {"line", o.Ligne}, {"line_number", numero_json(o.Numero_Ligne)}});
+    j["tools"] = std::move(outils);
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    Vecteur3D mini{inf, inf, inf}, maxi{-inf, -inf, -inf};
+    for (const Point_Parcours& q : p.Parcours_Outil) {
+        mini = {std::min(mini.X, q.Point.X), std::min(mini.Y, q.Point.Y), std::min(mini.Z, q.Point.Z)};
+        maxi = {std::max(maxi.X, q.Point.X), std::max(maxi.Y, q.Point.Y), std::max(maxi.Z, q.Point.Z)};
+    }
+    nlohmann::ordered_json parcours = {{"points", p.Parcours_Outil.size()}};
+    if (!p.Parcours_Outil.empty()) {
+        parcours["min"] = {mini.X, mini.Y, mini.Z};
+        parcours["max"] = {maxi.X, maxi.Y, maxi.Z};
+    } else {
+        parcours["min"] = nullptr;
+        parcours["max"] = nullptr;
+    }
+    j["path"] = std::move(parcours);
+    j["movement_time_s"] = p.Rapport.Temps_Deplacement;
+    nlohmann::ordered_json journal = nlohmann::ordered_json::array();
+    for (const LigneJournal& l : app.journal.lignes()) journal.push_back({{"kind", l.type}, {"text", l.texte}});
+    j["log"] = std::move(journal);
+    j["elapsed_s"] = secondes;
+    return j;
+}
+
+int simuler(const Options& opt) {
+    CliUi ui;
+    AppState app(ui);
+    if (!opt.home.empty()) app.home = opt.home;
+
+    if (!charger_machine(app, opt.machine)) return kSortieEntree;
+    std::error_code ec;
+    if (!opt.piece.empty()) {
+        if (!fs::is_regular_file(opt.piece, ec)) {
+            fmt::print(stderr, "kestrel-cli: workpiece {} not found\n", opt.piece);
+            return kSortieEntree;
+        }
+        Load_Piece(app, app.piece, opt.piece, app.programme.Origine_Programme);
+        if (!app.piece.Piece_Chargee || app.piece.Maillage.NbFacettes == 0) {
+            fmt::print(stderr, "kestrel-cli: workpiece {} could not be read\n", opt.piece);
+            return kSortieEntree;
+        }
+    }
+    if (!fs::is_regular_file(opt.programme, ec) || !Load_ISO(app, opt.programme)) {
+        fmt::print(stderr, "kestrel-cli: program {} could not be read\n", opt.programme);
+        return kSortieEntree;
+    }
+
+    Etat_Programme& p = app.programme;
+    app.collision.Test_Collision_Actif = opt.collision;
+    app.cinematique.RTCP = opt.rtcp;
+    p.StopErreur = opt.stop_erreur;
+    p.StopContact = opt.stop_contact;
+    p.Repaint = false;
+
+    const auto debut = std::chrono::steady_clock::now();
+    const Bilan_Execution bilan = Executer_Depuis_Debut(app);
+    const double secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+
+    for (const LigneJournal& l : app.journal.lignes()) fmt::print("{}\n", l.texte);
+
+    int sortie = kSortieOk;
+    if (!bilan.termine()) sortie = kSortieEvenements;
+    for (const Evenement& e : p.Evenements)
+        if (code_erreur(e.Code)) sortie = kSortieEvenements;
+
+    if (!opt.rapport.empty()) {
+        const int r = Ecrire_Rapport_XML(app, opt.rapport);
+        fmt::print(stderr, "{}\n", Message_Rapport_XML(app, r));
+        if (r != kRapportEcrit) return kSortieEntree;
+        if (opt.html && !Afficher_Rapport_HTML(app, opt.rapport, chemin_fichier_xsl(app)))
+            fmt::print(stderr, "kestrel-cli: the HTML page of {} could not be made with {}\n", opt.rapport,
+                       chemin_fichier_xsl(app).string());
+    }
+    if (!opt.json.empty()) {
+        try {
+            write_file_atomic(opt.json, resume_json(app, bilan, secondes).dump(2) + "\n");
+        } catch (const std::exception& e) {
+            fmt::print(stderr, "kestrel-cli: {}\n", e.what());
+            return kSortieEntree;
+        }
+    }
+    return sortie;
+}
+
+int analyser(const Options& opt) {
+    CliUi ui;
+    AppState app(ui);
+    if (!opt.home.empty()) app.home = opt.home;
+    if (!opt.machine.empty() && !charger_machine(app, opt.machine)) return kSortieEntree;
+    std::error_code ec;
+    if (!fs::is_regular_file(opt.programme, ec)) {
+        fmt::print(stderr, "kestrel-cli: program {} not found\n", opt.programme);
+        return kSortieEntree;
+    }
+    const auto debut = std::chrono::steady_clock::now();
+    if (!Analyser_Programme(app, opt.programme, false)) {
+        fmt::print(stderr, "kestrel-cli: program {} is empty or could not be read\n", opt.programme);
+        return kSortieEntree;
+    }
+    const double secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+    const Etat_Programme& p = app.programme;
+    const Rapport_Simulation& r = p.Rapport;
+    if (opt.json_stdout) {
+        nlohmann::ordered_json j;
+        j["program"] = fs::path(opt.programme).filename().string();
+        j["n_lines"] = p.Table_Lignes_N.size();
+        nlohmann::ordered_json outils = nlohmann::ordered_json::array();
+        for (const Outil_Utilise& o : p.Liste_Outils_Utilises)
+            outils.push_back({{"text", o.Texte}, {"tool", o.Outil}, {"line", o.Ligne}, {"line_number", o.Numero_Ligne}});
+        j["tools"] = std::move(outils);
+        j["min"] = {r.Mini.X, r.Mini.Y, r.Mini.Z};
+        j["max"] = {r.Maxi.X, r.Maxi.Y, r.Maxi.Z};
+        j["elapsed_s"] = secondes;
+        fmt::print("{}\n", j.dump(2));
+        return kSortieOk;
+    }
+    fmt::print("program: {}\nN lines: {}\ntools called: {}\n", opt.programme, p.Table_Lignes_N.size(),
+               p.Liste_Outils_Utilises.size());
+    for (const Outil_Utilise& o : p.Liste_Outils_Utilises) fmt::print("  line {}: {}\n", o.Numero_Ligne, o.Texte);
+    fmt::print("zone: X {} .. {}  Y {} .. {}  Z {} .. {}\ntime: {:.3f} s\n", r.Mini.X, r.Maxi.X, r.Mini.Y, r.Maxi.Y,
+               r.Mini.Z, r.Maxi.Z, secondes);
+    return kSortieOk;
+}
+
+void add_simulate_command(CLI::App& app) {
+    auto opt = std::make_shared<Options>();
+    auto* cmd = app.add_subcommand("simulate", "Run an NC program on a machine and report what happened");
+    cmd->add_option("--machine", opt->machine, "Machine: its number in the machine list, its folder or its .dat file")
+        ->required();
+    cmd->add_option("--program", opt->programme, "NC program file")->required();
+    cmd->add_option("--workpiece", opt->piece, "Workpiece STL file, placed at the program origin");
+    cmd->add_flag("--collision", opt->collision, "Test collisions at every step");
+    cmd->add_flag("--rtcp", opt->rtcp, "Start with RTCP on");
+    cmd->add_flag("--stop-on-error", opt->stop_erreur, "Stop at the first error line (collision, limit, move error)");
+    cmd->add_flag("--stop-on-contact", opt->stop_contact, "Stop at each probing contact");
+    cmd->add_option("--report", opt->rapport, "Write the XML report here");
+    cmd->add_flag("--html", opt->html, "Also make the report's HTML page (with the settings' style sheet)");
+    cmd->add_option("--json", opt->json, "Write a JSON summary here");
+    cmd->add_option("--home", opt->home, "Kestrel home (machine list, Machine_def/, Config/)");
+    cmd->callback([opt] {
+        if (const int code = simuler(*opt); code != 0) throw CLI::RuntimeError(code);
+    });
+}
+
+void add_analyse_command(CLI::App& app) {
+    auto opt = std::make_shared<Options>();
+    auto* cmd = app.add_subcommand("analyse", "Analyse an NC program: N lines, tools called, zone covered");
+    cmd->add_option("program", opt->programme, "NC program file")->required();
+    cmd->add_option("--machine", opt->machine, "Machine whose tool list names the tools");
+    cmd->add_option("--home", opt->home, "Kestrel home (machine list, Machine_def/, Config/)");
+    cmd->add_flag("--json", opt->json_stdout, "Print a JSON object");
+    cmd->callback([opt] {
+        if (const int code = analyser(*opt); code != 0) throw CLI::RuntimeError(code);
+    });
+}
+
+const CommandRegistration registration_simulate{"simulate", add_simulate_command};
+const CommandRegistration registration_analyse{"analyse", add_analyse_command};
+
+}  // namespace
+}  // namespace kestrel::cli
