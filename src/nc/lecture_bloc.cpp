@@ -568,6 +568,7 @@ Couleur_Bloc Lire_Bloc(AppState& app, Lecteur_ISO& lecteur, std::string_view tex
             signaler_hors_limites(app, MyLoadResString(app, 1681), numero, "L0..L1124");
             return couleur(app, COULEUR_AFFECTATION_VARIABLE_L);
         }
+        Rafraichir_Noms_Machine(app, lecteur, position, auxiliaire);
         const double valeur = Evaluer_Expression(app, apres_dernier(texte, '='));
         Affecter_L(app.variables, *n, valeur);
         Ecrire_Journal(app, fmt::format("{}{}={}", MyLoadResString(app, 1681), *n, format_general(valeur, 15)), 0);

@@ -42,7 +42,7 @@ double Valeur_Mot(const Variables_NC& variables, std::string_view texte, std::st
 //  - "$P" appends (position, auxiliaire) to the point list named after the last "P";
 //  - "$#" assigns #n (n after the last "#") the expression after the last "=", or a point average
 //    when that expression holds "P"; the evaluator names are refreshed first;
-//  - "$L" assigns Ln (n after the first "L").
+//  - "$L" assigns Ln (n after the first "L"); the evaluator names are refreshed first.
 // Each assignment writes one log line (messages 1680 / 1681). A variable or list number outside
 // #0..#100, L0..L1124, 0..100 assigns nothing and writes a warning (kind 2) instead; the line keeps
 // its assignment colour and Indice_Variable stays 0.

@@ -130,10 +130,11 @@ void afficher_axes(AppState& app) {
     }
 }
 
-// After a move: the evaluator's machine names (and the tool axis they read) and the axis fields.
+// After a move: the tool axis the evaluator's names read, and the axis fields. The names
+// themselves are refreshed where an expression reads them ("$#" and "$L" lines, G79 conditions),
+// not after every move.
 void apres_deplacement(AppState& app) {
     app.lecteur.Axe_Outil = app.cinematique.Axe_Outil;
-    Rafraichir_Noms_Machine(app, app.lecteur, app.programme.Position, app.programme.Auxiliaire);
     afficher_axes(app);
 }
 

@@ -9,9 +9,9 @@
 // only when a move fails.
 //
 // Common to every move: a collision recorded by the previous move is cleared first
-// (Effacer_Collision); after the move the machine-axis names of the expression evaluator and the
-// axis fields of the main window (panneau_axes) show the new values, and the window system is
-// given one turn (UiPort::yield). A step count is at most kPasMaxi.
+// (Effacer_Collision); after the move the axis fields of the main window (panneau_axes) show the
+// new values, and the window system is given one turn (UiPort::yield). The evaluator's
+// machine-axis names are refreshed where an expression reads them, not here. A step count is at most kPasMaxi.
 //
 // Movement time: every move that was made adds to Rapport.Temps_Deplacement its length in
 // program coordinates (the straight length of the driven point, or the length of the arc, helix

@@ -252,8 +252,10 @@ Resultat_Ligne saut_conditionnel(AppState& app, std::string_view texte, std::int
     // The condition: between the first "[" and the last "]"; none is true.
     bool vrai = true;
     const std::size_t o = texte.find('['), f = texte.rfind(']');
-    if (o != std::string_view::npos && f != std::string_view::npos && f > o)
+    if (o != std::string_view::npos && f != std::string_view::npos && f > o) {
+        Rafraichir_Noms_Machine(app, app.lecteur, p.Position, p.Auxiliaire);
         vrai = Evaluer_Condition(app, texte.substr(o + 1, f - o - 1));
+    }
     if (app.Demande_Arret) {
         journal_interruption(app);
         return {0, kCodeRien, false};
