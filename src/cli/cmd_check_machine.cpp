@@ -133,11 +133,6 @@ int verifier(const fs::path& fichier, const Options& opt, nlohmann::ordered_json
     const Bilan_Position_Origine& po = bilan.Position_Origine;
     if (po.Hors_Course)
         probleme(fmt::format("Position_Origine « {} » : hors course, la machine n'a pas bougé", m.Position_Origine));
-    if (!po.Non_Executes.empty()) {
-        std::string liste;
-        for (const std::string& s : po.Non_Executes) liste += (liste.empty() ? "" : ", ") + s;
-        avertir(fmt::format("Position_Origine « {} » : non exécuté au chargement : {}", m.Position_Origine, liste));
-    }
     for (Constat& c : Verifier_Machine(m)) constats.push_back(std::move(c));
     std::stable_sort(constats.begin(), constats.end(), [](const Constat& a, const Constat& b) {
         return a.gravite == Gravite::Probleme && b.gravite != Gravite::Probleme;

@@ -24,6 +24,7 @@
 #include "nc/lecture_bloc.h"
 #include "simulation/cible_bloc.h"
 #include "simulation/cinematique.h"
+#include "simulation/pilote.h"
 #include "simulation/deplacement.h"
 #include "toollib/lecture_xml.h"
 
@@ -226,109 +227,23 @@ bool Bilan_Chargement::maillage_en_defaut() const {
 
 // --- The start position ---
 
-// The start line is read with the block reader and its move carried out the short way: the axes
-// go straight to the target (no interpolation, no path, no collision test). Carried out:
-//  - assignments and "$P" records, which the reader itself makes (the line then ends);
-//  - G0, G1, and G2, G3, G23 to their end point, with the travel test of overtravel mode 0;
-//  - G52 and M91 (machine axis values, no travel test).
-// Not carried out, and listed in the result and in one log line: tool calls and M6, M2, M30,
-// M20, M21 (each of which ends the line), M0 (the line goes on), origin shifts G54 and G59,
-// sub-programs G77 and G79, RTCP switches G150 and G151, overtravel switches G152 and G153,
-// probing G24 and move to a stop G74.
+// The start line is executed as a program line (the driver's Executer_Ligne, no redraw): moves,
+// tool calls, origin shifts, macros and everything else it holds take effect.
 Bilan_Position_Origine Executer_Position_Origine(AppState& app) {
     Bilan_Position_Origine b;
-    Definition_Machine& m = app.machine;
-    Etat_Cinematique& k = app.cinematique;
-    Lecteur_ISO& l = app.lecteur;
-    Etat_Programme& etat = app.programme;
-
-    const std::string texte = Normaliser_Bloc(m.Position_Origine);
-    if (trim(texte).empty()) return b;
+    const Definition_Machine& m = app.machine;
+    if (trim(Normaliser_Bloc(m.Position_Origine)).empty()) return b;
     b.Ligne_Vide = false;
-
-    Lire_Bloc(app, l, texte, etat.Position, etat.Auxiliaire);
-    const Bloc_ISO& bloc = l.Bloc;
-    Etat_Modal& modal = l.Etat;
-
-    // What only the driver carries out.
-    auto non_execute = [&](std::string quoi) { b.Non_Executes.push_back(std::move(quoi)); };
-    auto fin_de_ligne = [&] {
-        modal.origin_code = 0;
-        modal.subprogram_code = 0;
-        modal.rtcp_request = 0;
-        modal.overtravel_request = 0;
-        modal.machine_coordinates = false;
-        k.Coordonnees_Machine = false;
-        if (!b.Non_Executes.empty()) {
-            std::string liste;
-            for (const std::string& s : b.Non_Executes) liste += (liste.empty() ? "" : ", ") + s;
-            Ecrire_Journal(app, fmt::format("Position_Origine : non exécuté au chargement : {}", liste),
-                           journal(TypeJournal::Avertissement));
-        }
-        return b;
+    auto valeurs = [&] {
+        std::vector<float> v;
+        for (const Element_Machine& e : m.Elements) v.push_back(e.Valeur);
+        return v;
     };
-
-    if (bloc.Type_Affectation != Affectation::Aucune) return fin_de_ligne();
-    if (bloc.Presents.T && bloc.M != 6) {
-        non_execute(fmt::format("T{}", bloc.T));
-        return fin_de_ligne();
-    }
-    switch (bloc.M) {
-        case 0: non_execute("M0"); break;
-        case 2:
-        case 30:
-        case 20:
-        case 21:
-        case 6: non_execute(fmt::format("M{}", bloc.M)); return fin_de_ligne();
-        default: break;
-    }
-    if (modal.origin_code == 54 || modal.origin_code == 59) non_execute(fmt::format("G{}", modal.origin_code));
-    if (modal.subprogram_code != 0) {
-        non_execute(fmt::format("G{}", modal.subprogram_code));
-        return fin_de_ligne();
-    }
-    if (modal.rtcp_request != 0) {
-        non_execute(fmt::format("G{}", modal.rtcp_request));
-        return fin_de_ligne();
-    }
-    if (modal.overtravel_request != 0) non_execute(fmt::format("G{}", modal.overtravel_request));
-
-    const bool coordonnees_machine = modal.machine_coordinates || modal.motion_code == 52;
-    if (!(bloc.Presents.axis_word && (bloc.Presents.motion_g || coordonnees_machine))) return fin_de_ligne();
-
-    const Cible c = cible_du_bloc(m, l, etat.Position, etat.Auxiliaire);
-    if (coordonnees_machine) {
-        // Machine axis values: each axis named after a word takes it, no travel test; then the
-        // programmed position follows the chain end back into program coordinates.
-        k.Coordonnees_Machine = true;
-        const Valeurs_Axes v =
-            Calculer_Axes(m, k, etat.Origine_Programme, c.position, c.auxiliaire, mots_du_bloc(bloc.Presents));
-        Placer_Elements(m, v, k);
-        const Vecteur3D p = machine_vers_programme(etat.Origine_Programme, Position_Chaine(m));
-        etat.Position = {p.X, p.Y, p.Z, c.position.A, c.position.B, c.position.C};
-        etat.Auxiliaire = c.auxiliaire;
-        b.Deplacement = true;
-        return fin_de_ligne();
-    }
-    switch (modal.motion_code) {
-        case 0:
-        case 1:
-        case 2:
-        case 3:
-        case 23: break;
-        default: non_execute(fmt::format("G{}", modal.motion_code)); return fin_de_ligne();
-    }
-    k.Coordonnees_Machine = false;
-    const Valeurs_Axes v = Calculer_Axes(m, k, etat.Origine_Programme, c.position, c.auxiliaire);
-    if (!Dans_Les_Courses(app, v)) {
-        b.Hors_Course = true;
-        return fin_de_ligne();
-    }
-    Placer_Elements(m, v, k);
-    etat.Position = c.position;
-    etat.Auxiliaire = c.auxiliaire;
-    b.Deplacement = true;
-    return fin_de_ligne();
+    const std::vector<float> avant = valeurs();
+    const Resultat_Ligne r = Executer_Ligne(app, m.Position_Origine, -1, false);
+    b.Hors_Course = r.Code == kCodeLimite;
+    b.Deplacement = valeurs() != avant;
+    return b;
 }
 
 // --- The load ---

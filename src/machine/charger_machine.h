@@ -92,11 +92,8 @@ struct Bilan_Maillage {
 // What Position_Origine did at load.
 struct Bilan_Position_Origine {
     bool Ligne_Vide = true;    // no start line (nothing to do)
-    bool Deplacement = false;  // the axes were moved to the line's target
-    bool Hors_Course = false;  // the target lay outside an axis's travel: the machine did not move
-    // What the line asked that a load does not carry out (tool calls, M codes, origin shifts,
-    // sub-programs, RTCP switches, probing and move-to-stop cycles), one entry each.
-    std::vector<std::string> Non_Executes;
+    bool Deplacement = false;  // some axis value changed
+    bool Hors_Course = false;  // the line's move was refused by the travel limits
 };
 
 struct Bilan_Chargement {
@@ -134,8 +131,7 @@ Bilan_Maillage Lire_Maillage_Machine(AppState& app, const std::filesystem::path&
 // magazine, and a carousel without places (Maxi_axe not above 0) leave every place at 0.
 std::vector<Vecteur3D> Calculer_Emplacements_Magasin(const Definition_Machine& machine);
 
-// Runs the machine's Position_Origine line at load (see the .cpp for what is carried out) and
-// places the machine.
+// Runs the machine's Position_Origine line at load as a program line (Executer_Ligne).
 Bilan_Position_Origine Executer_Position_Origine(AppState& app);
 
 // Loads a machine completely, replacing the current one in `app` (machine, display settings, tool

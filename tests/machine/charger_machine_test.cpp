@@ -286,7 +286,6 @@ TEST_F(ChargerMachineTest, BringsTheMachineToItsStartPosition) {
     // The driven point goes from (0, 0, 330) to the programmed (10, -20, -50): X 10, Y -20,
     // Z -50 - 330 = -380.
     EXPECT_TRUE(b.Position_Origine.Deplacement);
-    EXPECT_TRUE(b.Position_Origine.Non_Executes.empty());
     EXPECT_NEAR(app.machine.Elements[1].Valeur, 10, 1e-4);
     EXPECT_NEAR(app.machine.Elements[2].Valeur, -20, 1e-4);
     EXPECT_NEAR(app.machine.Elements[3].Valeur, -380, 1e-4);
@@ -303,36 +302,38 @@ TEST_F(ChargerMachineTest, StartLineVariants) {
         const char* ligne;
         bool deplacement;
         bool hors_course;
-        std::vector<std::string> non_executes;
         double x, y, z;  // axis values afterwards
+        int outil;       // mounted tool afterwards
     } cas[] = {
-        {"", false, false, {}, 0, 0, 0},
-        {"G1 X1 Y2 Z3", true, false, {}, 1, 2, 3 - 330},
-        {"G91 G0 X5", true, false, {}, 5, 0, -330},  // from the reset position (0, 0, 0)
+        {"", false, false, 0, 0, 0, 0},
+        {"G1 X1 Y2 Z3", true, false, 1, 2, 3 - 330, 0},
+        {"G91 G0 X5", true, false, 5, 0, -330, 0},  // from the reset position (0, 0, 0)
         // Machine axis values: each named axis takes its word, no travel test.
-        {"G52 X-7 Z-100", true, false, {}, -7, 0, -100},
+        {"G52 X-7 Z-100", true, false, -7, 0, -100, 0},
         // Z -600 needs the Z axis at -930, below its -500 limit: nothing moves.
-        {"G0 Z-600", false, true, {}, 0, 0, 0},
-        // A tool change ends the line; a probing move is not made at load.
-        {"G0 X10 T2 M6", false, false, {"M6"}, 0, 0, 0},
-        {"T3", false, false, {"T3"}, 0, 0, 0},
-        {"G24 X5", false, false, {"G24"}, 0, 0, 0},
-        // An origin shift is left out, the move of the line is made.
-        {"G54 G0 X4", true, false, {"G54"}, 4, 0, -330},
-        {"G0 X6 M30", false, false, {"M30"}, 0, 0, 0},
+        {"G0 Z-600", false, true, 0, 0, 0, 0},
+        // A tool change ends the line, as in a program; an empty place mounts nothing.
+        {"G0 X10 T1 M6", false, false, 0, 0, 0, 1},
+        {"T3", false, false, 0, 0, 0, 0},
+        // Probing without a workpiece goes and comes back to where it started: the programmed
+        // (0, 0, 0) of the reset, 330 below the start position.
+        {"G24 X5", true, false, 0, 0, -330, 0},
+        // The origin shift takes effect before the move: X4 from an origin at X4.
+        {"G54 X4 G0", true, false, 8, 0, -330, 0},
+        {"G0 X6 M30", false, false, 0, 0, 0, 0},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.ligne);
         app.journal = MessageLog{};
+        app.programme = Etat_Programme{};
         const Bilan_Chargement b = charger(ecrire_definition(c.ligne));
         EXPECT_EQ(b.Position_Origine.Ligne_Vide, std::string(c.ligne).empty());
         EXPECT_EQ(b.Position_Origine.Deplacement, c.deplacement);
         EXPECT_EQ(b.Position_Origine.Hors_Course, c.hors_course);
-        EXPECT_EQ(b.Position_Origine.Non_Executes, c.non_executes);
         EXPECT_NEAR(app.machine.Elements[1].Valeur, c.x, 1e-4);
         EXPECT_NEAR(app.machine.Elements[2].Valeur, c.y, 1e-4);
         EXPECT_NEAR(app.machine.Elements[3].Valeur, c.z, 1e-4);
-        EXPECT_EQ(journal_contient("non exécuté au chargement"), !c.non_executes.empty());
+        EXPECT_EQ(app.machine.Outil_Courant, c.outil);
         EXPECT_EQ(journal_contient(" Attention Axe  3 Hors Course"), c.hors_course);
         EXPECT_TRUE(app.machine_chargee);
     }
@@ -612,7 +613,6 @@ TEST(MachinesDemo, EveryDemoMachineLoadsWithEveryMesh) {
         EXPECT_TRUE(b.Outils_Existe);
         EXPECT_GT(b.Resultat_Outils, 0);
         EXPECT_FALSE(b.Position_Origine.Hors_Course);
-        EXPECT_TRUE(b.Position_Origine.Non_Executes.empty());
         EXPECT_EQ(app.panneau_axes.Axes.size(), static_cast<std::size_t>(m.NB_axe));
         for (const Constat& c : Verifier_Machine(m)) EXPECT_NE(c.gravite, Gravite::Probleme) << c.texte;
         EXPECT_TRUE(app.machine_chargee);
