@@ -107,12 +107,7 @@ void tourner_magasin(AppState& app, int place) {
 std::map<long, std::string> lire_macro(AppState& app, const std::filesystem::path& chemin) {
     std::map<long, std::string> table;
     Texte_Programme texte;
-    try {
-        texte.charger_fichier(chemin);
-    } catch (const std::exception& e) {
-        Ecrire_Journal(app, e.what(), kErreur);
-        return table;
-    }
+    if (!Lire_Fichier_Programme(app, chemin, texte)) return table;
     long indice = 0;
     for (const Ligne_Programme& l : texte.lignes()) {
         const std::string& ligne = l.texte;
@@ -147,13 +142,7 @@ std::string mot_macro(std::string_view ligne) {
 bool executer_macro(AppState& app, const std::filesystem::path& chemin, int outil) {
     Etat_Programme& p = app.programme;
     Definition_Machine& m = app.machine;
-    if (p.Profondeur_Fichiers >= kProfondeurSousProgrammesMaxi) {
-        Ecrire_Journal(app,
-                       fmt::format("{} : non exécuté, plus de {} fichiers imbriqués (appel récursif ?)",
-                                   chemin.string(), kProfondeurSousProgrammesMaxi),
-                       kErreur);
-        return false;
-    }
+    if (Profondeur_Depassee(app, chemin)) return false;
     const std::map<long, std::string> table = lire_macro(app, chemin);
     ++p.Profondeur_Fichiers;
     const bool dans_macro = p.Dans_Macro_Outil;

@@ -169,9 +169,7 @@ void remplir_valeurs(const Definition_Machine& m, Valeurs_Elements& v) {
     for (int i = 0; i <= dernier; ++i) v[static_cast<std::size_t>(i)] = fini_ou_zero(m.Elements[static_cast<std::size_t>(i)].Valeur);
 }
 
-int nombre_axes(const Definition_Machine& m) {
-    return std::clamp<int>(std::min<int>(m.NB_axe, kNbAxesMaxi), 0, std::max(dernier_element(m), 0));
-}
+int nombre_axes(const Definition_Machine& m) { return Nombre_Axes(m); }
 
 // The chain end in the machine frame and the rotation of the fixed element, after a walk with the
 // given values up to `fin`.
@@ -439,6 +437,16 @@ double Resoudre_Angle(double courant, double programme, int type_axe, bool coord
         return c + d;
     }
     return programme;
+}
+
+int Nombre_Axes(const Definition_Machine& m) {
+    return std::clamp<int>(std::min<int>(m.NB_axe, kNbAxesMaxi), 0, std::max(dernier_element(m), 0));
+}
+
+Valeurs_Axes Valeurs_Courantes(const Definition_Machine& m) {
+    Valeurs_Axes v;
+    for (int a = 1; a <= Nombre_Axes(m); ++a) v[a] = m.Elements[static_cast<std::size_t>(a)].Valeur;
+    return v;
 }
 
 }  // namespace kestrel

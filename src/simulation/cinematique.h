@@ -75,6 +75,11 @@ char Lettre_Axe(const Element_Machine& e);
 // The first axis (1 .. NB_axe, at most kNbAxesMaxi) named after the letter, or 0.
 int Numero_Axe(const Definition_Machine& machine, char lettre);
 
+// The number of axes: the elements 1 .. NB_axe, at most kNbAxesMaxi and the last element.
+int Nombre_Axes(const Definition_Machine& machine);
+// The current values of the axes 1 .. Nombre_Axes.
+Valeurs_Axes Valeurs_Courantes(const Definition_Machine& machine);
+
 // The index of the element that carries the tool: Element_Pilote, or the last element when
 // Element_Pilote is outside the element list. -1 for a machine without elements.
 int Indice_Element_Pilote(const Definition_Machine& machine);

@@ -27,25 +27,16 @@ constexpr int kInformation = static_cast<int>(TypeJournal::Information);
 constexpr int kAvertissement = static_cast<int>(TypeJournal::Avertissement);
 constexpr int kErreur = static_cast<int>(TypeJournal::Erreur);
 
-int nombre_axes(const Definition_Machine& m) {
-    return std::clamp<int>(std::min<int>(m.NB_axe, static_cast<int>(m.Elements.size()) - 1), 0, kNbAxesMaxi);
-}
+int nombre_axes(const Definition_Machine& m) { return Nombre_Axes(m); }
 
-bool rotatif(int type) {
-    return type == kAxeRotation || type == kAxeRotationRollOver || type == kAxeRotationModulo ||
-           type == kAxeAuxiliaireRotation;
-}
+bool rotatif(int type) { return Axe_Angulaire(type); }
 
 double facteur(const AppState& app) {
     const double f = app.lecteur.Facteur_Unite;
     return std::isfinite(f) && f != 0.0 ? f : 1.0;
 }
 
-Valeurs_Axes valeurs_courantes(const Definition_Machine& m) {
-    Valeurs_Axes v;
-    for (int i = 1; i <= nombre_axes(m); ++i) v[i] = m.Elements[static_cast<std::size_t>(i)].Valeur;
-    return v;
-}
+Valeurs_Axes valeurs_courantes(const Definition_Machine& m) { return Valeurs_Courantes(m); }
 
 bool sans_machine(AppState& app, int type) {
     if (app.machine_chargee) return false;
@@ -53,15 +44,7 @@ bool sans_machine(AppState& app, int type) {
     return true;
 }
 
-// The axis fields of the panel from the element values.
-void afficher_axes(AppState& app) {
-    const Definition_Machine& m = app.machine;
-    for (Description_Axe& d : app.panneau_axes.Axes) {
-        if (d.Element < 0 || d.Element >= static_cast<int>(m.Elements.size())) continue;
-        const Element_Machine& e = m.Elements[static_cast<std::size_t>(d.Element)];
-        d.Curseur_Axe.Valeur = rotatif(e.Type_axe) ? e.Valeur : e.Valeur / facteur(app);
-    }
-}
+void afficher_axes(AppState& app) { Afficher_Axes(app); }
 
 // After a manual move: placement, the names of the evaluator, and the programmed X Y Z following
 // the driven point.

@@ -28,22 +28,8 @@ constexpr double kPasAngulaireMini = 0.1;
 
 int journal(TypeJournal t) { return static_cast<int>(t); }
 
-int nombre_axes(const Definition_Machine& m) {
-    return std::clamp<int>(std::min<int>(m.NB_axe, static_cast<int>(m.Elements.size()) - 1), 0, kNbAxesMaxi);
-}
-
-// Kinds whose value is an angle (shown as it is, whatever the unit).
-bool axe_angulaire(int type) {
-    return type == kAxeRotation || type == kAxeRotationRollOver || type == kAxeRotationModulo ||
-           type == kAxeAuxiliaireRotation;
-}
-
-// The current axis values.
-Valeurs_Axes valeurs_courantes(const Definition_Machine& m) {
-    Valeurs_Axes v;
-    for (int a = 1; a <= nombre_axes(m); ++a) v[a] = m.Elements[static_cast<std::size_t>(a)].Valeur;
-    return v;
-}
+int nombre_axes(const Definition_Machine& m) { return Nombre_Axes(m); }
+Valeurs_Axes valeurs_courantes(const Definition_Machine& m) { return Valeurs_Courantes(m); }
 
 // --- Interpolation in program coordinates ---
 
@@ -116,8 +102,9 @@ int pas_du_deplacement(const AppState& app, const Valeurs_Axes& cible, std::int1
     return n;
 }
 
-// The axis fields of the main window: rotary kinds as they are, lengths in the program unit.
-void afficher_axes(AppState& app) {
+}  // namespace
+
+void Afficher_Axes(AppState& app) {
     const Definition_Machine& m = app.machine;
     const double f = (std::isfinite(app.lecteur.Facteur_Unite) && app.lecteur.Facteur_Unite != 0.0)
                          ? app.lecteur.Facteur_Unite
@@ -125,17 +112,19 @@ void afficher_axes(AppState& app) {
     for (Description_Axe& d : app.panneau_axes.Axes) {
         if (d.Element < 0 || d.Element >= static_cast<int>(m.Elements.size())) continue;
         const Element_Machine& e = m.Elements[static_cast<std::size_t>(d.Element)];
-        const double v = axe_angulaire(e.Type_axe) ? static_cast<double>(e.Valeur) : e.Valeur / f;
+        const double v = Axe_Angulaire(e.Type_axe) ? static_cast<double>(e.Valeur) : e.Valeur / f;
         d.Curseur_Axe.Valeur = std::isfinite(v) ? v : 0.0;
     }
 }
+
+namespace {
 
 // After a move: the tool axis the evaluator's names read, and the axis fields. The names
 // themselves are refreshed where an expression reads them ("$#" and "$L" lines, G79 conditions),
 // not after every move.
 void apres_deplacement(AppState& app) {
     app.lecteur.Axe_Outil = app.cinematique.Axe_Outil;
-    afficher_axes(app);
+    Afficher_Axes(app);
 }
 
 // The X Y Z of the driven point in program coordinates.
@@ -210,6 +199,11 @@ void erreur_arc(AppState& app, int numero, std::string_view description) {
 }  // namespace
 
 // --- Public ---
+
+bool Axe_Angulaire(int type) {
+    return type == kAxeRotation || type == kAxeRotationRollOver || type == kAxeRotationModulo ||
+           type == kAxeAuxiliaireRotation;
+}
 
 CouleurRVB Couleur_Parcours(const AppState& app, Couleur_Ligne classe) {
     return couleur_depuis_entier(couleur_de_classe(app.reglages_machine, classe));

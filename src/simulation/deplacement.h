@@ -146,6 +146,13 @@ int Execute_Deplacement_Circulaire(AppState& app, bool repaint, bool test_collis
 // Records a path point (the driven point, and the tool tip when asked) in `couleur`.
 void Enregistrer_Point_Parcours(AppState& app, const CouleurRVB& couleur);
 
+// Kinds whose value is an angle (shown as it is, whatever the unit): 1, 3, 4, 6.
+bool Axe_Angulaire(int type);
+
+// The axis fields of the main window (panneau_axes) from the axis values: rotary kinds as they
+// are, lengths in the program unit.
+void Afficher_Axes(AppState& app);
+
 // The path colour of a colour key of the machine's [COULEUR] section.
 CouleurRVB Couleur_Parcours(const AppState& app, Couleur_Ligne classe);
 

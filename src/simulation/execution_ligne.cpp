@@ -145,11 +145,13 @@ Resultat_Ligne sous_programme_fichier(AppState& app, std::string_view texte, std
     if (chemin.empty() || !std::filesystem::is_regular_file(chemin, ec))
         chemin = fichier_sans_casse(app.repertoire_machine, nom);
 
+    // The call is made before the file's lines run: the code stays in the modal state, and every
+    // line of the file would otherwise be taken for a G77 block (and its moves not made).
+    app.lecteur.Etat.subprogram_code = 0;
     const bool dans_g77 = p.Dans_G77;
     p.Dans_G77 = true;
     Executer_Fichier(app, chemin, true, true);
     p.Dans_G77 = dans_g77;
-    app.lecteur.Etat.subprogram_code = 0;
     return r;
 }
 

@@ -67,6 +67,25 @@ bool code_enregistre(int code) { return code != kCodeRien && code != kCodeChange
 
 }  // namespace
 
+bool Lire_Fichier_Programme(AppState& app, const std::filesystem::path& chemin, Texte_Programme& texte) {
+    try {
+        texte.charger_fichier(chemin);
+        return true;
+    } catch (const std::exception& e) {
+        Ecrire_Journal(app, e.what(), kErreur);
+        return false;
+    }
+}
+
+bool Profondeur_Depassee(AppState& app, const std::filesystem::path& chemin) {
+    if (app.programme.Profondeur_Fichiers < kProfondeurSousProgrammesMaxi) return false;
+    Ecrire_Journal(app,
+                   fmt::format("{} : non exécuté, plus de {} fichiers imbriqués (appel récursif ?)", chemin.string(),
+                               kProfondeurSousProgrammesMaxi),
+                   kErreur);
+    return true;
+}
+
 void Remettre_A_Zero_Execution(AppState& app) {
     Etat_Programme& p = app.programme;
     p.Parcours_Outil.clear();
@@ -85,20 +104,8 @@ bool Executer_Fichier(AppState& app, const std::filesystem::path& chemin, bool a
         Ecrire_Journal(app, MyLoadResString(app, 1690) + chemin.string(), kAvertissement);
         return false;
     }
-    if (p.Profondeur_Fichiers >= kProfondeurSousProgrammesMaxi) {
-        Ecrire_Journal(app,
-                       fmt::format("{} : non exécuté, plus de {} fichiers imbriqués (appel récursif ?)",
-                                   chemin.string(), kProfondeurSousProgrammesMaxi),
-                       kErreur);
-        return false;
-    }
     Texte_Programme texte;
-    try {
-        texte.charger_fichier(chemin);
-    } catch (const std::exception& e) {
-        Ecrire_Journal(app, e.what(), kErreur);
-        return false;
-    }
+    if (Profondeur_Depassee(app, chemin) || !Lire_Fichier_Programme(app, chemin, texte)) return false;
     ++p.Profondeur_Fichiers;
     for (const Ligne_Programme& l : texte.lignes()) {
         const Resultat_Ligne r = Executer_Ligne(app, l.texte, -1, repaint);
@@ -130,12 +137,7 @@ bool Analyser_Programme(AppState& app, const std::filesystem::path& chemin, bool
     if (chemin.empty() || !std::filesystem::is_regular_file(chemin, ec) || std::filesystem::file_size(chemin, ec) == 0)
         return false;
     Texte_Programme texte;
-    try {
-        texte.charger_fichier(chemin);
-    } catch (const std::exception& e) {
-        Ecrire_Journal(app, e.what(), kErreur);
-        return false;
-    }
+    if (!Lire_Fichier_Programme(app, chemin, texte)) return false;
 
     // The analysis reads the program through the block reader, whose assignments and point records
     // take effect; the modal state it passes through does not stay behind for the run.

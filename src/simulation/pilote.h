@@ -46,6 +46,14 @@ bool Changer_Outil(AppState& app, int outil);
 // machine's tool list.
 std::string Texte_Appel_Outil(const AppState& app, int outil);
 
+class Texte_Programme;
+
+// Reads a program, sub-program or macro file into `texte`; a file that cannot be read is logged
+// (kind 3) and gives false.
+bool Lire_Fichier_Programme(AppState& app, const std::filesystem::path& chemin, Texte_Programme& texte);
+// Whether running one more nested file would pass kProfondeurSousProgrammesMaxi; logged (kind 3).
+bool Profondeur_Depassee(AppState& app, const std::filesystem::path& chemin);
+
 // Runs the lines of a file in order. False when the file does not exist (logged).
 bool Executer_Fichier(AppState& app, const std::filesystem::path& chemin, bool arret_collision, bool repaint);
 
