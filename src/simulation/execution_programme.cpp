@@ -63,7 +63,16 @@ std::optional<Fin_Execution> reaction(const Etat_Programme& p, int code) {
     return std::nullopt;
 }
 
-bool code_enregistre(int code) { return code != kCodeRien && code != kCodeChangementOutil; }
+// The events a line recorded itself (not those of the macro or sub-program it ran) take the line's
+// place in the text.
+void placer_evenements(Etat_Programme& p, std::size_t depuis, std::string_view ligne, std::size_t indice) {
+    const std::string normale = Normaliser_Bloc(ligne);
+    for (std::size_t k = depuis; k < p.Evenements.size(); ++k) {
+        Evenement& e = p.Evenements[k];
+        if (e.Position_Editeur < 0 && (e.Ligne == ligne || e.Ligne == normale))
+            e.Position_Editeur = static_cast<std::int32_t>(std::min<std::size_t>(indice, INT32_MAX));
+    }
+}
 
 }  // namespace
 
@@ -254,12 +263,12 @@ Bilan_Execution Executer_Programme(AppState& app, bool premiere_exemptee) {
         premiere = false;
         p.Saut_Effectue = false;
         const std::string ligne = l.texte;  // the line may change while it runs (renumbering, edits)
+        const std::size_t evenements = p.Evenements.size();
         const Resultat_Ligne r =
             Executer_Ligne(app, ligne, static_cast<std::int32_t>(std::min<std::size_t>(*i, INT32_MAX)), p.Repaint);
         ++bilan.Lignes_Executees;
         if (*i < texte.nombre_lignes()) texte.colorer_ligne(*i, r.Couleur);
-        if (code_enregistre(r.Code) && !p.Evenements.empty())
-            p.Evenements.back().Position_Editeur = static_cast<std::int32_t>(std::min<std::size_t>(*i, INT32_MAX));
+        placer_evenements(p, evenements, ligne, *i);
         if (!p.Saut_Effectue) texte.placer_caret(*i + 1);
         if (app.Demande_Arret) {
             bilan.Fin = Fin_Execution::Arret;
@@ -329,11 +338,11 @@ Resultat_Ligne Executer_Ligne_Suivante(AppState& app) {
     if (!i) return {};
     p.Saut_Effectue = false;
     const std::string ligne = texte.ligne(*i).texte;
+    const std::size_t evenements = p.Evenements.size();
     const Resultat_Ligne r =
         Executer_Ligne(app, ligne, static_cast<std::int32_t>(std::min<std::size_t>(*i, INT32_MAX)), p.Repaint);
     if (*i < texte.nombre_lignes()) texte.colorer_ligne(*i, r.Couleur);
-    if (code_enregistre(r.Code) && !p.Evenements.empty())
-        p.Evenements.back().Position_Editeur = static_cast<std::int32_t>(std::min<std::size_t>(*i, INT32_MAX));
+    placer_evenements(p, evenements, ligne, *i);
     if (!p.Saut_Effectue) texte.placer_caret(*i + 1);
     return r;
 }

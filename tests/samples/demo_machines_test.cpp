@@ -734,6 +734,8 @@ TEST(DemoPrograms, KeepClearOfTheDialectsTrapsAndCallExistingTools) {
     for (const Attendu& a : kAttendus) libs.push_back(lire_outils(kHome / "Machine_def" / a.repertoire));
     int programmes = 0;
     for (const auto& f : fs::directory_iterator(kHome / "Programmes")) {
+        // Sub-program files (named by a number, no extension) are blocks called by G77 H.
+        if (f.path().extension() != ".nc") continue;
         ++programmes;
         SCOPED_TRACE(f.path().filename().string());
         const std::string texte = texte_lf(f.path());
@@ -762,7 +764,7 @@ TEST(DemoPrograms, KeepClearOfTheDialectsTrapsAndCallExistingTools) {
             }
         EXPECT_NE(texte.find("M30"), std::string::npos);
     }
-    EXPECT_EQ(programmes, 3);
+    EXPECT_EQ(programmes, 12);
 }
 
 // The tool-change macros: the lines the tool change acts on stand alone, every G79 jump lands on

@@ -488,6 +488,150 @@ std::string programme_percage(const MachineDemo& d) {
     return p.texte();
 }
 
+// --- Programs that show the run's events -------------------------------------------------------
+//
+// Small programs, each meant to give known events on one demo machine: tool changes through the
+// machine's macro, sub-programs, loops, probing, moves to a stop, travel limits, a collision with
+// the workpiece, RTCP. They are written as text, not through Programme: some of their points are
+// outside the travel on purpose. The header of each says what to run it with and what it gives.
+
+// "%numero", the header comments, then the blocks numbered N10, N20, ... (a block starting with
+// "(" is a comment line and takes no number).
+std::string programme_evenements(std::string_view numero, std::initializer_list<std::string_view> en_tete,
+                                 std::initializer_list<std::string_view> blocs) {
+    std::string t = fmt::format("%{}\n", numero);
+    for (const std::string_view l : en_tete) t += fmt::format("( {} )\n", l);
+    int n = 0;
+    for (const std::string_view b : blocs) {
+        if (!b.empty() && b.front() == '(') {
+            t += fmt::format("{}\n", b);
+            continue;
+        }
+        n += 10;
+        t += fmt::format("N{} {}\n", n, b);
+    }
+    return t;
+}
+
+std::string programme_changements_outils() {
+    return programme_evenements(
+        "4001",
+        {"KESTREL - EVENEMENTS : CHANGEMENTS D'OUTIL PAR LA MACRO M06.TXT",
+         "MACHINE : CENTRE_3X ; PIECE : AUCUNE",
+         "T1, T2 ET T3 PASSENT PAR LA MACRO DU RATELIER, G79 SUR TCUR ET TCHANGE :",
+         "CHAQUE DEPOSE ET CHAQUE PRISE AFFECTENT #1 #2 #3 : 3 EVENEMENTS AFFECTATION",
+         "VARIABLE # POUR T1, BROCHE VIDE ; 6 POUR T2, 6 POUR T3, 15 EN TOUT.",
+         "LE SECOND T3 M6 NE CHANGE RIEN : OUTIL IDENTIQUE AU JOURNAL.",
+         "OUTILS APPELES : T1, T2, T3, T3. LE PROGRAMME VA JUSQU'AU M30."},
+        {"G71 G90 G40 G17", "G59 X0 Y0 Z40", "T1 M6", "G0 X-60 Y-30 Z50", "T2 M6", "G0 X60 Y30 Z50", "T3 M6",
+         "G0 X0 Y0 Z50", "T3 M6", "G0 Z80", "M5", "M30"});
+}
+
+std::string programme_sous_programmes() {
+    return programme_evenements(
+        "4002",
+        {"KESTREL - EVENEMENTS : SOUS-PROGRAMMES G77", "MACHINE : CENTRE_3X ; PIECE : AUCUNE",
+         "LA PRISE DU PREMIER OUTIL PAR LA MACRO M06 AFFECTE #1 #2 #3 : 3 EVENEMENTS.",
+         "N60 SAUTE LE CORPS DE BOUCLE N70 A N90 : SAUT A LA LIGNE 100.",
+         "N100 LE REPETE 3 FOIS, S3 : L1 VAUT 1, 2 PUIS 3, EVENEMENTS MARQUES G77",
+         "AVEC LES REPETITIONS 1, 2 ET 3 ; X AVANCE DE 3 FOIS 10.",
+         "N110 APPELLE LE FICHIER 9001 PLACE A COTE DU PROGRAMME : #5=7, PUIS #6=1 EN Y20.",
+         "LE PROGRAMME VA JUSQU'AU M30 SANS ERREUR."},
+        {"G71 G90 G40 G17", "G59 X0 Y0 Z40", "T2 M6", "G0 X0 Y0 Z50", "$L1=0", "G79 N100", "$L1=L1+1",
+         "G91 G0 X10", "G90", "G77 N70 N90 S3", "G77 H9001", "G0 X0 Y0 Z80", "M5", "M30"});
+}
+
+std::string sous_programme_9001() {
+    return programme_evenements(
+        "9001",
+        {"KESTREL - SOUS-PROGRAMME 9001, APPELE PAR G77 H9001",
+         "AFFECTE #5=7, VA EN Y20, Y AFFECTE #6=1 PUIS REVIENT EN Y0"},
+        {"$#5=7", "G0 Y20", "$#6=1", "G0 Y0"});
+}
+
+std::string programme_boucle_g79() {
+    return programme_evenements(
+        "4003",
+        {"KESTREL - EVENEMENTS : BOUCLE G79 SUR UNE VARIABLE L", "MACHINE : CENTRE_3X ; PIECE : AUCUNE",
+         "LA PRISE DU PREMIER OUTIL PAR LA MACRO M06 AFFECTE #1 #2 #3 : 3 EVENEMENTS.",
+         "N60 A N90 TOURNENT TANT QUE L1<4 : AFFECTATIONS L1=0 A L1=4, 5 EVENEMENTS ;",
+         "3 SAUTS A LA LIGNE 60 ; X VA DE -40 A 40.",
+         "N100 : CONDITION VRAIE MAIS N999 N'EXISTE PAS, ON CONTINUE SANS SAUT.",
+         "N110 : CONDITION FAUSSE, ON CONTINUE. LE PROGRAMME VA JUSQU'AU M30."},
+        {"G71 G90 G40 G17", "G59 X0 Y0 Z40", "T1 M6", "G0 X-40 Y0 Z50", "$L1=0", "$L1=L1+1", "G91 G0 X20", "G90",
+         "G79 N60 [L1<4]", "G79 N999 [L1=4]", "G79 N60 [L1>10]", "M5", "M30"});
+}
+
+std::string programme_palpage() {
+    return programme_evenements(
+        "4004",
+        {"KESTREL - EVENEMENTS : PALPAGE G24", "MACHINE : PORTIQUE_5X ; PIECE : BLOC_POCHE_120X100X40 OU AUCUNE",
+         "AVEC LA PIECE : N60 TOUCHE LE DESSUS DU BRUT (CYCLE G24, CONTACT) ;",
+         "N100 DESCEND DE 10 AU-DESSUS DE LA POCHE SANS RIEN TOUCHER : PAS D'EVENEMENT.",
+         "SANS PIECE : N60 ET N100 FINISSENT SANS CONTACT, CYCLE G24 SANS CONTACT ;",
+         "LE PALPEUR REVIENT A SON POINT DE DEPART. LE PROGRAMME VA JUSQU'AU M30."},
+        {"G71 G90 G40 G17", "G59 X0 Y0 Z40", "T10 M6", "G0 X0 Y-35 A0 C0", "G0 Z20", "G24 Z-30 F300", "G0 Z50",
+         "G0 X0 Y0", "G0 Z20", "G24 Z-10 F300", "G0 Z50", "M30"});
+}
+
+std::string programme_butee_g74() {
+    return programme_evenements(
+        "4005",
+        {"KESTREL - EVENEMENTS : MISE EN BUTEE G74", "MACHINE : CENTRE_3X ; PIECE : AUCUNE",
+         "LA PRISE DU PREMIER OUTIL PAR LA MACRO M06 AFFECTE #1 #2 #3 : 3 EVENEMENTS.",
+         "N50 MONTE DE 1000 EN Z, G74 EST INCREMENTAL : L'AXE Z S'ARRETE SUR SA BUTEE,",
+         "MISE EN BUTEE AXE SUR G74. N80 AVANCE DE 10 EN X SANS ATTEINDRE DE BUTEE :",
+         "PAS DE MISE EN BUTEE, UNE ERREUR. LE PROGRAMME VA JUSQU'AU M30."},
+        {"G71 G90 G40 G17", "G59 X0 Y0 Z40", "T2 M6", "G0 X0 Y0 Z50", "G74 Z1000", "G90", "G0 Z50", "G74 X10",
+         "G90", "M5", "M30"});
+}
+
+std::string programme_depassement_limite() {
+    return programme_evenements(
+        "4006",
+        {"KESTREL - EVENEMENTS : DEPASSEMENT DE COURSE", "MACHINE : CENTRE_3X ; PIECE : AUCUNE",
+         "LA PRISE DU PREMIER OUTIL PAR LA MACRO M06 AFFECTE #1 #2 #3 : 3 EVENEMENTS.",
+         "N50 : X600 EST AU-DELA DE LA COURSE X (-450 A 450), DEPASSEMENT LIMITE SUR G0 ;",
+         "LA MACHINE RESTE EN X0 Y0 ET LE PROGRAMME CONTINUE.",
+         "N70 : Y-400 EST AU-DELA DE LA COURSE Y, DEPASSEMENT LIMITE SUR G1.",
+         "AVEC ARRET SUR ERREUR, LA SIMULATION S'ARRETE A N50."},
+        {"G71 G90 G40 G17", "G59 X0 Y0 Z40", "T1 M6", "G0 X0 Y0 Z50", "G0 X600", "G1 Y-100 F1000", "G1 Y-400",
+         "G0 X0 Y0", "M5", "M30"});
+}
+
+std::string programme_collision() {
+    return programme_evenements(
+        "4007",
+        {"KESTREL - EVENEMENTS : COLLISION AVEC LA PIECE", "MACHINE : CENTRE_3X ; PIECE : BLOC_100X80X40",
+         "LA PRISE DU PALPEUR PAR LA MACRO M06 AFFECTE #1 #2 #3 : 3 EVENEMENTS.",
+         "LE PALPEUR T10 EST TESTE EN COLLISION AVEC LA PIECE ; LES FRAISES, ELLES, COUPENT.",
+         "AVEC LE TEST DE COLLISION : N60 PLONGE EN RAPIDE DANS LE BRUT, COLLISION SUR G0,",
+         "LE PALPEUR S'ARRETE EN ENTRANT DANS LA MATIERE.",
+         "SANS PIECE OU SANS TEST DE COLLISION : PAS D'AUTRE EVENEMENT QUE LES AFFECTATIONS",
+         "DE LA MACRO DE CHANGEMENT D'OUTIL."},
+        {"G71 G90 G40 G17", "G59 X0 Y0 Z40", "T10 M6", "G0 X0 Y0 Z50", "G0 Z5", "G0 Z-10", "G0 Z50", "M30"});
+}
+
+std::string programme_rtcp() {
+    return programme_evenements(
+        "4008",
+        {"KESTREL - EVENEMENTS : RTCP SUR UN MOUVEMENT 5 AXES", "MACHINE : PORTIQUE_5X ; PIECE : AUCUNE",
+         "G150 ACTIVE LE RTCP : LA POINTE DE L'OUTIL SUIT LES POINTS PROGRAMMES PENDANT",
+         "QUE LA TETE S'INCLINE EN A30 ET TOURNE EN C90. G151 LE DESACTIVE.",
+         "AUCUN EVENEMENT ; LE PROGRAMME VA JUSQU'AU M30."},
+        {"G71 G90 G40 G17", "G59 X0 Y0 Z40", "T3 M6", "G0 X0 Y0 Z100 A0 C0", "G150", "G0 X0 Y-40 Z50 A30 C0",
+         "G1 X40 F2000", "G1 C90", "G0 Z100", "G0 A0 C0", "G151", "M5", "M30"});
+}
+
+std::string programme_changement_manuel() {
+    return programme_evenements(
+        "4009",
+        {"KESTREL - EVENEMENTS : CHANGEMENT D'OUTIL MANUEL", "MACHINE : MONTANT_MANDRIN ; PIECE : AUCUNE",
+         "LA MACRO M06.TXT S'ARRETE PAR M0 POUR L'OPERATEUR : UN EVENEMENT ARRET PROGRAMME",
+         "PAR CHANGEMENT, T5 PUIS T6. LE PROGRAMME VA JUSQU'AU M30."},
+        {"G71 G90 G40 G17", "G59 X0 Y0 Z102", "T5 M6", "G0 X0 Y0 Z50", "T6 M6", "G0 X0 Y0 Z50", "M5", "M30"});
+}
+
 }  // namespace
 
 std::vector<MaillageNomme> pieces_demo() {
@@ -505,6 +649,16 @@ std::vector<FichierTexte> programmes_demo(const std::vector<MachineDemo>& machin
         {dossier + "/Surfacage_Contour_Poche.nc", programme_fraisage(machines.at(0))},
         {dossier + "/Positionnement_5X_RTCP.nc", programme_5_axes(machines.at(1))},
         {dossier + "/Percage_Taraudage.nc", programme_percage(machines.at(2))},
+        {dossier + "/Evenements_Changements_Outils.nc", programme_changements_outils()},
+        {dossier + "/Evenements_Sous_Programmes_G77.nc", programme_sous_programmes()},
+        {dossier + "/9001", sous_programme_9001()},
+        {dossier + "/Evenements_Boucle_G79.nc", programme_boucle_g79()},
+        {dossier + "/Evenements_Palpage_G24.nc", programme_palpage()},
+        {dossier + "/Evenements_Butee_G74.nc", programme_butee_g74()},
+        {dossier + "/Evenements_Depassement_Course.nc", programme_depassement_limite()},
+        {dossier + "/Evenements_Collision_Piece.nc", programme_collision()},
+        {dossier + "/Evenements_RTCP_5X.nc", programme_rtcp()},
+        {dossier + "/Evenements_Changement_Manuel.nc", programme_changement_manuel()},
     };
 }
 
