@@ -1,13 +1,29 @@
-// The Kestrel desktop program. The main window comes with its own work; until then this starts
-// an empty window so that the build of the GUI target is exercised.
+// The Kestrel desktop program: the Kestrel home (seeded from the installed demo home on first
+// start), the settings, the main window, the current machine and the NC file named on the
+// command line.
 
 #include <QApplication>
-#include <QLabel>
+#include <QStringList>
+#include <cstdio>
+
+#include "app/app_state.h"
+#include "app/kestrel_home.h"
+#include "app/qt/main_window.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QLabel label("Kestrel");
-    label.resize(400, 200);
-    label.show();
-    return app.exec();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Kestrel");
+
+    const std::filesystem::path home = kestrel::default_kestrel_home();
+    const kestrel::SeedResult seed = kestrel::seed_kestrel_home(home, kestrel::installed_samples_dir());
+    for (const std::string& e : seed.errors) std::fprintf(stderr, "kestrel: %s\n", e.c_str());
+
+    kestrel::gui::Options_Fenetre options;
+    options.home = home;
+    kestrel::gui::MainWindow window(options);
+    window.show();
+    QStringList words = QApplication::arguments();
+    if (!words.isEmpty()) words.removeFirst();
+    window.demarrer(words);
+    return QApplication::exec();
 }

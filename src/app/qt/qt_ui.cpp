@@ -38,4 +38,20 @@ void QtUi::yield() {
     since_yield_.restart();
 }
 
+void QtUi::wait_for_user(WaitKind kind, const std::string& text) {
+    if (hooks_.wait_for_user) hooks_.wait_for_user(kind, text);
+}
+
+void QtUi::redraw() {
+    if (hooks_.redraw) hooks_.redraw();
+}
+
+void QtUi::log_changed() {
+    if (hooks_.log_changed) hooks_.log_changed();
+}
+
+void QtUi::progress(const std::string& text, double fraction) {
+    if (hooks_.progress) hooks_.progress(text, fraction);
+}
+
 }  // namespace kestrel::gui

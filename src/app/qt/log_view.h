@@ -1,0 +1,33 @@
+#pragma once
+// The message log view: the lines of the AppState's MessageLog, coloured by kind, on the log's
+// background colour. Appends only the new lines; a cleared log is redone.
+
+#include <QPlainTextEdit>
+#include <cstddef>
+
+namespace kestrel {
+class MessageLog;
+}
+
+namespace kestrel::gui {
+
+class LogView : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit LogView(QWidget* parent = nullptr);
+
+    // Called on every change of the log (cheap): notes a clearing, which the next
+    // synchronisation redoes in full.
+    void noter_changement(const MessageLog& journal);
+    // Shows what the log holds now.
+    void synchroniser(const MessageLog& journal);
+
+    // The colour of a kind of line: 0 normal, 1 information, 2 warning, 3 error, 4 neutral.
+    static QColor couleur_type(int type);
+
+private:
+    std::size_t montrees_ = 0;
+    bool efface_ = false;
+};
+
+}  // namespace kestrel::gui

@@ -1,0 +1,25 @@
+#pragma once
+// The status light of the main window: a round lamp, grey (0, neutral), green (1, success) or
+// red (2, failure), as Etat_Programme::Voyant says.
+
+#include <QWidget>
+
+namespace kestrel::gui {
+
+class StatusLamp : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusLamp(QWidget* parent = nullptr);
+    void definir(int voyant);
+    int voyant() const { return voyant_; }
+    QColor couleur() const;
+    QSize sizeHint() const override { return {18, 18}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int voyant_ = 0;
+};
+
+}  // namespace kestrel::gui

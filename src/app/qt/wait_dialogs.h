@@ -1,0 +1,44 @@
+#pragma once
+// The waits of a run: the "Action utilisateur" window of an M00 and the step wait of a G77
+// repetition. Both keep the window system running (a local event loop) and end on their release
+// or on a stop request.
+
+#include <QDialog>
+#include <functional>
+#include <string>
+
+class QLabel;
+
+namespace kestrel {
+struct AppState;
+}
+
+namespace kestrel::gui {
+
+// Runs a local event loop until `fini` gives true; `fini` is checked every 20 ms.
+void attendre_jusqu_a(const std::function<bool()>& fini);
+
+// The M00 window: always on top, not modal (the Stop button of the main window stays usable), the
+// program line as its message and an OK button. Closing it counts as OK.
+class FenetreActionUtilisateur : public QDialog {
+    Q_OBJECT
+public:
+    FenetreActionUtilisateur(const AppState& app, QWidget* parent);
+    void montrer(const QString& ligne);
+    bool relachee() const { return relachee_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QLabel* message_;
+    bool relachee_ = false;
+};
+
+// Shows the M00 window and waits for OK or a stop request (AppState::Demande_Arret).
+void attendre_action_utilisateur(AppState& app, FenetreActionUtilisateur& fenetre, const std::string& ligne);
+
+// Waits for the continue flag of the step-by-step run (Etat_Programme::Continuer) or a stop request.
+void attendre_pas_a_pas(AppState& app);
+
+}  // namespace kestrel::gui
