@@ -8,11 +8,13 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/file_io.h"
 #include "machine/charger_machine.h"
 #include "mesh/piece.h"
 #include "simulation/cinematique.h"
 #include "simulation/commandes_manuelles.h"
 #include "support/recording_ui.h"
+#include "support/temp_dir.h"
 
 namespace kestrel {
 namespace {
@@ -74,7 +76,6 @@ TEST_F(CommandesManuellesTest, AValueBelowTheSliderIsBroughtToItsMinimumAndLogge
 
 TEST_F(CommandesManuellesTest, ATargetOutsideTheTravelIsRefusedAndNothingMoves) {
     charger("Centre_3X");
-    const Valeurs_Axes avant = app.programme.Valeurs_Cible;
     app.programme.Valeurs_Precedentes = {};
     app.programme.Valeurs_Cible = {};
     app.programme.Valeurs_Cible[3] = 50.0;  // Z travels -580 .. 0
@@ -84,7 +85,6 @@ TEST_F(CommandesManuellesTest, ATargetOutsideTheTravelIsRefusedAndNothingMoves) 
     // Skipping the test moves it.
     EXPECT_TRUE(Execute_mouvement(app, true));
     EXPECT_NEAR(valeur(3), 50.0, 1e-4);
-    (void)avant;
 }
 
 TEST_F(CommandesManuellesTest, WithRtcpANewAngleKeepsTheDrivenPointInPlace) {
@@ -149,6 +149,45 @@ TEST_F(CommandesManuellesTest, TheReportTreeShortcutsChangeToolsAndFrames) {
         EXPECT_TRUE(Commande_Arbre_Rapport(app, "Repere_1"));
         EXPECT_DOUBLE_EQ(app.piece.Origine_Piece.X, app.machine.Reperes[1].X);
     }
+}
+
+}  // namespace
+}  // namespace kestrel
+
+namespace kestrel {
+namespace {
+
+// Program files: open by extension, save, new.
+TEST(CommandesFichiers, OpenDispatchesOnTheExtensionAndSaveWritesTheText) {
+    testing::RecordingUi ui;
+    AppState app{ui};
+    testing::TempDir dossier;
+    const fs::path programme = dossier / "essai.nc";
+    write_text_file_cp1252(programme, "N10 G0 X1\r\nN20 G1 Y2 F100\r\n");
+    EXPECT_EQ(Ouvrir_Fichier(app, programme), Ouverture::Programme);
+    EXPECT_EQ(app.texte.nombre_lignes(), 2u);
+    EXPECT_EQ(app.fichier_programme, programme);
+    EXPECT_EQ(app.programme.Rapport.Fichier, "essai.nc");
+    EXPECT_EQ(Ouvrir_Fichier(app, dossier / "absent.nc"), Ouverture::Echec);
+    write_file_atomic(dossier / "projet.PRJ", "[Projet]\r\n");
+    EXPECT_EQ(Ouvrir_Fichier(app, dossier / "projet.PRJ"), Ouverture::Projet);
+    // A workpiece by its extension, whatever its case.
+    write_file_atomic(dossier / "piece.STL", "solid p\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
+                                             "vertex 0 1 0\nendloop\nendfacet\nendsolid p\n");
+    EXPECT_EQ(Ouvrir_Fichier(app, dossier / "piece.STL"), Ouverture::Piece);
+    EXPECT_TRUE(app.piece.Piece_Chargee);
+
+    app.texte.remplacer_ligne(1, "N20 G1 Y3 F100");
+    const fs::path copie = dossier / "copie.nc";
+    ASSERT_TRUE(Sauver_Programme(app, copie));
+    EXPECT_EQ(read_file(copie), "N10 G0 X1\r\nN20 G1 Y3 F100\r\n");
+    EXPECT_EQ(app.fichier_programme, copie);
+    EXPECT_EQ(app.programme.Rapport.Fichier, "copie.nc");
+    EXPECT_FALSE(Sauver_Programme(app, dossier / "pas_de_dossier" / "x.nc"));
+
+    Nouveau_Programme(app);
+    EXPECT_TRUE(app.texte.vide());
+    EXPECT_TRUE(app.fichier_programme.empty());
 }
 
 }  // namespace
