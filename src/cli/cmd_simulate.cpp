@@ -4,7 +4,7 @@
 //
 //   kestrel-cli simulate --machine (N|FOLDER|FILE.dat) --program FILE.nc [--workpiece FILE.stl]
 //       [--collision] [--rtcp] [--stop-on-error] [--stop-on-contact] [--report OUT.xml] [--html]
-//       [--json OUT.json] [--home DIR]
+//       [--json OUT.json] [--home DIR] [--max-lines N]
 //
 // Exit 0 when the run completed without a collision, travel-limit or move-error event, 1 when it
 // had such events or stopped on one, 2 when an input could not be read.
@@ -60,6 +60,7 @@ struct Options {
     bool html = false;
     std::string json;
     std::string home;
+    long lignes_maxi = 10'000'000;
     bool json_stdout = false;  // analyse
 };
 
@@ -220,6 +221,7 @@ int simuler(const Options& opt) {
     p.StopErreur = opt.stop_erreur;
     p.StopContact = opt.stop_contact;
     p.Repaint = false;
+    p.Lignes_Maxi = opt.lignes_maxi;
 
     const auto debut = std::chrono::steady_clock::now();
     const Bilan_Execution bilan = Executer_Depuis_Debut(app);
@@ -306,6 +308,9 @@ void add_simulate_command(CLI::App& app) {
     cmd->add_flag("--html", opt->html, "Also make the report's HTML page (with the settings' style sheet)");
     cmd->add_option("--json", opt->json, "Write a JSON summary here");
     cmd->add_option("--home", opt->home, "Kestrel home (machine list, Machine_def/, Config/)");
+    cmd->add_option("--max-lines", opt->lignes_maxi,
+                    "Stop after this many executed lines, loops and sub-programs included (0: no limit)")
+        ->capture_default_str();
     cmd->callback([opt] {
         if (const int code = simuler(*opt); code != 0) throw CLI::RuntimeError(code);
     });

@@ -132,6 +132,11 @@ struct Etat_Programme {
     bool Dans_Macro_Outil = false;
     // Depth of nested sub-program files (G77 H), against runaway recursion.
     int Profondeur_Fichiers = 0;
+    // Lines executed since the run started (sub-programs, repetitions and macros included) and the
+    // most a run may execute before it stops as if Stop had been pressed (0: no limit). A batch run
+    // has no Stop button: the limit ends programs that loop for ever.
+    long Compteur_Lignes = 0;
+    long Lignes_Maxi = 0;
 
     // The program lines that carry an N word, by N (built by the analysis).
     std::unordered_map<std::int32_t, std::string> Table_Lignes_N;

@@ -471,6 +471,14 @@ Resultat_Ligne Executer_Ligne(AppState& app, std::string_view ligne, std::int32_
 
     // 1. The block text.
     app.Demande_Arret = false;
+    if (p.Lignes_Maxi > 0 && ++p.Compteur_Lignes > p.Lignes_Maxi) {
+        if (p.Compteur_Lignes == p.Lignes_Maxi + 1)
+            Ecrire_Journal(app,
+                           fmt::format("Arrêt : plus de {} lignes exécutées (boucle sans fin ?)", p.Lignes_Maxi),
+                           kErreur);
+        app.Demande_Arret = true;
+        return {};
+    }
     const std::string texte = Normaliser_Bloc(ligne);
     if (trim(texte).empty()) return {};
 

@@ -241,6 +241,7 @@ Bilan_Execution Executer_Programme(AppState& app, bool premiere_exemptee) {
         return bilan;
     }
     Effacer_Journal(app);
+    p.Compteur_Lignes = 0;
     const long long debut = secondes_du_jour();
     Ecrire_Journal(app, format_heure(debut) + " " + MyLoadResString(app, 1462), kInformation);
 

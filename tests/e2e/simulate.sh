@@ -253,6 +253,15 @@ import json, sys
 j = json.loads(sys.stdin.read())
 print(j["n_lines"], [t["tool"] for t in j["tools"]], j["min"], j["max"])' <<<"$out")"
 
+# --- A program that loops for ever ends at the line limit ------------------------------------------
+printf 'N10 G0 X1\r\nN20 G79 N10\r\n' >"$P/Boucle_Sans_Fin.nc"
+simulate boucle Centre_3X Boucle_Sans_Fin.nc --max-lines 5000
+check "endless loop: exit 1" 1 "$code"
+check "endless loop: stopped" "False|stop|5001" \
+  "$(val boucle Boucle_Sans_Fin.nc '"%s|%s|%s" % (j["completed"], s(j["stopped_by"]), j["lines_executed"])')"
+check "endless loop: logged" "1" "$(grep -c 'plus de 5000 lignes exécutées' "$tmp/boucle.out")"
+rm -f "$P/Boucle_Sans_Fin.nc"
+
 # The demo home the runs worked on was a copy; the build's home is as it was.
 if diff -rq "$samples" "$H" >/dev/null; then echo "ok   home copy unchanged"; else echo "note the runs wrote into the home copy:"; diff -rq "$samples" "$H" || true; fi
 exit $fail
