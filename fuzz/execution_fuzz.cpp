@@ -1,0 +1,105 @@
+// NC programs from arbitrary bytes run through the driver on a small 3-axis machine built here:
+// every line executed with moves, arcs, probing, tool calls, sub-program calls, jumps and
+// assignments. Files the driver may look for (sub-programs, macros, L.CFG) are looked for in a
+// folder of its own. Nothing may crash or hang; a run is bounded by the executed-line limit, and
+// the programmed position and the axis values stay finite.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "app/app_state.h"
+#include "app/file_io.h"
+#include "nc/lecture_bloc.h"
+#include "simulation/cinematique.h"
+#include "simulation/pilote.h"
+
+namespace {
+
+using namespace kestrel;
+
+void monter_machine(AppState& app) {
+    struct Rang {
+        const char* nom;
+        std::int16_t type;
+        Vecteur3D origine, vecteur;
+        float mini, maxi;
+    };
+    const Rang rangs[] = {
+        {"Table", kAxeFixeLu, {0, 0, 0}, {0, 0, 1}, 0, 0},
+        {"X", kAxeTranslation, {0, 0, 0}, {1, 0, 0}, -500, 500},
+        {"Y", kAxeTranslation, {0, 0, 0}, {0, 1, 0}, -400, 400},
+        {"Z", kAxeTranslation, {0, 0, 600}, {0, 0, 1}, -550, 0},
+        {"Broche", kAxeFixeLu, {0, 0, 0}, {0, 0, 1}, 0, 0},
+    };
+    Definition_Machine& m = app.machine;
+    m.Elements.clear();
+    for (const Rang& r : rangs) {
+        Element_Machine e;
+        e.Nom = r.nom;
+        e.Type_axe = r.type;
+        e.Origine = r.origine;
+        e.Vecteur = r.vecteur;
+        e.Mini_axe = r.mini;
+        e.Maxi_axe = r.maxi;
+        m.Elements.push_back(e);
+    }
+    m.NB_axe = 3;
+    m.Element_Fixe = 0;
+    m.Element_Pilote = 4;
+    m.NB_outil = 3;
+    m.AnalyseFichier = 1;
+    app.bibliotheque.NB_Tset = 3;
+    app.bibliotheque.Tsets.resize(4);
+    for (int i = 1; i <= 2; ++i) {
+        app.bibliotheque.Tsets[static_cast<std::size_t>(i)].NumTyp = 2;
+        app.bibliotheque.Tsets[static_cast<std::size_t>(i)].SettingLen = 50.0f * static_cast<float>(i);
+    }
+    app.machine_chargee = true;
+    Placer_Elements(m, app.cinematique);
+}
+
+bool position_finie(const Position_Programme& p) {
+    return std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z) && std::isfinite(p.A) &&
+           std::isfinite(p.B) && std::isfinite(p.C);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::filesystem::path dossier = [] {
+        const auto d = std::filesystem::temp_directory_path() / "kestrel-fuzz-execution";
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    if (size > 4096) return 0;
+
+    AppState app;  // answers every box silently
+    monter_machine(app);
+    app.repertoire_machine = dossier;
+    app.fichier_programme = dossier / "programme.nc";
+    app.programme.Repaint = false;
+    app.programme.Pas_Simulation = 25.0;
+    app.programme.Lignes_Maxi = 400;
+
+    std::string_view reste(reinterpret_cast<const char*>(data), size);
+    std::string texte;
+    while (!reste.empty()) {
+        const std::size_t fin = reste.find('\n');
+        texte.append(reste.substr(0, fin)).append("\n");
+        reste = fin == std::string_view::npos ? std::string_view{} : reste.substr(fin + 1);
+    }
+    // Loaded from a file as a user would: the analysis fills the N table for G77 and G79.
+    write_file_atomic(app.fichier_programme, texte);
+    if (!Load_ISO(app, app.fichier_programme)) return 0;
+    const Bilan_Execution b = Executer_Depuis_Debut(app);
+    if (b.Lignes_Executees > app.programme.Lignes_Maxi + 1) std::abort();
+    if (!position_finie(app.programme.Position)) std::abort();
+    for (int a = 1; a <= 3; ++a)
+        if (!std::isfinite(app.machine.Elements[static_cast<std::size_t>(a)].Valeur)) std::abort();
+    return 0;
+}
