@@ -123,14 +123,35 @@ Facette placer_facette(const Placement_Collision& p, const Facette& f) {
             transform_point(p.Rotation, p.Translation, f.P3)};
 }
 
+// A placed box as the facet filters use it: the projections of its centre on its axes, and its
+// half extents with the rounding allowance.
+struct Boite_Filtre {
+    const Vecteur3D* axes;
+    double centre[3];
+    double rayon[3];
+    double plus_grand_centre;  // the largest coordinate of the centre
+    double plus_grand_demi;    // the largest half extent
+};
+
+Boite_Filtre boite_filtre(const Vecteur3D& centre, const Vecteur3D* axes, const double* demi, double tol) {
+    Boite_Filtre b;
+    b.axes = axes;
+    for (int k = 0; k < 3; ++k) {
+        b.centre[k] = dot3(centre, axes[k]);
+        b.rayon[k] = demi[k] + tol;
+    }
+    b.plus_grand_centre = collision::plus_grande_coordonnee(centre);
+    b.plus_grand_demi = std::max({demi[0], demi[1], demi[2]});
+    return b;
+}
+
 // Whether a facet can reach a placed box: its projections on the box's three axes meet the box's
 // (with a rounding allowance as wide as the box test's). Only a filter: the facet test decides.
-bool facette_atteint_boite(const Facette& f, const Vecteur3D& centre, const Vecteur3D* axes, const double* demi,
-                           double tol) {
+inline bool facette_atteint_boite(const Facette& f, const Boite_Filtre& x) {
     for (int k = 0; k < 3; ++k) {
-        const double c = dot3(centre, axes[k]);
-        const double a = dot3(f.P1, axes[k]) - c, b = dot3(f.P2, axes[k]) - c, d = dot3(f.P3, axes[k]) - c;
-        const double r = demi[k] + tol;
+        const double c = x.centre[k];
+        const double a = dot3(f.P1, x.axes[k]) - c, b = dot3(f.P2, x.axes[k]) - c, d = dot3(f.P3, x.axes[k]) - c;
+        const double r = x.rayon[k];
         if (std::min({a, b, d}) > r || std::max({a, b, d}) < -r) return false;
     }
     return true;
@@ -139,17 +160,29 @@ bool facette_atteint_boite(const Facette& f, const Vecteur3D& centre, const Vect
 // Whether a group of facets (a box around them) lies wholly beyond a placed box on one of the
 // box's axes, by more than rounding: then none of its facets reaches the box (facette_atteint_boite
 // with the same allowance would say so for each of them).
-bool groupe_hors_boite(const Groupe_Facettes& g, const Vecteur3D& centre, const Vecteur3D* axes, const double* demi,
-                       double tol) {
+inline bool groupe_hors_boite(const Groupe_Facettes& g, const Boite_Filtre& x) {
     const double marge = 1e-9 * (collision::plus_grande_coordonnee(g.Centre) + collision::plus_grande_coordonnee(g.Demi) +
-                                 collision::plus_grande_coordonnee(centre) + std::max({demi[0], demi[1], demi[2]}));
+                                 x.plus_grand_centre + x.plus_grand_demi);
     for (int k = 0; k < 3; ++k) {
-        const double s = dot3(g.Centre, axes[k]) - dot3(centre, axes[k]);
-        const double rayon = g.Demi.X * std::fabs(axes[k].X) + g.Demi.Y * std::fabs(axes[k].Y) + g.Demi.Z * std::fabs(axes[k].Z);
-        const double r = demi[k] + tol + marge;
+        const Vecteur3D& axe = x.axes[k];
+        const double s = dot3(g.Centre, axe) - x.centre[k];
+        const double rayon = g.Demi.X * std::fabs(axe.X) + g.Demi.Y * std::fabs(axe.Y) + g.Demi.Z * std::fabs(axe.Z);
+        const double r = x.rayon[k] + marge;
         if (s - rayon > r || s + rayon < -r) return true;
     }
     return false;
+}
+
+// Whether every child of box p lies within it, for a side whose boxes all lie within their
+// parents (`emboitee`) or none is known to: true as well when p has no child inside the array.
+bool fils_dans_boite(const Boites& b, const Boite_Decomposition& p, bool emboitee) {
+    if (emboitee) return true;
+    const int n = nombre_fils(p);
+    for (int k = 0; k < n; ++k) {
+        const std::int32_t e = p.Fils[static_cast<std::size_t>(k)];
+        if (e >= 0 && static_cast<std::size_t>(e) < b.size()) return false;
+    }
+    return true;
 }
 
 // A placed box as the walk sees it, whichever side it comes from.
@@ -177,12 +210,35 @@ struct Vue_Groupes {
 // The workpiece side: its collision copy, placed in place once (Boite_Placee, Facettes_Placees).
 class Cote_Piece {
 public:
-    explicit Cote_Piece(Etat_Collision& etat) : etat_(etat), boites_(etat.Piece_Collision.Boites) {}
+    // The plain walk reads the copy's own boxes, the other the packed ones.
+    explicit Cote_Piece(Etat_Collision& etat)
+        : etat_(etat), boites_(etat.Piece_Collision.Boites), noeuds_(etat.Noeuds_Prets && !etat.Descente_Simple) {}
 
     const Boites& source() const { return boites_; }
     const Placement_Collision& placement() const { return etat_.Placement_Piece; }
-    // The copy's boxes were checked when it was made.
-    bool emboitee(std::int32_t, std::int32_t) const { return etat_.Piece_Emboitee; }
+
+    // The children of box i (the packed boxes when they are ready, the copy's otherwise).
+    int nb_fils(std::int32_t i) const {
+        if (noeuds_) return etat_.Noeuds_Piece[static_cast<std::size_t>(i)].Nb_Fils;
+        return nombre_fils(boites_[static_cast<std::size_t>(i)]);
+    }
+    std::int32_t fils(std::int32_t i, int x) const {
+        if (noeuds_) return etat_.Noeuds_Piece[static_cast<std::size_t>(i)].Premier_Fils + x;
+        return boites_[static_cast<std::size_t>(i)].Fils[static_cast<std::size_t>(x)];
+    }
+    bool feuille(std::int32_t i) const {
+        if (noeuds_) return etat_.Noeuds_Piece[static_cast<std::size_t>(i)].Feuille;
+        return boites_[static_cast<std::size_t>(i)].NbFils == 0;
+    }
+    bool avec_facettes(std::int32_t i) const {
+        if (noeuds_) return etat_.Noeuds_Piece[static_cast<std::size_t>(i)].Avec_Facettes;
+        return !boites_[static_cast<std::size_t>(i)].Facettes.empty();
+    }
+    // Whether every child of box i lies within it (packed children are all inside the array).
+    bool fils_dans(std::int32_t i) const {
+        if (noeuds_) return etat_.Piece_Emboitee || etat_.Noeuds_Piece[static_cast<std::size_t>(i)].Nb_Fils == 0;
+        return fils_dans_boite(boites_, boites_[static_cast<std::size_t>(i)], etat_.Piece_Emboitee);
+    }
 
     bool groupes(std::int32_t i, Vue_Groupes& g) const {
         const auto k = static_cast<std::size_t>(i);
@@ -197,6 +253,10 @@ public:
     }
 
     Vue_Boite boite(std::int32_t i) {
+        if (noeuds_) {
+            const Noeud_Piece& n = etat_.Noeuds_Piece[static_cast<std::size_t>(i)];
+            return {&n.Centre, etat_.Placement_Piece.Axes, n.Demi};
+        }
         Boite_Decomposition& b = boites_[static_cast<std::size_t>(i)];
         if (!b.Boite_Placee) {
             const Boite_Monde w = placer_boite(etat_.Placement_Piece, b);
@@ -222,6 +282,7 @@ public:
 private:
     Etat_Collision& etat_;
     Boites& boites_;
+    bool noeuds_;
 };
 
 // An element's or the tool's side: its hierarchy stays as stored; placed boxes and facets go to
@@ -232,18 +293,32 @@ public:
 
     const Boites& source() const { return boites_; }
     const Placement_Collision& placement() const { return s_.Placement; }
-    // Checked when the solid's buffers were laid out.
-    bool emboitee(std::int32_t, std::int32_t) const { return s_.Emboitee; }
     bool groupes(std::int32_t, Vue_Groupes&) const { return false; }
+
+    int nb_fils(std::int32_t i) const { return nombre_fils(boites_[static_cast<std::size_t>(i)]); }
+    std::int32_t fils(std::int32_t i, int x) const {
+        return boites_[static_cast<std::size_t>(i)].Fils[static_cast<std::size_t>(x)];
+    }
+    bool feuille(std::int32_t i) const { return boites_[static_cast<std::size_t>(i)].NbFils == 0; }
+    bool avec_facettes(std::int32_t i) const { return !boites_[static_cast<std::size_t>(i)].Facettes.empty(); }
+    bool fils_dans(std::int32_t i) const {
+        return fils_dans_boite(boites_, boites_[static_cast<std::size_t>(i)], s_.Emboitee);
+    }
 
     Vue_Boite boite(std::int32_t i) {
         const auto k = static_cast<std::size_t>(i);
         Boite_Monde& w = s_.Boites_Placees[k];
         if (s_.Marque_Boite[k] != s_.Generation) {
-            w = placer_boite(s_.Placement, boites_[k]);
+            // As placer_boite, less the axes: every box has the placement's.
+            const Boite_Decomposition& b = boites_[k];
+            const Placement_Collision& p = s_.Placement;
+            w.Centre = transform_point(p.Rotation, p.Translation, b.Centre);
+            for (int j = 0; j < 3; ++j)
+                w.DemiTailles[j] = b.DemiTailles[0] * p.Etalement[0][j] + b.DemiTailles[1] * p.Etalement[1][j] +
+                                   b.DemiTailles[2] * p.Etalement[2][j];
             s_.Marque_Boite[k] = s_.Generation;
         }
-        return {&w.Centre, w.Axes, w.DemiTailles};
+        return {&w.Centre, s_.Placement.Axes, w.DemiTailles};
     }
 
     Vue_Facettes facettes(std::int32_t i) {
@@ -294,28 +369,26 @@ public:
     // children are passed over before the pairs are tested.
     bool descendre(std::int32_t ia, std::int32_t ib, bool boites_suffisent) {
         if (etat_.Collision_Trouvee) return true;
-        const Boite_Decomposition& pa = a_.source()[static_cast<std::size_t>(ia)];
-        const Boite_Decomposition& pb = b_.source()[static_cast<std::size_t>(ib)];
-        const int na = nombre_fils(pa), nb = nombre_fils(pb);
+        const int na = a_.nb_fils(ia), nb = b_.nb_fils(ib);
         std::uint64_t garder_a = ~std::uint64_t{0}, garder_b = ~std::uint64_t{0};
         if (axes_communs_ && na <= 64 && nb <= 64) {
             const Vue_Boite boite_a = a_.boite(ia), boite_b = b_.boite(ib);
             int restants = na;
-            if (fils_dans(b_, pb, ib)) {
+            if (b_.fils_dans(ib)) {
                 restants = 0;
                 garder_a = 0;
                 for (int x = 0; x < na; ++x) {
-                    const std::int32_t i = pa.Fils[static_cast<std::size_t>(x)];
+                    const std::int32_t i = a_.fils(ia, x);
                     if (!dans(a_.source(), i) || separees(a_.boite(i), boite_b)) continue;
                     garder_a |= std::uint64_t{1} << x;
                     ++restants;
                 }
                 if (restants == 0) return false;
             }
-            if (restants >= 2 && fils_dans(a_, pa, ia)) {
+            if (restants >= 2 && a_.fils_dans(ia)) {
                 garder_b = 0;
                 for (int y = 0; y < nb; ++y) {
-                    const std::int32_t j = pb.Fils[static_cast<std::size_t>(y)];
+                    const std::int32_t j = b_.fils(ib, y);
                     if (!dans(b_.source(), j) || separees(boite_a, b_.boite(j))) continue;
                     garder_b |= std::uint64_t{1} << y;
                 }
@@ -324,18 +397,16 @@ public:
         }
         for (int x = 0; x < na; ++x) {
             if (x < 64 && !((garder_a >> x) & 1u)) continue;
-            const std::int32_t i = pa.Fils[static_cast<std::size_t>(x)];
+            const std::int32_t i = a_.fils(ia, x);
             if (!dans(a_.source(), i)) continue;
             const Vue_Boite bi = a_.boite(i);
-            const Boite_Decomposition& si = a_.source()[static_cast<std::size_t>(i)];
             for (int y = 0; y < nb; ++y) {
                 if (y < 64 && !((garder_b >> y) & 1u)) continue;
-                const std::int32_t j = pb.Fils[static_cast<std::size_t>(y)];
+                const std::int32_t j = b_.fils(ib, y);
                 if (!dans(b_.source(), j)) continue;
                 if (!chevauchent_(bi, b_.boite(j))) continue;
-                const Boite_Decomposition& sj = b_.source()[static_cast<std::size_t>(j)];
-                if (si.NbFils == 0 || sj.NbFils == 0) {
-                    if (si.Facettes.empty() || sj.Facettes.empty()) continue;
+                if (a_.feuille(i) || b_.feuille(j)) {
+                    if (!a_.avec_facettes(i) || !b_.avec_facettes(j)) continue;
                     if (boites_suffisent || tester_facettes(i, j)) {
                         if (enregistrer_) {
                             etat_.Boite_Piece_Touchee = i;
@@ -361,17 +432,19 @@ public:
         const Vue_Boite bi = a_.boite(i), bj = b_.boite(j);
         const double tol = kToleranceBoites * (grandeur(bi) + grandeur(bj));
 
+        const Boite_Filtre filtre_i = boite_filtre(*bi.centre, bi.axes, bi.demi, tol);
+        const Boite_Filtre filtre_j = boite_filtre(*bj.centre, bj.axes, bj.demi, tol);
+
         // The facets of j that reach box i, worked out when a facet of i first reaches box j.
         std::vector<std::int32_t>& retenues = etat_.Facettes_Retenues;
         bool retenues_faites = false;
         const auto rencontre = [&](const Facette& f) {
-            if (!facette_atteint_boite(f, *bj.centre, bj.axes, bj.demi, tol)) return false;
+            if (!facette_atteint_boite(f, filtre_j)) return false;
             if (!retenues_faites) {
                 retenues_faites = true;
                 retenues.clear();
                 for (std::size_t n = 0; n < fj.nombre; ++n)
-                    if (facette_atteint_boite(fj.debut[n], *bi.centre, bi.axes, bi.demi, tol))
-                        retenues.push_back(static_cast<std::int32_t>(n));
+                    if (facette_atteint_boite(fj.debut[n], filtre_i)) retenues.push_back(static_cast<std::int32_t>(n));
             }
             for (const std::int32_t r : retenues)
                 if (Intersection_Facettes(f, fj.debut[static_cast<std::size_t>(r)])) return true;
@@ -381,10 +454,10 @@ public:
         Vue_Groupes g;
         if (!etat_.Descente_Simple && a_.groupes(i, g) && g.nb_groupes == (fi.nombre + kFacettesParGroupe - 1) / kFacettesParGroupe) {
             for (std::size_t sg = 0; sg < g.nb_super_groupes; ++sg) {
-                if (groupe_hors_boite(g.super_groupes[sg], *bj.centre, bj.axes, bj.demi, tol)) continue;
+                if (groupe_hors_boite(g.super_groupes[sg], filtre_j)) continue;
                 const std::size_t g_fin = std::min(g.nb_groupes, (sg + 1) * kGroupesParSuperGroupe);
                 for (std::size_t m = sg * kGroupesParSuperGroupe; m < g_fin; ++m) {
-                    if (g.nb_groupes > 1 && groupe_hors_boite(g.groupes[m], *bj.centre, bj.axes, bj.demi, tol)) continue;
+                    if (g.nb_groupes > 1 && groupe_hors_boite(g.groupes[m], filtre_j)) continue;
                     const std::size_t f_fin = std::min(fi.nombre, (m + 1) * kFacettesParGroupe);
                     for (std::size_t n = m * kFacettesParGroupe; n < f_fin; ++n)
                         if (rencontre(fi.debut[n])) return true;
@@ -402,17 +475,6 @@ private:
     static double grandeur(const Vue_Boite& b) {
         return std::max({std::fabs(b.centre->X), std::fabs(b.centre->Y), std::fabs(b.centre->Z)}) +
                std::max({b.demi[0], b.demi[1], b.demi[2]});
-    }
-
-    // Whether every child of box p of one side lies within it.
-    template <class Cote>
-    static bool fils_dans(const Cote& c, const Boite_Decomposition& p, std::int32_t ip) {
-        const int n = nombre_fils(p);
-        for (int k = 0; k < n; ++k) {
-            const std::int32_t e = p.Fils[static_cast<std::size_t>(k)];
-            if (dans(c.source(), e) && !c.emboitee(ip, e)) return false;
-        }
-        return true;
     }
 
     // The box test (Intersection_Boites) of a box of a (first) and one of b, with the cosines
@@ -636,6 +698,36 @@ void grouper_facettes_piece(Etat_Collision& etat) {
     etat.Groupes_Prets = true;
 }
 
+// Places every box of the workpiece's copy into Noeuds_Piece, when each box's children are
+// consecutive and inside the array (as the decomposition lays them out).
+void ranger_noeuds_piece(Etat_Collision& etat) {
+    const Boites& boites = etat.Piece_Collision.Boites;
+    etat.Noeuds_Prets = false;
+    std::vector<Noeud_Piece> noeuds(boites.size());
+    for (std::size_t i = 0; i < boites.size(); ++i) {
+        const Boite_Decomposition& b = boites[i];
+        const int n = nombre_fils(b);
+        const std::int32_t premier = n > 0 ? b.Fils[0] : 0;
+        for (int k = 0; k < n; ++k) {
+            const std::int32_t e = b.Fils[static_cast<std::size_t>(k)];
+            if (e < 0 || static_cast<std::size_t>(e) >= boites.size() || e != premier + k) {
+                std::vector<Noeud_Piece>().swap(etat.Noeuds_Piece);
+                return;
+            }
+        }
+        Noeud_Piece& r = noeuds[i];
+        const Boite_Monde w = placer_boite(etat.Placement_Piece, b);
+        r.Centre = w.Centre;
+        for (int k = 0; k < 3; ++k) r.Demi[k] = w.DemiTailles[k];
+        r.Premier_Fils = premier;
+        r.Nb_Fils = n;
+        r.Feuille = b.NbFils == 0;
+        r.Avec_Facettes = !b.Facettes.empty();
+    }
+    etat.Noeuds_Piece.swap(noeuds);
+    etat.Noeuds_Prets = true;
+}
+
 }  // namespace
 
 // ---- placements ---------------------------------------------------------------------------------
@@ -694,6 +786,7 @@ void Preparer_Piece_Collision(Etat_Collision& etat, const Element_Machine& piece
     etat.Piece_Preparee = false;
     etat.Piece_Emboitee = false;
     etat.Groupes_Prets = false;
+    etat.Noeuds_Prets = false;
     // The copy: the boxes and the placement (the test never reads the mesh itself).
     Element_Machine& copie = etat.Piece_Collision;
     copie.Numero = piece.Numero;
@@ -719,6 +812,7 @@ void Preparer_Piece_Collision(Etat_Collision& etat, const Element_Machine& piece
     etat.Piece_Preparee = true;
     etat.Piece_Emboitee = hierarchie_emboitee(copie.Boites);
     if (!etat.Placement_Piece.Nulle) grouper_facettes_piece(etat);
+    ranger_noeuds_piece(etat);
     if (!copie.Boites.empty()) Cote_Piece(etat).boite(0);
 }
 

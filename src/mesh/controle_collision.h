@@ -96,7 +96,7 @@ Boite_Monde placer_boite(const Placement_Collision& p, const Boite_Decomposition
 struct Solide_Collision {
     const Boites* Source = nullptr;     // the hierarchy mirrored
     std::size_t Nb_Source = 0;          // its size when the buffers were laid out
-    std::vector<Boite_Monde> Boites_Placees;
+    std::vector<Boite_Monde> Boites_Placees;    // centre and half extents (the axes are Placement's)
     std::vector<std::uint32_t> Marque_Boite;     // generation that placed each box
     std::vector<std::uint32_t> Marque_Facettes;  // generation that placed each leaf's facets
     std::vector<std::size_t> Debut_Facettes;     // first placed facet of each box; one more entry
@@ -112,6 +112,18 @@ struct Solide_Collision {
 struct Groupe_Facettes {
     Vecteur3D Centre;
     Vecteur3D Demi;
+};
+
+// A box of the workpiece's copy as the walk reads it, packed in one cache line: placed centre and
+// half extents (the axes are the placement's), its children (consecutive from Premier_Fils), and
+// whether it is a leaf and holds facets.
+struct alignas(64) Noeud_Piece {
+    Vecteur3D Centre;
+    double Demi[3] = {0, 0, 0};
+    std::int32_t Premier_Fils = 0;
+    std::int32_t Nb_Fils = 0;
+    bool Feuille = false;
+    bool Avec_Facettes = false;
 };
 
 // Facets per group, and groups per super-group, in the workpiece's leaves.
@@ -131,10 +143,12 @@ struct Etat_Collision {
     bool Collision_Trouvee = false;  // stops every descent once set
     // The walk without its shortcuts (children clear of the other parent box passed over before the
     // pairs are tested, the axes' cosines worked out once per pair of solids, the workpiece's facets
-    // culled by groups): the same answers and the same leaves, only slower. For tests.
+    // culled by groups, the workpiece's boxes read from Noeuds_Piece): the same answers and the
+    // same leaves, only slower. For tests.
     bool Descente_Simple = false;
 
-    // The workpiece's collision copy: its boxes (placed in place, Boite_Placee / Facettes_Placees),
+    // The workpiece's collision copy: its boxes (placed in Noeuds_Piece, or in place with
+    // Boite_Placee when those are not ready; facets in place, Facettes_Placees),
     // its placement. Piece_Preparee while the copy belongs to a loaded workpiece.
     Element_Machine Piece_Collision;
     bool Piece_Preparee = false;
@@ -152,6 +166,10 @@ struct Etat_Collision {
     std::vector<Groupe_Facettes> Super_Groupes_Piece;
     std::vector<std::int32_t> Premier_Groupe_Piece;
     std::vector<std::int32_t> Premier_Super_Groupe_Piece;
+    // The copy's boxes placed and packed (Noeud_Piece), one per box, made with the copy when every
+    // box's children are consecutive and inside the array (Noeuds_Prets).
+    bool Noeuds_Prets = false;
+    std::vector<Noeud_Piece> Noeuds_Piece;
 
     // Solids shown as collided (red) until the next Effacer_Collision.
     std::array<bool, kElementMaxi + 1> Element_Rouge{};

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -580,10 +582,19 @@ TEST(DescenteRapide, SameOutcomesAsThePlainWalk) {
 
         Element_Machine piece = tirer(niveau);
         piece.Placement = placement(direction(), angle(rng), {u(rng), u(rng), u(rng)});
+        // Every fourth scene lists each box's children backwards: the fast walk then reads the
+        // copy's own boxes instead of the packed ones.
+        bool a_l_envers = false;
+        if (n % 4 == 1)
+            for (Boite_Decomposition& b : piece.Boites) {
+                std::reverse(b.Fils.begin(), b.Fils.end());
+                a_l_envers = a_l_envers || b.Fils.size() >= 2;
+            }
         Etat_Collision simple, rapide;
         simple.Descente_Simple = true;
         Preparer_Piece_Collision(simple, piece, true);
         Preparer_Piece_Collision(rapide, piece, true);
+        EXPECT_EQ(rapide.Noeuds_Prets, !a_l_envers);
         // The tool on every other scene (its contact ends the test before the table's cells).
         if (n % 2 == 0) {
             Preparer_Element_Outil_3D(app, rapide, testing::cylindre({0, 0, 0}, 2, 3, 40, 16));
