@@ -38,6 +38,11 @@ public:
     // Asks for a repaint of the 3D view; implementations coalesce requests.
     virtual void redraw() {}
 
+    // The "G77" window of a sub-program: shown (its text cleared) when a G77 starts, hidden when
+    // it ends; each line a G77 N range executes is appended with the colour (0x00BBGGRR) it gave.
+    virtual void sub_program_window(bool shown) {}
+    virtual void sub_program_line(const std::string& line, int colour) {}
+
     // A line was added to the message log, or the log was cleared.
     virtual void log_changed() {}
 

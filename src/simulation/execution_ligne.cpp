@@ -150,7 +150,9 @@ Resultat_Ligne sous_programme_fichier(AppState& app, std::string_view texte, std
     app.lecteur.Etat.subprogram_code = 0;
     const bool dans_g77 = p.Dans_G77;
     p.Dans_G77 = true;
+    app.ui().sub_program_window(true);
     Executer_Fichier(app, chemin, true, true);
+    app.ui().sub_program_window(false);
     p.Dans_G77 = dans_g77;
     return r;
 }
@@ -186,14 +188,16 @@ Resultat_Ligne sous_programme_boucle(AppState& app, std::string_view texte, std:
     p.Dans_G77 = true;
     ++p.Profondeur_Fichiers;
     // Every way out of the repetitions restores the flag and the depth.
+    app.ui().sub_program_window(true);
     struct Sortie {
-        Etat_Programme& p;
+        AppState& app;
         bool dans_g77;
         ~Sortie() {
-            p.Dans_G77 = dans_g77;
-            --p.Profondeur_Fichiers;
+            app.programme.Dans_G77 = dans_g77;
+            --app.programme.Profondeur_Fichiers;
+            app.ui().sub_program_window(false);
         }
-    } sortie{p, dans_g77};
+    } sortie{app, dans_g77};
     Resultat_Ligne r{couleur, kCodeRien, false};
     for (long i = 1; i <= repetitions; ++i) {
         for (std::size_t k = 0; k < numeros.size(); ++k) {
@@ -214,6 +218,7 @@ Resultat_Ligne sous_programme_boucle(AppState& app, std::string_view texte, std:
                 }
             }
             const Resultat_Ligne rl = Executer_Ligne(app, ligne, -1, true);
+            app.ui().sub_program_line(ligne, rl.Couleur);
             if (rl.Code != kCodeRien && !p.Evenements.empty()) {
                 Evenement& e = p.Evenements.back();
                 e.Dans_G77 = true;

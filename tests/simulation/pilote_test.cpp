@@ -481,6 +481,11 @@ TEST_F(PiloteTest, G77RangeRepeatsItsLinesAndMarksTheirEvents) {
     EXPECT_EQ(dans_g77, (std::vector<std::string>{"Affectation Variable L1=1 @1", "Affectation Variable L1=2 @2",
                                                   "Affectation Variable L1=3 @3"}));
     EXPECT_FALSE(app.programme.Dans_G77);
+    // The G77 window: shown once, each executed line appended, hidden at the end.
+    EXPECT_EQ(ui.sub_program_windows, (std::vector<bool>{true, false}));
+    ASSERT_EQ(ui.sub_program_lines.size(), 9u);
+    EXPECT_EQ(ui.sub_program_lines.front(), "N40 $L1=L1+1");
+    EXPECT_EQ(ui.sub_program_lines.back(), "N60 G90");
 }
 
 TEST_F(PiloteTest, G77FileRunsTheNumberedFileBesideTheProgram) {

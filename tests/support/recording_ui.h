@@ -25,6 +25,8 @@ public:
     void yield() override { ++yields; }
     void wait_for_user(WaitKind kind, const std::string& text) override { waits.push_back(text); }
     void redraw() override { ++redraws; }
+    void sub_program_window(bool shown) override { sub_program_windows.push_back(shown); }
+    void sub_program_line(const std::string& line, int colour) override { sub_program_lines.push_back(line); }
     void log_changed() override { ++log_changes; }
     void progress(const std::string& text, double fraction) override { progress_texts.push_back(text); }
 
@@ -38,6 +40,8 @@ public:
     std::vector<MessageBoxRequest> boxes;
     std::deque<MessageResult> answers;  // answers to the next boxes, then the first button
     std::vector<std::string> waits;
+    std::vector<bool> sub_program_windows;      // shown / hidden, in order
+    std::vector<std::string> sub_program_lines;  // lines appended to the G77 window
     std::vector<std::string> progress_texts;
     int yields = 0;
     int redraws = 0;
