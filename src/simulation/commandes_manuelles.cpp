@@ -27,24 +27,16 @@ constexpr int kInformation = static_cast<int>(TypeJournal::Information);
 constexpr int kAvertissement = static_cast<int>(TypeJournal::Avertissement);
 constexpr int kErreur = static_cast<int>(TypeJournal::Erreur);
 
-int nombre_axes(const Definition_Machine& m) { return Nombre_Axes(m); }
-
-bool rotatif(int type) { return Axe_Angulaire(type); }
-
 double facteur(const AppState& app) {
     const double f = app.lecteur.Facteur_Unite;
     return std::isfinite(f) && f != 0.0 ? f : 1.0;
 }
-
-Valeurs_Axes valeurs_courantes(const Definition_Machine& m) { return Valeurs_Courantes(m); }
 
 bool sans_machine(AppState& app, int type) {
     if (app.machine_chargee) return false;
     Ecrire_Journal(app, MyLoadResString(app, 2012), type);
     return true;
 }
-
-void afficher_axes(AppState& app) { Afficher_Axes(app); }
 
 // After a manual move: placement, the names of the evaluator, and the programmed X Y Z following
 // the driven point.
@@ -55,7 +47,7 @@ void apres_mouvement(AppState& app) {
     app.programme.Position.Y = q.Y;
     app.programme.Position.Z = q.Z;
     Rafraichir_Noms_Machine(app, app.lecteur, app.programme.Position, app.programme.Auxiliaire);
-    afficher_axes(app);
+    Afficher_Axes(app);
 }
 
 int deplacement_manuel(AppState& app, Position_Programme cible, Position_Auxiliaire aux, Couleur_Ligne couleur) {
@@ -74,7 +66,7 @@ void placer_origine_programme(AppState& app, const Vecteur3D& o, double angle) {
 bool Execute_mouvement(AppState& app, bool sans_test_limites) {
     Definition_Machine& m = app.machine;
     Etat_Programme& p = app.programme;
-    const int nb = nombre_axes(m);
+    const int nb = Nombre_Axes(m);
     const Valeurs_Axes& cible = p.Valeurs_Cible;
     const Valeurs_Axes& avant = p.Valeurs_Precedentes;
     if (!sans_test_limites) {
@@ -112,11 +104,11 @@ bool Execute_mouvement(AppState& app, bool sans_test_limites) {
             Ecrire_Journal(app, MyLoadResString(app, 2011), kErreur);
             app.ui().redraw();
             p.Voyant = kVoyantEchec;
-            afficher_axes(app);
+            Afficher_Axes(app);
             return false;
         }
     }
-    afficher_axes(app);
+    Afficher_Axes(app);
     p.Voyant = kVoyantSucces;
     return true;
 }
@@ -125,10 +117,10 @@ bool Valider_Axe(AppState& app, int axe, double valeur) {
     if (!app.machine_chargee) return false;
     Definition_Machine& m = app.machine;
     Etat_Programme& p = app.programme;
-    if (axe < 1 || axe > nombre_axes(m) || !std::isfinite(valeur)) return false;
+    if (axe < 1 || axe > Nombre_Axes(m) || !std::isfinite(valeur)) return false;
     const Element_Machine& e = m.Elements[static_cast<std::size_t>(axe)];
     const std::string numero = std::to_string(axe);
-    if (app.cinematique.RTCP && rotatif(e.Type_axe)) {
+    if (app.cinematique.RTCP && Axe_Angulaire(e.Type_axe)) {
         Ecrire_Journal(app, MyLoadResString(app, 1505) + numero + MyLoadResString(app, 1506) + e.Nom, kInformation);
         // The driven point stays: the angle of the axis's letter changes, the linear axes follow.
         Position_Programme cible = p.Position;
@@ -138,14 +130,14 @@ bool Valider_Axe(AppState& app, int axe, double valeur) {
             case 'C': cible.C = static_cast<float>(valeur); break;
             default: return false;
         }
-        p.Valeurs_Precedentes = valeurs_courantes(m);
+        p.Valeurs_Precedentes = Valeurs_Courantes(m);
         return deplacement_manuel(app, cible, p.Auxiliaire, COULEUR_G01) == kDeplacementFait;
     }
     Ecrire_Journal(app,
                    MyLoadResString(app, 1505) + numero +
                        MyLoadResString(app, app.cinematique.RTCP ? 1507 : 1508) + e.Nom,
                    kInformation);
-    p.Valeurs_Precedentes = valeurs_courantes(m);
+    p.Valeurs_Precedentes = Valeurs_Courantes(m);
     // The slider's range bounds what may be typed.
     for (const Description_Axe& d : app.panneau_axes.Axes) {
         if (d.Element != axe) continue;
@@ -160,7 +152,7 @@ bool Valider_Axe(AppState& app, int axe, double valeur) {
         }
     }
     p.Valeurs_Cible = p.Valeurs_Precedentes;
-    p.Valeurs_Cible[axe] = rotatif(e.Type_axe) ? valeur : valeur * facteur(app);
+    p.Valeurs_Cible[axe] = Axe_Angulaire(e.Type_axe) ? valeur : valeur * facteur(app);
     const bool ok = Execute_mouvement(app, false);
     apres_mouvement(app);
     return ok;
@@ -169,7 +161,7 @@ bool Valider_Axe(AppState& app, int axe, double valeur) {
 bool Aller_A(AppState& app, const Destination& d) {
     if (sans_machine(app, kAvertissement)) return false;
     Etat_Programme& p = app.programme;
-    p.Valeurs_Precedentes = valeurs_courantes(app.machine);
+    p.Valeurs_Precedentes = Valeurs_Courantes(app.machine);
     const double f = facteur(app);
     Position_Programme cible{d.X * f, d.Y * f, d.Z * f, static_cast<float>(d.A), static_cast<float>(d.B),
                              static_cast<float>(d.C)};
@@ -186,7 +178,7 @@ bool Atteindre_Position(AppState& app) {
     cible.X = app.lecteur.Point_Clique.X;
     cible.Y = app.lecteur.Point_Clique.Y;
     cible.Z = app.lecteur.Point_Clique.Z;
-    p.Valeurs_Precedentes = valeurs_courantes(app.machine);
+    p.Valeurs_Precedentes = Valeurs_Courantes(app.machine);
     p.Voyant = kVoyantNeutre;
     const int r = deplacement_manuel(app, cible, p.Auxiliaire, COULEUR_G01);
     p.Voyant = r == kDeplacementFait ? kVoyantSucces : kVoyantEchec;
@@ -196,7 +188,7 @@ bool Atteindre_Position(AppState& app) {
 bool Annuler_Deplacement(AppState& app) {
     if (sans_machine(app, kNormal)) return false;
     Etat_Programme& p = app.programme;
-    const Valeurs_Axes courant = valeurs_courantes(app.machine);
+    const Valeurs_Axes courant = Valeurs_Courantes(app.machine);
     p.Valeurs_Cible = p.Valeurs_Precedentes;
     // Axes past the sixth keep their previous value as the way back.
     for (int i = 1; i <= std::min(6, kNbAxesMaxi); ++i) p.Valeurs_Precedentes[i] = courant[i];

@@ -28,8 +28,6 @@ constexpr double kPasAngulaireMini = 0.1;
 
 int journal(TypeJournal t) { return static_cast<int>(t); }
 
-int nombre_axes(const Definition_Machine& m) { return Nombre_Axes(m); }
-Valeurs_Axes valeurs_courantes(const Definition_Machine& m) { return Valeurs_Courantes(m); }
 
 // --- Interpolation in program coordinates ---
 
@@ -145,7 +143,7 @@ void effacer_coordonnees_machine(AppState& app) {
 bool borner_aux_courses(const Definition_Machine& m, Valeurs_Axes& v, Position_Programme& p,
                         Position_Auxiliaire& a) {
     bool borne = false;
-    for (int i = 1; i <= nombre_axes(m); ++i) {
+    for (int i = 1; i <= Nombre_Axes(m); ++i) {
         const Element_Machine& e = m.Elements[static_cast<std::size_t>(i)];
         const double borne_v = std::clamp(v[i], static_cast<double>(e.Mini_axe), static_cast<double>(e.Maxi_axe));
         if (!(e.Mini_axe <= e.Maxi_axe) || borne_v == v[i]) continue;
@@ -219,7 +217,7 @@ int Nombre_Pas(const AppState& app, const Valeurs_Axes& cible, double pas) {
     if (!(pas > 0.0) || !std::isfinite(pas)) pas = 1.0;
     const Definition_Machine& m = app.machine;
     double plus_grand = 0.0;
-    for (int a = 1; a <= nombre_axes(m); ++a) {
+    for (int a = 1; a <= Nombre_Axes(m); ++a) {
         const double d = std::fabs(cible[a] - m.Elements[static_cast<std::size_t>(a)].Valeur) / pas;
         if (std::isnan(d)) continue;
         plus_grand = std::max(plus_grand, std::nearbyint(std::min(d, static_cast<double>(kPasMaxi))));
@@ -229,7 +227,7 @@ int Nombre_Pas(const AppState& app, const Valeurs_Axes& cible, double pas) {
 
 bool Dans_Les_Courses(AppState& app, const Valeurs_Axes& v) {
     const Definition_Machine& m = app.machine;
-    for (int a = 1; a <= nombre_axes(m); ++a) {
+    for (int a = 1; a <= Nombre_Axes(m); ++a) {
         const Element_Machine& e = m.Elements[static_cast<std::size_t>(a)];
         const float valeur = static_cast<float>(v[a]);
         if (!(valeur < e.Mini_axe || valeur > e.Maxi_axe)) continue;
@@ -321,11 +319,11 @@ int Deplacement_Machine(AppState& app, const Bloc_ISO& bloc, bool repaint, bool 
     const std::uint16_t mots = mots_du_bloc(bloc.Presents);
     const Valeurs_Axes v_cible =
         Calculer_Axes(m, app.cinematique, prog.Origine_Programme, bloc.Position, bloc.Auxiliaire, mots);
-    const Valeurs_Axes v_depart = valeurs_courantes(m);
+    const Valeurs_Axes v_depart = Valeurs_Courantes(m);
 
     // 2. The axis values interpolated.
     const int n = pas_du_deplacement(app, v_cible, nb_pas);
-    const int nb = nombre_axes(m);
+    const int nb = Nombre_Axes(m);
     int resultat = kDeplacementFait;
     double fait = 1.0;
     for (int j = 1; j <= n; ++j) {

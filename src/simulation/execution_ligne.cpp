@@ -309,15 +309,13 @@ Resultat_Ligne appel_outil(AppState& app, int outil, std::string_view ligne, std
 
 // --- Moves ---
 
-CouleurRVB couleur_parcours(const AppState& app, Couleur_Ligne c) { return Couleur_Parcours(app, c); }
-
 Resultat_Ligne mouvement_lineaire(AppState& app, int motion, Cible& cible, std::string_view ligne,
                                   std::int32_t couleur, bool repaint) {
     Etat_Programme& p = app.programme;
     std::int16_t nb_pas = 1;
     const int r = Deplacement_Lineaire(app, cible.position, cible.auxiliaire, repaint,
                                        app.collision.Test_Collision_Actif, nb_pas, p.Visualisation_Exacte,
-                                       couleur_parcours(app, motion == 0 ? COULEUR_G00 : COULEUR_G01), p.Mode_Course);
+                                       Couleur_Parcours(app, motion == 0 ? COULEUR_G00 : COULEUR_G01), p.Mode_Course);
     if (r == kDeplacementFait) return {couleur, kCodeRien, false};
     Ecrire_Journal(app, MyLoadResString(app, 1640) + std::string(ligne), kErreur);
     return {kRouge, evenement_echec(app, motion, r, cible, ligne), false};
@@ -359,7 +357,7 @@ Resultat_Ligne mouvement_butee(AppState& app, Cible& cible, std::string_view lig
     std::int16_t nb_pas = 1;
     const int r = Deplacement_Lineaire(app, cible.position, cible.auxiliaire, repaint,
                                        app.collision.Test_Collision_Actif, nb_pas, p.Visualisation_Exacte,
-                                       couleur_parcours(app, COULEUR_G74), kCourseBornee);
+                                       Couleur_Parcours(app, COULEUR_G74), kCourseBornee);
     const Vecteur3D c = vers_vecteur(cible.position);
     switch (r) {
         case kDeplacementLimite:
@@ -411,7 +409,7 @@ Resultat_Ligne mouvement_palpage(AppState& app, Cible& cible, std::string_view l
     Position_Auxiliaire retour_aux = depart_aux;
     nb_pas = 1;
     const int rr = Deplacement_Lineaire(app, retour, retour_aux, repaint, app.collision.Test_Collision_Actif, nb_pas,
-                                        p.Visualisation_Exacte, couleur_parcours(app, COULEUR_CYCLE_MESURE),
+                                        p.Visualisation_Exacte, Couleur_Parcours(app, COULEUR_CYCLE_MESURE),
                                         kCourseTestee);
     switch (rr) {
         case kDeplacementFait:
@@ -430,7 +428,7 @@ Resultat_Ligne mouvement_palpage(AppState& app, Cible& cible, std::string_view l
 }
 
 // G150 / G151: RTCP on or off, and the move that makes the programmed position follow.
-Resultat_Ligne changer_rtcp(AppState& app, bool actif, std::int32_t couleur, bool repaint) {
+Resultat_Ligne changer_rtcp(AppState& app, bool actif, std::int32_t couleur) {
     Etat_Programme& p = app.programme;
     app.lecteur.Etat.rtcp_request = 0;
     app.cinematique.RTCP = actif;
@@ -442,8 +440,7 @@ Resultat_Ligne changer_rtcp(AppState& app, bool actif, std::int32_t couleur, boo
     c.position.Z = point.Z;
     std::int16_t nb_pas = 1;
     Deplacement_Lineaire(app, c.position, c.auxiliaire, false, app.collision.Test_Collision_Actif, nb_pas, false,
-                         couleur_parcours(app, actif ? COULEUR_RTCP_ON : COULEUR_RTCP_OFF), kCourseTestee);
-    (void)repaint;
+                         Couleur_Parcours(app, actif ? COULEUR_RTCP_ON : COULEUR_RTCP_OFF), kCourseTestee);
     return {couleur, kCodeRien, false};
 }
 
@@ -569,7 +566,7 @@ Resultat_Ligne Executer_Ligne(AppState& app, std::string_view ligne, std::int32_
 
     // 10. RTCP and overtravel switches.
     if (modal.rtcp_request == 150 || modal.rtcp_request == 151)
-        return changer_rtcp(app, modal.rtcp_request == 150, couleur, repaint);
+        return changer_rtcp(app, modal.rtcp_request == 150, couleur);
     if (modal.overtravel_request == 152) p.Mode_Course = kCourseLibre;
     if (modal.overtravel_request == 153) p.Mode_Course = kCourseTestee;
     modal.overtravel_request = 0;
