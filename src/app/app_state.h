@@ -20,6 +20,7 @@
 #include "simulation/etat_programme.h"
 #include "simulation/texte_programme.h"
 #include "toollib/bibliotheque_outils.h"
+#include "view/etat_vue.h"
 
 namespace kestrel {
 
@@ -73,6 +74,8 @@ struct AppState {
     // The workpiece and the collision test's state (its copy of the workpiece, red marks, buffers).
     Piece piece;
     Etat_Collision collision;
+    // The main 3D view: camera, render mode, display switches, what the mouse points at.
+    Etat_Vue vue;
 
     // The shared stop request, set by Stop, Esc and closing the G77 or search windows; tested by
     // every long loop after each step.
