@@ -2,6 +2,7 @@
 // AppState: the process-wide state of one Kestrel session, owned by the main window, the
 // command-line program or a test. Core operations take the AppState they act on.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
@@ -47,6 +48,8 @@ struct AppState {
     MachineFileSettings reglages_machine;
     Bibliotheque_Outils bibliotheque;
     bool machine_chargee = false;
+    // Raised by every machine load: the view uploads the element meshes again when it changes.
+    std::uint64_t generation_machine = 0;
     // The definition file of the current machine and its folder (meshes, Tool.xml, macros, L.CFG).
     std::filesystem::path fichier_machine;
     std::filesystem::path repertoire_machine;

@@ -259,6 +259,7 @@ Bilan_Chargement Charger_Machine(AppState& app, int numero, const fs::path& doss
     m.Point_Porte_Outil = {};
     app.panneau_axes = {};
     app.machine_chargee = false;
+    ++app.generation_machine;
     // The collision buffers mirror the old machine's hierarchies.
     Oublier_Placements(app.collision);
     Effacer_Collision(app, app.collision);

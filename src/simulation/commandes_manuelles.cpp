@@ -224,8 +224,7 @@ void Retour_Origines_Machine(AppState& app) {
 }
 
 void RAZ_Position(AppState& app) {
-    app.programme.Parcours_Outil.clear();
-    app.programme.Parcours_Bout_Outil.clear();
+    app.programme.Effacer_Parcours();
     Retour_Origines_Machine(app);
 }
 

@@ -146,6 +146,14 @@ struct Etat_Programme {
     // The recorded tool path: the driven point and, when asked, the tool tip.
     std::vector<Point_Parcours> Parcours_Outil;
     std::vector<Point_Parcours> Parcours_Bout_Outil;
+    // Raised by every reset of the path, so that a view that uploads only the points added since
+    // its last frame can tell a path that was emptied and filled again from one that grew.
+    std::uint64_t Generation_Parcours = 0;
+    void Effacer_Parcours() {
+        Parcours_Outil.clear();
+        Parcours_Bout_Outil.clear();
+        ++Generation_Parcours;
+    }
 
     int Voyant = kVoyantNeutre;
 

@@ -97,8 +97,7 @@ bool Profondeur_Depassee(AppState& app, const std::filesystem::path& chemin) {
 
 void Remettre_A_Zero_Execution(AppState& app) {
     Etat_Programme& p = app.programme;
-    p.Parcours_Outil.clear();
-    p.Parcours_Bout_Outil.clear();
+    p.Effacer_Parcours();
     p.Evenements.clear();
     p.Liste_Outils_Utilises.clear();
     Remettre_A_Zero_Variables(app.variables);
@@ -137,8 +136,7 @@ bool Executer_Fichier(AppState& app, const std::filesystem::path& chemin, bool a
 bool Analyser_Programme(AppState& app, const std::filesystem::path& chemin, bool pour_chargement) {
     Etat_Programme& p = app.programme;
     Lecteur_ISO& l = app.lecteur;
-    p.Parcours_Outil.clear();
-    p.Parcours_Bout_Outil.clear();
+    p.Effacer_Parcours();
     p.Table_Lignes_N.clear();
     app.Demande_Arret = false;
 
@@ -249,8 +247,7 @@ Bilan_Execution Executer_Programme(AppState& app, bool premiere_exemptee) {
     if (texte.caret_a_la_fin()) {
         texte.aller_au_debut();
         texte.effacer_mise_en_forme();
-        p.Parcours_Outil.clear();
-        p.Parcours_Bout_Outil.clear();
+        p.Effacer_Parcours();
     }
 
     bool premiere = true;
