@@ -77,6 +77,7 @@ bool Load_Piece(AppState& app, Piece& piece, const std::filesystem::path& chemin
 
     piece.Placement = Placement_Piece(piece);
     piece.Fichier = partie_chemin(texte_chemin, 2);
+    ++piece.Revision_Maillage;
     piece_modifiee(app, piece);
     return true;
 }
@@ -93,6 +94,7 @@ void Decharger_Piece(AppState& app, Piece& piece) {
     piece.Chemin_Piece.clear();
     piece.Fichier.clear();
     piece.Placement = Placement_Piece(piece);
+    ++piece.Revision_Maillage;
     piece_modifiee(app, piece);
 }
 
@@ -109,6 +111,7 @@ void Retourne_Piece(AppState& app, Piece& piece) {
     for (Vecteur3D& p : piece.Maillage.Vertex) p = {p.X, -p.Y, 2.0 * hz - p.Z};
     decomposer(app, piece);
     piece.Placement = Placement_Piece(piece);
+    ++piece.Revision_Maillage;
     piece_modifiee(app, piece);
 }
 
@@ -117,6 +120,7 @@ void Changer_Unite_Piece(AppState& app, Piece& piece, double facteur) {
     Mettre_Echelle_Maillage(piece.Maillage, facteur);
     decomposer(app, piece);
     piece.Placement = Placement_Piece(piece);
+    ++piece.Revision_Maillage;
     piece_modifiee(app, piece);
 }
 

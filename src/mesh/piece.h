@@ -80,6 +80,9 @@ struct Piece : Element_Machine {
     Mesure_Piece Mesure;
     // Raised by every change of the mesh or the placement.
     std::uint64_t Revision = 0;
+    // Raised only when the mesh itself changes (load, unload, turn over, units): the view uploads
+    // it again then, and follows placement changes with a matrix.
+    std::uint64_t Revision_Maillage = 0;
 };
 
 // The axis the workpiece turns about on a machine: element 0's vector, or (0, 0, 1) when that

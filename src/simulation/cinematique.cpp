@@ -319,6 +319,18 @@ void Placer_Elements(Definition_Machine& machine, Etat_Cinematique& etat) {
     placer(machine, valeurs, etat);
 }
 
+void Elements_Places(const Definition_Machine& machine, std::vector<bool>& marques) {
+    marques.assign(machine.Elements.size(), false);
+    const int pilote = Indice_Element_Pilote(machine);
+    if (pilote < 0) return;
+    Valeurs_Elements valeurs;
+    remplir_valeurs(machine, valeurs);
+    parcourir(
+        machine, valeurs.data(), false, pilote,
+        [&](int i, const Matrice4x4&) { marques[static_cast<std::size_t>(i)] = true; },
+        [](int, const Matrice4x4&) {});
+}
+
 void Placer_Elements(Definition_Machine& machine, const Valeurs_Axes& valeurs, Etat_Cinematique& etat) {
     // Store the values as the model does (single precision), but place with the full ones.
     Valeurs_Elements v;

@@ -28,6 +28,7 @@
 // not allocate: they work on the element array and on fixed-size stack storage.
 
 #include <cstdint>
+#include <vector>
 
 #include "geometry/matrices.h"
 #include "geometry/positions.h"
@@ -110,6 +111,11 @@ Matrice4x4 Matrice_Outil(const Matrice4x4& placement, const Vecteur3D& direction
 // when it is a carousel (Type_axe 1). With a tool mounted, Point_Pilote is L and Bout_Outil H
 // below the driven element's origin along its spindle direction; without, both are its origin.
 void Placer_Elements(Definition_Machine& machine, Etat_Cinematique& etat);
+
+// The elements the placement walk reaches (the main chain up to the driven element and the side
+// chains hanging on it): marks[i] is set for each; the others keep a stale Placement and are not
+// drawn. `marques` is resized to the element count.
+void Elements_Places(const Definition_Machine& machine, std::vector<bool>& marques);
 
 // The same with the axes 1 .. NB_axe (at most kNbAxesMaxi) taken from `valeurs`: their Valeur is
 // set (to single precision, as it is stored) and the placement uses the full-precision values.

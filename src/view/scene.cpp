@@ -1,0 +1,186 @@
+#include "view/scene.h"
+
+#include <cmath>
+
+#include "app/app_state.h"
+#include "simulation/cinematique.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr double kRadiansParDegre = 3.14159265358979323846 / 180.0;
+
+// M ← M·T(v)
+void translater(Matrice4x4& M, const Vecteur3D& v) {
+    Matrice4x4 T = Matrice4x4::identite();
+    T.m[12] = v.X;
+    T.m[13] = v.Y;
+    T.m[14] = v.Z;
+    M = multiply(M, T);
+}
+
+// M ← M·R(angle about axis), as glRotate builds it (the axis need not be unit; a null axis turns
+// nothing).
+void tourner(Matrice4x4& M, double degres, const Vecteur3D& axe) {
+    const double n = std::sqrt(axe.X * axe.X + axe.Y * axe.Y + axe.Z * axe.Z);
+    if (n == 0.0 || !std::isfinite(n) || !std::isfinite(degres)) return;
+    const double x = axe.X / n, y = axe.Y / n, z = axe.Z / n;
+    const double a = degres * kRadiansParDegre, c = std::cos(a), s = std::sin(a), t = 1.0 - c;
+    Matrice4x4 R = Matrice4x4::identite();
+    R.m[0] = t * x * x + c;
+    R.m[1] = t * x * y + s * z;
+    R.m[2] = t * x * z - s * y;
+    R.m[4] = t * x * y - s * z;
+    R.m[5] = t * y * y + c;
+    R.m[6] = t * y * z + s * x;
+    R.m[8] = t * x * z + s * y;
+    R.m[9] = t * y * z - s * x;
+    R.m[10] = t * z * z + c;
+    M = multiply(M, R);
+}
+
+Vecteur3D oppose(const Vecteur3D& v) { return {-v.X, -v.Y, -v.Z}; }
+
+double fini(double v) { return std::isfinite(v) ? v : 0.0; }
+
+Couleur_Vue couleur_solide(const CouleurRVB& c, bool rouge, float alpha) {
+    if (rouge) return {1.0f, 0.0f, 0.0f, alpha};
+    return {c.R, c.G, c.B, alpha};
+}
+
+bool a_maillage(const Element_Machine& e) { return e.Maillage.NbFacettes > 0; }
+
+// Elements hanging on the side chain of an element without a mesh are not drawn either (nor the
+// jaws of a chuck without one).
+void masquer_chaines_vides(const Definition_Machine& m, std::vector<bool>& dessines) {
+    const int dernier = static_cast<int>(m.Elements.size()) - 1;
+    for (int i = 0; i <= dernier; ++i) {
+        const Element_Machine& e = m.Elements[static_cast<std::size_t>(i)];
+        if (a_maillage(e) || e.ElementAssocie < 1 || e.ElementAssocie > dernier) continue;
+        if (e.Type_axe == kAxeMandrin) {
+            for (int j = e.ElementAssocie; j <= dernier; ++j) dessines[static_cast<std::size_t>(j)] = false;
+            continue;
+        }
+        // At most one pass over the elements, so a chain that loops ends.
+        int j = e.ElementAssocie;
+        for (int pas = 0; pas <= dernier && j >= 1 && j <= dernier; ++pas) {
+            dessines[static_cast<std::size_t>(j)] = false;
+            j = m.Elements[static_cast<std::size_t>(j)].ElementAssocie;
+        }
+    }
+}
+
+}  // namespace
+
+Matrice4x4 Matrice_Fixe(const Definition_Machine& machine) {
+    Matrice4x4 M = Matrice4x4::identite();
+    const int dernier = static_cast<int>(machine.Elements.size()) - 1;
+    const int fixe = std::min<int>(machine.Element_Fixe, dernier);
+    for (int n = fixe; n >= 1; --n) {
+        const Element_Machine& e = machine.Elements[static_cast<std::size_t>(n)];
+        switch (e.Type_axe) {
+        case kAxeRotation:
+        case kAxeRotationRollOver:
+        case kAxeRotationModulo:
+            tourner(M, -fini(e.Valeur), e.Vecteur);
+            translater(M, oppose(e.Origine));
+            break;
+        case kAxeTranslation:
+            translater(M, oppose(e.Origine));
+            translater(M, fini(e.Valeur) * oppose(e.Vecteur));
+            break;
+        default: break;
+        }
+    }
+    return M;
+}
+
+float Alpha_Solide(int transparence, float alpha_global) {
+    return transparence != 0 ? static_cast<float>(100 - transparence) / 100.0f : alpha_global;
+}
+
+void Planifier_Scene(const AppState& app, Plan_Scene& plan) {
+    const Definition_Machine& m = app.machine;
+    const Etat_Vue& vue = app.vue;
+    plan.solides.clear();
+    plan.maillages.clear();
+    plan.fixe = Matrice_Fixe(m);
+    plan.grille = vue.Voir_Repere;
+    plan.parcours = app.programme.Voir_Parcours;
+    plan.outil_courant = m.Outil_Courant;
+    plan.outil_rouge = app.collision.Outil_Rouge;
+
+    const int mode = vue.Mode_Rendu;
+    const auto ajouter = [&](const Element_Machine& e, int maillage, int nom, const Matrice4x4& placement,
+                             bool rouge, bool filaire) {
+        Appel_Solide a;
+        a.solide = &e;
+        a.maillage = maillage;
+        a.nom = nom;
+        a.modele = multiply(plan.fixe, placement);
+        a.couleur = couleur_solide(e.Couleur, rouge, Alpha_Solide(e.Transparence, vue.Alpha_Global));
+        a.contours_seuls = filaire || mode == kRenduFilaire;
+        a.contours_noirs = !a.contours_seuls && mode == kRenduContours;
+        plan.solides.push_back(a);
+    };
+
+    thread_local std::vector<bool> places;
+    Elements_Places(m, places);
+    masquer_chaines_vides(m, places);
+    for (std::size_t i = 0; i < m.Elements.size(); ++i) {
+        const Element_Machine& e = m.Elements[i];
+        if (!places[i] || !a_maillage(e) || e.Visible == 0) continue;
+        const bool rouge = i < app.collision.Element_Rouge.size() && app.collision.Element_Rouge[i];
+        ajouter(e, e.Numero, e.Numero, e.Placement, rouge, e.Filaire != 0);
+    }
+
+    // The magazine and the tools at their places (the mounted one is in the spindle).
+    if (m.PositionMagasin > 0) {
+        if (a_maillage(m.Magasin) && m.Magasin.Visible != 0)
+            ajouter(m.Magasin, kMaillageMagasin, kMaillageMagasin, m.Magasin.Placement, false, m.Magasin.Filaire != 0);
+        const int n = std::min<int>(m.NB_outil, static_cast<int>(m.Emplacements_Magasin.size()) - 1);
+        for (int t = 1; t <= n; ++t) {
+            if (t == m.Outil_Courant) continue;
+            Appel_Maillage a;
+            a.maillage = a.nom = kMaillagesOutils + t;
+            a.modele = multiply(plan.fixe, m.Magasin.Placement);
+            translater(a.modele, m.Emplacements_Magasin[static_cast<std::size_t>(t)]);
+            plan.maillages.push_back(a);
+        }
+    }
+
+    // The mounted tool, its tip at the driven point, its axis along the spindle.
+    if (m.Outil_Courant != 0 && Indice_Element_Pilote(m) >= 0) {
+        Appel_Maillage a;
+        a.maillage = kMaillageOutilCourant;
+        a.nom = kMaillagesOutils + m.Outil_Courant;
+        a.modele = multiply(plan.fixe, app.cinematique.Placement_Outil);
+        plan.maillages.push_back(a);
+    }
+
+    const Piece& p = app.piece;
+    if (vue.Piece_Visible && p.Piece_Chargee && a_maillage(p))
+        ajouter(p, kNumeroPiece, kNumeroPiece, p.Placement, app.collision.Piece_Rouge, app.reglages_machine.Filaire_Piece != 0);
+}
+
+void Construire_Grille(const AppState& app, Maillage_Vue& grille) {
+    grille.vider();
+    const double P = app.reglages_machine.PasGrille;
+    const int gx = app.reglages_machine.GrilleX, gy = app.reglages_machine.GrilleY;
+    if (P <= 0.0) return;
+    const Couleur_Vue noir{0.0f, 0.0f, 0.0f, 1.0f};
+    const auto segment = [&](double x0, double y0, double x1, double y1) {
+        Sommet_Vue a, b;
+        a.p = {static_cast<float>(x0), static_cast<float>(y0), 0.0f};
+        b.p = {static_cast<float>(x1), static_cast<float>(y1), 0.0f};
+        a.n = b.n = {0.0f, 0.0f, 1.0f};
+        a.c = b.c = noir;
+        grille.lignes.push_back(a);
+        grille.lignes.push_back(b);
+    };
+    for (int k = -gx; k <= gx; k += 10) segment(k * P, -gy * P, k * P, gy * P);
+    for (int k = -gy; k <= gy; k += 10) segment(-gx * P, k * P, gx * P, k * P);
+}
+
+}  // namespace kestrel

@@ -1,0 +1,87 @@
+#pragma once
+// What one frame of the 3D view draws, worked out without any graphics API: which meshes, under
+// which numbers, placed by which matrix, in which colour and style, with which pick name. The
+// renderer walks the plan and draws; tests read it.
+//
+// Mesh numbers (the renderer keeps one GPU mesh under each):
+//   1 .. N      element i under its Numero (index + 1), also its pick name
+//   100         the workpiece (placed by its own Placement)
+//   101         floor grid and workpiece axes marker
+//   102         tool path
+//   104         the magazine
+//   113         the mounted tool (pick name 200 + its number)
+//   200 + t     tool t of the magazine, drawn at its place
+//
+// Every matrix takes element 0's frame — where the workpiece, the grid, the path and programmed
+// points live — to the frame the camera looks at: the fixed element is held still, the rest of the
+// machine moves around it.
+
+#include <cstdint>
+#include <vector>
+
+#include "geometry/matrices.h"
+#include "view/maillage_vue.h"
+
+namespace kestrel {
+
+struct AppState;
+struct Definition_Machine;
+struct Element_Machine;
+
+inline constexpr int kMaillageGrille = 101;
+inline constexpr int kMaillageParcours = 102;
+inline constexpr int kMaillageMagasin = 104;
+inline constexpr int kMaillageOutilCourant = 113;
+inline constexpr int kMaillagesOutils = 200;  // + tool number
+// Pick names of the workpiece face arrows: 150 + face (1..6).
+inline constexpr int kNomFlechesFaces = 150;
+
+// A solid drawn from its triangle mesh (an element, the magazine, the workpiece) in one colour.
+struct Appel_Solide {
+    const Element_Machine* solide = nullptr;  // its Maillage is uploaded under `maillage`
+    int maillage = 0;
+    int nom = 0;
+    Matrice4x4 modele = Matrice4x4::identite();
+    Couleur_Vue couleur;
+    bool contours_seuls = false;  // wireframe element, or render mode 2: outlines in its colour
+    bool contours_noirs = false;  // render mode 1: black outlines over the facets
+};
+
+// A coloured mesh built by the view code (tools, grid, path).
+struct Appel_Maillage {
+    int maillage = 0;
+    int nom = 0;
+    Matrice4x4 modele = Matrice4x4::identite();
+};
+
+struct Plan_Scene {
+    // Keeps the fixed element still: undoes elements Element_Fixe … 1 (see Matrice_Fixe).
+    Matrice4x4 fixe = Matrice4x4::identite();
+    std::vector<Appel_Solide> solides;
+    std::vector<Appel_Maillage> maillages;
+    // The workpiece call, when drawn, is the last of `solides` (transparent solids after it would
+    // otherwise hide it).
+    bool grille = false;
+    bool parcours = false;
+    // The mounted tool's number (0 none) and whether it collided: its mesh depends on both.
+    int outil_courant = 0;
+    bool outil_rouge = false;
+};
+
+// The transform that holds the fixed element still: for n from Element_Fixe down to 1, a rotation
+// axis (types 1, 3, 4) undoes its rotation then its origin; a translation axis (type 2) undoes its
+// origin then its travel; other types are left as they are.
+Matrice4x4 Matrice_Fixe(const Definition_Machine& machine);
+
+// Fills `plan` (its vectors are reused) from the machine's current placements (Placer_Elements),
+// the workpiece, the tool and the view switches.
+void Planifier_Scene(const AppState& app, Plan_Scene& plan);
+
+// The alpha of a solid: (100 − Transparence)/100 when it has a transparency, else the global one.
+float Alpha_Solide(int transparence, float alpha_global);
+
+// Floor grid lines (black) and the workpiece axes marker at the workpiece origin, turned by its
+// angle, in element 0's frame.
+void Construire_Grille(const AppState& app, Maillage_Vue& grille);
+
+}  // namespace kestrel
