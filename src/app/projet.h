@@ -1,0 +1,74 @@
+#pragma once
+// The project file (".prj"): one working state in INI syntax -- the machine, the workpiece, the NC
+// program, both origins, the view, the display switches, the sliders, the window's splitters and
+// the lights. Written on "Sauver Projet", restored on "Ouvrir Projet" and when a ".prj" file is
+// opened as a program.
+//
+//   [Machine]         Fichier_Machine, Repertoire, Ref_Machine, Outil_Courant, Position_Actuelle
+//   [Kestrel]         Xm Ym Zm, Zoom, PosX PosY PosZ, Outil, Transparence, Grille, Collision,
+//                     Voir_Parcours, RTCP, VisuExacte, VisuManuel, PieceVisible, Increment,
+//                     Mandrin, AxeOrigineX Y Z, AxeRotation, ParcoursOrigineX Y Z,
+//                     RotationParcours, resize_shape_H, resize_shape_H2, resize_shape_V,
+//                     WindowState
+//   [Piece]           Fichier_Piece, Couleur_Piece_Rouge Vert Bleu, Transparence_Piece
+//   [Iso]             Fichier_Iso
+//   [COULEUR_OPENGL]  DéfinitionLumières, aflLightAmbient1 Diffuse1 Position1 Specular1, and 2
+//
+// Numbers are plain decimal text with a point: 32-bit values with up to 7 significant digits,
+// 64-bit ones (the origins) with up to 15, integers without a blank; flags are 0 or 1. Lengths are
+// millimetres, angles degrees.
+
+#include <filesystem>
+
+namespace kestrel {
+
+struct AppState;
+
+// What the main window keeps of its own layout: the splitter positions (window units) and the
+// window state (0 normal, 1 minimised, 2 maximised). The window fills it for a save and applies
+// it after a restore.
+struct Disposition_Fenetre {
+    int resize_shape_H = 0;   // between the program editor and the 3D view
+    int resize_shape_H2 = 0;  // between the file tree and the lower panel
+    int resize_shape_V = 0;   // between the upper and lower halves
+    int WindowState = 0;
+    friend bool operator==(const Disposition_Fenetre&, const Disposition_Fenetre&) = default;
+};
+
+// What a restore leaves for the window to do beyond what the AppState now holds.
+struct Resultat_Projet {
+    // The file could be read. When it could not (missing, a folder, unreadable, oversized) nothing
+    // was restored and every other field is as default.
+    bool Lu = false;
+    // The layout to apply: the window state first, then, when Placer_Separateurs is set (the three
+    // positions add up to more than 0), the splitters in the order H, H2, V. Missing values and
+    // values that are not numbers read as 0; a window state other than 0, 1, 2 reads as 0.
+    Disposition_Fenetre Disposition;
+    bool Placer_Separateurs = false;
+    // Another machine was loaded: the window rebuilds the scene, the axis panel and the caption.
+    bool Machine_Changee = false;
+    // The workpiece was loaded from the project's file.
+    bool Piece_Chargee = false;
+    // The NC program was loaded: the program editor shows the new text.
+    bool Programme_Charge = false;
+};
+
+// Writes the project into `fichier`, updating the keys in place: keys of an older project that
+// this writer does not produce stay, and a new file gets its keys in the order listed above.
+// The file is written once, atomically. False when it cannot be read back or written (the caller
+// does not report it).
+bool Sauver_Projet(const AppState& app, const std::filesystem::path& fichier, const Disposition_Fenetre& disposition);
+
+// Restores a project, in this order: collision test off; the window layout (returned); the machine
+// when the file names another definition file than the current one; workpiece origin; program
+// origin; the tool in the spindle (Changer_Outil); the axis values; the view; the switches
+// Collision, Voir_Parcours, Grille, RTCP, VisuExacte, VisuManuel, PieceVisible; the step and chuck
+// sliders; the lights; the workpiece when its file exists and is another one or the machine
+// changed; the NC program when its file exists (Load_ISO); a redraw.
+//
+// Each step stands alone: a key that is missing or is not a number, a value outside what its
+// target holds, a file that does not exist, or an operation that fails leaves that target as it
+// was, without a message. Values are read as INI reads give them, cut to 254 characters.
+Resultat_Projet Charger_Projet(AppState& app, const std::filesystem::path& fichier);
+
+}  // namespace kestrel
