@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -21,6 +22,19 @@ inline QString texte_catalogue(const AppState& app, int numero) {
 // A colour packed 0x00BBGGRR.
 inline QColor couleur_qt(std::int32_t bgr) {
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+// A file-dialog filter from a catalogue mask "Texte (*.a)|*.a|Texte (*.b)|*.b": the texts, one a line.
+inline QString filtre_qt(const QString& masque) {
+    const QStringList parties = masque.split('|');
+    QStringList filtres;
+    for (int i = 0; i + 1 < parties.size(); i += 2) {
+        QString texte = parties[i].trimmed();
+        if (texte.isEmpty()) continue;
+        if (!texte.contains('(')) texte += " (" + parties[i + 1].trimmed() + ")";
+        filtres << texte;
+    }
+    return filtres.join(";;");
 }
 
 inline QString chemin_qt(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
