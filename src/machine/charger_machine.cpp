@@ -27,6 +27,7 @@
 #include "simulation/pilote.h"
 #include "simulation/deplacement.h"
 #include "toollib/lecture_xml.h"
+#include "view/camera.h"
 
 namespace kestrel {
 namespace fs = std::filesystem;
@@ -268,6 +269,8 @@ Bilan_Chargement Charger_Machine(AppState& app, int numero, const fs::path& doss
     std::error_code ec;
     bilan.Definition_Existe = fs::is_regular_file(fichier_machine, ec);
     Lire_Definition_Machine(app, fichier_machine, m, app.reglages_machine, options.ecrire_version);
+    // The machine's base view becomes the camera.
+    Appliquer_Vue(app.vue, app.reglages_machine.Camera);
     app.fichier_machine = fichier_machine;
     app.repertoire_machine = dossier_machine;
     std::string progression = MyLoadResString(app, 1801) + " " + m.Nom;

@@ -1,9 +1,12 @@
 #include "view/scene.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/app_state.h"
 #include "simulation/cinematique.h"
+#include "view/camera.h"
+#include "view/quadriques.h"
 
 namespace kestrel {
 
@@ -181,6 +184,106 @@ void Construire_Grille(const AppState& app, Maillage_Vue& grille) {
     };
     for (int k = -gx; k <= gx; k += 10) segment(k * P, -gy * P, k * P, gy * P);
     for (int k = -gy; k <= gy; k += 10) segment(-gx * P, k * P, gx * P, k * P);
+
+    // The workpiece axes marker at the workpiece origin, turned with it.
+    const Piece& p = app.piece;
+    Matrice4x4 M = matrice_translation(p.Origine_Piece);
+    M = multiply(M, matrice_rotation(fini(p.Valeur), p.Vecteur));
+    Ajouter_Marqueur_Axes(grille, M, P);
+}
+
+namespace {
+
+void ligne(Maillage_Vue& m, const Vecteur3D& a, const Vecteur3D& b, Couleur_Vue c) {
+    Sommet_Vue s0, s1;
+    s0.p = {static_cast<float>(a.X), static_cast<float>(a.Y), static_cast<float>(a.Z)};
+    s1.p = {static_cast<float>(b.X), static_cast<float>(b.Y), static_cast<float>(b.Z)};
+    s0.n = s1.n = {0.0f, 0.0f, 1.0f};
+    s0.c = s1.c = c;
+    m.lignes.push_back(s0);
+    m.lignes.push_back(s1);
+}
+
+// The root box of the workpiece in red, moved by the workpiece origin (its angle is not applied),
+// and an arrow on each face: green for the selected face, red for the others.
+void boite_et_fleches(const AppState& app, Marqueurs_Scene& mq) {
+    const Piece& p = app.piece;
+    if (p.Boites.empty()) return;
+    const Boite_Decomposition& b = p.Boites[0];
+    const Vecteur3D c = b.Centre + p.Origine_Piece;
+    const double h[3] = {b.DemiTailles[0], b.DemiTailles[1], b.DemiTailles[2]};
+    const Couleur_Vue rouge{0.8f, 0.0f, 0.0f, 1.0f};
+    const Couleur_Vue vert{0.0f, 0.8f, 0.0f, 1.0f};
+    const auto coin = [&](int i) {
+        return Vecteur3D{c.X + ((i & 1) ? h[0] : -h[0]), c.Y + ((i & 2) ? h[1] : -h[1]), c.Z + ((i & 4) ? h[2] : -h[2])};
+    };
+    for (int i = 0; i < 8; ++i)
+        for (int bit : {1, 2, 4})
+            if (!(i & bit)) ligne(mq.monde, coin(i), coin(i | bit), {1.0f, 0.0f, 0.0f, 1.0f});
+
+    const double P = app.reglages_machine.PasGrille > 0 ? app.reglages_machine.PasGrille : 10.0;
+    const int piles = std::clamp(static_cast<int>(P), 1, 64);
+    struct Orientation {
+        Vecteur3D decalage;
+        double angle;
+        Vecteur3D axe;
+    };
+    const Orientation faces[7] = {
+        {},
+        {{h[0], 0, 0}, 90.0, {0, 1, 0}},  {{-h[0], 0, 0}, 90.0, {0, -1, 0}},
+        {{0, h[1], 0}, 90.0, {-1, 0, 0}}, {{0, -h[1], 0}, 90.0, {1, 0, 0}},
+        {{0, 0, h[2]}, 0.0, {0, 0, 1}},   {{0, 0, -h[2]}, 180.0, {1, 0, 0}},
+    };
+    for (int f = 1; f <= 6; ++f) {
+        const Couleur_Vue couleur = f == p.Face_Selectionnee ? vert : rouge;
+        Matrice4x4 M = matrice_translation(c + faces[f].decalage);
+        M = multiply(M, matrice_rotation(faces[f].angle, faces[f].axe));
+        Maillage_Vue& m = mq.fleches[static_cast<std::size_t>(f)];
+        Ajouter_Cylindre(m, M, couleur, 0.3 * P, 0.3 * P, 3.0 * P, 16, piles);
+        const Matrice4x4 bout = multiply(M, matrice_translation({0, 0, 3.0 * P}));
+        Ajouter_Disque(m, bout, couleur, 0.0, 0.6 * P, 16, 1, Orientation_Quadrique::Interieure);
+        Ajouter_Cone(m, bout, couleur, 0.6 * P, 3.0 * P, 16, piles);
+    }
+}
+
+}  // namespace
+
+void Construire_Marqueurs(const AppState& app, Marqueurs_Scene& mq) {
+    mq.camera.vider();
+    mq.vue.vider();
+    mq.monde.vider();
+    for (Maillage_Vue& f : mq.fleches) f.vider();
+    const Etat_Vue& v = app.vue;
+    const double zoom = v.Zoom;
+
+    if (Marqueur_Rotation_Visible(v)) Ajouter_Marqueur_Rotation(mq.camera, zoom);
+
+    if (v.Zoom_Fenetre == Fenetre_Zoom::Premier_Coin) {
+        const auto& k = v.Rectangle.Coins;
+        const Couleur_Vue noir{0, 0, 0, 1};
+        for (std::size_t i = 0; i < 4; ++i) ligne(mq.vue, k[i], k[(i + 1) % 4], noir);
+        ligne(mq.vue, k[0], k[2], {0.0f, 0.7f, 0.0f, 1.0f});
+        ligne(mq.vue, k[1], k[3], {0.0f, 0.0f, 0.7f, 1.0f});
+    }
+
+    if (zoom > 0.0 && v.Point_Monde_Valide && !Glissement_En_Cours(v))
+        Ajouter_Sphere(mq.monde, matrice_translation(v.Point_Monde), {0.7f, 0.0f, 0.0f, 1.0f}, 0.15 / zoom, 16, 16);
+
+    // The program origin marker, turned with the program frame.
+    const Repere_Programme& o = app.programme.Origine_Programme;
+    Maillage_Vue origine;
+    Ajouter_Marqueur_Origine(origine, zoom);
+    const Matrice4x4 M = multiply(matrice_translation(o.origine), matrice_rotation(fini(o.angle_deg), {0, 0, 1}));
+    for (Sommet_Vue& s : origine.triangles) {
+        const Vecteur3D q = apply(M, {s.p[0], s.p[1], s.p[2]});
+        s.p = {static_cast<float>(q.X), static_cast<float>(q.Y), static_cast<float>(q.Z)};
+        mq.monde.triangles.push_back(s);
+    }
+
+    const Mesure_Piece& mesure = app.piece.Mesure;
+    if (mesure.Mesure_Visible) ligne(mq.monde, mesure.Point_Mesure_1, mesure.Point_Mesure_2, {1.0f, 0.35f, 0.1f, 1.0f});
+
+    if (app.piece.Face_Selectionnee != kFaceAucune && app.piece.Piece_Chargee) boite_et_fleches(app, mq);
 }
 
 }  // namespace kestrel

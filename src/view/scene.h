@@ -16,6 +16,7 @@
 // points live — to the frame the camera looks at: the fixed element is held still, the rest of the
 // machine moves around it.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -83,5 +84,23 @@ float Alpha_Solide(int transparence, float alpha_global);
 // Floor grid lines (black) and the workpiece axes marker at the workpiece origin, turned by its
 // angle, in element 0's frame.
 void Construire_Grille(const AppState& app, Maillage_Vue& grille);
+
+// The small things drawn over the machine, built again for each frame (they follow the zoom and
+// the mouse). Each is in its own frame: `camera` before the view's translation (the rotation
+// point), `vue` after it (the zoom rectangle), `monde` in element 0's frame (picked point, program
+// origin marker, measure, the workpiece box); `fleches[f]` is the arrow of workpiece face f (1..6),
+// pickable under 150 + f, while a face is selected.
+struct Marqueurs_Scene {
+    Maillage_Vue camera;
+    Maillage_Vue vue;
+    Maillage_Vue monde;
+    std::array<Maillage_Vue, 7> fleches;
+};
+void Construire_Marqueurs(const AppState& app, Marqueurs_Scene& marqueurs);
+
+// The mesh of tool `outil` (its magazine place number), its axis along +Z, entirely red when
+// `rouge`; empty when the place holds nothing. Mounted (`monte`), its tip is at the origin; in the
+// magazine a cutter's tip is Length below the origin and an assembly hangs from its gauge line.
+void Construire_Maillage_Outil(const AppState& app, int outil, bool rouge, bool monte, Maillage_Vue& maillage);
 
 }  // namespace kestrel

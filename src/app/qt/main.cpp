@@ -9,8 +9,10 @@
 #include "app/app_state.h"
 #include "app/kestrel_home.h"
 #include "app/qt/main_window.h"
+#include "view/qt/vue_scene.h"
 
 int main(int argc, char** argv) {
+    kestrel::gui::Preparer_Format_OpenGL();
     QApplication application(argc, argv);
     QApplication::setApplicationName("Kestrel");
 

@@ -1,4 +1,5 @@
 #include "app/qt/main_window.h"
+#include "view/qt/vue_scene.h"
 
 #include <QAction>
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QSplashScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QHBoxLayout>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -18,9 +20,11 @@
 #include "app/qt/program_editor.h"
 #include "app/qt/qt_text.h"
 #include "app/qt/report_tree.h"
+#include "app/qt/small_windows.h"
 #include "app/qt/status_lamp.h"
 #include "app/qt/wait_dialogs.h"
 #include "app/reglages.h"
+#include "machine/fichier_machine.h"
 #include "machine/liste_machines.h"
 #include "simulation/arbre_rapport.h"
 
@@ -30,6 +34,11 @@ namespace {
 
 // Refreshes of the panels during a run are coalesced to at most one per this many milliseconds.
 constexpr int kIntervalleRafraichissementMs = 50;
+
+// The splitter limits, 1000, 3000 and 300 twips at 15 twips a pixel.
+constexpr int kBordGauchePx = 67;
+constexpr int kBordDroitPx = 200;
+constexpr int kBordVerticalPx = 20;
 
 }  // namespace
 
@@ -43,7 +52,11 @@ MainWindow::MainWindow(const Options_Fenetre& options) : ui_(this), app_(ui_), o
     minuteur_rafraichissement_.setInterval(kIntervalleRafraichissementMs);
     connect(&minuteur_rafraichissement_, &QTimer::timeout, this, &MainWindow::rafraichir);
     ui_.set_hooks({
-        .redraw = [this] { planifier_rafraichissement(); },
+        .redraw =
+            [this] {
+                if (scene_) scene_->update();
+                planifier_rafraichissement();
+            },
         .log_changed =
             [this] {
                 if (journal_) journal_->noter_changement(app_.journal);
@@ -51,7 +64,17 @@ MainWindow::MainWindow(const Options_Fenetre& options) : ui_(this), app_(ui_), o
             },
         .progress = [this](const std::string& t, double f) { progression(t, f); },
         .wait_for_user = [this](WaitKind k, const std::string& t) { attendre_utilisateur(k, t); },
+        .save_view_picture = [this](const std::filesystem::path& jpeg, int qualite) {
+            return scene_ && scene_->enregistrer_jpeg(jpeg, qualite);
+        },
     });
+
+    // The switches start as a new session has them: the axis frame, the workpiece and the manual
+    // moves not drawn, the tool path drawn, shaded rendering.
+    app_.vue.Voir_Repere = false;
+    app_.vue.Piece_Visible = false;
+    app_.programme.Voir_Deplacement_Manuel = false;
+    app_.vue.Mode_Rendu = kRenduPlein;
 
     setWindowTitle(texte_catalogue(app_, 2));
     creer_widgets();
@@ -59,10 +82,14 @@ MainWindow::MainWindow(const Options_Fenetre& options) : ui_(this), app_(ui_), o
     creer_menus();
     creer_barre_outils();
     creer_barre_etat();
+    connecter_commandes();
+    connecter_arbre();
     m00_ = new FenetreActionUtilisateur(app_, this);
+    traductions();
     synchroniser_interrupteurs();
     mettre_a_jour_commandes();
     resize(1280, 800);
+    restaurer_disposition();
 }
 
 MainWindow::~MainWindow() {
@@ -74,201 +101,60 @@ void MainWindow::creer_widgets() {
     editeur_ = new ProgramEditor(this);
     editeur_->attacher(&app_.texte);
     journal_ = new LogView(this);
+    journal_->setToolTip(texte_catalogue(app_, 1301));
+    journal_->setProperty("bulle_catalogue", 1301);
     arbre_ = new ReportTree(this);
     panneau_ = new AxisPanel(app_, this);
     panneau_->definir_executeur([this](const std::function<void()>& f) { executer(f); });
     connect(panneau_, &AxisPanel::deplacement_demande, this, [this] { remplir_arbre(); });
 
-    vue_ = new QWidget(this);
-    vue_->setObjectName("Vue3D");
-    vue_->setAutoFillBackground(true);
-    QPalette pal = vue_->palette();
-    pal.setColor(QPalette::Window, QColor(128, 128, 128));
-    vue_->setPalette(pal);
-    vue_->setMinimumSize(200, 200);
+    scene_ = new VueScene(app_, this);
+    scene_->setObjectName("Vue3D");
+    vue_ = scene_;
+    connecter_vue();
 
-    partage_gauche_ = new QSplitter(Qt::Vertical, this);
-    partage_gauche_->addWidget(editeur_);
-    partage_gauche_->addWidget(journal_);
-    partage_gauche_->setStretchFactor(0, 3);
-    partage_gauche_->setStretchFactor(1, 1);
+    // Upper half: the program editor, splitter H, the 3D view.
+    partage_h_ = new QSplitter(Qt::Horizontal, this);
+    partage_h_->setObjectName("resize_shape_H");
+    partage_h_->addWidget(editeur_);
+    partage_h_->addWidget(vue_);
+    partage_h_->setStretchFactor(0, 2);
+    partage_h_->setStretchFactor(1, 5);
 
-    partage_droit_ = new QSplitter(Qt::Vertical, this);
-    partage_droit_->addWidget(arbre_);
-    partage_droit_->addWidget(panneau_);
-    partage_droit_->setStretchFactor(0, 3);
-    partage_droit_->setStretchFactor(1, 2);
+    // Lower half: the report tree, splitter H2, and the panel of the manual controls and the log.
+    auto* panneau_bas = new QWidget(this);
+    panneau_bas->setObjectName("PanneauBas");
+    auto* disposition_bas = new QHBoxLayout(panneau_bas);
+    disposition_bas->setContentsMargins(0, 0, 0, 0);
+    disposition_bas->addWidget(panneau_);
+    disposition_bas->addWidget(journal_, 1);
+    partage_h2_ = new QSplitter(Qt::Horizontal, this);
+    partage_h2_->setObjectName("resize_shape_H2");
+    partage_h2_->addWidget(arbre_);
+    partage_h2_->addWidget(panneau_bas);
+    partage_h2_->setStretchFactor(0, 1);
+    partage_h2_->setStretchFactor(1, 4);
 
-    partage_principal_ = new QSplitter(Qt::Horizontal, this);
-    partage_principal_->addWidget(partage_gauche_);
-    partage_principal_->addWidget(vue_);
-    partage_principal_->addWidget(partage_droit_);
-    partage_principal_->setStretchFactor(0, 2);
-    partage_principal_->setStretchFactor(1, 4);
-    partage_principal_->setStretchFactor(2, 2);
-    partage_principal_->setSizes({380, 560, 340});
-    setCentralWidget(partage_principal_);
-}
+    partage_v_ = new QSplitter(Qt::Vertical, this);
+    partage_v_->setObjectName("resize_shape_V");
+    partage_v_->addWidget(partage_h_);
+    partage_v_->addWidget(partage_h2_);
+    partage_v_->setStretchFactor(0, 3);
+    partage_v_->setStretchFactor(1, 2);
+    setCentralWidget(partage_v_);
 
-QAction* MainWindow::nouvelle_action(const QString& cle, int texte, const char* icone, int bulle, bool interrupteur) {
-    auto* a = new QAction(this);
-    a->setObjectName(cle);
-    if (texte > 0) a->setText(texte_catalogue(app_, texte));
-    if (icone) a->setIcon(QIcon::fromTheme(QString::fromLatin1(icone)));
-    if (bulle > 0) a->setToolTip(texte_catalogue(app_, bulle));
-    a->setCheckable(interrupteur);
-    actions_.insert(cle, a);
-    return a;
-}
-
-void MainWindow::creer_actions() {
-    // Files.
-    nouvelle_action("mnuOuvrir", 1009, "document-open", 1201);
-    nouvelle_action("mnuSauver", 1010, "document-save", 1203);
-    nouvelle_action("mnuNouveau", 1008, "document-new", 1204);
-    nouvelle_action("mnuCharger", 1011, "document-import", 1202);
-    nouvelle_action("mnuXML", 1006, "text-xml", 0);
-    nouvelle_action("mnuQuiter", 1013, "application-exit", 0);
-    connect(action("mnuOuvrir"), &QAction::triggered, this, &MainWindow::cmd_ouvrir);
-    connect(action("mnuSauver"), &QAction::triggered, this, &MainWindow::cmd_sauver);
-    connect(action("mnuNouveau"), &QAction::triggered, this, &MainWindow::cmd_nouveau);
-    connect(action("mnuCharger"), &QAction::triggered, this, &MainWindow::cmd_charger_piece);
-    connect(action("mnuXML"), &QAction::triggered, this, &MainWindow::cmd_documentation_xml);
-    connect(action("mnuQuiter"), &QAction::triggered, this, &QWidget::close);
-
-    // Runs. The tool-bar buttons carry no caption of their own: a short sign stands in when the
-    // icon theme has no picture.
-    struct Run {
-        const char* cle;
-        int texte;
-        const char* icone;
-        int bulle;
-        const char* signe;
-    };
-    const Run runs[] = {
-        {"Simulation_richtext", 1041, "media-playback-start", 1210, "\u25B6"},
-        {"Simulation_richtext_debut", 1041, "media-skip-backward", 1211, "\u21E4\u25B6"},
-        {"Simulation_richtext_suivante", 1042, "media-skip-forward", 1212, "\u25B6|"},
-        {"Stop", 0, "media-playback-stop", 1213, "\u25A0"},
-        {"ExecuteSuivant", 0, "media-seek-forward", 1214, "\u25B6\u25B6"},
-    };
-    for (const Run& r : runs) {
-        QAction* a = nouvelle_action(r.cle, r.texte, r.icone, r.bulle);
-        if (r.texte == 0) a->setText(texte_catalogue(app_, r.bulle));
-        if (a->icon().isNull()) a->setIconText(QString::fromUtf8(r.signe));
-    }
-    action("Stop")->setShortcut(QKeySequence(Qt::Key_Escape));
-    action("Stop")->setShortcutContext(Qt::ApplicationShortcut);
-    connect(action("Simulation_richtext"), &QAction::triggered, this, &MainWindow::cmd_simulation_caret);
-    connect(action("Simulation_richtext_debut"), &QAction::triggered, this, &MainWindow::cmd_simulation_debut);
-    connect(action("Simulation_richtext_suivante"), &QAction::triggered, this, &MainWindow::cmd_simulation_suivante);
-    connect(action("Stop"), &QAction::triggered, this, &MainWindow::cmd_stop);
-    connect(action("ExecuteSuivant"), &QAction::triggered, this, &MainWindow::cmd_continuer);
-
-    // The menu's own run entries.
-    nouvelle_action("mnuExecute", 1041, nullptr, 0);
-    nouvelle_action("mnuExecute_ligne_suivante", 1042, nullptr, 0);
-    nouvelle_action("MnuRAZPositionMachine", 1043, nullptr, 0);
-    connect(action("mnuExecute"), &QAction::triggered, this, &MainWindow::cmd_simulation_caret);
-    connect(action("mnuExecute_ligne_suivante"), &QAction::triggered, this, &MainWindow::cmd_simulation_suivante);
-    connect(action("MnuRAZPositionMachine"), &QAction::triggered, this, &MainWindow::cmd_retour_origines);
-
-    // Switches: the tool-bar button and the menu entry share one checkable action.
-    struct Interrupteur {
-        const char* cle;
-        int texte;
-        const char* icone;
-        int bulle;
-        const char* signe;
-    };
-    const Interrupteur interrupteurs[] = {
-        {"Collision", 1053, "dialog-warning", 1206, "Coll"},
-        {"RTCP", 1052, "object-rotate-right", 1207, "RTCP"},
-        {"StopErreur", 0, "process-stop", 1208, "Err"},
-        {"StopContact", 0, "go-bottom", 1209, "Cont"},
-        {"MnuModeG59", 1055, nullptr, 0, nullptr},
-    };
-    for (const Interrupteur& s : interrupteurs) {
-        QAction* a = nouvelle_action(s.cle, s.texte, s.icone, s.bulle, true);
-        if (s.texte == 0) a->setText(texte_catalogue(app_, s.bulle));
-        if (s.signe && a->icon().isNull()) a->setIconText(QString::fromUtf8(s.signe));
-        const QString cle = s.cle;
-        connect(a, &QAction::triggered, this, [this, cle] { cmd_basculer(cle); });
-    }
-}
-
-void MainWindow::creer_menus() {
-    QMenu* fichier = menuBar()->addMenu(texte_catalogue(app_, 1001));
-    fichier->addAction(action("mnuOuvrir"));
-    fichier->addAction(action("mnuSauver"));
-    fichier->addAction(action("mnuNouveau"));
-    fichier->addSeparator();
-    fichier->addAction(action("mnuCharger"));
-    fichier->addSeparator();
-    fichier->addAction(action("mnuXML"));
-    fichier->addSeparator();
-    fichier->addAction(action("mnuQuiter"));
-
-    menu_machines_ = menuBar()->addMenu(texte_catalogue(app_, 1014));
-    menu_machines_->setObjectName("mnListeMachine");
-    for (int i = 1; i <= kMachinesMenuMaxi; ++i) {
-        auto* a = menu_machines_->addAction(QString());
-        a->setObjectName(QString("mnuChargerMachine%1").arg(i));
-        a->setVisible(false);
-        connect(a, &QAction::triggered, this, [this, i] {
-            if (charger_machine(i)) app_.programme.Voyant = kVoyantSucces;
-            rafraichir();
-        });
-        actions_machines_.append(a);
-    }
-
-    QMenu* simulation = menuBar()->addMenu(texte_catalogue(app_, 1040));
-    simulation->addAction(action("mnuExecute"));
-    simulation->addAction(action("mnuExecute_ligne_suivante"));
-    simulation->addAction(action("MnuRAZPositionMachine"));
-    simulation->addSeparator();
-    simulation->addAction(action("RTCP"));
-    simulation->addAction(action("Collision"));
-    simulation->addAction(action("MnuModeG59"));
-}
-
-void MainWindow::creer_barre_outils() {
-    QToolBar* barre = addToolBar(QStringLiteral("Kestrel"));
-    barre->setObjectName("Toolbar");
-    barre->setMovable(false);
-    barre->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    for (const char* cle : {"mnuOuvrir", "mnuCharger", "mnuSauver", "mnuNouveau"}) barre->addAction(action(cle));
-    barre->addSeparator();
-    for (const char* cle : {"Collision", "RTCP", "StopErreur", "StopContact"}) barre->addAction(action(cle));
-    barre->addSeparator();
-    for (const char* cle :
-         {"Simulation_richtext", "Simulation_richtext_debut", "Simulation_richtext_suivante", "Stop", "ExecuteSuivant"})
-        barre->addAction(action(cle));
-}
-
-void MainWindow::creer_barre_etat() {
-    voyant_ = new StatusLamp(this);
-    texte_statut_ = new QLabel(this);
-    texte_statut_->setObjectName("TexteStatut");
-    texte_statut_->setToolTip(texte_catalogue(app_, 1251));
-    barre_progression_ = new QProgressBar(this);
-    barre_progression_->setRange(0, 1000);
-    barre_progression_->setMaximumWidth(320);
-    barre_progression_->setVisible(false);
-    statusBar()->addWidget(voyant_);
-    statusBar()->addWidget(texte_statut_, 1);
-    statusBar()->addPermanentWidget(barre_progression_);
-}
-
-void MainWindow::remplir_menu_machines() {
-    const std::vector<std::string> noms = GetListeMachine(app_, fichier_liste_machines(app_));
-    for (int i = 1; i <= kMachinesMenuMaxi; ++i) {
-        QAction* a = actions_machines_[i - 1];
-        const bool presente = static_cast<std::size_t>(i) < noms.size();
-        a->setText(presente ? QString::fromStdString(noms[static_cast<std::size_t>(i)]) : texte_catalogue(app_, 1014));
-        // Entry 1 is always shown.
-        a->setVisible(presente || i == 1);
-    }
+    // The bars stop where the window's proportions say: H and H2 at least kBordGauchePx from the
+    // left and kBordDroitPx from the right, V at least kBordVerticalPx from the top and the bottom.
+    for (QSplitter* s : {partage_h_, partage_h2_, partage_v_}) s->setChildrenCollapsible(false);
+    editeur_->setMinimumWidth(kBordGauchePx);
+    vue_->setMinimumWidth(kBordDroitPx);
+    arbre_->setMinimumWidth(kBordGauchePx);
+    panneau_bas->setMinimumWidth(kBordDroitPx);
+    partage_h_->setMinimumHeight(kBordVerticalPx);
+    partage_h2_->setMinimumHeight(kBordVerticalPx);
+    partage_h_->setSizes({400, 880});
+    partage_h2_->setSizes({300, 980});
+    partage_v_->setSizes({520, 280});
 }
 
 void MainWindow::planifier_rafraichissement() {
@@ -281,7 +167,8 @@ void MainWindow::rafraichir() {
     if (!texte_en_chargement_) editeur_->synchroniser();
     panneau_->rafraichir();
     voyant_->definir(app_.programme.Voyant);
-    texte_statut_->setText(QString::fromStdString(app_.journal.texte_statut()));
+    afficher_statut();
+    if (info_point_ && info_point_->isVisible()) info_point_->rafraichir();
 }
 
 void MainWindow::remplir_arbre() { arbre_->remplir(Remplir_Arbre_Rapport(app_)); }
@@ -308,7 +195,7 @@ void MainWindow::attendre_utilisateur(WaitKind type, const std::string& texte) {
     }
 }
 
-void MainWindow::executer(const std::function<void()>& travail) {
+void MainWindow::executer(const std::function<void()>& travail, bool reconstruire_arbre) {
     if (en_cours_) return;
     en_cours_ = true;
     mettre_a_jour_commandes();
@@ -319,32 +206,10 @@ void MainWindow::executer(const std::function<void()>& travail) {
     editeur_->definir_execution(false);
     panneau_->definir_execution(false);
     rafraichir();
-    remplir_arbre();
+    if (reconstruire_arbre) remplir_arbre();
     synchroniser_interrupteurs();
     mettre_a_jour_commandes();
     if (fermeture_demandee_) QTimer::singleShot(0, this, &QWidget::close);
-}
-
-void MainWindow::mettre_a_jour_commandes() {
-    for (const char* cle : {"mnuOuvrir", "mnuSauver", "mnuNouveau", "mnuCharger", "mnuXML", "Simulation_richtext",
-                            "Simulation_richtext_debut", "Simulation_richtext_suivante", "mnuExecute",
-                            "mnuExecute_ligne_suivante", "MnuRAZPositionMachine"})
-        action(cle)->setEnabled(!en_cours_);
-    menu_machines_->setEnabled(!en_cours_);
-    action("Stop")->setEnabled(en_cours_);
-}
-
-void MainWindow::synchroniser_interrupteurs() {
-    const std::pair<const char*, bool> etats[] = {
-        {"Collision", app_.collision.Test_Collision_Actif}, {"RTCP", app_.cinematique.RTCP},
-        {"StopErreur", app_.programme.StopErreur},          {"StopContact", app_.programme.StopContact},
-        {"MnuModeG59", app_.programme.Mode_G59},
-    };
-    for (const auto& [cle, etat] : etats) {
-        QAction* a = action(cle);
-        const QSignalBlocker bloque(a);
-        a->setChecked(etat);
-    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -356,15 +221,38 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     m00_->hide();
+    // The last view goes into the machine definition file, the window's layout into the settings.
+    if (!app_.fichier_machine.empty()) {
+        const Etat_Vue& v = app_.vue;
+        Ecrire_Vue_Machine(app_.fichier_machine, "_Last", {v.Xm, v.Ym, v.Zm, v.Zoom, v.PosX, v.PosY, v.PosZ});
+    }
+    sauver_disposition();
+    // The other windows go with the main one.
+    for (QWidget* w : QList<QWidget*>{info_point_, visu_xml_, a_propos_})
+        if (w) w->close();
     event->accept();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        app_.programme.Continuer = true;
-        return;
+    // Keys the controls leave to the window: Enter releases a step wait, the arrows move the view,
+    // "w" arms the zoom window; the view is repainted after each.
+    Etat_Vue& v = app_.vue;
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: app_.programme.Continuer = true; break;
+        case Qt::Key_Down: v.PosX += 1.0f; break;
+        case Qt::Key_Up: v.PosX -= 1.0f; break;
+        case Qt::Key_Right: v.PosY += 1.0f; break;
+        case Qt::Key_Left: v.PosY -= 1.0f; break;
+        default:
+            if (event->text() == QStringLiteral("w")) {
+                cmd_zoom_fenetre();
+                return;
+            }
+            QMainWindow::keyPressEvent(event);
+            return;
     }
-    QMainWindow::keyPressEvent(event);
+    commande_vue(QStringLiteral("Repeindre"));
 }
 
 }  // namespace kestrel::gui

@@ -54,4 +54,8 @@ void QtUi::progress(const std::string& text, double fraction) {
     if (hooks_.progress) hooks_.progress(text, fraction);
 }
 
+bool QtUi::save_view_picture(const std::filesystem::path& jpeg, int quality) {
+    return hooks_.save_view_picture && hooks_.save_view_picture(jpeg, quality);
+}
+
 }  // namespace kestrel::gui

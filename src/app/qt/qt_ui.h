@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 
 #include "app/ui_port.h"
@@ -19,6 +20,7 @@ public:
         std::function<void()> log_changed;
         std::function<void(const std::string&, double)> progress;
         std::function<void(WaitKind, const std::string&)> wait_for_user;
+        std::function<bool(const std::filesystem::path&, int)> save_view_picture;
     };
 
     explicit QtUi(QWidget* parent = nullptr) : parent_(parent) { since_yield_.start(); }
@@ -33,6 +35,7 @@ public:
     void redraw() override;
     void log_changed() override;
     void progress(const std::string& text, double fraction) override;
+    bool save_view_picture(const std::filesystem::path& jpeg, int quality) override;
 
 private:
     QPointer<QWidget> parent_;
