@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -202,18 +203,22 @@ void MainWindowTest::stop_pendant_une_longue_execution() {
     for (int i = 0; i < lignes; ++i) texte += (i % 2 ? "G1 X-200 F3000\n" : "G1 X200 F3000\n");
     QVERIFY(fenetre_->ouvrir_programme(ecrire_programme("long.nc", texte)));
 
-    // Stop once the run is well under way.
+    // Stop once the run is well under way; the time from Stop to the end of the run is reported.
     QTimer sonde;
+    QElapsedTimer depuis_stop;
     sonde.setInterval(5);
     connect(&sonde, &QTimer::timeout, this, [&] {
         if (fenetre_->en_execution() && app.texte.caret() > 20) {
             sonde.stop();
+            depuis_stop.start();
             fenetre_->action("Stop")->trigger();
         }
     });
     sonde.start();
     fenetre_->action("Simulation_richtext_debut")->trigger();
     sonde.stop();
+    QVERIFY(depuis_stop.isValid());
+    qInfo("run ended %.1f ms after Stop", static_cast<double>(depuis_stop.nsecsElapsed()) / 1e6);
 
     QVERIFY(!fenetre_->en_execution());
     QCOMPARE(fenetre_->dernier_bilan()->Fin, Fin_Execution::Arret);

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "app/app_state.h"
+#include "machine/charger_machine.h"
 #include "mesh/piece.h"
 #include "simulation/cinematique.h"
 #include "view/camera.h"
@@ -67,6 +68,7 @@ private slots:
     void standard_views_turn_the_scene();
     void meshes_are_uploaded_once_and_the_path_by_appending();
     void screen_copy_writes_a_jpeg();
+    void demo_machines_in_three_render_modes();
 
 private:
     void dessiner();
@@ -289,6 +291,42 @@ void VueSceneTest::screen_copy_writes_a_jpeg() {
     QVERIFY(proche(lue.pixelColor(200, 200), 0, 0, 255, 20));
     // A file that cannot be written is refused, nothing thrown.
     QVERIFY(!vue_->enregistrer_jpeg(std::filesystem::path(dossier.path().toStdString()) / "absent" / "x.jpg", 75));
+}
+
+// Each demo machine at its base view, shaded, with hidden lines and in wireframe: most of the
+// machine shows (not the background), wireframe shows less colour than shaded. The pictures go to
+// $KESTREL_IMAGES_VUE when set, to be looked at.
+void VueSceneTest::demo_machines_in_three_render_modes() {
+    const std::filesystem::path echantillons = KESTREL_SAMPLES_DIR;
+    for (const char* nom : {"Centre_3X", "Portique_5X", "Montant_Mandrin"}) {
+        app_ = std::make_unique<AppState>();
+        app_->home = echantillons;
+        const std::filesystem::path dossier = echantillons / "Machine_def" / nom;
+        Options_Chargement options;
+        options.ecrire_version = false;
+        Charger_Machine(*app_, 0, dossier, dossier / (std::string(nom) + ".dat"), options);
+        QVERIFY(app_->machine.Elements.size() > 2);
+        vue_ = std::make_unique<VueScene>(*app_);
+        vue_->resize(640, 400);
+        vue_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(vue_.get()));
+        int couverts[4] = {};
+        for (const int mode : {kRenduPlein, kRenduContours, kRenduFilaire}) {
+            app_->vue.Mode_Rendu = mode;
+            dessiner();
+            // The machine file gives the background; the corner shows it.
+            const QColor fond = image_.pixelColor(0, 0);
+            int n = 0;
+            for (int y = 0; y < image_.height(); y += 2)
+                for (int x = 0; x < image_.width(); x += 2)
+                    if (!proche(image_.pixelColor(x, y), fond.red(), fond.green(), fond.blue(), 3)) ++n;
+            couverts[mode] = n;
+            if (qEnvironmentVariableIsSet("KESTREL_IMAGES_VUE"))
+                image_.save(QString("%1/%2_mode%3.png").arg(qEnvironmentVariable("KESTREL_IMAGES_VUE"), nom).arg(mode));
+        }
+        QVERIFY2(couverts[kRenduPlein] > 640 * 400 / 4 / 20, nom);
+        QVERIFY2(couverts[kRenduFilaire] < couverts[kRenduPlein], nom);
+    }
 }
 
 int main(int argc, char** argv) {
