@@ -26,6 +26,17 @@ namespace {
 
 const fs::path kSamples = KESTREL_SAMPLES_DIR;
 
+// One frame to the screen: a repaint request, then the event loop until the frame is drawn and
+// composed into the window.
+void image(gui::VueScene& vue) {
+    const std::uint64_t n = vue.images();
+    vue.update();
+    while (vue.images() == n) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    vue.makeCurrent();
+    vue.context()->functions()->glFinish();
+    vue.doneCurrent();
+}
+
 struct Banc {
     AppState app;
     std::unique_ptr<gui::VueScene> vue;
@@ -44,7 +55,7 @@ struct Banc {
         attente.start();
         while (!(vue->windowHandle() && vue->windowHandle()->isExposed()) && attente.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        vue->repaint();
+        image(*vue);  // the first frame uploads the meshes
     }
 };
 
@@ -70,17 +81,6 @@ Maillage surface_million() {
     m.Vertex.push_back({});
     m.Normales.push_back({});
     return m;
-}
-
-// One frame to the screen: a repaint request, then the event loop until the frame is drawn and
-// composed into the window.
-void image(gui::VueScene& vue) {
-    const std::uint64_t n = vue.images();
-    vue.update();
-    while (vue.images() == n) QCoreApplication::processEvents(QEventLoop::AllEvents);
-    vue.makeCurrent();
-    vue.context()->functions()->glFinish();
-    vue.doneCurrent();
 }
 
 void images(benchmark::State& state, Banc& banc) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -22,6 +23,7 @@
 #include "app/kestrel_home.h"
 #include "app/qt/axis_panel.h"
 #include "app/qt/log_view.h"
+#include "app/qt/fenetre_g77.h"
 #include "app/qt/main_window.h"
 #include "app/qt/program_editor.h"
 #include "app/qt/qt_text.h"
@@ -43,6 +45,7 @@ private slots:
     void programme_de_demo_lance_depuis_la_barre();
     void stop_pendant_une_longue_execution();
     void point_arret_arrete_puis_poursuivre();
+    void fenetre_g77_lignes_et_pas_a_pas();
     void fenetre_m00_ok_et_stop();
     void interrupteurs_suivent_leur_etat_data();
     void interrupteurs_suivent_leur_etat();
@@ -258,6 +261,38 @@ void MainWindowTest::point_arret_arrete_puis_poursuivre() {
     QVERIFY(!app.texte.ligne(ligne).Point_Arret);
     QVERIFY(!fenetre_->editeur()->gras_affiche(ligne));
     QCOMPARE(fenetre_->editeur()->couleur_affichee(ligne), QColor(Qt::black));
+}
+
+void MainWindowTest::fenetre_g77_lignes_et_pas_a_pas() {
+    AppState& app = fenetre_->app();
+    const std::string programme = "G0 X0 Y0 Z100\nN10 G0 X10\nN20 G0 X20\nN30 G77 N10 N20 S2\nN40 G0 X30\n";
+    QVERIFY(fenetre_->ouvrir_programme(ecrire_programme("g77.nc", programme)));
+
+    // A whole run: the window lists each repeated line and is hidden at the end.
+    fenetre_->action("Simulation_richtext_debut")->trigger();
+    QVERIFY(fenetre_->dernier_bilan()->termine());
+    QVERIFY(!fenetre_->fenetre_g77()->isVisible());
+    const QStringList lignes = fenetre_->fenetre_g77()->texte()->toPlainText().split('\n');
+    QCOMPARE(lignes, QStringList({"N10 G0 X10", "N20 G0 X20", "N10 G0 X10", "N20 G0 X20"}));
+    QCOMPARE(app.programme.Position.X, 30.0);
+
+    // Step by step on the G77 line: each repeated line waits for Enter in the window.
+    app.texte.placer_caret(3);
+    int entrees = 0;
+    QTimer pas;
+    pas.setInterval(20);
+    connect(&pas, &QTimer::timeout, this, [&] {
+        FenetreG77* f = fenetre_->fenetre_g77();
+        if (!f->isVisible()) return;
+        ++entrees;
+        QTest::keyClick(f, Qt::Key_Return);
+    });
+    pas.start();
+    fenetre_->action("Simulation_richtext_suivante")->trigger();
+    pas.stop();
+    QVERIFY(entrees >= 4);
+    QCOMPARE(fenetre_->fenetre_g77()->texte()->toPlainText().split('\n').size(), 4);
+    QCOMPARE(app.programme.Position.X, 20.0);
 }
 
 void MainWindowTest::fenetre_m00_ok_et_stop() {

@@ -1,4 +1,5 @@
 #include "app/qt/main_window.h"
+#include "app/qt/fenetre_g77.h"
 #include "view/qt/vue_scene.h"
 
 #include <QAction>
@@ -67,6 +68,13 @@ MainWindow::MainWindow(const Options_Fenetre& options) : ui_(this), app_(ui_), o
         .save_view_picture = [this](const std::filesystem::path& jpeg, int qualite) {
             return scene_ && scene_->enregistrer_jpeg(jpeg, qualite);
         },
+        .sub_program_window =
+            [this](bool montree) {
+                if (montree) g77_->montrer();
+                else g77_->cacher();
+            },
+        .sub_program_line =
+            [this](const std::string& ligne, int couleur) { g77_->ajouter_ligne(QString::fromStdString(ligne), couleur); },
     });
 
     // The switches start as a new session has them: the axis frame, the workpiece and the manual
@@ -85,6 +93,7 @@ MainWindow::MainWindow(const Options_Fenetre& options) : ui_(this), app_(ui_), o
     connecter_commandes();
     connecter_arbre();
     m00_ = new FenetreActionUtilisateur(app_, this);
+    g77_ = new FenetreG77(app_, this);
     traductions();
     synchroniser_interrupteurs();
     mettre_a_jour_commandes();

@@ -31,6 +31,7 @@ class AxisPanel;
 class DialogueAjoutMachine;
 class DialogueOptions;
 class FenetreActionUtilisateur;
+class FenetreG77;
 class FenetreRecherche;
 class FenetreVariables;
 class FenetreAPropos;
@@ -138,6 +139,7 @@ public:
     AxisPanel* panneau_axes() const { return panneau_; }
     StatusLamp* voyant() const { return voyant_; }
     FenetreActionUtilisateur* fenetre_m00() const { return m00_; }
+    FenetreG77* fenetre_g77() const { return g77_; }
 
     // Shows everything as the AppState has it now (log, editor, axes, light, status text).
     void rafraichir();
@@ -246,6 +248,7 @@ private:
     QProgressBar* barre_progression_ = nullptr;
     QSplashScreen* splash_ = nullptr;
     FenetreActionUtilisateur* m00_ = nullptr;
+    FenetreG77* g77_ = nullptr;
     QSplitter* partage_h_ = nullptr;
     QSplitter* partage_v_ = nullptr;
     QSplitter* partage_h2_ = nullptr;

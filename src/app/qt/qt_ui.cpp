@@ -58,4 +58,12 @@ bool QtUi::save_view_picture(const std::filesystem::path& jpeg, int quality) {
     return hooks_.save_view_picture && hooks_.save_view_picture(jpeg, quality);
 }
 
+void QtUi::sub_program_window(bool shown) {
+    if (hooks_.sub_program_window) hooks_.sub_program_window(shown);
+}
+
+void QtUi::sub_program_line(const std::string& line, int colour) {
+    if (hooks_.sub_program_line) hooks_.sub_program_line(line, colour);
+}
+
 }  // namespace kestrel::gui

@@ -21,6 +21,8 @@ public:
         std::function<void(const std::string&, double)> progress;
         std::function<void(WaitKind, const std::string&)> wait_for_user;
         std::function<bool(const std::filesystem::path&, int)> save_view_picture;
+        std::function<void(bool)> sub_program_window;
+        std::function<void(const std::string&, int)> sub_program_line;
     };
 
     explicit QtUi(QWidget* parent = nullptr) : parent_(parent) { since_yield_.start(); }
@@ -36,6 +38,8 @@ public:
     void log_changed() override;
     void progress(const std::string& text, double fraction) override;
     bool save_view_picture(const std::filesystem::path& jpeg, int quality) override;
+    void sub_program_window(bool shown) override;
+    void sub_program_line(const std::string& line, int colour) override;
 
 private:
     QPointer<QWidget> parent_;
