@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QSlider>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -46,6 +48,7 @@ private slots:
     void stop_pendant_une_longue_execution();
     void point_arret_arrete_puis_poursuivre();
     void fenetre_g77_lignes_et_pas_a_pas();
+    void champs_origines_et_curseur_de_pas();
     void fenetre_m00_ok_et_stop();
     void interrupteurs_suivent_leur_etat_data();
     void interrupteurs_suivent_leur_etat();
@@ -261,6 +264,33 @@ void MainWindowTest::point_arret_arrete_puis_poursuivre() {
     QVERIFY(!app.texte.ligne(ligne).Point_Arret);
     QVERIFY(!fenetre_->editeur()->gras_affiche(ligne));
     QCOMPARE(fenetre_->editeur()->couleur_affichee(ligne), QColor(Qt::black));
+}
+
+void MainWindowTest::champs_origines_et_curseur_de_pas() {
+    AppState& app = fenetre_->app();
+    AxisPanel* p = fenetre_->panneau_axes();
+    // The program origin from its fields; with "Origine Selon G59" the workpiece origin follows.
+    QVERIFY(app.programme.Mode_G59);
+    p->champ_origine_programme(0)->setText("12.5");
+    p->champ_origine_programme(3)->setText("30");
+    QTest::keyClick(p->champ_origine_programme(0), Qt::Key_Return);
+    QCOMPARE(app.programme.Origine_Programme.origine.X, 12.5);
+    QCOMPARE(app.programme.Origine_Programme.angle_deg, 30.0);
+    QCOMPARE(app.piece.Origine_Piece.X, 12.5);
+    // Without it the workpiece origin stays where it is.
+    p->findChild<QCheckBox*>("Origine_G59")->click();
+    QVERIFY(!app.programme.Mode_G59);
+    p->champ_origine_programme(0)->setText("-4");
+    QTest::keyClick(p->champ_origine_programme(0), Qt::Key_Return);
+    QCOMPARE(app.programme.Origine_Programme.origine.X, -4.0);
+    QCOMPARE(app.piece.Origine_Piece.X, 12.5);
+    QCOMPARE(p->champ_origine_piece(0)->text().toDouble(), 12.5);
+
+    // The step slider sets the simulation step.
+    QSlider* pas = p->curseur_pas();
+    QVERIFY(pas->maximum() > pas->minimum());
+    pas->setValue(pas->maximum());
+    QCOMPARE(app.programme.Pas_Simulation, static_cast<double>(pas->maximum()));
 }
 
 void MainWindowTest::fenetre_g77_lignes_et_pas_a_pas() {

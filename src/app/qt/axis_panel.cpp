@@ -1,5 +1,7 @@
 #include "app/qt/axis_panel.h"
 
+#include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -58,7 +60,88 @@ AxisPanel::AxisPanel(AppState& app, QWidget* parent) : QWidget(parent), app_(app
     grille->addWidget(aller_, 2, 5);
     connect(aller_, &QPushButton::clicked, this, &AxisPanel::aller);
     disposition->addWidget(cadre);
+
+    // The program and workpiece origins: X, Y, Z in the program unit and the angle about Z.
+    auto* origines = new QGroupBox(this);
+    auto* grille_o = new QGridLayout(origines);
+    const char* legendes[4] = {"X", "Y", "Z", "ED"};
+    for (int r = 0; r < 2; ++r) {
+        grille_o->addWidget(new QLabel(r == 0 ? QStringLiteral("Origine Prog") : QStringLiteral("Origine Pièce"), origines), r, 0);
+        for (int k = 0; k < 4; ++k) {
+            QLineEdit*& champ = r == 0 ? origine_programme_[k] : origine_piece_[k];
+            champ = new QLineEdit(origines);
+            champ->setObjectName(QString(r == 0 ? "Origine_Programme_" : "Origine_Piece_") + legendes[k]);
+            champ->setMaximumWidth(80);
+            champ->setToolTip(legendes[k]);
+            grille_o->addWidget(champ, r, k + 1);
+            connect(champ, &QLineEdit::returnPressed, this, [this, r] { valider_origine(r == 1); });
+            // Pressing a button in the workpiece X, Y or Z field selects its face +X, +Y or +Z,
+            // which the view shows with the workpiece box and its arrows.
+            if (r == 1 && k < 3) champ->installEventFilter(this);
+        }
+    }
+    g59_ = new QCheckBox(QStringLiteral("Origine Selon G59"), origines);
+    g59_->setObjectName("Origine_G59");
+    grille_o->addWidget(g59_, 2, 0, 1, 5);
+    connect(g59_, &QCheckBox::clicked, this, [this] {
+        Basculer_Mode_G59(app_);
+        rafraichir();
+    });
+    disposition->addWidget(origines);
+
+    // The simulation step and, on a machine with a chuck, the chuck's jaws.
+    auto* curseurs = new QWidget(this);
+    auto* grille_c = new QGridLayout(curseurs);
+    grille_c->setContentsMargins(0, 0, 0, 0);
+    pas_ = new QSlider(Qt::Horizontal, curseurs);
+    pas_->setObjectName("Curseur_Pas");
+    pas_->setTickPosition(QSlider::TicksBelow);
+    grille_c->addWidget(new QLabel(QStringLiteral("Pas"), curseurs), 0, 0);
+    grille_c->addWidget(pas_, 0, 1, 1, 3);
+    connect(pas_, &QSlider::valueChanged, this, [this](int v) {
+        app_.panneau_axes.Pas_Simulation.Valeur = v;
+        if (v > 0) app_.programme.Pas_Simulation = v;
+    });
+    mandrin_ = new QSlider(Qt::Horizontal, curseurs);
+    mandrin_->setObjectName("Curseur_Mandrin");
+    mandrin_->setEnabled(false);
+    mandrin_exterieur_ = new QPushButton(QStringLiteral("Mandrin Extérieur"), curseurs);
+    mandrin_interieur_ = new QPushButton(QStringLiteral("Mandrin Intérieur"), curseurs);
+    grille_c->addWidget(mandrin_, 1, 1);
+    grille_c->addWidget(mandrin_exterieur_, 1, 2);
+    grille_c->addWidget(mandrin_interieur_, 1, 3);
+    for (int sens : {0, 1}) {
+        connect(sens == 0 ? mandrin_exterieur_ : mandrin_interieur_, &QPushButton::clicked, this, [this, sens] {
+            double position = 0.0;
+            executeur_([&] { position = Commande_Mandrin(app_, sens); });
+            app_.panneau_axes.Mandrin.Valeur = position;
+            rafraichir();
+        });
+    }
+    disposition->addWidget(curseurs);
     disposition->addStretch(1);
+}
+
+bool AxisPanel::eventFilter(QObject* objet, QEvent* evenement) {
+    if (evenement->type() == QEvent::MouseButtonPress) {
+        for (int k = 0; k < 3; ++k) {
+            if (objet != origine_piece_[k] || !app_.piece.Piece_Chargee) continue;
+            app_.piece.Face_Selectionnee = 2 * k + 1;
+            emit face_selectionnee();
+        }
+    }
+    return QWidget::eventFilter(objet, evenement);
+}
+
+void AxisPanel::valider_origine(bool piece) {
+    QLineEdit* const* champs = piece ? origine_piece_ : origine_programme_;
+    double v[4];
+    for (int k = 0; k < 4; ++k) v[k] = lire_nombre(champs[k]->text().toStdString());
+    if (piece) Valider_Origine_Piece(app_, v[0], v[1], v[2], v[3]);
+    else Valider_Origine_Programme(app_, v[0], v[1], v[2], v[3]);
+    for (int k = 0; k < 4; ++k) champs[k]->clearFocus();
+    rafraichir();
+    emit deplacement_demande();
 }
 
 QLineEdit* AxisPanel::champ_destination(char lettre) const {
@@ -107,6 +190,13 @@ void AxisPanel::construire() {
         const bool servi = p.Lettres_Destination.find(kLettresDestination[k]) != std::string::npos;
         destination_[k]->setEnabled(servi || p.Axes.empty());
     }
+    {
+        const QSignalBlocker bloque(pas_);
+        pas_->setRange(p.Pas_Simulation.Mini, p.Pas_Simulation.Maxi);
+        pas_->setTickInterval(std::max(1, p.Pas_Simulation.Graduation));
+    }
+    mandrin_->setRange(p.Mandrin.Mini, p.Mandrin.Maxi);
+    for (QWidget* w : std::initializer_list<QWidget*>{mandrin_, mandrin_exterieur_, mandrin_interieur_}) w->setVisible(p.Avec_Mandrin);
     rafraichir();
 }
 
@@ -124,10 +214,33 @@ void AxisPanel::rafraichir() {
     const Position_Programme& pos = app_.programme.Position;
     const double valeurs[6] = {pos.X / facteur, pos.Y / facteur, pos.Z / facteur, pos.A, pos.C, pos.B};
     for (int k = 0; k < 6; ++k) montrer(destination_[k], texte_valeur(app_, valeurs[k]));
+
+    const Repere_Programme& o = app_.programme.Origine_Programme;
+    const double programme[4] = {o.origine.X / facteur, o.origine.Y / facteur, o.origine.Z / facteur, o.angle_deg};
+    const Piece& pc = app_.piece;
+    const double piece[4] = {pc.Origine_Piece.X / facteur, pc.Origine_Piece.Y / facteur, pc.Origine_Piece.Z / facteur,
+                             static_cast<double>(pc.Valeur)};
+    for (int k = 0; k < 4; ++k) {
+        montrer(origine_programme_[k], texte_valeur(app_, programme[k]));
+        montrer(origine_piece_[k], texte_valeur(app_, piece[k]));
+    }
+    g59_->setChecked(app_.programme.Mode_G59);
+    {
+        const QSignalBlocker bloque(pas_);
+        pas_->setValue(entier_curseur(app_.panneau_axes.Pas_Simulation.Valeur));
+    }
+    mandrin_->setValue(entier_curseur(app_.panneau_axes.Mandrin.Valeur));
 }
 
 void AxisPanel::definir_execution(bool en_cours) {
     axes_->setEnabled(!en_cours);
+    for (int k = 0; k < 4; ++k) {
+        origine_programme_[k]->setReadOnly(en_cours);
+        origine_piece_[k]->setReadOnly(en_cours);
+    }
+    g59_->setEnabled(!en_cours);
+    mandrin_exterieur_->setEnabled(!en_cours);
+    mandrin_interieur_->setEnabled(!en_cours);
     for (QLineEdit* d : destination_) d->setReadOnly(en_cours);
     aller_->setEnabled(!en_cours);
 }

@@ -11,6 +11,7 @@
 class QLabel;
 class QLineEdit;
 class QSlider;
+class QCheckBox;
 class QPushButton;
 class QGridLayout;
 
@@ -41,9 +42,18 @@ public:
     QLineEdit* champ_destination(char lettre) const;
     QPushButton* bouton_aller() const { return aller_; }
 
+    QLineEdit* champ_origine_programme(int k) const { return origine_programme_[k]; }
+    QLineEdit* champ_origine_piece(int k) const { return origine_piece_[k]; }
+    QSlider* curseur_pas() const { return pas_; }
+
 signals:
     // A manual move was asked (made or refused): the window refreshes what depends on the position.
     void deplacement_demande();
+    // A workpiece face was selected from its origin field: the view shows the box and its arrows.
+    void face_selectionnee();
+
+protected:
+    bool eventFilter(QObject* objet, QEvent* evenement) override;
 
 private:
     struct Ligne {
@@ -54,6 +64,7 @@ private:
     };
     void valider_axe(std::size_t index, double valeur);
     void aller();
+    void valider_origine(bool piece);
 
     AppState& app_;
     Executeur executeur_ = [](const std::function<void()>& f) { f(); };
@@ -62,6 +73,13 @@ private:
     std::vector<Ligne> lignes_;
     QLineEdit* destination_[6];
     QPushButton* aller_;
+    QLineEdit* origine_programme_[4];
+    QLineEdit* origine_piece_[4];
+    QCheckBox* g59_;
+    QSlider* pas_;
+    QSlider* mandrin_;
+    QPushButton* mandrin_exterieur_;
+    QPushButton* mandrin_interieur_;
 };
 
 }  // namespace kestrel::gui

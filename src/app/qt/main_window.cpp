@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSplashScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QHBoxLayout>
@@ -115,7 +116,11 @@ void MainWindow::creer_widgets() {
     arbre_ = new ReportTree(this);
     panneau_ = new AxisPanel(app_, this);
     panneau_->definir_executeur([this](const std::function<void()>& f) { executer(f); });
-    connect(panneau_, &AxisPanel::deplacement_demande, this, [this] { remplir_arbre(); });
+    connect(panneau_, &AxisPanel::deplacement_demande, this, [this] {
+        remplir_arbre();
+        commande_vue(QStringLiteral("Repeindre"));
+    });
+    connect(panneau_, &AxisPanel::face_selectionnee, this, [this] { commande_vue(QStringLiteral("Repeindre")); });
 
     scene_ = new VueScene(app_, this);
     scene_->setObjectName("Vue3D");
@@ -135,7 +140,14 @@ void MainWindow::creer_widgets() {
     panneau_bas->setObjectName("PanneauBas");
     auto* disposition_bas = new QHBoxLayout(panneau_bas);
     disposition_bas->setContentsMargins(0, 0, 0, 0);
-    disposition_bas->addWidget(panneau_);
+    // The manual controls keep their natural height and scroll when the lower half is short.
+    auto* defilement = new QScrollArea(panneau_bas);
+    defilement->setObjectName("DefilementPanneau");
+    defilement->setWidget(panneau_);
+    defilement->setWidgetResizable(true);
+    defilement->setFrameShape(QFrame::NoFrame);
+    defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    disposition_bas->addWidget(defilement);
     disposition_bas->addWidget(journal_, 1);
     partage_h2_ = new QSplitter(Qt::Horizontal, this);
     partage_h2_->setObjectName("resize_shape_H2");
