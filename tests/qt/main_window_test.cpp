@@ -27,6 +27,7 @@
 #include "app/qt/log_view.h"
 #include "app/qt/fenetre_g77.h"
 #include "app/qt/main_window.h"
+#include "mesh/piece.h"
 #include "app/qt/program_editor.h"
 #include "app/qt/qt_text.h"
 #include "app/qt/report_tree.h"
@@ -285,6 +286,19 @@ void MainWindowTest::champs_origines_et_curseur_de_pas() {
     QCOMPARE(app.programme.Origine_Programme.origine.X, -4.0);
     QCOMPARE(app.piece.Origine_Piece.X, 12.5);
     QCOMPARE(p->champ_origine_piece(0)->text().toDouble(), 12.5);
+
+    // An align button moves the workpiece origin by the measured distance along its axis.
+    QVERIFY(Load_Piece(app, app.piece, home_ / "Pieces" / "Bloc_100x80x40.stl", app.programme.Origine_Programme));
+    const double x0 = app.piece.Origine_Piece.X;
+    QPushButton* aligner_x = p->findChild<QPushButton*>("Aligner_X");
+    p->rafraichir();
+    QVERIFY(!aligner_x->isEnabled());
+    app.piece.Mesure.Mesure_Visible = true;
+    app.piece.Mesure.Ecart_Mesure = {5, 0, 0};
+    p->rafraichir();
+    QVERIFY(aligner_x->isEnabled());
+    aligner_x->click();
+    QCOMPARE(app.piece.Origine_Piece.X, x0 + 5.0);
 
     // The step slider sets the simulation step.
     QSlider* pas = p->curseur_pas();

@@ -13,6 +13,7 @@
 
 #include "app/app_state.h"
 #include "app/number_text.h"
+#include "mesh/piece.h"
 #include "simulation/commandes_manuelles.h"
 
 namespace kestrel::gui {
@@ -80,9 +81,21 @@ AxisPanel::AxisPanel(AppState& app, QWidget* parent) : QWidget(parent), app_(app
             if (r == 1 && k < 3) champ->installEventFilter(this);
         }
     }
+    // The align buttons: the workpiece origin moves by the measured distance along X, Y or Z.
+    for (int k = 0; k < 3; ++k) {
+        aligner_[k] = new QPushButton(QStringLiteral(">"), origines);
+        aligner_[k]->setObjectName(QString("Aligner_") + legendes[k]);
+        aligner_[k]->setMaximumWidth(28);
+        grille_o->addWidget(aligner_[k], 2, k + 1, Qt::AlignRight);
+        connect(aligner_[k], &QPushButton::clicked, this, [this, k] {
+            Aligner_Axe(app_, app_.piece, k + 1);
+            rafraichir();
+            emit deplacement_demande();
+        });
+    }
     g59_ = new QCheckBox(QStringLiteral("Origine Selon G59"), origines);
     g59_->setObjectName("Origine_G59");
-    grille_o->addWidget(g59_, 2, 0, 1, 5);
+    grille_o->addWidget(g59_, 3, 0, 1, 5);
     connect(g59_, &QCheckBox::clicked, this, [this] {
         Basculer_Mode_G59(app_);
         rafraichir();
@@ -225,6 +238,7 @@ void AxisPanel::rafraichir() {
         montrer(origine_piece_[k], texte_valeur(app_, piece[k]));
     }
     g59_->setChecked(app_.programme.Mode_G59);
+    for (QPushButton* b : aligner_) b->setEnabled(app_.piece.Mesure.Mesure_Visible);
     {
         const QSignalBlocker bloque(pas_);
         pas_->setValue(entier_curseur(app_.panneau_axes.Pas_Simulation.Valeur));

@@ -76,6 +76,7 @@ private:
     QLineEdit* origine_programme_[4];
     QLineEdit* origine_piece_[4];
     QCheckBox* g59_;
+    QPushButton* aligner_[3];
     QSlider* pas_;
     QSlider* mandrin_;
     QPushButton* mandrin_exterieur_;
