@@ -444,6 +444,11 @@ void VueScene::dessiner(bool pick) {
         if (it == tampons_.end()) continue;
         const Matrice4x4 mv = multiply(vue_, a.modele);
         const Couleur_Vue& c = a.couleur;
+        // Blending only where it shows: an opaque solid skips it (it costs per pixel).
+        if (!pick) {
+            if (c.a < 1.0f) glEnable(GL_BLEND);
+            else glDisable(GL_BLEND);
+        }
         context()->functions()->glVertexAttrib4f(2, c.r, c.g, c.b, c.a);
         if (a.contours_seuls) {
             glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
@@ -462,6 +467,7 @@ void VueScene::dessiner(bool pick) {
         }
     }
 
+    if (!pick) glEnable(GL_BLEND);
     for (const Appel_Maillage& a : plan_.maillages) {
         const auto it = tampons_.find(a.maillage);
         if (it == tampons_.end()) continue;
