@@ -43,4 +43,15 @@ Vecteur3D apply(const Matrice4x4& a, const Vecteur3D& p);
 // a·b, as OpenGL composes transforms (b is applied first).
 Matrice4x4 multiply(const Matrice4x4& a, const Matrice4x4& b);
 
+// Cosine and sine of an angle in degrees, exactly 0 or ±1 at multiples of 90° (so that revolved
+// rings meet the axis and quarter turns stay exact).
+double cos_degres(double angle_deg);
+double sin_degres(double angle_deg);
+
+// Transforms as glTranslate, glScale and glRotate build them. The rotation's axis need not be
+// unit; a null or non-finite axis or angle turns nothing.
+Matrice4x4 Matrice_Translation(const Vecteur3D& t);
+Matrice4x4 Matrice_Echelle(double sx, double sy, double sz);
+Matrice4x4 Matrice_Rotation(double angle_deg, const Vecteur3D& axe);
+
 }  // namespace kestrel

@@ -1,7 +1,6 @@
 #include "mesh/piece.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "app/app_state.h"
 #include "app/catalogue.h"
@@ -125,29 +124,10 @@ void Changer_Unite_Piece(AppState& app, Piece& piece, double facteur) {
 }
 
 Matrice4x4 Placement_Piece(const Piece& piece) {
-    Matrice4x4 p = Matrice4x4::identite();
     const Vecteur3D& o = piece.Origine_Piece;
-    p.m[12] = std::isfinite(o.X) ? o.X : 0.0;
-    p.m[13] = std::isfinite(o.Y) ? o.Y : 0.0;
-    p.m[14] = std::isfinite(o.Z) ? o.Z : 0.0;
-
-    // Rotation about the unit axis (right-handed), written column by column: m[4c + r] is row r
-    // of column c.
-    const double n = length(piece.Vecteur);
-    const double angle = static_cast<double>(piece.Valeur) * std::numbers::pi / 180.0;
-    if (!std::isfinite(n) || n <= 0.0 || !std::isfinite(angle)) return p;
-    const double x = piece.Vecteur.X / n, y = piece.Vecteur.Y / n, z = piece.Vecteur.Z / n;
-    const double c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;
-    p.m[0] = t * x * x + c;
-    p.m[1] = t * x * y + s * z;
-    p.m[2] = t * x * z - s * y;
-    p.m[4] = t * x * y - s * z;
-    p.m[5] = t * y * y + c;
-    p.m[6] = t * y * z + s * x;
-    p.m[8] = t * x * z + s * y;
-    p.m[9] = t * y * z - s * x;
-    p.m[10] = t * z * z + c;
-    return p;
+    const auto fini = [](double v) { return std::isfinite(v) ? v : 0.0; };
+    return multiply(Matrice_Translation({fini(o.X), fini(o.Y), fini(o.Z)}),
+                    Matrice_Rotation(static_cast<double>(piece.Valeur), piece.Vecteur));
 }
 
 void Placer_Piece(AppState& app, Piece& piece) {

@@ -136,42 +136,6 @@ Matrice4x4 Matrice_Ortho(double gauche, double droite, double bas, double haut, 
     return r;
 }
 
-Matrice4x4 Matrice_Translation(const Vecteur3D& t) {
-    Matrice4x4 r = Matrice4x4::identite();
-    r.m[12] = t.X;
-    r.m[13] = t.Y;
-    r.m[14] = t.Z;
-    return r;
-}
-
-Matrice4x4 Matrice_Echelle(double sx, double sy, double sz) {
-    Matrice4x4 r = Matrice4x4::identite();
-    r.m[0] = sx;
-    r.m[5] = sy;
-    r.m[10] = sz;
-    return r;
-}
-
-Matrice4x4 Matrice_Rotation(double angle_deg, const Vecteur3D& axe) {
-    Matrice4x4 r = Matrice4x4::identite();
-    const double n = length(axe);
-    if (!(n > 0.0) || !std::isfinite(n)) return r;
-    const double x = axe.X / n, y = axe.Y / n, z = axe.Z / n;
-    const double a = angle_deg * std::numbers::pi / 180.0;
-    const double c = std::cos(a), s = std::sin(a), t = 1.0 - c;
-    // Column by column: m[4c + r] is row r of column c.
-    r.m[0] = t * x * x + c;
-    r.m[1] = t * x * y + s * z;
-    r.m[2] = t * x * z - s * y;
-    r.m[4] = t * x * y - s * z;
-    r.m[5] = t * y * y + c;
-    r.m[6] = t * y * z + s * x;
-    r.m[8] = t * x * z + s * y;
-    r.m[9] = t * y * z - s * x;
-    r.m[10] = t * z * z + c;
-    return r;
-}
-
 Matrice4x4 Matrice_Regard(const Vecteur3D& oeil, const Vecteur3D& centre, const Vecteur3D& haut) {
     const Vecteur3D f = normalise(centre - oeil);
     const Vecteur3D s = normalise(cross(f, haut));

@@ -36,12 +36,8 @@ struct AppState;
 inline constexpr double kDemiCoteVue = 10.0;
 inline constexpr double kProfondeurVue = 1000.0;
 
-// glOrtho, glTranslate, glScale, glRotate (degrees, about an axis that need not be unit; a zero
-// axis turns nothing) and gluLookAt.
+// glOrtho and gluLookAt (translations, scales and rotations: geometry/matrices.h).
 Matrice4x4 Matrice_Ortho(double gauche, double droite, double bas, double haut, double proche, double loin);
-Matrice4x4 Matrice_Translation(const Vecteur3D& t);
-Matrice4x4 Matrice_Echelle(double sx, double sy, double sz);
-Matrice4x4 Matrice_Rotation(double angle_deg, const Vecteur3D& axe);
 Matrice4x4 Matrice_Regard(const Vecteur3D& oeil, const Vecteur3D& centre, const Vecteur3D& haut);
 
 // The projection of a window of w × h pixels (a size of 0 or less is read as 1): the shorter side

@@ -97,49 +97,6 @@ void revolution(Emetteur& e, double r0, double z0, double r1, double z1, int tra
 
 }  // namespace
 
-double cos_degres(double angle_deg) {
-    double r = std::fmod(angle_deg, 360.0);
-    if (r < 0.0) r += 360.0;
-    if (r == 0.0) return 1.0;
-    if (r == 90.0 || r == 270.0) return 0.0;
-    if (r == 180.0) return -1.0;
-    return std::cos(r * radians_par_degre());
-}
-
-double sin_degres(double angle_deg) {
-    double r = std::fmod(angle_deg, 360.0);
-    if (r < 0.0) r += 360.0;
-    if (r == 0.0 || r == 180.0) return 0.0;
-    if (r == 90.0) return 1.0;
-    if (r == 270.0) return -1.0;
-    return std::sin(r * radians_par_degre());
-}
-
-Matrice4x4 matrice_translation(const Vecteur3D& v) {
-    Matrice4x4 t = Matrice4x4::identite();
-    t.m[12] = v.X;
-    t.m[13] = v.Y;
-    t.m[14] = v.Z;
-    return t;
-}
-
-Matrice4x4 matrice_rotation(double degres, const Vecteur3D& axe) {
-    const double n = length(axe);
-    if (!(n > 0.0) || !std::isfinite(n) || !std::isfinite(degres)) return Matrice4x4::identite();
-    const double x = axe.X / n, y = axe.Y / n, z = axe.Z / n;
-    const double c = cos_degres(degres), s = sin_degres(degres), t = 1.0 - c;
-    Matrice4x4 r = Matrice4x4::identite();
-    r.m[0] = t * x * x + c;
-    r.m[1] = t * x * y + s * z;
-    r.m[2] = t * x * z - s * y;
-    r.m[4] = t * x * y - s * z;
-    r.m[5] = t * y * y + c;
-    r.m[6] = t * y * z + s * x;
-    r.m[8] = t * x * z + s * y;
-    r.m[9] = t * y * z - s * x;
-    r.m[10] = t * z * z + c;
-    return r;
-}
 
 void Ajouter_Sphere(Maillage_Vue& sortie, const Matrice4x4& placement, Couleur_Vue couleur, double rayon, int tranches,
                     int piles, Orientation_Quadrique orientation) {
@@ -237,14 +194,14 @@ void Ajouter_Marqueur_Axes(Maillage_Vue& sortie, const Matrice4x4& placement, do
         Couleur_Vue couleur;
     };
     const Fleche fleches[3] = {
-        {matrice_rotation(90.0, {0.0, 1.0, 0.0}), {0.8f, 0.0f, 0.0f, 1.0f}},
-        {matrice_rotation(-90.0, {1.0, 0.0, 0.0}), {0.0f, 0.8f, 0.0f, 1.0f}},
+        {Matrice_Rotation(90.0, {0.0, 1.0, 0.0}), {0.8f, 0.0f, 0.0f, 1.0f}},
+        {Matrice_Rotation(-90.0, {1.0, 0.0, 0.0}), {0.0f, 0.8f, 0.0f, 1.0f}},
         {Matrice4x4::identite(), {0.0f, 0.0f, 0.8f, 1.0f}},
     };
     for (const Fleche& f : fleches) {
         const Matrice4x4 axe = multiply(placement, f.rotation);
         Ajouter_Cylindre(sortie, axe, gris, 0.4 * P, 0.4 * P, 6.0 * P, 16, piles);
-        const Matrice4x4 bout = multiply(axe, matrice_translation({0.0, 0.0, 6.0 * P}));
+        const Matrice4x4 bout = multiply(axe, Matrice_Translation({0.0, 0.0, 6.0 * P}));
         // The disk closes the underside of the cone, so it faces back along the shaft.
         Ajouter_Disque(sortie, bout, f.couleur, 0.0, P, 16, 1, Orientation_Quadrique::Interieure);
         Ajouter_Cone(sortie, bout, f.couleur, P, 4.0 * P, 16, piles);
@@ -256,7 +213,7 @@ void Ajouter_Marqueur_Rotation(Maillage_Vue& sortie, double zoom) {
     const Matrice4x4 identite = Matrice4x4::identite();
     Ajouter_Sphere(sortie, identite, {0.7f, 0.0f, 0.0f, 1.0f}, 0.6 / zoom, 16, 16);
     Ajouter_Disque(sortie, identite, {0.0f, 0.7f, 0.0f, 1.0f}, 0.0, 0.9 / zoom, 16, 1);
-    Ajouter_Disque(sortie, matrice_rotation(90.0, {0.0, 1.0, 0.0}), {0.0f, 0.0f, 0.7f, 1.0f}, 0.0, 0.9 / zoom, 16, 1);
+    Ajouter_Disque(sortie, Matrice_Rotation(90.0, {0.0, 1.0, 0.0}), {0.0f, 0.0f, 0.7f, 1.0f}, 0.0, 0.9 / zoom, 16, 1);
 }
 
 void Ajouter_Marqueur_Origine(Maillage_Vue& sortie, double zoom) {

@@ -53,16 +53,6 @@ void Ajouter_Disque_Partiel(Maillage_Vue& sortie, const Matrice4x4& placement, C
 void Ajouter_Revolution(Maillage_Vue& sortie, const Matrice4x4& placement, Couleur_Vue couleur, double r0, double z0,
                         double r1, double z1, int tranches, int piles);
 
-// Cosine and sine of an angle in degrees, exactly 0 or ±1 at multiples of 90° (so revolved
-// rings meet the axis and the quarter points exactly).
-double cos_degres(double angle_deg);
-double sin_degres(double angle_deg);
-
-// Transforms as glTranslate and glRotate build them (the axis need not be unit; a null axis gives
-// the identity).
-Matrice4x4 matrice_translation(const Vecteur3D& v);
-Matrice4x4 matrice_rotation(double degres, const Vecteur3D& axe);
-
 // The workpiece axes marker, P = `pas` (the grid step): a grey sphere of radius 0.8·P and three
 // arrows X (red), Y (green), Z (blue), each a grey shaft of radius 0.4·P and length 6·P, then a
 // disk of radius P closing a cone of base P and height 4·P in the axis colour (16 slices).

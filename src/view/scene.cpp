@@ -12,37 +12,6 @@ namespace kestrel {
 
 namespace {
 
-constexpr double kRadiansParDegre = 3.14159265358979323846 / 180.0;
-
-// M ← M·T(v)
-void translater(Matrice4x4& M, const Vecteur3D& v) {
-    Matrice4x4 T = Matrice4x4::identite();
-    T.m[12] = v.X;
-    T.m[13] = v.Y;
-    T.m[14] = v.Z;
-    M = multiply(M, T);
-}
-
-// M ← M·R(angle about axis), as glRotate builds it (the axis need not be unit; a null axis turns
-// nothing).
-void tourner(Matrice4x4& M, double degres, const Vecteur3D& axe) {
-    const double n = std::sqrt(axe.X * axe.X + axe.Y * axe.Y + axe.Z * axe.Z);
-    if (n == 0.0 || !std::isfinite(n) || !std::isfinite(degres)) return;
-    const double x = axe.X / n, y = axe.Y / n, z = axe.Z / n;
-    const double a = degres * kRadiansParDegre, c = std::cos(a), s = std::sin(a), t = 1.0 - c;
-    Matrice4x4 R = Matrice4x4::identite();
-    R.m[0] = t * x * x + c;
-    R.m[1] = t * x * y + s * z;
-    R.m[2] = t * x * z - s * y;
-    R.m[4] = t * x * y - s * z;
-    R.m[5] = t * y * y + c;
-    R.m[6] = t * y * z + s * x;
-    R.m[8] = t * x * z + s * y;
-    R.m[9] = t * y * z - s * x;
-    R.m[10] = t * z * z + c;
-    M = multiply(M, R);
-}
-
 Vecteur3D oppose(const Vecteur3D& v) { return {-v.X, -v.Y, -v.Z}; }
 
 double fini(double v) { return std::isfinite(v) ? v : 0.0; }
@@ -86,12 +55,11 @@ Matrice4x4 Matrice_Fixe(const Definition_Machine& machine) {
         case kAxeRotation:
         case kAxeRotationRollOver:
         case kAxeRotationModulo:
-            tourner(M, -fini(e.Valeur), e.Vecteur);
-            translater(M, oppose(e.Origine));
+            M = multiply(M, Matrice_Rotation(-fini(e.Valeur), e.Vecteur));
+            M = multiply(M, Matrice_Translation(oppose(e.Origine)));
             break;
         case kAxeTranslation:
-            translater(M, oppose(e.Origine));
-            translater(M, fini(e.Valeur) * oppose(e.Vecteur));
+            M = multiply(M, Matrice_Translation(oppose(e.Origine) + fini(e.Valeur) * oppose(e.Vecteur)));
             break;
         default: break;
         }
@@ -147,8 +115,8 @@ void Planifier_Scene(const AppState& app, Plan_Scene& plan) {
             if (t == m.Outil_Courant) continue;
             Appel_Maillage a;
             a.maillage = a.nom = kMaillagesOutils + t;
-            a.modele = multiply(plan.fixe, m.Magasin.Placement);
-            translater(a.modele, m.Emplacements_Magasin[static_cast<std::size_t>(t)]);
+            a.modele = multiply(multiply(plan.fixe, m.Magasin.Placement),
+                                Matrice_Translation(m.Emplacements_Magasin[static_cast<std::size_t>(t)]));
             plan.maillages.push_back(a);
         }
     }
@@ -186,10 +154,7 @@ void Construire_Grille(const AppState& app, Maillage_Vue& grille) {
     for (int k = -gy; k <= gy; k += 10) segment(-gx * P, k * P, gx * P, k * P);
 
     // The workpiece axes marker at the workpiece origin, turned with it.
-    const Piece& p = app.piece;
-    Matrice4x4 M = matrice_translation(p.Origine_Piece);
-    M = multiply(M, matrice_rotation(fini(p.Valeur), p.Vecteur));
-    Ajouter_Marqueur_Axes(grille, M, P);
+    Ajouter_Marqueur_Axes(grille, Placement_Piece(app.piece), P);
 }
 
 namespace {
@@ -236,11 +201,11 @@ void boite_et_fleches(const AppState& app, Marqueurs_Scene& mq) {
     };
     for (int f = 1; f <= 6; ++f) {
         const Couleur_Vue couleur = f == p.Face_Selectionnee ? vert : rouge;
-        Matrice4x4 M = matrice_translation(c + faces[f].decalage);
-        M = multiply(M, matrice_rotation(faces[f].angle, faces[f].axe));
+        Matrice4x4 M = Matrice_Translation(c + faces[f].decalage);
+        M = multiply(M, Matrice_Rotation(faces[f].angle, faces[f].axe));
         Maillage_Vue& m = mq.fleches[static_cast<std::size_t>(f)];
         Ajouter_Cylindre(m, M, couleur, 0.3 * P, 0.3 * P, 3.0 * P, 16, piles);
-        const Matrice4x4 bout = multiply(M, matrice_translation({0, 0, 3.0 * P}));
+        const Matrice4x4 bout = multiply(M, Matrice_Translation({0, 0, 3.0 * P}));
         Ajouter_Disque(m, bout, couleur, 0.0, 0.6 * P, 16, 1, Orientation_Quadrique::Interieure);
         Ajouter_Cone(m, bout, couleur, 0.6 * P, 3.0 * P, 16, piles);
     }
@@ -267,13 +232,13 @@ void Construire_Marqueurs(const AppState& app, Marqueurs_Scene& mq) {
     }
 
     if (zoom > 0.0 && v.Point_Monde_Valide && !Glissement_En_Cours(v))
-        Ajouter_Sphere(mq.monde, matrice_translation(v.Point_Monde), {0.7f, 0.0f, 0.0f, 1.0f}, 0.15 / zoom, 16, 16);
+        Ajouter_Sphere(mq.monde, Matrice_Translation(v.Point_Monde), {0.7f, 0.0f, 0.0f, 1.0f}, 0.15 / zoom, 16, 16);
 
     // The program origin marker, turned with the program frame.
     const Repere_Programme& o = app.programme.Origine_Programme;
     Maillage_Vue origine;
     Ajouter_Marqueur_Origine(origine, zoom);
-    const Matrice4x4 M = multiply(matrice_translation(o.origine), matrice_rotation(fini(o.angle_deg), {0, 0, 1}));
+    const Matrice4x4& M = o.F;
     for (Sommet_Vue& s : origine.triangles) {
         const Vecteur3D q = apply(M, {s.p[0], s.p[1], s.p[2]});
         s.p = {static_cast<float>(q.X), static_cast<float>(q.Y), static_cast<float>(q.Z)};

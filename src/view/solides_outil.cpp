@@ -341,7 +341,7 @@ public:
         Ajouter_Revolution(sortie_, identite_, couleur_, r0, z0, r1, z1, kSecteurs, 1);
     }
     void sphere(double z_centre, double rayon, bool) override {
-        Ajouter_Sphere(sortie_, matrice_translation({0.0, 0.0, z_centre}), couleur_, rayon, kSecteurs, kPilesSphere);
+        Ajouter_Sphere(sortie_, Matrice_Translation({0.0, 0.0, z_centre}), couleur_, rayon, kSecteurs, kPilesSphere);
     }
     void maillage(const Maillage& m, double dz) override {
         const std::size_t n = facettes_utilisables(m);

@@ -659,7 +659,7 @@ TEST_F(ExporterOutil, NothingWrittenIsFalse) {
 TEST(Quadriques, SphereNormalsAreUnitOutwardAndFrontFacing) {
     Maillage_Vue v;
     const Vecteur3D centre{3, -2, 7};
-    const Matrice4x4 M = multiply(matrice_translation(centre), matrice_rotation(30.0, {1, 1, 0}));
+    const Matrice4x4 M = multiply(Matrice_Translation(centre), Matrice_Rotation(30.0, {1, 1, 0}));
     Ajouter_Sphere(v, M, {1, 1, 1, 1}, 2.5, 36, 36);
     // 36 × 36 quads less the two pole fans' empty halves.
     ASSERT_EQ(v.triangles.size(), 3u * (36 * 36 * 2 - 2 * 36));
@@ -716,7 +716,7 @@ TEST(Quadriques, PartialDiskAnglesRunClockwiseFromY) {
 TEST(Quadriques, AxesMarkerArrowsPointAlongTheirAxes) {
     Maillage_Vue v;
     const double P = 2.0;
-    Ajouter_Marqueur_Axes(v, matrice_translation({100, 0, 0}), P);
+    Ajouter_Marqueur_Axes(v, Matrice_Translation({100, 0, 0}), P);
     // Each arrow tip lies 10·P out from the marker's centre along its axis, in its colour.
     struct Fleche {
         Couleur_Vue c;

@@ -191,7 +191,10 @@ void VueScene::liberer() {
     pret_ = false;
 }
 
-void VueScene::resizeGL(int, int) {}
+std::pair<int, int> VueScene::taille_pixels() const {
+    const double dpr = devicePixelRatioF();
+    return {std::max(1, static_cast<int>(std::lround(width() * dpr))), std::max(1, static_cast<int>(std::lround(height() * dpr)))};
+}
 
 VueScene::Tampon& VueScene::tampon(int numero) {
     Tampon& t = tampons_[numero];
@@ -387,25 +390,24 @@ void VueScene::dessiner(bool pick) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     if (pick) glDisable(GL_BLEND); else glEnable(GL_BLEND);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    const int w = std::max(1, static_cast<int>(std::lround(width() * devicePixelRatioF())));
-    const int h = std::max(1, static_cast<int>(std::lround(height() * devicePixelRatioF())));
-    projection_ = Matrice_Projection(w, h);
-    vue_ = Matrice_Vue(app_.vue);
+    const auto [w, h] = taille_pixels();
+    const Matrice4x4 projection = Matrice_Projection(w, h);
+    const Matrice4x4 vue = Matrice_Vue(app_.vue);
 
     Planifier_Scene(app_, plan_);
-    monde_ = multiply(vue_, plan_.fixe);
+    const Matrice4x4 monde = multiply(vue, plan_.fixe);
     if (!pick) {
         Matrices_Vue& mv = app_.vue.Matrices;
         mv.Cadre = {0, 0, w, h};
-        mv.Projection = projection_;
-        mv.Vue = vue_;
-        mv.Monde = monde_;
+        mv.Projection = projection;
+        mv.Vue = vue;
+        mv.Monde = monde;
     }
     mettre_a_jour_tampons();
 
     programme_->bind();
     float p[16];
-    en_flottants(projection_, p);
+    en_flottants(projection, p);
     programme_->setUniformValue("u_projection", QMatrix4x4(p).transposed());
     fixer_lumieres();
     float id[4];
@@ -419,17 +421,17 @@ void VueScene::dessiner(bool pick) {
     Construire_Marqueurs(app_, marqueurs_);
     if (!pick) {
         dessiner_marqueur(120, marqueurs_.camera, Matrice_Camera(app_.vue), kModeEclaire, nullptr);
-        dessiner_marqueur(121, marqueurs_.vue, vue_, kModeEclaire, nullptr);
+        dessiner_marqueur(121, marqueurs_.vue, vue, kModeEclaire, nullptr);
     }
     if (plan_.grille) {
         const auto it = tampons_.find(kMaillageGrille);
-        if (it != tampons_.end()) dessiner_tampon(it->second, monde_, eclaire, nom(kMaillageGrille));
+        if (it != tampons_.end()) dessiner_tampon(it->second, monde, eclaire, nom(kMaillageGrille));
     }
-    if (!pick) dessiner_marqueur(122, marqueurs_.monde, monde_, kModeEclaire, nullptr);
+    if (!pick) dessiner_marqueur(122, marqueurs_.monde, monde, kModeEclaire, nullptr);
     if (plan_.parcours) {
         for (const Tampon_Parcours* t : {&parcours_, &parcours_bout_}) {
             if (t->envoyes < 2) continue;
-            charger_matrices(monde_);
+            charger_matrices(monde);
             programme_->setUniformValue("u_mode", couleur);
             if (const float* c = nom(kMaillageParcours)) programme_->setUniformValue("u_nom", QVector4D(c[0], c[1], c[2], c[3]));
             context()->functions()->glVertexAttrib3f(1, 0.0f, 0.0f, 1.0f);
@@ -442,7 +444,7 @@ void VueScene::dessiner(bool pick) {
     for (const Appel_Solide& a : plan_.solides) {
         const auto it = tampons_.find(a.maillage);
         if (it == tampons_.end()) continue;
-        const Matrice4x4 mv = multiply(vue_, a.modele);
+        const Matrice4x4 mv = multiply(vue, a.modele);
         const Couleur_Vue& c = a.couleur;
         // Blending only where it shows: an opaque solid skips it (it costs per pixel).
         if (!pick) {
@@ -471,10 +473,10 @@ void VueScene::dessiner(bool pick) {
     for (const Appel_Maillage& a : plan_.maillages) {
         const auto it = tampons_.find(a.maillage);
         if (it == tampons_.end()) continue;
-        dessiner_tampon(it->second, multiply(vue_, a.modele), eclaire, nom(a.nom));
+        dessiner_tampon(it->second, multiply(vue, a.modele), eclaire, nom(a.nom));
     }
     for (int f = 1; f <= 6; ++f)
-        dessiner_marqueur(kNomFlechesFaces + f, marqueurs_.fleches[static_cast<std::size_t>(f)], monde_, eclaire,
+        dessiner_marqueur(kNomFlechesFaces + f, marqueurs_.fleches[static_cast<std::size_t>(f)], monde, eclaire,
                           nom(kNomFlechesFaces + f));
     programme_->release();
 }
@@ -530,8 +532,7 @@ VueScene::Sous_Curseur VueScene::sous_curseur(int x, int y) {
     makeCurrent();
     if (!pret_) initializeGL();
     const double dpr = devicePixelRatioF();
-    const int w = std::max(1, static_cast<int>(std::lround(width() * dpr)));
-    const int h = std::max(1, static_cast<int>(std::lround(height() * dpr)));
+    const auto [w, h] = taille_pixels();
     if (!fbo_pick_ || w != largeur_pick_ || h != hauteur_pick_) {
         if (!fbo_pick_) {
             glGenFramebuffers(1, &fbo_pick_);

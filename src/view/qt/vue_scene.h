@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 #include "geometry/matrices.h"
 #include "simulation/etat_programme.h"
@@ -57,12 +58,6 @@ public:
     // Saves the view as a JPEG of the given quality, replacing the file; false when it cannot.
     bool enregistrer_jpeg(const std::filesystem::path& chemin, int qualite);
 
-    // The matrices of the last frame: projection, camera (view coordinates) and camera with the
-    // fixed element held still (world coordinates, element 0's frame).
-    const Matrice4x4& projection() const { return projection_; }
-    const Matrice4x4& matrice_vue() const { return vue_; }
-    const Matrice4x4& matrice_monde() const { return monde_; }
-
     // Frames drawn since the widget was made; milliseconds the last pick took.
     std::uint64_t images() const { return images_; }
     double duree_dernier_pick_ms() const { return duree_pick_ms_; }
@@ -84,7 +79,6 @@ signals:
 
 protected:
     void initializeGL() override;
-    void resizeGL(int w, int h) override;
     void paintGL() override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -119,6 +113,8 @@ private:
     void charger_matrices(const Matrice4x4& modele_vue);
     void fixer_lumieres();
     Tampon& tampon(int numero);
+    // The framebuffer's size in device pixels (at least 1 × 1).
+    std::pair<int, int> taille_pixels() const;
 
     AppState& app_;
     Plan_Scene plan_;
@@ -133,9 +129,6 @@ private:
     unsigned fbo_pick_ = 0, couleur_pick_ = 0, profondeur_pick_ = 0;
     int largeur_pick_ = 0, hauteur_pick_ = 0;
 
-    Matrice4x4 projection_ = Matrice4x4::identite();
-    Matrice4x4 vue_ = Matrice4x4::identite();
-    Matrice4x4 monde_ = Matrice4x4::identite();
     std::uint64_t images_ = 0;
     double duree_pick_ms_ = 0.0;
     bool pret_ = false;
