@@ -1,5 +1,8 @@
 #include "geometry/fichiers.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -11,8 +14,11 @@ bool fichier_existe(std::string_view chemin) {
     if (p.empty()) return false;
     std::error_code ec;
     if (std::filesystem::is_directory(p, ec)) return false;
-    std::ifstream in(p, std::ios::binary);
-    return static_cast<bool>(in);
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
 std::uintmax_t taille_fichier(std::string_view chemin) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include <libxml/parser.h>
 #include <libxml/xmlIO.h>
@@ -75,11 +76,58 @@ struct Liberer {
 template <class T>
 using Possede = std::unique_ptr<T, Liberer>;
 
-// Local files may be read; nothing may be written, no folder created, no network reached.
+// The folders a style sheet may read files from (with document(), xsl:import, xsl:include) during
+// the transformation under way; everything runs on the interface thread.
+std::vector<std::filesystem::path>* g_dossiers_lisibles = nullptr;
+
+std::filesystem::path forme_canonique(const std::filesystem::path& p) {
+    std::error_code ec;
+    std::filesystem::path c = std::filesystem::weakly_canonical(std::filesystem::absolute(p, ec), ec);
+    return ec ? std::filesystem::path() : c;
+}
+
+// Whether `chemin` lies inside `dossier` (both canonical), component by component.
+bool dans_dossier(const std::filesystem::path& chemin, const std::filesystem::path& dossier) {
+    auto c = chemin.begin();
+    for (auto d = dossier.begin(); d != dossier.end(); ++d, ++c) {
+        if (d->empty() && std::next(d) == dossier.end()) break;  // a trailing separator
+        if (c == chemin.end() || *c != *d) return false;
+    }
+    return true;
+}
+
+// A local file may be read only inside the allowed folders, its links followed first: a style
+// sheet must not put an arbitrary file of the machine into the page.
+int lecture_autorisee(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char* valeur) {
+    if (valeur == nullptr || g_dossiers_lisibles == nullptr) return 0;
+    const std::filesystem::path chemin = forme_canonique(valeur);
+    if (chemin.empty()) return 0;
+    for (const std::filesystem::path& d : *g_dossiers_lisibles)
+        if (!d.empty() && dans_dossier(chemin, d)) return 1;
+    return 0;
+}
+
+class Dossiers_Lisibles {
+public:
+    explicit Dossiers_Lisibles(std::vector<std::filesystem::path> dossiers) : dossiers_(std::move(dossiers)) {
+        for (std::filesystem::path& d : dossiers_) d = forme_canonique(d);
+        g_dossiers_lisibles = &dossiers_;
+    }
+    ~Dossiers_Lisibles() { g_dossiers_lisibles = nullptr; }
+    Dossiers_Lisibles(const Dossiers_Lisibles&) = delete;
+    Dossiers_Lisibles& operator=(const Dossiers_Lisibles&) = delete;
+
+private:
+    std::vector<std::filesystem::path> dossiers_;
+};
+
+// Local files may be read in the allowed folders; nothing may be written, no folder created, no
+// network reached.
 Possede<xsltSecurityPrefs> preferences_securite() {
     Possede<xsltSecurityPrefs> prefs(xsltNewSecurityPrefs());
     if (!prefs) return prefs;
-    const bool ok = xsltSetSecurityPrefs(prefs.get(), XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid) == 0 &&
+    const bool ok = xsltSetSecurityPrefs(prefs.get(), XSLT_SECPREF_READ_FILE, lecture_autorisee) == 0 &&
+                    xsltSetSecurityPrefs(prefs.get(), XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid) == 0 &&
                     xsltSetSecurityPrefs(prefs.get(), XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid) == 0 &&
                     xsltSetSecurityPrefs(prefs.get(), XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid) == 0 &&
                     xsltSetSecurityPrefs(prefs.get(), XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid) == 0;
@@ -95,7 +143,10 @@ xmlDoc* lire_document(const std::filesystem::path& chemin) {
 }
 
 // The transformed text; nothing when any step failed. Throws FileError when a file cannot be read.
-std::optional<std::string> transformer(const std::filesystem::path& xml, const std::filesystem::path& xsl) {
+std::optional<std::string> transformer(const std::filesystem::path& xml, const std::filesystem::path& xsl,
+                                       const std::filesystem::path& home) {
+    const Dossiers_Lisibles dossiers({home, xml.parent_path().empty() ? "." : xml.parent_path(),
+                                      xsl.parent_path().empty() ? "." : xsl.parent_path()});
     Possede<xsltSecurityPrefs> prefs = preferences_securite();
     if (!prefs) return std::nullopt;
     Garde_XSLT garde(prefs.get());
@@ -145,12 +196,12 @@ std::filesystem::path chemin_page_rapport(const std::filesystem::path& xml) {
     return html;
 }
 
-bool Afficher_Rapport_HTML(AppState&, const std::filesystem::path& xml, const std::filesystem::path& xsl) {
+bool Afficher_Rapport_HTML(AppState& app, const std::filesystem::path& xml, const std::filesystem::path& xsl) {
     const std::filesystem::path html = chemin_page_rapport(xml);
-    std::error_code ec;
-    std::filesystem::remove(html, ec);
     try {
-        const std::optional<std::string> page = transformer(xml, xsl);
+        // The page is replaced only by a whole new one: a failed transformation or a kill leaves
+        // the previous page as it was.
+        const std::optional<std::string> page = transformer(xml, xsl, app.home);
         if (!page) return false;
         write_file_atomic(html, *page);
         return true;

@@ -16,10 +16,11 @@ std::filesystem::path chemin_fichier_xsl(const AppState& app);
 std::filesystem::path chemin_page_rapport(const std::filesystem::path& xml);
 
 // Transforms the report `xml` with the style sheet `xsl` (XSLT 1.0) and writes the result,
-// atomically, to chemin_page_rapport(xml), deleting any older page first. Both files are read
-// without validation and without network access; the style sheet may read local files
-// (document()) but not write any file, create folders or reach the network. Failures are not
-// reported (the window shows whatever page there is); the result tells whether a page was written.
+// atomically, to chemin_page_rapport(xml): an older page is replaced only by a whole new one. Both
+// files are read without validation and without network access; the style sheet may read local
+// files (document(), xsl:import) only inside the Kestrel home, the report's folder and its own
+// folder, and may not write any file, create folders or reach the network. The result tells
+// whether a page was written.
 bool Afficher_Rapport_HTML(AppState& app, const std::filesystem::path& xml, const std::filesystem::path& xsl);
 
 }  // namespace kestrel

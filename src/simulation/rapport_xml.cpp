@@ -97,6 +97,11 @@ std::string texte_rapport(const AppState& app) {
     general("Date", date_du_jour());
     general("NB_Outil", std::to_string(prog.Liste_Outils_Utilises.size()));
     general("NB_Evenement", std::to_string(prog.Evenements.size()));
+    // A run that reached the limits of what it keeps says how much it left out.
+    if (prog.events_dropped > 0) general("Evenements_Non_Conserves", std::to_string(prog.events_dropped));
+    if (prog.tool_calls_dropped > 0) general("Outils_Non_Conserves", std::to_string(prog.tool_calls_dropped));
+    if (prog.path_points_dropped > 0)
+        general("Points_Parcours_Non_Conserves", std::to_string(prog.path_points_dropped));
     general("Temps_Deplacement", format_general(r.Temps_Deplacement, 7));
     general("Image_Machine", r.Image_Machine);
     general("Nom_Machine", app.machine.Nom);
@@ -191,7 +196,7 @@ std::filesystem::path dossier_image_rapport(const std::filesystem::path& xml) {
     return dossier;
 }
 
-int Ecrire_Rapport_XML(AppState& app, const std::filesystem::path& xml) {
+int Ecrire_Rapport_XML(AppState& app, const std::filesystem::path& xml, std::string* raison) {
     Etat_Programme& prog = app.programme;
     Rapport_Simulation& r = prog.Rapport;
     if (r.Fichier.empty() && app.fichier_programme.empty() && prog.Evenements.empty() &&
@@ -205,9 +210,11 @@ int Ecrire_Rapport_XML(AppState& app, const std::filesystem::path& xml) {
         std::error_code ec;
         const bool existe = std::filesystem::is_directory(dossier, ec);
         if (!existe && (!std::filesystem::create_directories(dossier, ec) || ec)) {
+            // The system's reason follows the catalogue's text.
+            const std::string cause = ec ? ec.message() : std::string("not a folder");
             MessageBoxRequest box;
             box.title = "Kestrel";
-            box.text = dossier.string() + "\n" + MyLoadResString(app, 6004);
+            box.text = dossier.string() + "\n" + MyLoadResString(app, 6004) + cause;
             box.icon = MessageIcon::Error;
             app.ui().message(box);
         } else {
@@ -216,9 +223,11 @@ int Ecrire_Rapport_XML(AppState& app, const std::filesystem::path& xml) {
 
         write_file_atomic(xml, texte_rapport(app));
         return kRapportEcrit;
-    } catch (const FileError&) {
+    } catch (const FileError& e) {
+        if (raison) *raison = e.what();
         return kRapportErreurFichier;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (raison) *raison = e.what();
         return kRapportErreurInconnue;
     }
 }

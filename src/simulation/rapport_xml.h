@@ -28,13 +28,14 @@ inline constexpr int kQualiteImageRapport = 75;
 
 // Writes the report to `xml` (atomically). Before it, the picture folder "<xml without
 // extension>_Image" is created when missing (a failure shows an error box with the folder path and
-// message 6004, and the report is written without a picture), and the view is asked to save its
+// message 6004 followed by the system's reason, and the report is written without a picture), and the view is asked to save its
 // picture there as a JPEG named after the program file (see nom_image_rapport); the report's Image
 // becomes the path of that file, or stays empty when the view wrote none.
 // Returns kRapportEcrit, kRapportVide when no program is loaded and no tool call or event was
 // recorded (nothing is written), kRapportErreurFichier when the file could not be written (the
-// previous file, if any, is left as it was), kRapportErreurInconnue on any other failure.
-int Ecrire_Rapport_XML(AppState& app, const std::filesystem::path& xml);
+// previous file, if any, is left as it was), kRapportErreurInconnue on any other failure; on a
+// failure `raison` (when given) receives the system's reason, path included.
+int Ecrire_Rapport_XML(AppState& app, const std::filesystem::path& xml, std::string* raison = nullptr);
 
 // The outcome message of a result: 0 → 2015, 1 → 2017, 4 → 2016, anything else → 2018.
 std::string Message_Rapport_XML(const AppState& app, int resultat);

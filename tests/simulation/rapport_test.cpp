@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
@@ -378,7 +381,9 @@ TEST_F(RapportTest, PictureFolderThatCannotBeCreatedIsReportedAndTheReportStillW
     ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kRapportEcrit);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].icon, MessageIcon::Error);
-    EXPECT_EQ(ui.boxes[0].text, (dir / "Rapport_Image").string() + "\n" + MyLoadResString(app, 6004));
+    // The system's reason follows the catalogue's text.
+    EXPECT_EQ(ui.boxes[0].text,
+              (dir / "Rapport_Image").string() + "\n" + MyLoadResString(app, 6004) + std::strerror(ENOTDIR));
     EXPECT_TRUE(ui.demandes.empty());
     EXPECT_NE(read_file(xml).find("<Image></Image>"), std::string::npos);
 }
@@ -389,10 +394,13 @@ TEST_F(RapportTest, OutcomeWhenThereIsNothingToWriteOrTheFileCannotBeWritten) {
     EXPECT_FALSE(fs::exists(dir / "Rapport.xml"));
     EXPECT_FALSE(fs::exists(dir / "Rapport_Image"));
 
-    // A report in a "folder" that is a file.
+    // A report in a "folder" that is a file: the reason names the path and the system's cause.
     simuler_passe();
     write_file_atomic(dir / "fichier", "x");
-    EXPECT_EQ(Ecrire_Rapport_XML(app, dir / "fichier" / "Rapport.xml"), kRapportErreurFichier);
+    std::string raison;
+    EXPECT_EQ(Ecrire_Rapport_XML(app, dir / "fichier" / "Rapport.xml", &raison), kRapportErreurFichier);
+    EXPECT_NE(raison.find((dir / "fichier" / "Rapport.xml").string()), std::string::npos) << raison;
+    EXPECT_NE(raison.find(std::strerror(ENOTDIR)), std::string::npos) << raison;
 
     const std::vector<std::pair<int, std::string>> messages = {
         {0, "Géneration du fichier XML ok!"}, {1, "Il n'y a rien à écrire"}, {4, "Le fichier n'existe pas."},
@@ -492,11 +500,11 @@ TEST_F(RapportTest, PageIsNotWrittenWhenTheTransformationFails) {
     ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kRapportEcrit);
     const fs::path html = dir / "Rapport.html";
 
-    // The older page is deleted first, whatever happens next.
+    // The older page stays whole: only a complete new page replaces it.
     write_file_atomic(html, "ancienne page");
     write_file_atomic(dir / "casse.xsl", "<xsl:stylesheet");
     EXPECT_FALSE(Afficher_Rapport_HTML(app, xml, dir / "casse.xsl"));
-    EXPECT_FALSE(fs::exists(html));
+    EXPECT_EQ(read_file(html), "ancienne page");
     EXPECT_FALSE(Afficher_Rapport_HTML(app, dir / "absent.xml", fs::path(KESTREL_SOURCE_DIR) / "samples/Config/fiche_ref.xsl"));
     EXPECT_FALSE(Afficher_Rapport_HTML(app, xml, dir / "absente.xsl"));
 
@@ -510,6 +518,39 @@ TEST_F(RapportTest, PageIsNotWrittenWhenTheTransformationFails) {
 </xsl:stylesheet>)");
     EXPECT_FALSE(Afficher_Rapport_HTML(app, xml, dir / "ecrit.xsl"));
     EXPECT_FALSE(fs::exists(cible));
+}
+
+// document() reads files only inside the Kestrel home, the report's folder and the style sheet's
+// folder: a style sheet cannot put another file of the machine into the page.
+TEST_F(RapportTest, StyleSheetReadsLocalFilesOnlyInItsFolders) {
+    simuler_passe();
+    testing::TempDir ailleurs;
+    const fs::path xml = ailleurs / "rapports" / "Rapport.xml";
+    fs::create_directories(xml.parent_path());
+    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kRapportEcrit);
+    testing::TempDir secret;
+    write_file_atomic(secret / "secret.xml", "<s>CONTENU-SECRET</s>");
+    write_file_atomic(xml.parent_path() / "voisin.xml", "<s>CONTENU-VOISIN</s>");
+    write_file_atomic(dir / "maison.xml", "<s>CONTENU-MAISON</s>");
+    // A link inside an allowed folder to a file outside is followed before the check.
+    fs::create_symlink(secret / "secret.xml", xml.parent_path() / "lien.xml");
+
+    const auto feuille = [&](const fs::path& lu) {
+        const fs::path xsl = ailleurs / "styles" / "lit.xsl";
+        fs::create_directories(xsl.parent_path());
+        write_file_atomic(xsl, R"(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  <xsl:template match="/"><html><body>page <xsl:value-of select="document(')" + lu.string() + R"(')/s"/></body></html></xsl:template>
+</xsl:stylesheet>)");
+        fs::remove(chemin_page_rapport(xml));
+        Afficher_Rapport_HTML(app, xml, xsl);
+        return fs::exists(chemin_page_rapport(xml)) ? read_file(chemin_page_rapport(xml)) : std::string();
+    };
+    EXPECT_NE(feuille(xml.parent_path() / "voisin.xml").find("CONTENU-VOISIN"), std::string::npos);
+    EXPECT_NE(feuille(dir / "maison.xml").find("CONTENU-MAISON"), std::string::npos);
+    EXPECT_EQ(feuille(secret / "secret.xml").find("CONTENU-SECRET"), std::string::npos);
+    EXPECT_EQ(feuille(xml.parent_path() / "lien.xml").find("CONTENU-SECRET"), std::string::npos);
+    EXPECT_EQ(feuille(xml.parent_path() / ".." / ".." / secret.path().filename() / "secret.xml").find("CONTENU-SECRET"),
+              std::string::npos);
 }
 
 TEST_F(RapportTest, StyleSheetOfTheSettings) {

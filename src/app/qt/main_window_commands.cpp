@@ -257,8 +257,11 @@ void MainWindow::cmd_documentation_xml() {
                                                      filtre_qt(texte_catalogue(app_, 1410)));
     if (nom.isEmpty()) return;
     const fs::path xml = chemin_std(nom);
-    const int resultat = Ecrire_Rapport_XML(app_, xml);
-    Ecrire_Journal(app_, Message_Rapport_XML(app_, resultat), resultat == kRapportEcrit ? static_cast<int>(TypeJournal::Information) : static_cast<int>(TypeJournal::Erreur));
+    std::string raison;
+    const int resultat = Ecrire_Rapport_XML(app_, xml, &raison);
+    Ecrire_Journal(app_, Message_Rapport_XML(app_, resultat) + (raison.empty() ? std::string() : " " + raison),
+                   resultat == kRapportEcrit ? static_cast<int>(TypeJournal::Information)
+                                             : static_cast<int>(TypeJournal::Erreur));
     if (resultat == kRapportEcrit && Afficher_Rapport_HTML(app_, xml, chemin_fichier_xsl(app_))) {
         if (!visu_xml_) visu_xml_ = new VisuXml(this);
         if (visu_xml_->afficher(chemin_page_rapport(xml))) {
