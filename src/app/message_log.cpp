@@ -1,11 +1,29 @@
 #include "app/message_log.h"
 
 #include "app/app_state.h"
+#include "app/catalogue.h"
 #include "app/file_io.h"
 
 namespace kestrel {
 
+void MessageLog::omettre() {
+    constexpr std::size_t kTete = kMaxLogLines / 2;   // lines kept from the start
+    constexpr std::size_t kBloc = kMaxLogLines / 10;  // lines dropped at a time
+    if (omises_ == 0) {
+        // The first line after the head becomes the mark of the gap; it counts as left out.
+        lignes_[kTete] = {std::string(), static_cast<int>(TypeJournal::Avertissement)};
+        omises_ = 1;
+    }
+    // The oldest lines after the mark go.
+    const auto debut = lignes_.begin() + static_cast<std::ptrdiff_t>(kTete + 1);
+    lignes_.erase(debut, debut + static_cast<std::ptrdiff_t>(kBloc));
+    omises_ += static_cast<std::int64_t>(kBloc);
+    lignes_[kTete].texte = std::to_string(omises_) + texte_omission_;
+    ++generation_;
+}
+
 void MessageLog::ecrire(std::string_view texte, int type) {
+    if (lignes_.size() >= kMaxLogLines) omettre();
     lignes_.push_back({std::string(texte), type});
     switch (type) {
         case 0: image_statut_ = 34; break;
@@ -20,6 +38,8 @@ void MessageLog::ecrire(std::string_view texte, int type) {
 
 void MessageLog::effacer() {
     lignes_.clear();
+    omises_ = 0;
+    ++generation_;
     fond_ = kFondJournalVert;
 }
 
@@ -37,6 +57,7 @@ void MessageLog::sauver_texte(const std::filesystem::path& chemin) const {
 }
 
 void Ecrire_Journal(AppState& app, std::string_view texte, int type) {
+    if (app.journal.lignes().size() >= kMaxLogLines) app.journal.set_omission_text(MyLoadResString(app, 8001));
     app.journal.ecrire(texte, type);
     app.ui().log_changed();
 }

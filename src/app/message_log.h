@@ -24,14 +24,27 @@ struct LigneJournal {
     int type = 0;
 };
 
+// The log keeps at most this many lines, so that a run of any length stays within bounded memory:
+// the first half, one line saying how many were left out, and the most recent lines.
+inline constexpr std::size_t kMaxLogLines = 100'000;
+
 class MessageLog {
 public:
-    // Appends a line break and the text, and applies the kind.
+    // Appends a line break and the text, and applies the kind. A full log first drops its oldest
+    // lines after the first half (a tenth of the limit at a time) and counts them in the line that
+    // marks the gap: the count, then `omission_text`.
     void ecrire(std::string_view texte, int type);
     // Empties the log; the background becomes light green.
     void effacer();
+    // The text after the count in the line that marks left-out lines.
+    void set_omission_text(std::string texte) { texte_omission_ = std::move(texte); }
 
     const std::vector<LigneJournal>& lignes() const { return lignes_; }
+    // Lines left out since the last effacer.
+    std::int64_t lignes_omises() const { return omises_; }
+    // Raised whenever lines were removed (effacer, or lines left out): a view that shows the lines
+    // it has not shown yet must then start again.
+    std::uint64_t generation() const { return generation_; }
     // The whole log as the window shows it: each line preceded by a line break.
     std::string texte() const;
     std::int32_t couleur_fond() const { return fond_; }
@@ -43,7 +56,12 @@ public:
     void sauver_texte(const std::filesystem::path& chemin) const;
 
 private:
+    void omettre();
+
     std::vector<LigneJournal> lignes_;
+    std::int64_t omises_ = 0;
+    std::uint64_t generation_ = 0;
+    std::string texte_omission_ = " ...";
     std::int32_t fond_ = kFondJournalVert;
     int image_statut_ = 0;
     std::string texte_statut_;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -95,7 +96,11 @@ int verifier(const fs::path& fichier, const Options& opt, nlohmann::ordered_json
         return 1;
     }
 
-    // The definition alone first: what its reader had to bring within limits is a problem.
+    // A file that is not a machine definition at all (empty, binary, another INI file) would
+    // otherwise load as a machine of one bare element.
+    if (std::string raison; !is_machine_definition(fichier, &raison)) probleme(raison);
+
+    // The definition alone: what its reader had to bring within limits is a problem.
     {
         Definition_Machine m;
         MachineFileSettings r;
@@ -113,6 +118,14 @@ int verifier(const fs::path& fichier, const Options& opt, nlohmann::ordered_json
     const Definition_Machine& m = app.machine;
     const Bibliotheque_Outils& lib = app.bibliotheque;
 
+    const auto ecartees = [&](const std::string& qui, const Bilan_Maillage& b) {
+        if (b.Facettes_Ecartees > 0)
+            probleme(fmt::format("{} : maillage « {} » : {} facette(s) écartée(s) (coordonnée non finie ou à plus d'un "
+                                 "kilomètre de l'origine) : le test de collision ne les voit pas",
+                                 qui, b.Fichier, b.Facettes_Ecartees));
+    };
+    for (std::size_t i = 0; i < bilan.Elements.size(); ++i) ecartees(fmt::format("Element{}", i), bilan.Elements[i]);
+    ecartees("Magasin", bilan.Magasin);
     for (std::size_t i = 0; i < bilan.Elements.size(); ++i) {
         const Bilan_Maillage& b = bilan.Elements[i];
         if (defaut(b))
@@ -130,6 +143,11 @@ int verifier(const fs::path& fichier, const Options& opt, nlohmann::ordered_json
         probleme(fmt::format("bibliothèque d'outils introuvable : {}", bilan.Fichier_Outils.string()));
     else if (bilan.Resultat_Outils < 0)
         probleme(fmt::format("{} n'est pas une bibliothèque d'outils", bilan.Fichier_Outils.string()));
+    else if (!bilan.Lecture_Outils.whole())
+        probleme(fmt::format("{} ne se lit pas en entier ({} défaut(s) de structure, le premier {}) : des outils "
+                             "peuvent manquer",
+                             bilan.Fichier_Outils.string(), bilan.Lecture_Outils.fault_count,
+                             bilan.Lecture_Outils.structure_faults.front()));
     const Bilan_Position_Origine& po = bilan.Position_Origine;
     if (po.Hors_Course)
         probleme(fmt::format("Position_Origine « {} » : hors course, la machine n'a pas bougé", m.Position_Origine));

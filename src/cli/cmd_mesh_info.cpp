@@ -3,7 +3,8 @@
 //
 //   kestrel-cli mesh-info part.stl [--levels N] [--json]
 //
-// Exit 0 when the file was read, 1 when it is not a readable STL (the reason on stderr).
+// N is 0 to 5, the depths a machine file may ask for. Exit 0 when the file was read, 1 when it is
+// not a readable STL (the reason on stderr). Facets the reader left out are counted.
 
 #include <CLI/CLI.hpp>
 #include <fmt/core.h>
@@ -26,8 +27,6 @@
 namespace kestrel::cli {
 namespace {
 
-// Deeper hierarchies multiply the boxes by up to 8 a level; 10 is already far past any machine.
-constexpr int kNiveauxMaxi = 10;
 
 struct Options {
     std::string fichier;
@@ -101,7 +100,8 @@ int executer(const Options& opt) {
     AppState app(ui);
     Maillage m;
     const bool binaire = est_fichier_stl_binaire(opt.fichier);
-    const std::string lu = LireFichierSTL(app, opt.fichier, m);
+    StlReadReport lecture;
+    const std::string lu = LireFichierSTL(app, opt.fichier, m, &lecture);
     if (lu.empty()) {
         // Boxes went to stderr already; a missing file only left log lines.
         for (const auto& l : app.journal.lignes())
@@ -119,6 +119,7 @@ int executer(const Options& opt) {
         j["format"] = binaire ? "binary" : "ascii";
         j["facets"] = m.NbFacettes;
         j["vertices"] = m.NbVertex;
+        j["dropped_facets"] = lecture.dropped_facets;
         if (e.vide) {
             j["min"] = nullptr;
             j["max"] = nullptr;
@@ -144,6 +145,9 @@ int executer(const Options& opt) {
     fmt::print("format: {}\n", binaire ? "binary" : "ascii");
     fmt::print("facets: {}\n", m.NbFacettes);
     fmt::print("vertices: {}\n", m.NbVertex);
+    if (lecture.dropped_facets > 0)
+        fmt::print("dropped facets: {} (a coordinate not finite or more than {} mm from the origin)\n",
+                   lecture.dropped_facets, nombre(kCoordonneeMaxiMaillage));
     if (e.vide) {
         fmt::print("min: -\nmax: -\n");
     } else {
@@ -170,7 +174,7 @@ void add_mesh_info_command(CLI::App& app) {
     auto opt = std::make_shared<Options>();
     cmd->add_option("file", opt->fichier, "STL file, ASCII or binary")->required();
     cmd->add_option("--levels", opt->niveaux, "Build the box decomposition with this many levels below the first split")
-        ->check(CLI::Range(0, kNiveauxMaxi));
+        ->check(CLI::Range(0, kNiveauDecompositionMaxi));
     cmd->add_flag("--json", opt->json, "Print one JSON object");
     cmd->callback([opt] {
         if (const int code = executer(*opt); code != 0) throw CLI::RuntimeError(code);

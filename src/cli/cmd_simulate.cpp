@@ -6,8 +6,10 @@
 //       [--collision] [--rtcp] [--stop-on-error] [--stop-on-contact] [--report OUT.xml] [--html]
 //       [--json OUT.json] [--home DIR] [--max-lines N]
 //
-// Exit 0 when the run completed without a collision, travel-limit or move-error event, 1 when it
-// had such events or stopped on one, 2 when an input could not be read.
+// Exit 0 when the run completed without an error event, 1 when it had such events (collision,
+// travel limit, move error, a missing sub-program, a tool change the machine cannot make) or
+// stopped before the end, 2 when an input could not be read or an output not written (report, HTML
+// page, JSON summary). The JSON summary gives the exit code and its reasons.
 //
 //   kestrel-cli analyse FILE.nc [--machine ...] [--home DIR] [--json]
 //
@@ -25,6 +27,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/catalogue.h"
@@ -34,6 +37,7 @@
 #include "cli/commands.h"
 #include "geometry/texte.h"
 #include "machine/charger_machine.h"
+#include "machine/fichier_machine.h"
 #include "machine/liste_machines.h"
 #include "mesh/piece.h"
 #include "simulation/pilote.h"
@@ -109,6 +113,10 @@ bool charger_machine(AppState& app, const std::string& texte) {
     int numero = 0;
     const std::optional<Chemins_Machine> c = trouver_machine(app, texte, numero);
     if (!c) return false;
+    if (std::string raison; fs::is_regular_file(c->Fichier_Machine) && !is_machine_definition(c->Fichier_Machine, &raison)) {
+        fmt::print(stderr, "kestrel-cli: {}: {}\n", c->Fichier_Machine.string(), raison);
+        return false;
+    }
     Options_Chargement options;
     options.ecrire_version = false;  // a batch run leaves the user's files as they are
     const Bilan_Chargement b = Charger_Machine(app, numero, c->Dossier_Machine, c->Fichier_Machine, options);
@@ -128,14 +136,25 @@ const char* raison_arret(Fin_Execution f) {
         case Fin_Execution::Arret:
         case Fin_Execution::Sans_Machine: return "stop";
         case Fin_Execution::Point_Arret: return "breakpoint";
+        case Fin_Execution::Erreur_Interne: return "internal_error";
         default: return nullptr;
     }
 }
 
 bool code_erreur(int code) {
     return code == kCodeCollision || code == kCodeLimite || code == kCodeSansContact || code == kCodeSansButee ||
-           code == kCodeErreurDeplacement;
+           code == kCodeErreurDeplacement || code == kCodeErreurFichier || code == kCodeErreurOutil;
 }
+
+// Why a run does not exit 0, one text each, for the JSON summary.
+struct Verdict {
+    int sortie = kSortieOk;
+    std::vector<std::string> raisons;
+    void ajouter(int code, std::string raison) {
+        sortie = std::max(sortie, code);
+        raisons.push_back(std::move(raison));
+    }
+};
 
 nlohmann::ordered_json position_json(const Position_Programme& p, const Position_Auxiliaire& a) {
     return {{"X", p.X}, {"Y", p.Y}, {"Z", p.Z}, {"A", p.A}, {"B", p.B},
@@ -144,7 +163,8 @@ nlohmann::ordered_json position_json(const Position_Programme& p, const Position
 
 nlohmann::ordered_json numero_json(std::int32_t n) { return n > 0 ? nlohmann::ordered_json(n) : nlohmann::ordered_json(); }
 
-nlohmann::ordered_json resume_json(const AppState& app, const Bilan_Execution& bilan, double secondes) {
+nlohmann::ordered_json resume_json(const AppState& app, const Bilan_Execution& bilan, const Verdict& verdict,
+                                   double secondes) {
     const Etat_Programme& p = app.programme;
     nlohmann::ordered_json j;
     j["machine"] = app.machine.Nom;
@@ -165,17 +185,19 @@ nlohmann::ordered_json resume_json(const AppState& app, const Bilan_Execution& b
                               {"g77_line", e.Ligne_G77},
                               {"position", position_json(e.Position, e.Auxiliaire)}});
     j["events"] = std::move(evenements);
+    j["events_dropped"] = p.events_dropped;
     nlohmann::ordered_json outils = nlohmann::ordered_json::array();
     for (const Outil_Utilise& o : p.Liste_Outils_Utilises)
         outils.push_back({{"text", o.Texte}, {"tool", o.Outil}, {"line", o.Ligne}, {"line_number", numero_json(o.Numero_Ligne)}});
     j["tools"] = std::move(outils);
+    j["tool_calls_dropped"] = p.tool_calls_dropped;
     constexpr double inf = std::numeric_limits<double>::infinity();
     Vecteur3D mini{inf, inf, inf}, maxi{-inf, -inf, -inf};
     for (const Point_Parcours& q : p.Parcours_Outil) {
         mini = {std::min(mini.X, q.Point.X), std::min(mini.Y, q.Point.Y), std::min(mini.Z, q.Point.Z)};
         maxi = {std::max(maxi.X, q.Point.X), std::max(maxi.Y, q.Point.Y), std::max(maxi.Z, q.Point.Z)};
     }
-    nlohmann::ordered_json parcours = {{"points", p.Parcours_Outil.size()}};
+    nlohmann::ordered_json parcours = {{"points", p.Parcours_Outil.size()}, {"points_dropped", p.path_points_dropped}};
     if (!p.Parcours_Outil.empty()) {
         parcours["min"] = {mini.X, mini.Y, mini.Z};
         parcours["max"] = {maxi.X, maxi.Y, maxi.Z};
@@ -188,6 +210,9 @@ nlohmann::ordered_json resume_json(const AppState& app, const Bilan_Execution& b
     nlohmann::ordered_json journal = nlohmann::ordered_json::array();
     for (const LigneJournal& l : app.journal.lignes()) journal.push_back({{"kind", l.type}, {"text", l.texte}});
     j["log"] = std::move(journal);
+    j["log_lines_dropped"] = app.journal.lignes_omises();
+    j["exit_code"] = verdict.sortie;
+    j["reasons"] = verdict.raisons;
     j["elapsed_s"] = secondes;
     return j;
 }
@@ -223,34 +248,59 @@ int simuler(const Options& opt) {
     p.Repaint = false;
     p.Lignes_Maxi = opt.lignes_maxi;
 
+    // What the loads logged (a mesh with facets left out, a library that did not read whole): the
+    // run starts a new log.
+    for (const LigneJournal& l : app.journal.lignes())
+        if (l.type == static_cast<int>(TypeJournal::Avertissement) || l.type == static_cast<int>(TypeJournal::Erreur))
+            fmt::print("{}\n", l.texte);
+
     const auto debut = std::chrono::steady_clock::now();
     const Bilan_Execution bilan = Executer_Depuis_Debut(app);
     const double secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
 
     for (const LigneJournal& l : app.journal.lignes()) fmt::print("{}\n", l.texte);
 
-    int sortie = kSortieOk;
-    if (!bilan.termine()) sortie = kSortieEvenements;
-    for (const Evenement& e : p.Evenements)
-        if (code_erreur(e.Code)) sortie = kSortieEvenements;
+    Verdict verdict;
+    if (!bilan.termine()) {
+        const char* raison = raison_arret(bilan.Fin);
+        verdict.ajouter(kSortieEvenements, fmt::format("stopped: {}", raison ? raison : "stop"));
+    }
+    for (const Evenement& e : p.Evenements) {
+        if (!code_erreur(e.Code)) continue;
+        verdict.ajouter(kSortieEvenements, e.Position_Editeur >= 0
+                                               ? fmt::format("{} (line {}: {})", e.Texte, e.Position_Editeur + 1, e.Ligne)
+                                               : fmt::format("{} ({})", e.Texte, e.Ligne));
+    }
+    // Error events past the limit of those kept still make the run fail.
+    if (p.events_dropped > 0 && verdict.sortie == kSortieOk)
+        verdict.ajouter(kSortieEvenements, fmt::format("{} events not kept: the run may hold errors", p.events_dropped));
 
     if (!opt.rapport.empty()) {
-        const int r = Ecrire_Rapport_XML(app, opt.rapport);
-        fmt::print(stderr, "{}\n", Message_Rapport_XML(app, r));
-        if (r != kRapportEcrit) return kSortieEntree;
-        if (opt.html && !Afficher_Rapport_HTML(app, opt.rapport, chemin_fichier_xsl(app)))
-            fmt::print(stderr, "kestrel-cli: the HTML page of {} could not be made with {}\n", opt.rapport,
-                       chemin_fichier_xsl(app).string());
+        std::string raison;
+        const int r = Ecrire_Rapport_XML(app, opt.rapport, &raison);
+        const std::string message = Message_Rapport_XML(app, r) + (raison.empty() ? std::string() : " " + raison);
+        fmt::print(stderr, "{}\n", message);
+        if (r != kRapportEcrit) {
+            verdict.ajouter(kSortieEntree, "report: " + message);
+        } else if (opt.html && !Afficher_Rapport_HTML(app, opt.rapport, chemin_fichier_xsl(app))) {
+            const std::string texte = fmt::format("the HTML page of {} could not be made with {}", opt.rapport,
+                                                  chemin_fichier_xsl(app).string());
+            fmt::print(stderr, "kestrel-cli: {}\n", texte);
+            verdict.ajouter(kSortieEntree, "html: " + texte);
+        }
     }
     if (!opt.json.empty()) {
         try {
-            write_file_atomic(opt.json, resume_json(app, bilan, secondes).dump(2) + "\n");
+            // Texts read from files may hold bytes that are not UTF-8: replace them rather than fail.
+            write_file_atomic(opt.json, resume_json(app, bilan, verdict, secondes)
+                                                .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
+                                            "\n");
         } catch (const std::exception& e) {
             fmt::print(stderr, "kestrel-cli: {}\n", e.what());
             return kSortieEntree;
         }
     }
-    return sortie;
+    return verdict.sortie;
 }
 
 int analyser(const Options& opt) {

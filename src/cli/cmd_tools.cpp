@@ -1,10 +1,12 @@
 // kestrel-cli tools: what a tool library file holds -- cutters, holders, assemblies, magazine
 // places and cutting data -- as readable tables, and with --write the library written back.
 //
-//   kestrel-cli tools Tool.xml [--write OUT.xml] [--xsl STYLE.xsl]
+//   kestrel-cli tools Tool.xml [--write OUT.xml [--force]] [--xsl STYLE.xsl]
 //
 // Lengths are shown in millimetres whatever the item's unit. Boxes and the reader's warnings go to
-// stderr. Exit 0 when the file was read (and written), 1 when it cannot be read or written.
+// stderr. Exit 0 when the file was read whole (and written), 1 when it cannot be read or written or
+// does not read whole (a fault of its element structure, with its line on stderr); such a library
+// is written only with --force.
 
 #include <CLI/CLI.hpp>
 #include <fmt/core.h>
@@ -33,6 +35,7 @@ struct Options {
     std::string fichier;
     std::string sortie;
     std::optional<std::string> xsl;
+    bool forcer = false;
 };
 
 // Columns aligned on the widest cell; numbers to the right. Widths count characters, not bytes.
@@ -194,7 +197,8 @@ int executer(const Options& opt) {
         return 1;
     }
     Bibliotheque_Outils lib;
-    const std::int16_t lus = Lire_Bibliotheque_Texte(app, lib, texte, opt.fichier, true, "");
+    ToolLibraryReadReport lecture;
+    const std::int16_t lus = Lire_Bibliotheque_Texte(app, lib, texte, opt.fichier, true, "", &lecture);
     imprimer_journal(app, 0);
     if (lus < 0) {
         fmt::print(stderr, "tools: {} is not a tool library: its first line is not {}\n", opt.fichier,
@@ -202,8 +206,16 @@ int executer(const Options& opt) {
         return 1;
     }
     imprimer(lib);
+    if (!lecture.whole())
+        fmt::print(stderr, "tools: {} does not read whole ({} structure fault{}): items may be missing\n", opt.fichier,
+                   lecture.fault_count, lecture.fault_count > 1 ? "s" : "");
 
     if (!opt.sortie.empty()) {
+        // Writing what was read from a damaged file would make the loss permanent.
+        if (!lecture.whole() && !opt.forcer) {
+            fmt::print(stderr, "tools: nothing written to {}; --force writes what was read anyway\n", opt.sortie);
+            return 1;
+        }
         const std::size_t avant = app.journal.lignes().size();
         if (Ecrire_Bibliotheque(app, lib, opt.sortie, true) != 0) {
             imprimer_journal(app, avant);
@@ -211,7 +223,7 @@ int executer(const Options& opt) {
         }
         fmt::print("\nwritten to {}\n", opt.sortie);
     }
-    return 0;
+    return lecture.whole() ? 0 : 1;
 }
 
 void add_tools_command(CLI::App& app) {
@@ -220,6 +232,7 @@ void add_tools_command(CLI::App& app) {
     cmd->add_option("file", opt->fichier, "Tool library file")->required();
     cmd->add_option("--write", opt->sortie, "Write the library read to this file");
     cmd->add_option("--xsl", opt->xsl, "Style sheet named in the written file (default: the settings' Fichier_XSL)");
+    cmd->add_flag("--force", opt->forcer, "With --write: write even a library that did not read whole");
     cmd->callback([opt] {
         if (const int code = executer(*opt); code != 0) throw CLI::RuntimeError(code);
     });

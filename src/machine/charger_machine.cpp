@@ -194,7 +194,9 @@ Bilan_Maillage Lire_Maillage_Machine(AppState& app, const fs::path& dossier, std
         Ecrire_Journal(app, chemin->string(), journal(TypeJournal::Normal));
         return b;
     }
-    LireFichierSTL(app, chemin->string(), maillage);
+    StlReadReport lecture;
+    LireFichierSTL(app, chemin->string(), maillage, &lecture);
+    b.Facettes_Ecartees = lecture.dropped_facets;
     b.Etat = maillage.NbFacettes > 0 ? Etat_Maillage::Lu : Etat_Maillage::Vide;
     return b;
 }
@@ -329,7 +331,8 @@ Bilan_Chargement Charger_Machine(AppState& app, int numero, const fs::path& doss
     // previous machine's tools must not stay behind.
     app.bibliotheque = Bibliotheque_Outils{};
     bilan.Resultat_Outils =
-        Lire_Bibliotheque(app, app.bibliotheque, bilan.Fichier_Outils, true, bilan.Fichier_Outils.string());
+        Lire_Bibliotheque(app, app.bibliotheque, bilan.Fichier_Outils, true, bilan.Fichier_Outils.string(),
+                          &bilan.Lecture_Outils);
     if (app.bibliotheque.Tsets.size() < static_cast<std::size_t>(std::max<int>(m.NB_outil, 0)) + 1)
         app.bibliotheque.Tsets.resize(static_cast<std::size_t>(m.NB_outil) + 1);
 

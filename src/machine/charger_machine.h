@@ -17,6 +17,7 @@
 #include "geometry/positions.h"
 #include "geometry/repere_programme.h"
 #include "machine/definition_machine.h"
+#include "toollib/lecture_xml.h"
 #include "mesh/piece.h"
 #include "nc/bloc_iso.h"
 
@@ -87,6 +88,9 @@ struct Bilan_Maillage {
     Etat_Maillage Etat = Etat_Maillage::Sans_Fichier;
     std::string Fichier;           // the name as the definition gives it
     std::filesystem::path Chemin;  // where it was looked for (empty when refused or none)
+    // Facets the reader left out (a coordinate not finite or out of bounds): the collision test
+    // would not see them.
+    std::int32_t Facettes_Ecartees = 0;
 };
 
 // What Position_Origine did at load.
@@ -103,6 +107,7 @@ struct Bilan_Chargement {
     std::filesystem::path Fichier_Outils;  // the tool library looked for
     bool Outils_Existe = false;            // that file exists
     int Resultat_Outils = 0;               // Lire_Bibliotheque's result (items read, -1 not a library)
+    ToolLibraryReadReport Lecture_Outils;  // faults of the library's structure
     Bilan_Position_Origine Position_Origine;
     // Whether some mesh named by the definition is missing, refused or empty.
     bool maillage_en_defaut() const;

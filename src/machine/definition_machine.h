@@ -34,8 +34,7 @@ inline constexpr int kNbAxeMaxi = 20;
 inline constexpr int kNbOutilMaxi = 1000;
 inline constexpr int kNbMacrosMaxi = 1000;
 inline constexpr int kNbReperesMaxi = 1000;
-// Depth of the box decomposition of meshes (each level may double the boxes).
-inline constexpr int kNiveauDecompositionMaxi = 5;
+// Depth of the box decomposition of meshes: kNiveauDecompositionMaxi (mesh/maillage.h).
 
 // Axis types (Type_axe); the catalogue text of type t is message 1980 + t.
 inline constexpr std::int16_t kAxeFixe = 0;

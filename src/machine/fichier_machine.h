@@ -26,6 +26,12 @@ class IniDocument;
 // outside the element list are brought within them with a log line.
 // With `ecrire_version` false nothing is written: the file is only read (a check of a machine
 // changes nothing, and a missing file stays missing).
+// Whether a file is a machine definition at all: readable, with a [Machine] section that gives
+// the element count. An empty file, a binary file or another INI file would otherwise read as a
+// machine of one bare element. When it is not, `raison` says what is missing (in French, like the
+// other log lines).
+bool is_machine_definition(const std::filesystem::path& fichier, std::string* raison = nullptr);
+
 void Lire_Definition_Machine(AppState& app, const std::filesystem::path& fichier, Definition_Machine& machine,
                              MachineFileSettings& reglages, bool ecrire_version = true);
 

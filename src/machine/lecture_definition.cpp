@@ -1,6 +1,8 @@
 // Reading the machine definition file, in the order its repairs depend on.
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include <fmt/format.h>
@@ -9,7 +11,9 @@
 #include "app/error.h"
 #include "app/ini_file.h"
 #include "app/message_log.h"
+#include "app/number_text.h"
 #include "geometry/fichiers.h"
+#include "geometry/texte.h"
 #include "app/ini_file.h"
 #include "machine/fichier_machine.h"
 #include "app/valeurs_fichier.h"
@@ -29,12 +33,38 @@ public:
         return doc_.get(section, cle).value_or(std::string());
     }
     std::int16_t entier(std::string_view section, std::string_view cle) const {
-        return lire_entier16(texte(section, cle));
+        const std::string t = texte(section, cle);
+        verifier_nombre(section, cle, t, 32767.0);
+        return lire_entier16(t);
     }
-    float simple(std::string_view section, std::string_view cle) const { return lire_simple(texte(section, cle)); }
-    double reel(std::string_view section, std::string_view cle) const { return lire_reel(texte(section, cle)); }
+    float simple(std::string_view section, std::string_view cle) const {
+        const std::string t = texte(section, cle);
+        verifier_nombre(section, cle, t, std::numeric_limits<float>::max());
+        return lire_simple(t);
+    }
+    double reel(std::string_view section, std::string_view cle) const {
+        const std::string t = texte(section, cle);
+        verifier_nombre(section, cle, t, std::numeric_limits<double>::max() / 2);
+        return lire_reel(t);
+    }
     std::int32_t entier32(std::string_view section, std::string_view cle) const {
-        return lire_entier32(texte(section, cle));
+        const std::string t = texte(section, cle);
+        verifier_nombre(section, cle, t, 2147483647.0);
+        return lire_entier32(t);
+    }
+
+    // A count or index read within mini..maxi; a value outside is brought to the nearer bound and
+    // logged with the text the file holds.
+    std::int16_t entier_borne(std::string_view section, std::string_view cle, int mini, int maxi) const {
+        const std::string t = texte(section, cle);
+        const double v = lire_nombre(t);
+        if (v >= mini - 0.5 && v < maxi + 0.5) return lire_entier16(t);
+        const auto borne = static_cast<std::int16_t>(v < mini ? mini : maxi);
+        Ecrire_Journal(app_,
+                       fmt::format("Fichier machine {} : [{}] {} = {} hors limites ({} à {}), ramené à {}", origine_,
+                                   section, cle, trim(t), mini, maxi, borne),
+                       static_cast<int>(TypeJournal::Avertissement));
+        return borne;
     }
     std::string chemin(std::string_view section, std::string_view cle) const {
         return normaliser_chemin(texte(section, cle));
@@ -52,6 +82,23 @@ public:
     }
 
 private:
+    // A number the file gives as NaN or infinity reads 0, one beyond the field's range its bound:
+    // either is logged, since the machine then differs from what the file says.
+    void verifier_nombre(std::string_view section, std::string_view cle, std::string_view t, double limite) const {
+        std::string_view debut = trim(t);
+        if (!debut.empty() && (debut[0] == '+' || debut[0] == '-')) debut.remove_prefix(1);
+        const std::string mot = to_lower_ascii(std::string(debut.substr(0, 3)));
+        const char* defaut = nullptr;
+        if (mot == "nan" || mot == "inf")
+            defaut = "pas un nombre fini, lu 0";
+        else if (std::fabs(lire_nombre(t)) > limite)
+            defaut = "nombre trop grand pour ce champ, ramené à sa limite";
+        if (defaut)
+            Ecrire_Journal(app_,
+                           fmt::format("Fichier machine {} : [{}] {} = {} : {}", origine_, section, cle, trim(t), defaut),
+                           static_cast<int>(TypeJournal::Avertissement));
+    }
+
     AppState& app_;
     const IniDocument& doc_;
     std::string_view origine_;
@@ -91,7 +138,7 @@ void lire_element(const Lecteur& l, int element, int i, Element_Machine& e) {
     e.Origine = {l.reel(s, "Origine_X"), l.reel(s, "Origine_Y"), l.reel(s, "Origine_Z")};
     e.Vecteur = {l.reel(s, "Vecteur_X"), l.reel(s, "Vecteur_Y"), l.reel(s, "Vecteur_Z")};
     e.Visible = l.entier(s, "Visible");
-    e.ElementAssocie = l.borner(l.entier(s, "ElementAssocie"), 0, element, s, "ElementAssocie");
+    e.ElementAssocie = l.entier_borne(s, "ElementAssocie", 0, element);
     e.TesteCollision = l.entier(s, "TesteCollision");
     e.Transparence = l.entier(s, "Transparence");
     e.Filaire = l.entier(s, "Filaire");
@@ -102,7 +149,7 @@ void lire_element(const Lecteur& l, int element, int i, Element_Machine& e) {
 void lire_magasin(const Lecteur& l, Definition_Machine& m) {
     constexpr std::string_view s = "Magasin";
     Element_Machine& g = m.Magasin;
-    m.PositionMagasin = l.borner(l.entier(s, "PositionMagasin"), 0, m.Element + 1, s, "PositionMagasin");
+    m.PositionMagasin = l.entier_borne(s, "PositionMagasin", 0, m.Element + 1);
     g.Mini_axe = l.simple(s, "Mini_axe");
     g.Maxi_axe = l.simple(s, "Maxi_axe");
     g.OffsetAxe = l.simple(s, "OffsetAxe");
@@ -123,7 +170,7 @@ void Lire_Definition_Machine(AppState& app, const IniDocument& doc, std::string_
     m = Definition_Machine{};
 
     // Element count and the tool-side group (0 means the last element).
-    m.Element = l.borner(l.entier(kMachine, "Element"), 0, kElementMaxi, kMachine, "Element");
+    m.Element = l.entier_borne(kMachine, "Element", 0, kElementMaxi);
     m.Element_Principaux = l.entier(kMachine, "Element_Principaux");
     if (m.Element_Principaux == 0) m.Element_Principaux = m.Element;
     m.Element_Principaux = l.borner(m.Element_Principaux, 0, m.Element, kMachine, "Element_Principaux");
@@ -167,15 +214,14 @@ void Lire_Definition_Machine(AppState& app, const IniDocument& doc, std::string_
     m.Nom = l.texte(kMachine, "Nom");
     m.Type = l.entier(kMachine, "Type");
     m.Remarque = l.texte(kMachine, "Remarque");
-    m.Niveau_Decomposition = l.borner(l.entier(kMachine, "Niveau_Decomposition"), 0, kNiveauDecompositionMaxi,
-                                      kMachine, "Niveau_Decomposition");
+    m.Niveau_Decomposition = l.entier_borne(kMachine, "Niveau_Decomposition", 0, kNiveauDecompositionMaxi);
     if (m.Niveau_Decomposition == 0) m.Niveau_Decomposition = 1;
-    m.NB_axe = l.borner(l.entier(kMachine, "NB_axe"), 0, std::min<int>(kNbAxeMaxi, m.Element), kMachine, "NB_axe");
-    m.Element_Fixe = l.borner(l.entier(kMachine, "Element_Fixe"), 0, m.Element, kMachine, "Element_Fixe");
+    m.NB_axe = l.entier_borne(kMachine, "NB_axe", 0, std::min<int>(kNbAxeMaxi, m.Element));
+    m.Element_Fixe = l.entier_borne(kMachine, "Element_Fixe", 0, m.Element);
     m.Element_Pilote = l.entier(kMachine, "Element_Piloté");
     if (m.Element_Pilote == 0) m.Element_Pilote = m.Element_Principaux;
     m.Element_Pilote = l.borner(m.Element_Pilote, 0, m.Element, kMachine, "Element_Piloté");
-    m.Element_Pivot = l.borner(l.entier(kMachine, "Element_Pivot"), 0, m.Element, kMachine, "Element_Pivot");
+    m.Element_Pivot = l.entier_borne(kMachine, "Element_Pivot", 0, m.Element);
     m.Mode_Pivot = l.entier(kMachine, "Mode_Pivot");
     m.MultiBroche = l.entier(kMachine, "MultiBroche");
 
@@ -190,7 +236,7 @@ void Lire_Definition_Machine(AppState& app, const IniDocument& doc, std::string_
     m.Fichier_Image = l.chemin(kMachine, "Fichier_Image");
     m.AnalyseFichier = l.entier(kMachine, "AnalyseFichier");
     if (m.Extension_ISO.empty()) m.Extension_ISO = "*.nc";
-    m.NB_outil = l.borner(l.entier(kMachine, "NB_outil"), 0, kNbOutilMaxi, kMachine, "NB_outil");
+    m.NB_outil = l.entier_borne(kMachine, "NB_outil", 0, kNbOutilMaxi);
 
     for (int i = 0; i <= m.Element; ++i) lire_element(l, m.Element, i, m.Elements[static_cast<std::size_t>(i)]);
     lire_magasin(l, m);
@@ -231,14 +277,14 @@ void Lire_Definition_Machine(AppState& app, const IniDocument& doc, std::string_
     // User macros and stored frames.
     {
         constexpr std::string_view s = "MACRO_UTILISATEUR";
-        const int n = l.borner(l.entier(s, "NB_MACRO_UTILISATEUR"), 0, kNbMacrosMaxi, s, "NB_MACRO_UTILISATEUR");
+        const int n = l.entier_borne(s, "NB_MACRO_UTILISATEUR", 0, kNbMacrosMaxi);
         m.Macros.resize(static_cast<std::size_t>(n) + 1);
         for (int i = 1; i <= n; ++i)
             m.Macros[static_cast<std::size_t>(i)] = l.texte(s, "MACRO_UTILISATEUR_" + std::to_string(i));
     }
     {
         constexpr std::string_view s = "REPERE_MACHINE";
-        const int n = l.borner(l.entier(s, "NB_REPERE_MACHINE"), 0, kNbReperesMaxi, s, "NB_REPERE_MACHINE");
+        const int n = l.entier_borne(s, "NB_REPERE_MACHINE", 0, kNbReperesMaxi);
         m.Reperes.resize(static_cast<std::size_t>(n) + 1);
         for (int i = 1; i <= n; ++i)
             m.Reperes[static_cast<std::size_t>(i)] = lire_repere(l.texte(s, "REPERE_MACHINE_" + std::to_string(i)));
@@ -264,6 +310,23 @@ void Lire_Definition_Machine(AppState& app, const std::filesystem::path& fichier
         }
     }
     Lire_Definition_Machine(app, *doc, fichier.string(), machine, reglages);
+}
+
+bool is_machine_definition(const std::filesystem::path& fichier, std::string* raison) {
+    const auto refuser = [&](std::string texte) {
+        if (raison) *raison = std::move(texte);
+        return false;
+    };
+    std::string erreur;
+    const std::optional<IniDocument> doc = IniDocument::load_for_update(fichier, &erreur);
+    if (!doc) return refuser(fmt::format("fichier illisible : {}", erreur));
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fichier, ec)) return refuser("fichier introuvable");
+    const std::vector<std::string> sections = doc->sections();
+    if (std::none_of(sections.begin(), sections.end(), [](const std::string& n) { return equals_ignore_case(n, "Machine"); }))
+        return refuser("le fichier n'a pas de section [Machine] : ce n'est pas une définition de machine");
+    if (!doc->get(kMachine, "Element")) return refuser("[Machine] sans clé Element : le nombre d'éléments manque");
+    return true;
 }
 
 Repere_Machine lire_repere(std::string_view texte) {

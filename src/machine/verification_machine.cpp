@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "app/noms_fichiers.h"
 #include "app/number_text.h"
 #include "simulation/cinematique.h"
 
@@ -247,6 +248,27 @@ std::vector<Constat> Verifier_Machine(const Definition_Machine& m) {
         if (!place(i))
             avertir(fmt::format("{} n'est placé par rien : après la broche et dans aucune chaîne latérale",
                                 nom_element(m, i)));
+
+    // Axis kinds the kinematics does not know, and moving axes without a direction.
+    for (int i = 0; i <= der; ++i) {
+        const int type = e(i).Type_axe;
+        if (type != kAxeFixeLu && (type < kAxeFixe || type > kAxePiece)) {
+            probleme(fmt::format("{} : Type_axe = {} inconnu (0 à 10 attendu)", nom_element(m, i), type));
+            continue;
+        }
+        const bool mobile = type >= kAxeRotation && type <= kAxeAuxiliaireTranslation;
+        const Vecteur3D& v = e(i).Vecteur;
+        if (mobile && !(std::fabs(v.X) + std::fabs(v.Y) + std::fabs(v.Z) > 0.0))
+            probleme(fmt::format("{} : vecteur d'axe nul (Vecteur_X, Vecteur_Y, Vecteur_Z) : l'axe ne peut pas bouger",
+                                 nom_element(m, i)));
+    }
+
+    // User macros become file names in the machine folder: a name must not lead out of it.
+    for (std::size_t k = 1; k < m.Macros.size(); ++k)
+        if (!m.Macros[k].empty() && !nom_fichier_simple(m.Macros[k]))
+            probleme(fmt::format("MACRO_UTILISATEUR_{} « {} » : nom refusé, un nom de fichier simple est attendu "
+                                 "(sans chemin ni ..)",
+                                 k, m.Macros[k]));
 
     // Smaller slips.
     if (!(e(0).Origine == Vecteur3D{})) avertir("Element0 porte la pièce : son origine devrait être nulle");

@@ -107,6 +107,24 @@ public:
         }
     }
 
+    // The octants (of the box the axes belong to) whose intervals on the three box axes overlap the
+    // facet's, each widened by `marge` of the magnitudes: a coarser test that never misses.
+    std::uint8_t octants_englobants(const std::array<Vecteur3D, 8>& centres, double marge) const {
+        std::uint8_t bits = 0;
+        for (int o = 0; o < 8; ++o) {
+            const double jeu = marge * (grandeur_ + std::max({std::fabs(centres[o].X), std::fabs(centres[o].Y),
+                                                              std::fabs(centres[o].Z)}));
+            bool dedans = true;
+            for (int i = 0; i < 3 && dedans; ++i) {
+                const double c = dot3(centres[o], axe_[i]);
+                const double r = rayon_[i] + jeu * norme1_[i];
+                dedans = c + r >= mini_[i] && c - r <= maxi_[i];
+            }
+            if (dedans) bits |= static_cast<std::uint8_t>(1u << o);
+        }
+        return bits;
+    }
+
     // The ten other axes (after `completer`).
     bool sur_autres_axes(const Vecteur3D& centre, double echelle) const {
         for (int i = 3; i < kAxes; ++i) {
@@ -180,9 +198,9 @@ Boite_Decomposition Boite_Englobante(AppState& app, const Maillage& m) {
     for (std::size_t i = 0; i < fin; ++i) {
         const double c[3] = {m.Vertex[i].X, m.Vertex[i].Y, m.Vertex[i].Z};
         for (int k = 0; k < 3; ++k) {
-            // An infinite or NaN coordinate (a binary file may hold one) would make every box
-            // infinite; it is left out, and its facets overlap no box.
-            if (!std::isfinite(c[k])) continue;
+            // A coordinate that is not finite or lies out of bounds would make every box huge or
+            // infinite and overflow the tests; it is left out, and its facet is not taken.
+            if (!(std::fabs(c[k]) <= kCoordonneeMaxiMaillage)) continue;
             mini[k] = std::min(mini[k], c[k]);
             maxi[k] = std::max(maxi[k], c[k]);
         }
@@ -228,8 +246,16 @@ void Subdiviser_Boite(AppState& app, Boite_Decomposition boite, Boites& boites, 
                 if (!axes.sur_autres_axes(centres[o], echelle)) continue;
             }
             bits |= static_cast<std::uint8_t>(1u << o);
-            ++comptes[o];
         }
+        // The facet is in the box, so it meets an octant: if rounding made the exact test say
+        // otherwise, the octants its bounding box reaches take it (all of them at worst).
+        const Facette& f = boite.Facettes[i];
+        if (bits == 0 && facet_within_bounds(f.P1, f.P2, f.P3)) {
+            bits = axes.octants_englobants(centres, 1e-9);
+            if (bits == 0) bits = 0xFF;
+        }
+        for (int o = 0; o < 8; ++o)
+            if (bits & (1u << o)) ++comptes[o];
         octants[i] = bits;
     }
 
@@ -271,20 +297,28 @@ void Subdiviser_Boite(AppState& app, Boite_Decomposition boite, Boites& boites, 
     boites[static_cast<std::size_t>(indice)] = std::move(boite);
 }
 
-void Decomposer_Maillage(AppState& app, const Maillage& m, Boites& boites, std::string_view nom, int niveaux) {
+std::int32_t Decomposer_Maillage(AppState& app, const Maillage& m, Boites& boites, std::string_view nom, int niveaux) {
+    niveaux = std::min(niveaux, kNiveauDecompositionMaxi);
     // The root and the spare slot.
     boites.clear();
     boites.resize(2);
 
-    // The root box holds every complete facet of the mesh.
+    // The root box holds every complete facet of the mesh within bounds.
     Boite_Decomposition racine = Boite_Englobante(app, m);
     racine.Parent = -1;
     const std::size_t nf =
         std::min(static_cast<std::size_t>(std::max(m.NbFacettes, 0)), sommets_presents(m) / 3);
     reserver_grand(racine.Facettes, nf);
-    for (std::size_t k = 0; k < nf; ++k)
-        racine.Facettes.push_back({m.Vertex[3 * k], m.Vertex[3 * k + 1], m.Vertex[3 * k + 2]});
-    racine.NbFacettes = static_cast<std::int32_t>(nf);
+    std::int32_t ecartees = 0;
+    for (std::size_t k = 0; k < nf; ++k) {
+        const Facette f{m.Vertex[3 * k], m.Vertex[3 * k + 1], m.Vertex[3 * k + 2]};
+        if (facet_within_bounds(f.P1, f.P2, f.P3))
+            racine.Facettes.push_back(f);
+        else
+            ++ecartees;
+    }
+    racine.NbFacettes = static_cast<std::int32_t>(racine.Facettes.size());
+    if (ecartees > 0) Ecrire_Journal(app, std::to_string(ecartees) + MyLoadResString(app, 8000) + std::string(nom), 2);
 
     Subdiviser_Boite(app, std::move(racine), boites, 0);
     const auto spare = [&] { return std::to_string(boites.size() - 1); };
@@ -301,6 +335,7 @@ void Decomposer_Maillage(AppState& app, const Maillage& m, Boites& boites, std::
     }
 
     Ecrire_Journal(app, MyLoadResString(app, 1520), 1);
+    return ecartees;
 }
 
 }  // namespace kestrel

@@ -31,9 +31,12 @@ constexpr std::uint64_t kOctetsFacette = 50;
 // Facets decoded per read of a binary file (800 KB); progress still comes every 1000 facets.
 constexpr std::size_t kFacettesParBloc = 16'000;
 constexpr std::int32_t kPasProgression = 1000;
-// An ASCII file is read in blocks of 4 MB; a longer line grows the block, up to this.
+// An ASCII file is read in blocks of at most 4 MB. A line longer than that is garbage in an STL
+// file: its first 64 KB are kept and the rest is passed over, so that memory stays bounded.
 constexpr std::size_t kBlocAscii = std::size_t{4} << 20;
-constexpr std::size_t kLigneMaxi = std::size_t{1} << 30;
+constexpr std::size_t kLigneGardee = std::size_t{64} << 10;
+// The solid name kept from the first line, in bytes.
+constexpr std::size_t kNomSolideMaxi = 1024;
 
 // What ends a read: the number and description shown in the procedure's error box.
 struct ErreurLecture {
@@ -77,7 +80,8 @@ public:
 class SourceFichier final : public Source {
 public:
     explicit SourceFichier(std::string_view chemin) {
-        fd_ = ::open(chemin_sans_separateur(chemin).c_str(), O_RDONLY | O_CLOEXEC);
+        // O_NONBLOCK: opening a FIFO would otherwise wait for a writer before the test below.
+        fd_ = ::open(chemin_sans_separateur(chemin).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd_ < 0) throw erreur_systeme(errno);
         struct stat st {};
         if (::fstat(fd_, &st) != 0) {
@@ -90,6 +94,7 @@ public:
             ::close(fd_);
             throw ErreurLecture{EINVAL, "not a regular file"};
         }
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
         taille_ = static_cast<std::uint64_t>(st.st_size);
     }
     ~SourceFichier() override { ::close(fd_); }
@@ -162,6 +167,13 @@ void journal_nombre_facettes(AppState& app, std::int64_t n) {
     Ecrire_Journal(app, MyLoadResString(app, 1513) + std::to_string(n) + MyLoadResString(app, 1514), 0);
 }
 
+// Facets the collision test could not use are left out and reported under the file's name.
+void ecarter_hors_limites(AppState& app, std::string_view chemin, Maillage& m, StlReadReport* bilan) {
+    const std::int32_t n = drop_facets_out_of_bounds(m);
+    if (bilan) bilan->dropped_facets += n;
+    if (n > 0) Ecrire_Journal(app, std::to_string(n) + MyLoadResString(app, 8000) + std::string(chemin), 2);
+}
+
 // A stop requested before the read began (a stopped run leaves the request set until the next
 // run) must not cut this read short: the read watches for a new request and hands the flag back
 // with whatever it was, or became, set to.
@@ -180,7 +192,8 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Binary
 
-std::string charger_binaire(AppState& app, std::string_view chemin, Source& source, Maillage& m, bool verbeux) {
+std::string charger_binaire(AppState& app, std::string_view chemin, Source& source, Maillage& m, bool verbeux,
+                            StlReadReport* bilan) {
     // The count at offset 80 must account for the whole file, or nothing is read.
     const std::uint64_t taille = source.taille();
     std::uint32_t n = 0;
@@ -241,8 +254,9 @@ std::string charger_binaire(AppState& app, std::string_view chemin, Source& sour
     m.NbVertex = static_cast<std::int32_t>(3 * nf);
     m.Normales = std::move(normales);
     m.Vertex = std::move(sommets);
+    ecarter_hors_limites(app, chemin, m, bilan);
 
-    if (verbeux) journal_nombre_facettes(app, n);
+    if (verbeux) journal_nombre_facettes(app, m.NbFacettes);
     app.ui().yield();
     return std::string(chemin);
 }
@@ -305,10 +319,11 @@ private:
         debut_ = 0;
         fin_ = garde;
         if (fin_ == capacite_) {
-            if (capacite_ >= kLigneMaxi)
-                throw ErreurLecture{EFBIG, "line " + std::to_string(numero_ + 1) + " is longer than " +
-                                               std::to_string(kLigneMaxi) + " bytes"};
-            capacite_ = std::min(2 * capacite_, kLigneMaxi);
+            if (capacite_ >= kBlocAscii) {
+                couper_ligne();
+                return;
+            }
+            capacite_ = std::min(2 * capacite_, kBlocAscii);
             std::unique_ptr<char[]> plus(new char[capacite_]);
             std::memcpy(plus.get(), tampon_.get(), garde);
             tampon_ = std::move(plus);
@@ -317,6 +332,26 @@ private:
         const std::size_t lus = source_->lire_partiel(tampon_.get() + fin_, capacite_ - fin_);
         fin_ += lus;
         fin_source_ = lus == 0;
+    }
+
+    // The line at the front fills the whole block: keep its first kLigneGardee bytes and read on,
+    // dropping what follows, until its end comes into view behind them.
+    void couper_ligne() {
+        char* garde = tampon_.get() + kLigneGardee;
+        for (;;) {
+            const std::size_t lus = source_->lire_partiel(garde, capacite_ - kLigneGardee);
+            const auto* lf = static_cast<const char*>(std::memchr(garde, '\n', lus));
+            const auto* cr = static_cast<const char*>(std::memchr(garde, '\r', lf ? static_cast<std::size_t>(lf - garde) : lus));
+            const char* marque = cr ? cr : lf;
+            if (lus == 0 || marque) {
+                const std::size_t reste = marque ? lus - static_cast<std::size_t>(marque - garde) : 0;
+                std::memmove(garde, marque ? marque : garde, reste);
+                fin_ = cherche_ = kLigneGardee;
+                fin_ += reste;
+                fin_source_ = lus == 0;
+                return;
+            }
+        }
     }
 
     SourceFichier* source_ = nullptr;
@@ -342,6 +377,12 @@ std::string_view sans_blancs_devant(std::string_view t) {
 // The solid name of the first line: tabs as spaces, trimmed, the text after the first space with
 // its leading spaces trimmed -- the whole line when it has no space.
 std::string nom_solide(std::string_view premiere) {
+    // Only the start of a long line is kept, cut before a UTF-8 sequence that would not be whole.
+    if (premiere.size() > kNomSolideMaxi) {
+        std::size_t n = kNomSolideMaxi;
+        while (n > 0 && (static_cast<unsigned char>(premiere[n]) & 0xC0) == 0x80) --n;
+        premiere = premiere.substr(0, n);
+    }
     std::string ligne;
     ligne.reserve(premiere.size());
     for (const char c : premiere)
@@ -420,7 +461,8 @@ void agrandir(std::vector<Vecteur3D>& tableau, std::int32_t& compte, std::int32_
     tableau.back() = Vecteur3D{};
 }
 
-std::string analyser_ascii(AppState& app, Lignes& lignes, Maillage& m, bool verbeux) {
+std::string analyser_ascii(AppState& app, std::string_view chemin, Lignes& lignes, Maillage& m, bool verbeux,
+                           StlReadReport* bilan) {
     std::string_view ligne;
 
     // The first line must hold "solid" (case counts); an empty file has an empty first line.
@@ -456,6 +498,7 @@ std::string analyser_ascii(AppState& app, Lignes& lignes, Maillage& m, bool verb
         }
     }
     retour.valider();
+    ecarter_hors_limites(app, chemin, m, bilan);
 
     if (verbeux) journal_nombre_facettes(app, m.NbFacettes);
     return nom;
@@ -479,7 +522,7 @@ bool est_fichier_stl_binaire(std::string_view chemin) {
     }
 }
 
-std::string ChargeFichierSTL(AppState& app, std::string_view chemin, Maillage& m, bool verbeux) {
+std::string ChargeFichierSTL(AppState& app, std::string_view chemin, Maillage& m, bool verbeux, StlReadReport* bilan) {
     if (verbeux) Ecrire_Journal(app, MyLoadResString(app, 1512) + std::string(chemin), 0);
     if (!fichier_existe(chemin)) {
         journal_fichier_inexistant(app, chemin);
@@ -488,11 +531,11 @@ std::string ChargeFichierSTL(AppState& app, std::string_view chemin, Maillage& m
     return avec_boite_erreur(app, "ChargeFichierSTL", [&] {
         SourceFichier source(chemin);
         Lignes lignes(source);
-        return analyser_ascii(app, lignes, m, verbeux);
+        return analyser_ascii(app, chemin, lignes, m, verbeux, bilan);
     });
 }
 
-std::string ChargeFichierBin(AppState& app, std::string_view chemin, Maillage& m, bool verbeux) {
+std::string ChargeFichierBin(AppState& app, std::string_view chemin, Maillage& m, bool verbeux, StlReadReport* bilan) {
     if (verbeux) Ecrire_Journal(app, MyLoadResString(app, 1515) + std::string(chemin), 1);
     if (!fichier_existe(chemin)) {
         journal_fichier_inexistant(app, chemin);
@@ -500,31 +543,32 @@ std::string ChargeFichierBin(AppState& app, std::string_view chemin, Maillage& m
     }
     return avec_boite_erreur(app, "ChargeFichierBin", [&] {
         SourceFichier source(chemin);
-        return charger_binaire(app, chemin, source, m, verbeux);
+        return charger_binaire(app, chemin, source, m, verbeux, bilan);
     });
 }
 
-std::string LireFichierSTL(AppState& app, std::string_view chemin, Maillage& m) {
+std::string LireFichierSTL(AppState& app, std::string_view chemin, Maillage& m, StlReadReport* bilan) {
     return avec_boite_erreur(app, "LireFichierSTL", [&] {
-        if (est_fichier_stl_binaire(chemin)) return ChargeFichierBin(app, chemin, m, true);
-        return ChargeFichierSTL(app, chemin, m, true);
+        if (est_fichier_stl_binaire(chemin)) return ChargeFichierBin(app, chemin, m, true, bilan);
+        return ChargeFichierSTL(app, chemin, m, true, bilan);
     });
 }
 
-std::string Lire_STL_Memoire(AppState& app, std::string_view octets, std::string_view chemin, Maillage& m) {
+std::string Lire_STL_Memoire(AppState& app, std::string_view octets, std::string_view chemin, Maillage& m,
+                             StlReadReport* bilan) {
     const bool binaire =
         octets.size() >= kEnteteBinaire && est_stl_binaire(octets.size(), lire_u32_le(octets.data() + 80));
     if (binaire) {
         Ecrire_Journal(app, MyLoadResString(app, 1515) + std::string(chemin), 1);
         return avec_boite_erreur(app, "ChargeFichierBin", [&] {
             SourceMemoire source(octets);
-            return charger_binaire(app, chemin, source, m, true);
+            return charger_binaire(app, chemin, source, m, true, bilan);
         });
     }
     Ecrire_Journal(app, MyLoadResString(app, 1512) + std::string(chemin), 0);
     return avec_boite_erreur(app, "ChargeFichierSTL", [&] {
         Lignes lignes(octets);
-        return analyser_ascii(app, lignes, m, true);
+        return analyser_ascii(app, chemin, lignes, m, true, bilan);
     });
 }
 

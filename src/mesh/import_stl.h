@@ -7,8 +7,10 @@
 // (or log the missing file) and return an empty text; a failed read leaves the mesh as it was.
 //
 // Both forms are read in blocks, never whole. Limits: kMaxFacettesStl facets (and three times as
-// many vertices) a mesh; one ASCII line of at most 1 GiB. The count of a binary file is checked
-// against the file's real size before anything is allocated.
+// many vertices) a mesh; of an ASCII line longer than 4 MB only the first 64 KB count, and of the
+// solid name the first 1 KB. The count of a binary file is checked against the file's real size
+// before anything is allocated. Facets with a coordinate that is not finite or lies beyond
+// kCoordonneeMaxiMaillage are left out and logged (see StlReadReport).
 
 #include <cstdint>
 #include <string>
@@ -20,6 +22,13 @@ namespace kestrel {
 
 struct AppState;
 
+// What a read left out, for the callers that report it.
+struct StlReadReport {
+    // Facets with a coordinate that is not finite or lies beyond kCoordonneeMaxiMaillage: left
+    // out of the mesh, and logged (kind 2) with the file's name.
+    std::int32_t dropped_facets = 0;
+};
+
 // 50 million facets: a 2.5 GB binary file, 4.8 GB of mesh in memory.
 inline constexpr std::uint32_t kMaxFacettesStl = 50'000'000;
 
@@ -30,21 +39,24 @@ bool est_fichier_stl_binaire(std::string_view chemin);
 
 // Reads an STL file of either form into `m` (verbose): the solid name of an ASCII file, the path of
 // a binary one, empty on failure.
-std::string LireFichierSTL(AppState& app, std::string_view chemin, Maillage& m);
+std::string LireFichierSTL(AppState& app, std::string_view chemin, Maillage& m, StlReadReport* bilan = nullptr);
 
 // Reads an ASCII STL file, appending its facets to `m` (callers clear the mesh first). Returns the
 // solid name; empty when the file is missing, is not ASCII STL (message 1525, mesh unchanged) or
 // ends inside a facet (error box). Normals are kept as written.
-std::string ChargeFichierSTL(AppState& app, std::string_view chemin, Maillage& m, bool verbeux);
+std::string ChargeFichierSTL(AppState& app, std::string_view chemin, Maillage& m, bool verbeux,
+                             StlReadReport* bilan = nullptr);
 
 // Reads a binary STL file into `m`, replacing what it held; normals become unit vectors. Logs a
 // progress line every 1000 facets (when verbose), lets the window run and stops early on a stop
 // requested during the read, keeping the full count with zero entries after the stop. Returns
 // the path, empty when the file is missing or its size does not match its count (message 2020).
-std::string ChargeFichierBin(AppState& app, std::string_view chemin, Maillage& m, bool verbeux);
+std::string ChargeFichierBin(AppState& app, std::string_view chemin, Maillage& m, bool verbeux,
+                             StlReadReport* bilan = nullptr);
 
 // LireFichierSTL over bytes already in memory (fuzzing, tests): `chemin` names the data in the
 // log and the boxes and is the result for binary data.
-std::string Lire_STL_Memoire(AppState& app, std::string_view octets, std::string_view chemin, Maillage& m);
+std::string Lire_STL_Memoire(AppState& app, std::string_view octets, std::string_view chemin, Maillage& m,
+                             StlReadReport* bilan = nullptr);
 
 }  // namespace kestrel

@@ -26,6 +26,19 @@ void Vider_Maillage(Maillage& m);
 // 25.4 from inches to millimetres, 1 / 25.4 back. Normals and the origin entry are unchanged.
 void Mettre_Echelle_Maillage(Maillage& m, double facteur);
 
+// How far from the origin a vertex may lie, in millimetres: a kilometre, beyond any machine. The
+// collision test works with sums and products of coordinates; a vertex at 1e308 would overflow them
+// and make every box of its mesh test as clear, so such facets are left out where meshes are read.
+inline constexpr double kCoordonneeMaxiMaillage = 1e6;
+
+// Whether every coordinate of the three vertices is finite and within kCoordonneeMaxiMaillage.
+bool facet_within_bounds(const Vecteur3D& p1, const Vecteur3D& p2, const Vecteur3D& p3);
+
+// Removes the complete facets (vertices 3k..3k+2 with k below both counts) that are not within
+// bounds, with their normals, keeping the order of the others, any unpaired normals or vertices
+// after them, and the origin entries (zero) at the end. Returns how many were removed.
+std::int32_t drop_facets_out_of_bounds(Maillage& m);
+
 struct Facette {
     Vecteur3D P1, P2, P3;
 };
@@ -45,6 +58,11 @@ struct Boite_Decomposition {
     bool Boite_Placee = false;
     bool Facettes_Placees = false;
 };
+
+// Levels of a box decomposition below the first split: 0 to this. Each level may multiply the
+// boxes and the facet copies by up to eight, and every solid of a machine must have the same
+// depth for the collision walk to pair their leaves.
+inline constexpr int kNiveauDecompositionMaxi = 5;
 
 // The hierarchy of one solid: index 0 is the root; the last entry is a spare slot (an empty box
 // outside the tree), so the number of boxes built is size() − 1.

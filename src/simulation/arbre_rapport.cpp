@@ -151,6 +151,13 @@ std::vector<Noeud_Rapport> Remplir_Arbre_Rapport(const AppState& app) {
     }
     arbre.ajouter("EVENEMENT", std::string(kCleEvenements), MyLoadResString(app, 1542));
     for (std::size_t j = 1; j <= prog.Evenements.size(); ++j) ajouter_evenement(app, arbre, j);
+    // What a run that reached its limits left out.
+    const auto non_conserves = [&](std::string_view cle, std::int64_t n, int message) {
+        if (n > 0) arbre.ajouter("EVENEMENT", std::string(cle), std::to_string(n) + MyLoadResString(app, message));
+    };
+    non_conserves("EVENEMENTS_NON_CONSERVES", prog.events_dropped, 8005);
+    non_conserves("OUTILS_NON_CONSERVES", prog.tool_calls_dropped, 8006);
+    non_conserves("POINTS_NON_CONSERVES", prog.path_points_dropped, 8007);
 
     // Movement time; a value that is not a sensible duration shows as none.
     arbre.ajouter("", "TEMPS", MyLoadResString(app, 1543));

@@ -217,8 +217,7 @@ void Retour_Origines_Machine(AppState& app) {
     if (sans_machine(app, kNormal)) return;
     Executer_Ligne(app, app.machine.Position_Origine, -1, true);
     Etat_Programme& p = app.programme;
-    p.Evenements.clear();
-    p.Liste_Outils_Utilises.clear();
+    p.Effacer_Evenements();
     Remettre_A_Zero_Variables(app.variables);
     Vider_Listes_Points(app.lecteur);
 }

@@ -208,9 +208,16 @@ CouleurRVB Couleur_Parcours(const AppState& app, Couleur_Ligne classe) {
 }
 
 void Enregistrer_Point_Parcours(AppState& app, const CouleurRVB& couleur) {
-    app.programme.Parcours_Outil.push_back({app.cinematique.Point_Pilote, couleur});
-    if (app.programme.Voir_Parcours_Bout_Outil)
-        app.programme.Parcours_Bout_Outil.push_back({app.cinematique.Bout_Outil, couleur});
+    Etat_Programme& p = app.programme;
+    if (p.Parcours_Outil.size() >= kMaxPathPoints) {
+        if (p.path_points_dropped++ == 0)
+            Ecrire_Journal(app, MyLoadResString(app, 8004) + std::to_string(kMaxPathPoints),
+                           static_cast<int>(TypeJournal::Avertissement));
+        return;
+    }
+    p.Parcours_Outil.push_back({app.cinematique.Point_Pilote, couleur});
+    if (p.Voir_Parcours_Bout_Outil && p.Parcours_Bout_Outil.size() < kMaxPathPoints)
+        p.Parcours_Bout_Outil.push_back({app.cinematique.Bout_Outil, couleur});
 }
 
 int Nombre_Pas(const AppState& app, const Valeurs_Axes& cible, double pas) {

@@ -27,7 +27,8 @@ enum Code_Evenement : std::int16_t {
     kCodeSansContact = 7,  // probing without contact (G24)
     kCodeSansButee = 8,    // G74 reached no stop
     kCodeErreurDeplacement = 9,
-    kCodeErreurFichier = 10,  // M20 / M21
+    kCodeErreurFichier = 10,  // M20 / M21, a G77 H sub-program that is missing or unreadable
+    kCodeErreurOutil = 11,    // an M06 tool change the machine could not make
 };
 
 // Event types: the result of the failed move (0 to 3), then the driver's own kinds.
@@ -35,7 +36,7 @@ enum Type_Evenement : std::int16_t {
     kEvenementAffectation = 4,  // variable assignment or M20 read
     kEvenementArret = 5,        // M00
     kEvenementSaut = 6,         // G79 jump
-    kEvenementFichier = 7,      // M20 / M21 file error
+    kEvenementFichier = 7,      // M20 / M21 or G77 H file error, failed M06 tool change
 };
 
 // Result of a move.
@@ -99,6 +100,14 @@ struct Rapport_Simulation {
     Vecteur3D Maxi{1.0, 1.0, 1.0};
 };
 
+// A run keeps at most this many events, tool calls and path points (each list, and the tool tip's
+// path apart), so that a run of any length stays within bounded memory: some 4 MB of events, 1 MB
+// of tool calls and 2 × 160 MB of path. What comes after is counted, not kept; the log, the report
+// and the JSON summary say how many were left out.
+inline constexpr std::size_t kMaxRunEvents = 10'000;
+inline constexpr std::size_t kMaxToolCalls = 10'000;
+inline constexpr std::size_t kMaxPathPoints = 4'000'000;
+
 // Status light of the main window.
 enum Voyant : int { kVoyantNeutre = 0, kVoyantSucces = 1, kVoyantEchec = 2 };
 
@@ -140,18 +149,31 @@ struct Etat_Programme {
 
     // The program lines that carry an N word, by N (built by the analysis).
     std::unordered_map<std::int32_t, std::string> Table_Lignes_N;
-    std::vector<Outil_Utilise> Liste_Outils_Utilises;
-    std::vector<Evenement> Evenements;
+    std::vector<Outil_Utilise> Liste_Outils_Utilises;  // at most kMaxToolCalls
+    std::vector<Evenement> Evenements;                 // at most kMaxRunEvents
+    // Events and tool calls met past those limits.
+    std::int64_t events_dropped = 0;
+    std::int64_t tool_calls_dropped = 0;
+    void Effacer_Evenements() {
+        Evenements.clear();
+        Liste_Outils_Utilises.clear();
+        events_dropped = 0;
+        tool_calls_dropped = 0;
+    }
 
-    // The recorded tool path: the driven point and, when asked, the tool tip.
+    // The recorded tool path: the driven point and, when asked, the tool tip (at most
+    // kMaxPathPoints each).
     std::vector<Point_Parcours> Parcours_Outil;
     std::vector<Point_Parcours> Parcours_Bout_Outil;
+    // Points of the driven point's path met past that limit.
+    std::int64_t path_points_dropped = 0;
     // Raised by every reset of the path, so that a view that uploads only the points added since
     // its last frame can tell a path that was emptied and filled again from one that grew.
     std::uint64_t Generation_Parcours = 0;
     void Effacer_Parcours() {
         Parcours_Outil.clear();
         Parcours_Bout_Outil.clear();
+        path_points_dropped = 0;
         ++Generation_Parcours;
     }
 

@@ -41,8 +41,8 @@ std::int32_t couleur_classe(const AppState& app, Couleur_Ligne classe) {
 
 // Records an event and the code its line gives.
 void evenement(AppState& app, int type, int code, std::string texte, const Vecteur3D& cible, std::string_view ligne) {
-    Enregistrer_Evenement(app, type, std::move(texte), cible, ligne);
-    app.programme.Evenements.back().Code = static_cast<std::int16_t>(code);
+    if (Evenement* e = Enregistrer_Evenement(app, type, std::move(texte), cible, ligne))
+        e->Code = static_cast<std::int16_t>(code);
 }
 
 void journal_interruption(AppState& app) { Ecrire_Journal(app, MyLoadResString(app, 1641), kAvertissement); }
@@ -151,9 +151,15 @@ Resultat_Ligne sous_programme_fichier(AppState& app, std::string_view texte, std
     const bool dans_g77 = p.Dans_G77;
     p.Dans_G77 = true;
     app.ui().sub_program_window(true);
-    Executer_Fichier(app, chemin, true, true);
+    const bool execute = Executer_Fichier(app, chemin, true, true);
     app.ui().sub_program_window(false);
     p.Dans_G77 = dans_g77;
+    // A sub-program that is not there is an error of the program, not a line that ran.
+    if (!execute) {
+        evenement(app, kEvenementFichier, kCodeErreurFichier, MyLoadResString(app, 1690) + chemin.string(),
+                  vers_vecteur(p.Position), texte);
+        return {kRouge, kCodeErreurFichier, false};
+    }
     return r;
 }
 
@@ -217,9 +223,10 @@ Resultat_Ligne sous_programme_boucle(AppState& app, std::string_view texte, std:
                     return {0, kCodeRien, false};
                 }
             }
+            const std::size_t evenements = p.Evenements.size();
             const Resultat_Ligne rl = Executer_Ligne(app, ligne, -1, true);
             app.ui().sub_program_line(ligne, rl.Couleur);
-            if (rl.Code != kCodeRien && !p.Evenements.empty()) {
+            if (rl.Code != kCodeRien && p.Evenements.size() > evenements) {
                 Evenement& e = p.Evenements.back();
                 e.Dans_G77 = true;
                 e.Repetition = static_cast<std::int16_t>(std::min<long>(i, 32767));
@@ -297,11 +304,16 @@ Resultat_Ligne saut_conditionnel(AppState& app, std::string_view texte, std::int
 
 Resultat_Ligne appel_outil(AppState& app, int outil, std::string_view ligne, std::int32_t numero_ligne,
                            std::int32_t couleur, bool par_m06) {
-    Etat_Programme& p = app.programme;
-    p.Liste_Outils_Utilises.push_back(
-        {Texte_Appel_Outil(app, outil), static_cast<std::int16_t>(outil), std::string(ligne), numero_ligne + 1});
+    Enregistrer_Appel_Outil(
+        app, {Texte_Appel_Outil(app, outil), static_cast<std::int16_t>(outil), std::string(ligne), numero_ligne + 1});
     if (!Changer_Outil(app, outil)) {
         Ecrire_Journal(app, MyLoadResString(app, 1623), par_m06 ? kErreur : kAvertissement);
+        // A tool change the machine cannot make (M06) is an error of the run, recorded as such.
+        if (par_m06) {
+            evenement(app, kEvenementFichier, kCodeErreurOutil, MyLoadResString(app, 1623),
+                      vers_vecteur(app.programme.Position), ligne);
+            return {0, kCodeErreurOutil, false};
+        }
         return {0, kCodeRien, false};
     }
     return {couleur, kCodeChangementOutil, false};
@@ -446,9 +458,14 @@ Resultat_Ligne changer_rtcp(AppState& app, bool actif, std::int32_t couleur) {
 
 }  // namespace
 
-void Enregistrer_Evenement(AppState& app, int type, std::string texte, const Vecteur3D& cible, std::string_view ligne,
-                           bool dans_g77, int repetition, std::string_view ligne_g77) {
+Evenement* Enregistrer_Evenement(AppState& app, int type, std::string texte, const Vecteur3D& cible,
+                                 std::string_view ligne, bool dans_g77, int repetition, std::string_view ligne_g77) {
     Etat_Programme& p = app.programme;
+    if (p.Evenements.size() >= kMaxRunEvents) {
+        if (p.events_dropped++ == 0)
+            Ecrire_Journal(app, MyLoadResString(app, 8002) + std::to_string(kMaxRunEvents), kAvertissement);
+        return nullptr;
+    }
     Evenement e;
     e.Type = static_cast<std::int16_t>(type);
     e.Cible = cible;
@@ -465,6 +482,18 @@ void Enregistrer_Evenement(AppState& app, int type, std::string texte, const Vec
     e.Repetition = static_cast<std::int16_t>(repetition);
     e.Ligne_G77 = std::string(ligne_g77);
     p.Evenements.push_back(std::move(e));
+    return &p.Evenements.back();
+}
+
+bool Enregistrer_Appel_Outil(AppState& app, Outil_Utilise appel) {
+    Etat_Programme& p = app.programme;
+    if (p.Liste_Outils_Utilises.size() >= kMaxToolCalls) {
+        if (p.tool_calls_dropped++ == 0)
+            Ecrire_Journal(app, MyLoadResString(app, 8003) + std::to_string(kMaxToolCalls), kAvertissement);
+        return false;
+    }
+    p.Liste_Outils_Utilises.push_back(std::move(appel));
+    return true;
 }
 
 Resultat_Ligne Executer_Ligne(AppState& app, std::string_view ligne, std::int32_t numero_ligne, bool repaint) {

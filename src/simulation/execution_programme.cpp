@@ -7,6 +7,7 @@
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <new>
 #include <string>
 
 #include <fmt/format.h>
@@ -56,6 +57,7 @@ std::optional<Fin_Execution> reaction(const Etat_Programme& p, int code) {
         case kCodeSansButee:
         case kCodeErreurDeplacement:
         case kCodeErreurFichier:
+        case kCodeErreurOutil:
             if (p.StopErreur) return Fin_Execution::Erreur;
             break;
         default: break;
@@ -95,11 +97,20 @@ bool Profondeur_Depassee(AppState& app, const std::filesystem::path& chemin) {
     return true;
 }
 
+void Journal_Elements_Non_Conserves(AppState& app) {
+    const Etat_Programme& p = app.programme;
+    const auto ligne = [&](std::int64_t n, int message) {
+        if (n > 0) Ecrire_Journal(app, std::to_string(n) + MyLoadResString(app, message), kAvertissement);
+    };
+    ligne(p.events_dropped, 8005);
+    ligne(p.tool_calls_dropped, 8006);
+    ligne(p.path_points_dropped, 8007);
+}
+
 void Remettre_A_Zero_Execution(AppState& app) {
     Etat_Programme& p = app.programme;
     p.Effacer_Parcours();
-    p.Evenements.clear();
-    p.Liste_Outils_Utilises.clear();
+    p.Effacer_Evenements();
     Remettre_A_Zero_Variables(app.variables);
     Vider_Listes_Points(app.lecteur);
 }
@@ -173,8 +184,8 @@ bool Analyser_Programme(AppState& app, const std::filesystem::path& chemin, bool
         const Bloc_ISO& b = l.Bloc;
         if (b.Presents.N) p.Table_Lignes_N[b.N] = ligne.texte;
         if (b.Presents.T && b.M != 6 && b.M != 66)
-            p.Liste_Outils_Utilises.push_back({Texte_Appel_Outil(app, b.T), b.T, ligne.texte,
-                                               static_cast<std::int32_t>(std::min<long>(numero, INT32_MAX))});
+            Enregistrer_Appel_Outil(app, {Texte_Appel_Outil(app, b.T), b.T, ligne.texte,
+                                          static_cast<std::int32_t>(std::min<long>(numero, INT32_MAX))});
         if (b.M == 20) Lire_Constantes_L(app);
         const double f = l.Facteur_Unite;
         auto etendre = [&](bool present, double v, double& bas, double& haut) {
@@ -197,8 +208,7 @@ bool Analyser_Programme(AppState& app, const std::filesystem::path& chemin, bool
     if (mini.Z <= maxi.Z) r.Mini.Z = mini.Z, r.Maxi.Z = maxi.Z;
 
     if (pour_chargement) {
-        p.Evenements.clear();
-        p.Liste_Outils_Utilises.clear();
+        p.Effacer_Evenements();
         Vider_Listes_Points(l);
     }
     return true;
@@ -224,8 +234,7 @@ bool Load_ISO(AppState& app, const std::filesystem::path& chemin) {
     if (app.machine.AnalyseFichier != 0) Analyser_Programme(app, chemin, true);
     p.Rapport.Fichier = chemin.filename().string();
     p.Rapport.Image_Machine = app.machine.Fichier_Image;
-    p.Evenements.clear();
-    p.Liste_Outils_Utilises.clear();
+    p.Effacer_Evenements();
     return true;
 }
 
@@ -262,8 +271,18 @@ Bilan_Execution Executer_Programme(AppState& app, bool premiere_exemptee) {
         p.Saut_Effectue = false;
         const std::string ligne = l.texte;  // the line may change while it runs (renumbering, edits)
         const std::size_t evenements = p.Evenements.size();
-        const Resultat_Ligne r =
-            Executer_Ligne(app, ligne, static_cast<std::int32_t>(std::min<std::size_t>(*i, INT32_MAX)), p.Repaint);
+        Resultat_Ligne r;
+        try {
+            r = Executer_Ligne(app, ligne, static_cast<std::int32_t>(std::min<std::size_t>(*i, INT32_MAX)), p.Repaint);
+        } catch (const std::bad_alloc&) {
+            Ecrire_Journal(app, MyLoadResString(app, 8008), kErreur);
+            bilan.Fin = Fin_Execution::Erreur_Interne;
+            break;
+        } catch (const std::exception& e) {
+            Ecrire_Journal(app, MyLoadResString(app, 8009) + e.what(), kErreur);
+            bilan.Fin = Fin_Execution::Erreur_Interne;
+            break;
+        }
         ++bilan.Lignes_Executees;
         if (*i < texte.nombre_lignes()) texte.colorer_ligne(*i, r.Couleur);
         placer_evenements(p, evenements, ligne, *i);
@@ -288,6 +307,7 @@ Bilan_Execution Executer_Programme(AppState& app, bool premiere_exemptee) {
         }
     }
 
+    Journal_Elements_Non_Conserves(app);
     const long long fin = secondes_du_jour();
     Ecrire_Journal(app, format_heure(fin) + " " + MyLoadResString(app, 1463), kNormal);
     Ecrire_Journal(app, format_heure(fin >= debut ? fin - debut : fin + 86400 - debut) + " " + MyLoadResString(app, 1464),

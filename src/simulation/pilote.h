@@ -35,9 +35,19 @@ inline constexpr long kLignesMacroMaxi = 1000000;
 // -1 when the line does not come from it (macros, sub-program files).
 Resultat_Ligne Executer_Ligne(AppState& app, std::string_view ligne, std::int32_t numero_ligne, bool repaint);
 
-// Appends an event to the run's events, with the tool, both origins and the current position.
-void Enregistrer_Evenement(AppState& app, int type, std::string texte, const Vecteur3D& cible, std::string_view ligne,
-                           bool dans_g77 = false, int repetition = 0, std::string_view ligne_g77 = {});
+// Appends an event to the run's events, with the tool, both origins and the current position, and
+// gives it back. Past kMaxRunEvents the event is counted (events_dropped, logged once) and none is
+// given back.
+Evenement* Enregistrer_Evenement(AppState& app, int type, std::string texte, const Vecteur3D& cible,
+                                 std::string_view ligne, bool dans_g77 = false, int repetition = 0,
+                                 std::string_view ligne_g77 = {});
+
+// Appends a tool call to Liste_Outils_Utilises; past kMaxToolCalls it is counted
+// (tool_calls_dropped, logged once) and false is returned.
+bool Enregistrer_Appel_Outil(AppState& app, Outil_Utilise appel);
+
+// After a run: one log line for each list that reached its limit, with the count left out.
+void Journal_Elements_Non_Conserves(AppState& app);
 
 // Changes to tool `outil` (0 unmounts), through the machine's M06.TXT macro when it has one.
 bool Changer_Outil(AppState& app, int outil);
@@ -77,6 +87,7 @@ enum class Fin_Execution {
     Arret,          // a stop request
     Point_Arret,    // a breakpoint
     Sans_Machine,
+    Erreur_Interne,  // out of memory or an unexpected failure: the run stopped with a message
 };
 
 struct Bilan_Execution {

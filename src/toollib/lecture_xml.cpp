@@ -689,6 +689,89 @@ void Lecteur::terminer() {
     }
 }
 
+// The element structure of the file, followed beside the state machine: the state machine passes
+// over names it does not expect, so an element closed by the wrong name would make it drop the
+// items that follow (a holder after "<Holder> ... </Cutter>"). Every tag of every line is matched
+// against the open elements; each mismatch is a fault with its line.
+class Structure {
+public:
+    explicit Structure(std::vector<std::string>* defauts, int* nombre) : defauts_(defauts), nombre_(nombre) {}
+
+    void ligne(std::string_view l, int numero) {
+        // Comments, which may span lines.
+        if (commentaire_) {
+            if (l.find("-->") != std::string_view::npos) commentaire_ = false;
+            return;
+        }
+        if (l.substr(0, 4) == "<!--") {
+            commentaire_ = l.find("-->", 4) == std::string_view::npos;
+            return;
+        }
+        for (std::size_t lt = l.find('<'); lt != std::string_view::npos; lt = l.find('<', lt + 1)) {
+            const std::size_t gt = l.find('>', lt + 1);
+            if (gt == std::string_view::npos) {
+                faute(numero, fmt::format("« {} » : balise non fermée", l.substr(lt, 40)));
+                return;
+            }
+            std::string_view balise = l.substr(lt + 1, gt - lt - 1);
+            lt = gt;
+            if (balise.empty() || balise[0] == '?' || balise[0] == '!') continue;
+            if (balise.back() == '/') continue;  // <Name/>
+            const bool fermante = balise[0] == '/';
+            if (fermante) balise.remove_prefix(1);
+            const std::string nom(balise.substr(0, balise.find(' ')));
+            if (!fermante) {
+                if (ouverts_.size() < kProfondeurMaxi) ouverts_.push_back({nom, numero});
+                continue;
+            }
+            fermer(nom, numero);
+        }
+    }
+
+    void fin(int derniere) {
+        for (auto it = ouverts_.rbegin(); it != ouverts_.rend(); ++it)
+            faute(derniere, fmt::format("<{}> ouvert ligne {} n'est jamais fermé", it->nom, it->ligne));
+        ouverts_.clear();
+    }
+
+private:
+    // Deeper nesting than any library holds is not followed (a hostile file cannot grow the stack).
+    static constexpr std::size_t kProfondeurMaxi = 64;
+    static constexpr std::size_t kDefautsGardes = 100;
+    struct Ouvert {
+        std::string nom;
+        int ligne;
+    };
+
+    void fermer(const std::string& nom, int numero) {
+        if (!ouverts_.empty() && ouverts_.back().nom == nom) {
+            ouverts_.pop_back();
+            return;
+        }
+        if (ouverts_.empty()) {
+            faute(numero, fmt::format("</{}> ne ferme aucun élément ouvert", nom));
+            return;
+        }
+        faute(numero, fmt::format("</{}> ferme <{}> ouvert ligne {}", nom, ouverts_.back().nom, ouverts_.back().ligne));
+        // Take up again at the element that name closes, if it is open.
+        for (std::size_t k = ouverts_.size(); k-- > 0;) {
+            if (ouverts_[k].nom != nom) continue;
+            ouverts_.resize(k);
+            return;
+        }
+    }
+
+    void faute(int numero, std::string texte) {
+        ++*nombre_;
+        if (defauts_ && defauts_->size() < kDefautsGardes) defauts_->push_back(fmt::format("ligne {} : {}", numero, texte));
+    }
+
+    std::vector<std::string>* defauts_;
+    int* nombre_;
+    std::vector<Ouvert> ouverts_;
+    bool commentaire_ = false;
+};
+
 // One line of the file: tabs become blanks and both ends are trimmed.
 std::string_view preparer_ligne(std::string_view brute, std::string& tampon) {
     if (brute.find('\t') == std::string_view::npos) return trim(brute);
@@ -725,7 +808,12 @@ private:
 }  // namespace
 
 std::int16_t Lire_Bibliotheque_Texte(AppState& app, Bibliotheque_Outils& lib, std::string_view texte,
-                                     std::string_view chemin, bool remplacer, std::string_view origine) {
+                                     std::string_view chemin, bool remplacer, std::string_view origine,
+                                     ToolLibraryReadReport* bilan) {
+    ToolLibraryReadReport local;
+    ToolLibraryReadReport& b = bilan ? *bilan : local;
+    b = {};
+    Structure structure(&b.structure_faults, &b.fault_count);
     Lignes lignes(texte);
     std::string tampon;
     std::string_view ligne;
@@ -743,6 +831,7 @@ std::int16_t Lire_Bibliotheque_Texte(AppState& app, Bibliotheque_Outils& lib, st
     try {
         while (lignes.suivante(ligne)) {
             const std::string_view l = preparer_ligne(ligne, tampon);
+            structure.ligne(l, lignes.numero());
             // Empty lines and comments ("<!-- ... -->" on one line, "<!DOCTYPE ...").
             if (l.empty() || (l.size() >= 2 && l[1] == '!')) continue;
             // The name lies between the first "<" and the next ">"; the value after the first ">"
@@ -760,17 +849,25 @@ std::int16_t Lire_Bibliotheque_Texte(AppState& app, Bibliotheque_Outils& lib, st
             lecteur.lire_ligne(nom, valeur, lignes.numero());
         }
         lecteur.terminer();
+        structure.fin(lignes.numero());
     } catch (const ErreurLecture& e) {
         // The reading ends here; what was read stays.
         afficher_erreur(app, ProcedureKind::Function, "Lire_Bibliotheque", kModule, e.numero, e.description);
     }
+    // A file that does not read whole may have lost items: say where, once per fault kept.
+    for (const std::string& d : b.structure_faults)
+        Ecrire_Journal(app, fmt::format("{}, {}", chemin, d), static_cast<int>(TypeJournal::Erreur));
+    if (b.fault_count > static_cast<int>(b.structure_faults.size()))
+        Ecrire_Journal(app, fmt::format("{} : {} autres défauts de structure", chemin,
+                                        b.fault_count - static_cast<int>(b.structure_faults.size())),
+                       static_cast<int>(TypeJournal::Erreur));
 
     Calculer_Conditions_Bibliotheque(lib);
     return static_cast<std::int16_t>(std::min(lecteur.elements_lus(), kMaxElementsBibliotheque));
 }
 
 std::int16_t Lire_Bibliotheque(AppState& app, Bibliotheque_Outils& lib, const std::filesystem::path& chemin,
-                               bool remplacer, std::string_view origine) {
+                               bool remplacer, std::string_view origine, ToolLibraryReadReport* bilan) {
     std::error_code ec;
     if (chemin.empty() || !std::filesystem::is_regular_file(chemin, ec)) return 1;
     std::string texte;
@@ -780,7 +877,7 @@ std::int16_t Lire_Bibliotheque(AppState& app, Bibliotheque_Outils& lib, const st
         afficher_erreur(app, ProcedureKind::Function, "Lire_Bibliotheque", kModule, kErreurFichier, e.what());
         return 0;
     }
-    return Lire_Bibliotheque_Texte(app, lib, texte, chemin.string(), remplacer, origine);
+    return Lire_Bibliotheque_Texte(app, lib, texte, chemin.string(), remplacer, origine, bilan);
 }
 
 bool Normaliser_Fins_De_Ligne(AppState& app, const std::filesystem::path& chemin) {

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "toollib/bibliotheque_outils.h"
 
@@ -18,6 +20,16 @@ struct AppState;
 
 // The first line every library file starts with.
 inline constexpr std::string_view kLigneFeuilleStyle = "<?xml-stylesheet type=\"text/xsl\"?>";
+
+// What a read found wrong with the file's element structure: a closing tag that does not match
+// the element open, one that closes nothing, an element never closed, a tag cut by the line end.
+// The state machine then may have passed over items; a library with faults does not read whole,
+// and nothing should be written from it unless the user asks for it explicitly.
+struct ToolLibraryReadReport {
+    std::vector<std::string> structure_faults;  // "ligne N : ..." (the first 100)
+    int fault_count = 0;                        // all of them
+    bool whole() const { return fault_count == 0; }
+};
 
 // Reads a library file (Windows-1252 or UTF-8, CR LF or LF) into `lib`.
 // Returns 1 when the path is empty or the file does not exist, −1 when its first line is not the
@@ -29,14 +41,16 @@ inline constexpr std::string_view kLigneFeuilleStyle = "<?xml-stylesheet type=\"
 // middle (a list past 32767 items) shows the error box and ends the reading: what was read stays
 // and its cutting data are derived. Counts read from the file reserve no more entries than the
 // file could hold; a count cut that way, and a file that ends inside an element, are logged as
-// warnings.
+// warnings. Faults of the element structure are logged (kind 3) with their lines and given in
+// `bilan` when one is passed.
 std::int16_t Lire_Bibliotheque(AppState& app, Bibliotheque_Outils& lib, const std::filesystem::path& chemin,
-                               bool remplacer, std::string_view origine);
+                               bool remplacer, std::string_view origine, ToolLibraryReadReport* bilan = nullptr);
 
 // The same on the text of a file already decoded to UTF-8; `chemin` is the path the library's
 // Ident takes and the name the messages give. An empty text reads as a wrong first line (−1).
 std::int16_t Lire_Bibliotheque_Texte(AppState& app, Bibliotheque_Outils& lib, std::string_view texte,
-                                     std::string_view chemin, bool remplacer, std::string_view origine);
+                                     std::string_view chemin, bool remplacer, std::string_view origine,
+                                     ToolLibraryReadReport* bilan = nullptr);
 
 // Turns an LF-only file into CR LF before an import: when its first 255 bytes hold no CR LF,
 // the converted text is written to "<path>~!", the file moves to "<path>.bak" (older copies of

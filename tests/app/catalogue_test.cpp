@@ -36,12 +36,16 @@ AppState state_with_language(int langue) {
 }
 
 TEST_F(CatalogueTest, EachLanguageHasItsTableBehindALeadingEmptyPair) {
-    struct Case { int langue; const char* entry0; const char* entry1; std::size_t count; };
-    for (const Case c : {Case{1036, "1036", "Français", 837}, Case{1033, "1033", "English (USA)", 837},
-                         Case{1093, "1093", "Debug (1093)", 837}}) {
+    struct Case { int langue; const char* entry0; const char* entry1; };
+    // Every language has the texts of the French table, which holds at least the 837 of the
+    // original catalogue.
+    const std::size_t count = Charger_Catalogue(1036).entries.size() - 1;
+    EXPECT_GE(count, 837u);
+    for (const Case c : {Case{1036, "1036", "Français"}, Case{1033, "1033", "English (USA)"},
+                         Case{1093, "1093", "Debug (1093)"}}) {
         SCOPED_TRACE(c.langue);
         const Catalogue_Textes cat = Charger_Catalogue(c.langue);
-        ASSERT_EQ(cat.entries.size(), c.count + 1);
+        ASSERT_EQ(cat.entries.size(), count + 1);
         EXPECT_EQ(cat.entries[0], (std::pair<int, std::string>{0, ""}));
         EXPECT_EQ(texte_catalogue(cat, c.langue, 0), c.entry0);
         EXPECT_EQ(texte_catalogue(cat, c.langue, 1), c.entry1);
@@ -141,7 +145,8 @@ TEST_F(CatalogueTest, LanguageBoxMapping) {
     app.reglages.MYLangId = 1036;
     Choisir_Langue(app, "Klingon");
     EXPECT_EQ(app.reglages.MYLangId, 1036);
-    EXPECT_EQ(app.catalogue.entries.size(), 838u);
+    EXPECT_EQ(app.catalogue.entries.size(), Charger_Catalogue(1036).entries.size());
+    EXPECT_GT(app.catalogue.entries.size(), 1u);
     EXPECT_EQ(ui.boxes.size(), 3u);
     EXPECT_EQ(ui.boxes.back().text, "Vous devez relancer le programme pour avoir les bons réglages");
 

@@ -46,5 +46,30 @@ TEST(MessageLog, SavesAsWindowsText) {
     EXPECT_EQ(read_file(dir / "Kestrel.log"), "\r\nChargement pi\xE8" "ce\r\nfin");
 }
 
+// A log of any length stays bounded: its first half, a line counting what was left out, and the
+// most recent lines; a view that shows the log learns that lines were removed.
+TEST(MessageLog, KeepsItsStartAndItsEndAndCountsTheLinesBetween) {
+    MessageLog log;
+    log.set_omission_text(" omises");
+    const std::uint64_t avant = log.generation();
+    const std::size_t total = 2 * kMaxLogLines + 12345;
+    for (std::size_t i = 0; i < total; ++i) log.ecrire("ligne " + std::to_string(i), 0);
+    const auto& l = log.lignes();
+    ASSERT_LE(l.size(), kMaxLogLines);
+    EXPECT_GT(log.generation(), avant);
+    const std::size_t tete = kMaxLogLines / 2;
+    EXPECT_EQ(l.front().texte, "ligne 0");
+    EXPECT_EQ(l[tete - 1].texte, "ligne " + std::to_string(tete - 1));
+    // Every line written is either kept or counted.
+    EXPECT_EQ(static_cast<std::size_t>(log.lignes_omises()) + l.size() - 1, total);
+    EXPECT_EQ(l[tete].texte, std::to_string(log.lignes_omises()) + " omises");
+    EXPECT_EQ(l.back().texte, "ligne " + std::to_string(total - 1));
+    EXPECT_EQ(l[tete + 1].texte, "ligne " + std::to_string(log.lignes_omises() + tete));
+
+    log.effacer();
+    EXPECT_EQ(log.lignes_omises(), 0);
+    EXPECT_TRUE(log.lignes().empty());
+}
+
 }  // namespace
 }  // namespace kestrel

@@ -29,7 +29,7 @@ for v in "0 0 0|10 0 0|0 10 5" "0 0 0|10 0 0|10 10 0" "0 0 0|10 10 0|0 10 0"; do
     "$a" "$b" "$c" >> "$tmp/ascii.stl"
 done
 printf 'endsolid tiny part\r\n' >> "$tmp/ascii.stl"
-check "ascii json" '{"format":"ascii","facets":3,"vertices":9,"min":[0.0,0.0,0.0],"max":[10.0,10.0,5.0],"name":"tiny part"}' \
+check "ascii json" '{"format":"ascii","facets":3,"vertices":9,"dropped_facets":0,"min":[0.0,0.0,0.0],"max":[10.0,10.0,5.0],"name":"tiny part"}' \
   "$("$cli" mesh-info "$tmp/ascii.stl" --json)"
 
 # One binary facet (little-endian floats); its header begins with "solid", its size makes it binary.
@@ -43,7 +43,7 @@ check "ascii json" '{"format":"ascii","facets":3,"vertices":9,"min":[0.0,0.0,0.0
   printf '\x00\x00'
 } > "$tmp/binary.stl"
 check "binary size" 134 "$(wc -c < "$tmp/binary.stl" | tr -d ' ')"
-check "binary json" '{"format":"binary","facets":1,"vertices":3,"min":[0.0,-2.5,0.0],"max":[10.0,0.0,3.0],"name":""}' \
+check "binary json" '{"format":"binary","facets":1,"vertices":3,"dropped_facets":0,"min":[0.0,-2.5,0.0],"max":[10.0,0.0,3.0],"name":""}' \
   "$("$cli" mesh-info "$tmp/binary.stl" --json)"
 
 # The decomposition figures: one root, then the boxes of each level.

@@ -124,9 +124,11 @@ else
   has "unwritable output reported" "$(cat "$tmp/err")" "x.xml"
 fi
 
-# A truncated library: what was read is listed, the reader's warning goes to stderr.
+# A truncated library: what was read is listed, the reader's warning and the structure faults go
+# to stderr, and the exit code says it did not read whole.
 head -n 22 "$tmp/Tool.xml" > "$tmp/cut.xml"
-out=$("$cli" tools "$tmp/cut.xml" 2>"$tmp/err") && ok "truncated library read" || ko "truncated library read"
+out=$("$cli" tools "$tmp/cut.xml" 2>"$tmp/err") && ko "truncated library exits 0" || ok "truncated library exits 1"
 has "truncated library keeps its cutter" "$out" "Fraise D10"
 has "truncated library warned" "$(cat "$tmp/err")" "ends inside <Cutter>"
+has "truncated library fault" "$(cat "$tmp/err")" "n'est jamais fermé"
 exit $fail

@@ -681,6 +681,60 @@ TEST_F(FichierMachineTest, CountsBeyondTheLimitsAreBounded) {
     }
 }
 
+// What the file holds is said, with the limit that applies, and numbers the file gives as NaN,
+// infinity or beyond their field's range are logged: the machine then differs from the file.
+TEST_F(FichierMachineTest, ValuesBroughtWithinLimitsAreLoggedAsTheFileGivesThem) {
+    struct Cas {
+        const char* texte;
+        const char* journal;
+    };
+    const Cas cas[] = {
+        {"[Machine]\nElement=100000\n", "[Machine] Element = 100000 hors limites (0 à 125), ramené à 125"},
+        {"[Machine]\nElement=2\n[Element1]\nType_axe=100000\n",
+         "[Element1] Type_axe = 100000 : nombre trop grand pour ce champ"},
+        {"[Machine]\nElement=2\n[Element1]\nOrigine_X=1e999\n", "[Element1] Origine_X = 1e999 : nombre trop grand"},
+        {"[Machine]\nElement=2\n[Element1]\nMaxi_axe=1e39\n", "[Element1] Maxi_axe = 1e39 : nombre trop grand"},
+        {"[Machine]\nElement=2\n[Element1]\nVecteur_X=NaN\n", "[Element1] Vecteur_X = NaN : pas un nombre fini, lu 0"},
+        {"[Machine]\nElement=2\n[Element1]\nMini_axe=-inf\n", "[Element1] Mini_axe = -inf : pas un nombre fini"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.texte);
+        app.journal.effacer();
+        lire_texte(c.texte);
+        const auto& l = app.journal.lignes();
+        EXPECT_TRUE(std::any_of(l.begin(), l.end(), [&](const LigneJournal& x) {
+            return x.type == 2 && x.texte.find(c.journal) != std::string::npos;
+        })) << (l.empty() ? std::string("(empty log)") : l.back().texte);
+    }
+}
+
+// Files that are no machine definition at all are told apart before they load as a bare machine.
+TEST_F(FichierMachineTest, WhatIsAMachineDefinition) {
+    struct Cas {
+        const char* nom;
+        std::string octets;
+        const char* raison;  // empty: a definition
+    };
+    std::string binaire;
+    for (int i = 0; i < 512; ++i) binaire += static_cast<char>((i * 131) % 256);
+    const Cas cas[] = {
+        {"empty", "", "pas de section [Machine]"},
+        {"binary", binaire, "pas de section [Machine]"},
+        {"another INI file", "[Fenetre]\nGauche=3\n", "pas de section [Machine]"},
+        {"no element count", "[Machine]\nNom=x\n", "sans clé Element"},
+        {"a definition", "[machine]\nElement=0\n", ""},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const std::filesystem::path f = dir / "def.dat";
+        write_file_atomic(f, c.octets);
+        std::string raison;
+        EXPECT_EQ(is_machine_definition(f, &raison), std::string(c.raison).empty());
+        EXPECT_NE(raison.find(c.raison), std::string::npos) << raison;
+    }
+    EXPECT_FALSE(is_machine_definition(dir / "absent.dat"));
+}
+
 TEST_F(FichierMachineTest, GarbageAndHugeLinesDoNotBreakTheReader) {
     // Binary noise with NULs and stray brackets and equals signs.
     std::string bruit;

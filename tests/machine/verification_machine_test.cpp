@@ -239,6 +239,22 @@ TEST(VerifierMachine, FindsTheMistakesTheGuideWarnsAbout) {
         cas.push_back({"two axes on one letter", m, Gravite::Avertissement, "la lettre X pilote déjà l'axe 1"});
     }
     {
+        Definition_Machine m = table_mobile();
+        m.Elements[2].Vecteur = {0, 0, 0};
+        cas.push_back({"axis vector of length zero", m, Gravite::Probleme, "Element2 « Y » : vecteur d'axe nul"});
+    }
+    {
+        Definition_Machine m = table_mobile();
+        m.Elements[4].Type_axe = 42;
+        cas.push_back({"unknown axis kind", m, Gravite::Probleme, "Element4 « Broche » : Type_axe = 42 inconnu"});
+    }
+    {
+        Definition_Machine m = table_mobile();
+        m.Macros = {"", "Palpeur", "../../etc/passwd"};
+        cas.push_back({"macro name leaving the folder", m, Gravite::Probleme,
+                       "MACRO_UTILISATEUR_2 « ../../etc/passwd » : nom refusé"});
+    }
+    {
         // The table of a table-table machine taken as the body: the C and A axes sit between it
         // and X, Y, Z.
         Definition_Machine m = table_table();

@@ -330,6 +330,17 @@ TEST_F(Decomposition, InvariantsOnASphereAndATriangleSoup) {
     }
 }
 
+// Each level may multiply the boxes by eight: a depth beyond the machine file's limit is taken as
+// that limit, whoever asks.
+TEST_F(Decomposition, LevelsBeyondTheLimitAreTakenAsTheLimit) {
+    const Maillage m = testing::maillage_de(testing::cube({0, 0, 0}, {100, 80, 40}));
+    Boites cinq, neuf;
+    Decomposer_Maillage(app, m, cinq, "cube", kNiveauDecompositionMaxi);
+    Decomposer_Maillage(app, m, neuf, "cube", 9);
+    EXPECT_EQ(neuf.size(), cinq.size());
+    testing::verifier_hierarchie(m, neuf, kNiveauDecompositionMaxi);
+}
+
 TEST_F(Decomposition, TrianglesMaxiOnlyGrows) {
     Boites boites;
     Decomposer_Maillage(app, testing::maillage_de(testing::cube()), boites, "cube", 0);

@@ -77,10 +77,12 @@ inline void verifier_hierarchie(const Maillage& m, const Boites& boites, int niv
     }
     for (std::size_t i = 1; i < n; ++i) EXPECT_EQ(parents[i], 1) << "box " << i;
 
-    // Every complete facet of the mesh is in at least one leaf.
+    // Every complete facet of the mesh within bounds is in at least one leaf.
     const std::size_t complets = std::min<std::size_t>(m.NbFacettes, m.NbVertex / 3);
-    for (std::size_t k = 0; k < complets; ++k)
-        EXPECT_GT(dans_feuilles[cle(testing::facette(m, k))], 0) << "facet " << k;
+    for (std::size_t k = 0; k < complets; ++k) {
+        const Facette f = testing::facette(m, k);
+        if (facet_within_bounds(f.P1, f.P2, f.P3)) EXPECT_GT(dans_feuilles[cle(f)], 0) << "facet " << k;
+    }
 }
 
 }  // namespace kestrel::testing

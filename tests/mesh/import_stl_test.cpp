@@ -9,6 +9,8 @@
 
 #include "app/app_state.h"
 #include "app/catalogue.h"
+#include "app/message_log.h"
+#include "hierarchy_checks.h"
 #include "mesh/decomposition.h"
 #include "stl_fixtures.h"
 #include "support/recording_ui.h"
@@ -132,7 +134,7 @@ TEST_F(ImportStl, BinaryNormalsAreMadeUnitAsciiOnesAreKept) {
     std::vector<testing::FacetteNormale> f = {
         {{0, 0, 2}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}},
         {{0, 0, 0}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}},
-        {{3, 4, 0}, {{0.1, 0.2, 0.3}, {1e-8, -7, 1e8}, {0, 1, 0}}},
+        {{3, 4, 0}, {{0.1, 0.2, 0.3}, {1e-8, -7, 98765.4321}, {0, 1, 0}}},
     };
     const auto pb = chemin("b.stl", stl_binaire(f, "", 0xBEEF));
     ASSERT_EQ(LireFichierSTL(app, pb, m), pb);
@@ -143,7 +145,7 @@ TEST_F(ImportStl, BinaryNormalsAreMadeUnitAsciiOnesAreKept) {
     // Vertices are the file's floats widened, not the decimal values they came from.
     EXPECT_EQ(m.Vertex[6].X, static_cast<double>(0.1f));
     EXPECT_EQ(m.Vertex[7].Y, -7.0);
-    EXPECT_EQ(m.Vertex[7].Z, static_cast<double>(1e8f));
+    EXPECT_EQ(m.Vertex[7].Z, static_cast<double>(98765.4321f));
 
     const auto pa = chemin("a.stl", stl_ascii(f));
     Maillage a;
@@ -181,7 +183,8 @@ TEST_F(ImportStl, SolidNameRule) {
 }
 
 TEST_F(ImportStl, CoordinateLines) {
-    struct Case { std::string ligne; Vecteur3D v; };
+    // A facet whose coordinates read out of bounds is left out afterwards (v is then unchecked).
+    struct Case { std::string ligne; Vecteur3D v; bool gardee = true; };
     const Case cases[] = {
         {"vertex 1 2 3", {1, 2, 3}},
         {"   vertex   -1.5e+2  .25\t\t7E-3   ", {-150, 0.25, 0.007}},
@@ -194,8 +197,9 @@ TEST_F(ImportStl, CoordinateLines) {
         // Only the leading number of each word counts; words that start with no number read 0.
         {"vertex 12abc 3mm x", {0, 0, 0}},
         {"vertex 12abc 3mm 4", {12, 3, 4}},
-        {"vertex nan inf 1e999", {0, 0, DBL_MAX}},
-        {"vertex 1e-999 -1e999 0", {0, -DBL_MAX, 0}},
+        {"vertex nan inf 1e999", {0, 0, DBL_MAX}, false},
+        {"vertex 1e-999 -1e999 0", {0, -DBL_MAX, 0}, false},
+        {"vertex 1e-999 -1e6 0", {0, -1e6, 0}},
         {"vertex 1e 2e+ 3e-1", {1, 2, 0.3}},
         // The numbers follow the last "x" of the line.
         {"vertex 1 2 3 x 7 8 9", {7, 8, 9}},
@@ -209,8 +213,8 @@ TEST_F(ImportStl, CoordinateLines) {
         const std::string texte = "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n" + c.ligne +
                                   "\nvertex 0 0 0\nendloop\nendfacet\n";
         ASSERT_EQ(Lire_STL_Memoire(app, texte, "mem", lu), "t");
-        ASSERT_EQ(lu.NbVertex, 3);
-        EXPECT_EQ(lu.Vertex[1], c.v);
+        ASSERT_EQ(lu.NbVertex, c.gardee ? 3 : 0);
+        if (c.gardee) EXPECT_EQ(lu.Vertex[1], c.v);
     }
 }
 
@@ -391,9 +395,10 @@ TEST_F(ImportStl, AsciiFileEndingInsideAFacetIsAnErrorAndLeavesTheMesh) {
     }
 }
 
-TEST_F(ImportStl, OneFiftyMegabyteLine) {
+TEST_F(ImportStl, FiftyMegabyteLinesAreCutNotKept) {
     // A first line of 50 MB holding "solid", then one of 50 MB holding a facet line: read in one
-    // pass, with the long name and a facet whose loop never comes.
+    // pass with a bounded block, the name cut to its first kilobyte, and a facet whose loop never
+    // comes.
     const std::size_t taille = 50u << 20;
     std::string texte = "solid ";
     texte.append(taille, 'n');
@@ -402,7 +407,7 @@ TEST_F(ImportStl, OneFiftyMegabyteLine) {
     texte += "\nouter loop\nvertex 1 2 3\nvertex 1 2 3\nvertex 1 2 3\n";
     const auto p = chemin("long.stl", texte);
     const std::string nom = LireFichierSTL(app, p, m);
-    EXPECT_EQ(nom.size(), taille);
+    EXPECT_EQ(nom, std::string(1024 - 6, 'n'));
     EXPECT_EQ(m.NbFacettes, 1);
     EXPECT_EQ(m.Normales[0], (Vecteur3D{1, 2, 3}));
 
@@ -440,36 +445,65 @@ TEST_F(ImportStl, LineEndsAcrossTheReadBlocksOfAFile) {
     EXPECT_TRUE(ui.boxes.empty());
 }
 
-TEST_F(ImportStl, NonFiniteBinaryCoordinatesAreKeptAndTheRestStillDecomposes) {
+// One facet far away used to make every box of the hierarchy overflow, so that the collision
+// test saw no facet at all. Such facets are left out at the read, with a warning naming the file,
+// and the rest of the mesh decomposes whole.
+TEST_F(ImportStl, FacetsOutOfBoundsAreLeftOutWithAWarningAndTheRestDecomposes) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    auto f = cube({0, 0, 10}, {10, 10, 50});
-    f[0].f.P1 = {nan, 0, 10};
-    f[1].f.P2 = {inf, 0, 10};
-    f[2].normale = {nan, 0, 0};
-    const auto p = chemin("nan.stl", stl_binaire(f));
-    ASSERT_EQ(LireFichierSTL(app, p, m), p);
-    EXPECT_EQ(m.NbFacettes, 12);
-    EXPECT_TRUE(std::isnan(m.Vertex[0].X));
-    EXPECT_TRUE(std::isinf(m.Vertex[4].X));
-    EXPECT_TRUE(std::isnan(m.Normales[2].X));
-
-    // The root box is that of the finite coordinates (and the origin).
-    const Boite_Decomposition racine = Boite_Englobante(app, m);
-    EXPECT_EQ(racine.Centre, (Vecteur3D{5, 5, 25}));
-    EXPECT_EQ(racine.DemiTailles[0], 5);
-    EXPECT_EQ(racine.DemiTailles[2], 25);
-
-    // The facet with a NaN lands in no box; the hierarchy stays bounded.
-    Boites boites;
-    Decomposer_Maillage(app, m, boites, "nan", 2);
-    std::size_t copies = 0;
-    for (const auto& b : boites)
-        for (const auto& fa : b.Facettes) {
-            EXPECT_FALSE(std::isnan(fa.P1.X));
-            ++copies;
+    struct Cas {
+        const char* nom;
+        Vecteur3D loin;
+        bool binaire;
+    };
+    const Cas cas[] = {
+        {"1e308", {1e308, 0, 0}, false},          {"1.7e308", {1.7e308, 0, 0}, false},
+        {"-1e308", {0, -1e308, 0}, false},        {"1e400 reads as the largest double", {0, 0, 1e300}, false},
+        {"just beyond a kilometre", {1e6 + 1, 0, 0}, false},
+        {"NaN in a binary file", {nan, 0, 0}, true}, {"infinity in a binary file", {0, inf, 0}, true},
+        {"largest float in a binary file", {3.4e38, 0, 0}, true},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        auto f = cube({0, 0, 10}, {10, 10, 50});
+        f.push_back({{0, 0, 1}, {c.loin, {0, 1, 0}, {0, 0, 0}}});
+        std::string octets = c.binaire ? stl_binaire(f) : stl_ascii(f);
+        if (std::string(c.nom).find("1e400") != std::string::npos) {
+            const auto p = octets.find("1e+300");
+            ASSERT_NE(p, std::string::npos);
+            octets.replace(p, 6, "1e400");
         }
-    EXPECT_GT(copies, 10u);
+        const auto p = chemin("loin.stl", octets);
+        Effacer_Journal(app);
+        Vider_Maillage(m);
+        ASSERT_FALSE(LireFichierSTL(app, p, m).empty());
+        EXPECT_EQ(m.NbFacettes, 12);
+        EXPECT_EQ(m.NbVertex, 36);
+        bool averti = false;
+        for (const auto& l : app.journal.lignes())
+            averti = averti || (l.type == 2 && l.texte.find("1" + MyLoadResString(app, 8000) + p) == 0);
+        EXPECT_TRUE(averti);
+
+        Boites boites;
+        EXPECT_EQ(Decomposer_Maillage(app, m, boites, "loin", 3), 0);
+        testing::verifier_hierarchie(m, boites, 3);
+        EXPECT_EQ(boites[0].DemiTailles[2], 25);
+    }
+}
+
+// Facets out of bounds in a mesh made another way are not taken by the decomposition, which says
+// how many it left out; the others still all reach a leaf.
+TEST_F(ImportStl, DecompositionLeavesOutWhatIsOutOfBoundsAndLosesNothingElse) {
+    Maillage maillage = testing::maillage_de(testing::cube({0, 0, 0}, {100, 80, 40}));
+    const std::size_t n = static_cast<std::size_t>(maillage.NbFacettes);
+    maillage.Vertex.insert(maillage.Vertex.begin() + static_cast<std::ptrdiff_t>(3 * n),
+                           {{1e308, 0, 0}, {0, 1, 0}, {0, 0, 0}});
+    maillage.Normales.insert(maillage.Normales.begin() + static_cast<std::ptrdiff_t>(n), Vecteur3D{0, 0, 1});
+    ++maillage.NbFacettes;
+    maillage.NbVertex += 3;
+    Boites boites;
+    EXPECT_EQ(Decomposer_Maillage(app, maillage, boites, "mixte", 5), 1);
+    testing::verifier_hierarchie(maillage, boites, 5);
 }
 
 // A window whose event loop presses Stop at its n-th turn.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "app/message_log.h"
 #include "machine/charger_machine.h"
 #include "mesh/stl_fixtures.h"
+#include "simulation/deplacement.h"
 #include "simulation/pilote.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
@@ -236,10 +238,16 @@ TEST_F(PiloteTest, ToolChangeFailuresLogAndGiveColourZero) {
     EXPECT_EQ(vide.Couleur, 0);
     EXPECT_EQ(vide.Code, kCodeRien);
     EXPECT_TRUE(journal_contient("Pas d'outil dans le magasin !!!!!"));
+    EXPECT_TRUE(app.programme.Evenements.empty());
+    // A tool change by M06 the machine cannot make is an error event of the run.
     const Resultat_Ligne loin = Executer_Ligne(app, "T9 M6", 0, false);
     EXPECT_EQ(loin.Couleur, 0);
+    EXPECT_EQ(loin.Code, kCodeErreurOutil);
     EXPECT_TRUE(journal_contient("Outil inexistant sur Machine courante"));
     EXPECT_TRUE(journal_contient("Arrêt simulation sur erreur chargement outil"));
+    ASSERT_EQ(app.programme.Evenements.size(), 1u);
+    EXPECT_EQ(app.programme.Evenements[0].Code, kCodeErreurOutil);
+    EXPECT_EQ(app.programme.Evenements[0].Texte, "Arrêt simulation sur erreur chargement outil");
     EXPECT_EQ(app.machine.Outil_Courant, 0);
     ASSERT_EQ(app.programme.Liste_Outils_Utilises.size(), 2u);
     EXPECT_EQ(app.programme.Liste_Outils_Utilises[1].Texte, "T9- ( Outil Inexistant dans liste )");
@@ -551,11 +559,91 @@ TEST_F(PiloteTest, JumpInASubProgramFileDoesNotLeakIntoTheNextRange) {
     EXPECT_EQ(app.programme.Cible_Saut, 0);
 }
 
-TEST_F(PiloteTest, MissingSubProgramFileIsLogged) {
+// A sub-program that is not there is an error event, not a line that ran clean; the stop switch
+// stops the run on it.
+TEST_F(PiloteTest, MissingSubProgramFileIsAnErrorEvent) {
     programme({"G77 H9555", "$#2=1"});
     EXPECT_TRUE(Executer_Depuis_Debut(app).termine());
     EXPECT_TRUE(journal_contient("Fichier Inexistant :"));
     EXPECT_EQ(diese(2), 1.0);
+    ASSERT_GE(app.programme.Evenements.size(), 1u);
+    const Evenement& e = app.programme.Evenements[0];
+    EXPECT_EQ(e.Code, kCodeErreurFichier);
+    EXPECT_EQ(e.Type, kEvenementFichier);
+    EXPECT_EQ(e.Ligne, "G77 H9555");
+    EXPECT_EQ(e.Position_Editeur, 0);
+    EXPECT_NE(e.Texte.find("Fichier Inexistant :"), std::string::npos);
+
+    app.programme.StopErreur = true;
+    app.variables.Diese[2] = 0;
+    EXPECT_EQ(Executer_Depuis_Debut(app).Fin, Fin_Execution::Erreur);
+    EXPECT_EQ(diese(2), 0.0);
+}
+
+// A run of any length keeps a bounded record: the events past the limit are counted, logged once
+// and summed up at the end, and the tool calls likewise.
+TEST_F(PiloteTest, RecordsOfARunStayBoundedAndCountWhatTheyLeaveOut) {
+    programme({"N10 G0 X0 Y0 Z100", "N20 T1", "N30 G79 N20"});
+    app.programme.Lignes_Maxi = 3 * static_cast<long>(kMaxToolCalls) + 301;
+    const Bilan_Execution b = Executer_Depuis_Debut(app);
+    EXPECT_EQ(b.Fin, Fin_Execution::Arret);  // the line limit
+    const Etat_Programme& p = app.programme;
+    EXPECT_EQ(p.Evenements.size(), kMaxRunEvents);
+    EXPECT_EQ(p.Liste_Outils_Utilises.size(), kMaxToolCalls);
+    // One jump event and one tool call every two of the lines after the first.
+    const std::int64_t boucles = (app.programme.Lignes_Maxi - 1) / 2;
+    EXPECT_EQ(p.events_dropped, boucles - static_cast<std::int64_t>(kMaxRunEvents));
+    EXPECT_EQ(p.tool_calls_dropped, boucles - static_cast<std::int64_t>(kMaxToolCalls));
+    const auto compter = [&](const std::string& morceau) {
+        return std::count_if(app.journal.lignes().begin(), app.journal.lignes().end(),
+                             [&](const LigneJournal& l) { return l.texte.find(morceau) != std::string::npos; });
+    };
+    EXPECT_EQ(compter(MyLoadResString(app, 8002)), 1);
+    EXPECT_EQ(compter(MyLoadResString(app, 8003)), 1);
+    EXPECT_EQ(compter(std::to_string(p.events_dropped) + MyLoadResString(app, 8005)), 1);
+    EXPECT_EQ(compter(std::to_string(p.tool_calls_dropped) + MyLoadResString(app, 8006)), 1);
+
+    // A new run starts the counts again.
+    app.programme.Lignes_Maxi = 7;
+    Executer_Depuis_Debut(app);
+    EXPECT_EQ(p.events_dropped, 0);
+    EXPECT_EQ(p.tool_calls_dropped, 0);
+    EXPECT_EQ(p.Evenements.size(), 3u);
+}
+
+// The path keeps at most kMaxPathPoints points; the rest are counted and logged once.
+TEST_F(PiloteTest, ToolPathStopsGrowingAtItsLimit) {
+    charger_machine();
+    app.programme.Effacer_Parcours();  // the load's move to the start position recorded points
+    for (std::size_t i = 0; i < kMaxPathPoints + 5; ++i) Enregistrer_Point_Parcours(app, {1, 0, 0});
+    EXPECT_EQ(app.programme.Parcours_Outil.size(), kMaxPathPoints);
+    EXPECT_EQ(app.programme.path_points_dropped, 5);
+    EXPECT_TRUE(journal_contient(MyLoadResString(app, 8004)));
+    app.programme.Effacer_Parcours();
+    EXPECT_EQ(app.programme.path_points_dropped, 0);
+}
+
+// A run that runs out of memory stops with a message instead of ending the program.
+class ManqueMemoireUi : public testing::RecordingUi {
+public:
+    void wait_for_user(WaitKind, const std::string&) override { throw std::bad_alloc(); }
+};
+
+TEST_F(PiloteTest, OutOfMemoryStopsTheRunWithAMessage) {
+    ManqueMemoireUi manque;
+    AppState autre(manque);
+    autre.catalogue = app.catalogue;
+    autre.reglages = app.reglages;
+    ASSERT_TRUE(Charger_Machine(autre, 1, machine, machine / "essai.dat", {}).Definition_Existe);
+    write_text_file_cp1252(fichier_programme, "G0 X0 Y0 Z100\r\nM00\r\nG0 X10\r\n");
+    ASSERT_TRUE(Load_ISO(autre, fichier_programme));
+    const Bilan_Execution b = Executer_Depuis_Debut(autre);
+    EXPECT_EQ(b.Fin, Fin_Execution::Erreur_Interne);
+    EXPECT_EQ(b.Lignes_Executees, 1);
+    const auto& l = autre.journal.lignes();
+    EXPECT_TRUE(std::any_of(l.begin(), l.end(), [&](const LigneJournal& x) {
+        return x.texte == MyLoadResString(autre, 8008) && x.type == 3;
+    }));
 }
 
 // --- Load and analysis -------------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cmath>
 #include <random>
 #include <string>
@@ -495,6 +497,60 @@ TEST(LireBibliotheque, LinesCommentsAndValues) {
     EXPECT_EQ(c.RotDir, "cut ");
     EXPECT_EQ(c.ThreadType, "no end");
     EXPECT_EQ(t.lib.Cutter_Courant, 1);
+}
+
+// The element structure is followed beside the line reader: a closing tag that does not match
+// (which makes the reader pass over what follows), one that closes nothing, an element left open
+// or a tag cut by the line end is a fault with its line, logged as an error.
+TEST(LireBibliotheque, StructureFaultsAreFoundWithTheirLines) {
+    struct Cas {
+        const char* nom;
+        const char* corps;  // after the style-sheet line, which is line 1
+        std::vector<std::string> defauts;
+    };
+    const Cas cas[] = {
+        {"well formed, comments over lines and empty elements",
+         "<ToolListe>\n<!-- a comment\n <Holder> inside it\n-->\n<Holder>\n<Ident>a</Ident>\n<Remark/>\n"
+         "</Holder>\n</ToolListe>\n",
+         {}},
+        {"a holder closed as a cutter",
+         "<ToolListe>\n<Holder>\n<Ident>a</Ident>\n</Cutter>\n<Holder>\n<Ident>b</Ident>\n</Holder>\n</ToolListe>\n",
+         {"ligne 5 : </Cutter> ferme <Holder> ouvert ligne 3", "ligne 9 : </ToolListe> ferme <Holder> ouvert ligne 3"}},
+        {"a closing tag that closes nothing", "<ToolListe>\n</ToolListe>\n</Holder>\n",
+         {"ligne 4 : </Holder> ne ferme aucun élément ouvert"}},
+        {"a value element closed by another name", "<ToolListe>\n<Holder>\n<Ident>a</Length>\n</Holder>\n</ToolListe>\n",
+         {"ligne 4 : </Length> ferme <Ident> ouvert ligne 4", "ligne 5 : </Holder> ferme <Ident> ouvert ligne 4"}},
+        {"the file ends inside an element", "<ToolListe>\n<Cutter>\n<Ident>a</Ident>\n",
+         {"ligne 4 : <Cutter> ouvert ligne 3 n'est jamais fermé", "ligne 4 : <ToolListe> ouvert ligne 2 n'est jamais fermé"}},
+        {"a tag cut by the line end", "<ToolListe>\n<Cutter\n</ToolListe>\n", {"ligne 3 : « <Cutter » : balise non fermée"}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        Lecture t;
+        ToolLibraryReadReport bilan;
+        Lire_Bibliotheque_Texte(t.app, t.lib, std::string(kLigneFeuilleStyle) + "\n" + c.corps, "Tool.xml", true, "",
+                                &bilan);
+        EXPECT_EQ(bilan.structure_faults, c.defauts);
+        EXPECT_EQ(bilan.fault_count, static_cast<int>(c.defauts.size()));
+        EXPECT_EQ(bilan.whole(), c.defauts.empty());
+        std::vector<std::string> erreurs;
+        for (const auto& l : t.app.journal.lignes())
+            if (l.type == 3) erreurs.push_back(l.texte);
+        ASSERT_EQ(erreurs.size(), c.defauts.size());
+        for (std::size_t k = 0; k < erreurs.size(); ++k) EXPECT_EQ(erreurs[k], "Tool.xml, " + c.defauts[k]);
+    }
+}
+
+// The demo libraries, as the writer made them, read whole.
+TEST(LireBibliotheque, DemoLibrariesReadWhole) {
+    for (const char* machine : {"Centre_3X", "Portique_5X", "Montant_Mandrin"}) {
+        SCOPED_TRACE(machine);
+        Lecture t;
+        ToolLibraryReadReport bilan;
+        const auto chemin = std::filesystem::path(KESTREL_SAMPLES_DIR) / "Machine_def" / machine / "Tool.xml";
+        EXPECT_GT(Lire_Bibliotheque(t.app, t.lib, chemin, true, "", &bilan), 0);
+        EXPECT_TRUE(bilan.whole()) << (bilan.structure_faults.empty() ? "" : bilan.structure_faults[0]);
+    }
 }
 
 }  // namespace

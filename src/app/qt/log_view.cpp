@@ -27,15 +27,17 @@ QColor LogView::couleur_type(int type) {
 }
 
 void LogView::noter_changement(const MessageLog& journal) {
-    if (journal.lignes().size() < montrees_ || journal.lignes().empty()) efface_ = true;
+    if (journal.lignes().size() < montrees_ || journal.lignes().empty() || journal.generation() != generation_)
+        efface_ = true;
 }
 
 void LogView::synchroniser(const MessageLog& journal) {
     const auto& lignes = journal.lignes();
-    if (efface_ || lignes.size() < montrees_) {
+    if (efface_ || lignes.size() < montrees_ || journal.generation() != generation_) {
         clear();
         montrees_ = 0;
         efface_ = false;
+        generation_ = journal.generation();
     }
     QPalette pal = palette();
     pal.setColor(QPalette::Base, couleur_qt(journal.couleur_fond()));

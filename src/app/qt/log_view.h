@@ -4,6 +4,7 @@
 
 #include <QPlainTextEdit>
 #include <cstddef>
+#include <cstdint>
 
 namespace kestrel {
 class MessageLog;
@@ -27,6 +28,7 @@ public:
 
 private:
     std::size_t montrees_ = 0;
+    std::uint64_t generation_ = 0;  // the log's generation when montrees_ was counted
     bool efface_ = false;
 };
 
