@@ -2,7 +2,8 @@
 // every line executed with moves, arcs, probing, tool calls, sub-program calls, jumps and
 // assignments. Files the driver may look for (sub-programs, macros, L.CFG) are looked for in a
 // folder of its own. Nothing may crash or hang; a run is bounded by the executed-line limit, and
-// the programmed position and the axis values stay finite.
+// the programmed position and the axis values stay finite, and what the run keeps (events, tool
+// calls, path, log) stays within its limits.
 
 #include <cmath>
 #include <cstddef>
@@ -14,6 +15,7 @@
 
 #include "app/app_state.h"
 #include "app/file_io.h"
+#include "app/message_log.h"
 #include "nc/lecture_bloc.h"
 #include "simulation/cinematique.h"
 #include "simulation/pilote.h"
@@ -85,6 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     app.programme.Repaint = false;
     app.programme.Pas_Simulation = 25.0;
     app.programme.Lignes_Maxi = 400;
+    // Small limits, so that the fuzzer reaches them: what a run keeps stays within them however
+    // many lines it executes.
+    app.programme.record_limits = {16, 16, 2000};
 
     std::string_view reste(reinterpret_cast<const char*>(data), size);
     std::string texte;
@@ -98,6 +103,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!Load_ISO(app, app.fichier_programme)) return 0;
     const Bilan_Execution b = Executer_Depuis_Debut(app);
     if (b.Lignes_Executees > app.programme.Lignes_Maxi + 1) std::abort();
+    const Etat_Programme& p = app.programme;
+    if (p.Evenements.size() > p.record_limits.events || p.Liste_Outils_Utilises.size() > p.record_limits.tool_calls ||
+        p.Parcours_Outil.size() > p.record_limits.path_points ||
+        p.Parcours_Bout_Outil.size() > p.record_limits.path_points || app.journal.lignes().size() > kMaxLogLines)
+        std::abort();
+    // What was left out is counted only once the list is full.
+    if ((p.events_dropped > 0 && p.Evenements.size() != p.record_limits.events) ||
+        (p.tool_calls_dropped > 0 && p.Liste_Outils_Utilises.size() != p.record_limits.tool_calls) ||
+        (p.path_points_dropped > 0 && p.Parcours_Outil.size() != p.record_limits.path_points))
+        std::abort();
     if (!position_finie(app.programme.Position)) std::abort();
     for (int a = 1; a <= 3; ++a)
         if (!std::isfinite(app.machine.Elements[static_cast<std::size_t>(a)].Valeur)) std::abort();

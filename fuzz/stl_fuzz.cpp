@@ -1,10 +1,15 @@
 // STL readers from arbitrary bytes, in memory: the form test, the ASCII and binary parsers, then
 // the decomposition and the ASCII text of whatever was read. Nothing may crash, hang or allocate
-// beyond what the bytes can hold; the mesh keeps its layout (one origin entry after each array).
+// beyond what the bytes can hold; the mesh keeps its layout (one origin entry after each array);
+// every facet read lies within bounds, and the decomposition loses none of them: each is in at
+// least one leaf.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 #include <string_view>
 
 #include "app/app_state.h"
@@ -12,23 +17,48 @@
 #include "mesh/export_stl.h"
 #include "mesh/import_stl.h"
 
+namespace {
+
+using namespace kestrel;
+
+void verifier(bool condition) {
+    if (!condition) std::abort();
+}
+
+using Cle = std::array<double, 9>;
+Cle cle(const Vecteur3D& a, const Vecteur3D& b, const Vecteur3D& c) {
+    return {a.X, a.Y, a.Z, b.X, b.Y, b.Z, c.X, c.Y, c.Z};
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace kestrel;
     static AppState* app = new AppState();  // answers every box silently
     const std::string_view octets(reinterpret_cast<const char*>(data), size);
 
     app->journal.effacer();  // the log would otherwise grow with every input
     Maillage m;
     Lire_STL_Memoire(*app, octets, "fuzz.stl", m);
-    if (m.NbFacettes < 0 || m.NbVertex < 0 || m.Normales.size() != static_cast<std::size_t>(m.NbFacettes) + 1 ||
-        m.Vertex.size() != static_cast<std::size_t>(m.NbVertex) + 1)
-        std::abort();
+    verifier(m.NbFacettes >= 0 && m.NbVertex >= 0 &&
+             m.Normales.size() == static_cast<std::size_t>(m.NbFacettes) + 1 &&
+             m.Vertex.size() == static_cast<std::size_t>(m.NbVertex) + 1);
+    const std::size_t completes = std::min<std::size_t>(m.NbFacettes, m.NbVertex / 3);
+    for (std::size_t k = 0; k < completes; ++k)
+        verifier(facet_within_bounds(m.Vertex[3 * k], m.Vertex[3 * k + 1], m.Vertex[3 * k + 2]));
 
-    // Keep each input quick: decompose and write only small meshes.
+    // Keep each input quick: decompose and write only small meshes. The depth comes from the
+    // input, over the whole range a machine file allows.
     if (m.NbFacettes <= 4096) {
+        const int niveaux = size > 0 ? data[size - 1] % (kNiveauDecompositionMaxi + 1) : 0;
         Boites boites;
-        Decomposer_Maillage(*app, m, boites, "fuzz", 2);
-        if (boites.size() < 2 || boites[0].Parent != -1) std::abort();
+        verifier(Decomposer_Maillage(*app, m, boites, "fuzz", m.NbFacettes <= 256 ? niveaux : 1) == 0);
+        verifier(boites.size() >= 2 && boites[0].Parent == -1);
+        std::set<Cle> dans_feuilles;
+        for (std::size_t i = 0; i + 1 < boites.size(); ++i)
+            if (boites[i].NbFils == 0)
+                for (const Facette& f : boites[i].Facettes) dans_feuilles.insert(cle(f.P1, f.P2, f.P3));
+        for (std::size_t k = 0; k < completes; ++k)
+            verifier(dans_feuilles.count(cle(m.Vertex[3 * k], m.Vertex[3 * k + 1], m.Vertex[3 * k + 2])) == 1);
         if (m.NbVertex >= 3 * m.NbFacettes) (void)texte_stl(m, "fuzz.stl");
     }
     return 0;

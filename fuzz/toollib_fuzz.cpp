@@ -1,5 +1,6 @@
-// Tool libraries from arbitrary bytes: decoded as a file would be and read; the library must stay
-// whole (1-based lists, meshes with their origin entry, places matching NB_Tset, finite cutting
+// Tool libraries from arbitrary bytes: decoded as a file would be and read; no item is dropped
+// silently (a library that reads without a structure fault holds every item an XML parser finds in
+// the text); the library must stay whole (1-based lists, meshes with their origin entry, places matching NB_Tset, finite cutting
 // data), and what the writer makes of it must be ASCII, read back without a warning into as many
 // items as it holds, and be stable: a second save and load gives the same text (digits aside,
 // since a number read from text and written again may move in its last decimal once).
@@ -10,7 +11,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <optional>
 #include <string_view>
+#include <vector>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include "app/app_state.h"
 #include "app/encoding.h"
@@ -72,6 +78,30 @@ Bibliotheque_Outils relire(AppState& app, const std::string& texte) {
     return lib;
 }
 
+
+// The items an XML parser finds in the text (elements Tool, Cutter or Holder without a prefix),
+// or nothing when the text is not well-formed XML.
+std::optional<int> elements_xml(const std::string& texte) {
+    xmlDoc* doc = xmlReadMemory(texte.data(), static_cast<int>(texte.size()), "fuzz.xml", "UTF-8",
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (doc == nullptr) return std::nullopt;
+    int n = 0;
+    std::vector<xmlNode*> pile{xmlDocGetRootElement(doc)};
+    while (!pile.empty()) {
+        xmlNode* noeud = pile.back();
+        pile.pop_back();
+        for (xmlNode* e = noeud; e != nullptr; e = e->next) {
+            if (e->type != XML_ELEMENT_NODE) continue;
+            const std::string nom = reinterpret_cast<const char*>(e->name);
+            if ((e->ns == nullptr || e->ns->prefix == nullptr) && (nom == "Tool" || nom == "Cutter" || nom == "Holder"))
+                ++n;
+            if (e->children) pile.push_back(e->children);
+        }
+    }
+    xmlFreeDoc(doc);
+    return n;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -80,9 +110,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Effacer_Journal(app);
 
     const std::string_view octets(reinterpret_cast<const char*>(data), size);
+    const std::string texte = decode_text_file(octets);
     Bibliotheque_Outils lib;
-    Lire_Bibliotheque_Texte(app, lib, decode_text_file(octets), "fuzz.xml", true, "fuzz");
+    ToolLibraryReadReport bilan;
+    const std::int16_t lus = Lire_Bibliotheque_Texte(app, lib, texte, "fuzz.xml", true, "fuzz", &bilan);
     verifier_bibliotheque(lib);
+    verifier(bilan.fault_count >= static_cast<int>(bilan.structure_faults.size()));
+    // No silent drop: a library that reads whole holds every item an XML parser sees in it.
+    if (lus >= 0 && bilan.whole() && size < 65536) {
+        if (const std::optional<int> xml = elements_xml(texte)) verifier(lus >= *xml);
+    }
 
     // A place number up to 32767 is legitimate but makes a text of megabytes: the round trip is
     // checked on libraries of ordinary size so that the fuzzer keeps its pace.

@@ -209,14 +209,14 @@ CouleurRVB Couleur_Parcours(const AppState& app, Couleur_Ligne classe) {
 
 void Enregistrer_Point_Parcours(AppState& app, const CouleurRVB& couleur) {
     Etat_Programme& p = app.programme;
-    if (p.Parcours_Outil.size() >= kMaxPathPoints) {
+    if (p.Parcours_Outil.size() >= p.record_limits.path_points) {
         if (p.path_points_dropped++ == 0)
-            Ecrire_Journal(app, MyLoadResString(app, 8004) + std::to_string(kMaxPathPoints),
+            Ecrire_Journal(app, MyLoadResString(app, 8004) + std::to_string(p.record_limits.path_points),
                            static_cast<int>(TypeJournal::Avertissement));
         return;
     }
     p.Parcours_Outil.push_back({app.cinematique.Point_Pilote, couleur});
-    if (p.Voir_Parcours_Bout_Outil && p.Parcours_Bout_Outil.size() < kMaxPathPoints)
+    if (p.Voir_Parcours_Bout_Outil && p.Parcours_Bout_Outil.size() < p.record_limits.path_points)
         p.Parcours_Bout_Outil.push_back({app.cinematique.Bout_Outil, couleur});
 }
 

@@ -108,6 +108,13 @@ inline constexpr std::size_t kMaxRunEvents = 10'000;
 inline constexpr std::size_t kMaxToolCalls = 10'000;
 inline constexpr std::size_t kMaxPathPoints = 4'000'000;
 
+// The limits in force for a session (tests and the fuzzer use small ones).
+struct RunRecordLimits {
+    std::size_t events = kMaxRunEvents;
+    std::size_t tool_calls = kMaxToolCalls;
+    std::size_t path_points = kMaxPathPoints;
+};
+
 // Status light of the main window.
 enum Voyant : int { kVoyantNeutre = 0, kVoyantSucces = 1, kVoyantEchec = 2 };
 
@@ -149,8 +156,9 @@ struct Etat_Programme {
 
     // The program lines that carry an N word, by N (built by the analysis).
     std::unordered_map<std::int32_t, std::string> Table_Lignes_N;
-    std::vector<Outil_Utilise> Liste_Outils_Utilises;  // at most kMaxToolCalls
-    std::vector<Evenement> Evenements;                 // at most kMaxRunEvents
+    std::vector<Outil_Utilise> Liste_Outils_Utilises;  // at most record_limits.tool_calls
+    std::vector<Evenement> Evenements;                 // at most record_limits.events
+    RunRecordLimits record_limits;
     // Events and tool calls met past those limits.
     std::int64_t events_dropped = 0;
     std::int64_t tool_calls_dropped = 0;
@@ -162,7 +170,7 @@ struct Etat_Programme {
     }
 
     // The recorded tool path: the driven point and, when asked, the tool tip (at most
-    // kMaxPathPoints each).
+    // record_limits.path_points each).
     std::vector<Point_Parcours> Parcours_Outil;
     std::vector<Point_Parcours> Parcours_Bout_Outil;
     // Points of the driven point's path met past that limit.

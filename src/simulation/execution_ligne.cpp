@@ -461,9 +461,9 @@ Resultat_Ligne changer_rtcp(AppState& app, bool actif, std::int32_t couleur) {
 Evenement* Enregistrer_Evenement(AppState& app, int type, std::string texte, const Vecteur3D& cible,
                                  std::string_view ligne, bool dans_g77, int repetition, std::string_view ligne_g77) {
     Etat_Programme& p = app.programme;
-    if (p.Evenements.size() >= kMaxRunEvents) {
+    if (p.Evenements.size() >= p.record_limits.events) {
         if (p.events_dropped++ == 0)
-            Ecrire_Journal(app, MyLoadResString(app, 8002) + std::to_string(kMaxRunEvents), kAvertissement);
+            Ecrire_Journal(app, MyLoadResString(app, 8002) + std::to_string(p.record_limits.events), kAvertissement);
         return nullptr;
     }
     Evenement e;
@@ -487,9 +487,10 @@ Evenement* Enregistrer_Evenement(AppState& app, int type, std::string texte, con
 
 bool Enregistrer_Appel_Outil(AppState& app, Outil_Utilise appel) {
     Etat_Programme& p = app.programme;
-    if (p.Liste_Outils_Utilises.size() >= kMaxToolCalls) {
+    if (p.Liste_Outils_Utilises.size() >= p.record_limits.tool_calls) {
         if (p.tool_calls_dropped++ == 0)
-            Ecrire_Journal(app, MyLoadResString(app, 8003) + std::to_string(kMaxToolCalls), kAvertissement);
+            Ecrire_Journal(app, MyLoadResString(app, 8003) + std::to_string(p.record_limits.tool_calls),
+                           kAvertissement);
         return false;
     }
     p.Liste_Outils_Utilises.push_back(std::move(appel));

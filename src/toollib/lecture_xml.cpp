@@ -716,11 +716,17 @@ public:
             std::string_view balise = l.substr(lt + 1, gt - lt - 1);
             lt = gt;
             if (balise.empty() || balise[0] == '?' || balise[0] == '!') continue;
-            if (balise.back() == '/') continue;  // <Name/>
+            if (balise.back() == '/') {
+                // <Name/>: an item written so is empty, and the reader does not take it.
+                const std::string_view nom = balise.substr(0, std::min(balise.find(' '), balise.size() - 1));
+                if (nom == "Tool" || nom == "Cutter" || nom == "Holder") ++elements_;
+                continue;
+            }
             const bool fermante = balise[0] == '/';
             if (fermante) balise.remove_prefix(1);
             const std::string nom(balise.substr(0, balise.find(' ')));
             if (!fermante) {
+                if (nom == "Tool" || nom == "Cutter" || nom == "Holder") ++elements_;
                 if (ouverts_.size() < kProfondeurMaxi) ouverts_.push_back({nom, numero});
                 continue;
             }
@@ -732,6 +738,20 @@ public:
         for (auto it = ouverts_.rbegin(); it != ouverts_.rend(); ++it)
             faute(derniere, fmt::format("<{}> ouvert ligne {} n'est jamais fermé", it->nom, it->ligne));
         ouverts_.clear();
+    }
+
+    // Items the file holds that the reader did not take (one where the format has none, as a
+    // holder inside a solid or before <ToolListe>, or one sharing a line behind another tag).
+    void comparer_elements(int lus, int derniere) {
+        if (elements_ > lus)
+            faute(derniere, fmt::format("{} élément(s) <Tool>, <Cutter> ou <Holder> non lu(s) : placés où le format "
+                                        "n'en attend pas",
+                                        elements_ - lus));
+    }
+
+    // A read that ended early (a list past its limit).
+    void interruption(int numero, std::string_view raison) {
+        faute(numero, fmt::format("lecture interrompue : {}", raison));
     }
 
 private:
@@ -770,6 +790,7 @@ private:
     int* nombre_;
     std::vector<Ouvert> ouverts_;
     bool commentaire_ = false;
+    int elements_ = 0;  // opening tags of items, outside comments
 };
 
 // One line of the file: tabs become blanks and both ends are trimmed.
@@ -850,9 +871,11 @@ std::int16_t Lire_Bibliotheque_Texte(AppState& app, Bibliotheque_Outils& lib, st
         }
         lecteur.terminer();
         structure.fin(lignes.numero());
+        structure.comparer_elements(lecteur.elements_lus(), lignes.numero());
     } catch (const ErreurLecture& e) {
         // The reading ends here; what was read stays.
         afficher_erreur(app, ProcedureKind::Function, "Lire_Bibliotheque", kModule, e.numero, e.description);
+        structure.interruption(lignes.numero(), e.description);
     }
     // A file that does not read whole may have lost items: say where, once per fault kept.
     for (const std::string& d : b.structure_faults)

@@ -22,7 +22,8 @@ struct AppState;
 inline constexpr std::string_view kLigneFeuilleStyle = "<?xml-stylesheet type=\"text/xsl\"?>";
 
 // What a read found wrong with the file's element structure: a closing tag that does not match
-// the element open, one that closes nothing, an element never closed, a tag cut by the line end.
+// the element open, one that closes nothing, an element never closed, a tag cut by the line end,
+// an item the reader did not take (placed where the format has none), a read that ended early.
 // The state machine then may have passed over items; a library with faults does not read whole,
 // and nothing should be written from it unless the user asks for it explicitly.
 struct ToolLibraryReadReport {

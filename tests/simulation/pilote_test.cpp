@@ -584,16 +584,21 @@ TEST_F(PiloteTest, MissingSubProgramFileIsAnErrorEvent) {
 // and summed up at the end, and the tool calls likewise.
 TEST_F(PiloteTest, RecordsOfARunStayBoundedAndCountWhatTheyLeaveOut) {
     programme({"N10 G0 X0 Y0 Z100", "N20 T1", "N30 G79 N20"});
-    app.programme.Lignes_Maxi = 3 * static_cast<long>(kMaxToolCalls) + 301;
+    // The limits in force by default are what a session starts with.
+    EXPECT_EQ(app.programme.record_limits.events, kMaxRunEvents);
+    EXPECT_EQ(app.programme.record_limits.tool_calls, kMaxToolCalls);
+    EXPECT_EQ(app.programme.record_limits.path_points, kMaxPathPoints);
+    app.programme.record_limits = {200, 300, 100000};
+    app.programme.Lignes_Maxi = 2001;
     const Bilan_Execution b = Executer_Depuis_Debut(app);
     EXPECT_EQ(b.Fin, Fin_Execution::Arret);  // the line limit
     const Etat_Programme& p = app.programme;
-    EXPECT_EQ(p.Evenements.size(), kMaxRunEvents);
-    EXPECT_EQ(p.Liste_Outils_Utilises.size(), kMaxToolCalls);
+    EXPECT_EQ(p.Evenements.size(), 200u);
+    EXPECT_EQ(p.Liste_Outils_Utilises.size(), 300u);
     // One jump event and one tool call every two of the lines after the first.
     const std::int64_t boucles = (app.programme.Lignes_Maxi - 1) / 2;
-    EXPECT_EQ(p.events_dropped, boucles - static_cast<std::int64_t>(kMaxRunEvents));
-    EXPECT_EQ(p.tool_calls_dropped, boucles - static_cast<std::int64_t>(kMaxToolCalls));
+    EXPECT_EQ(p.events_dropped, boucles - 200);
+    EXPECT_EQ(p.tool_calls_dropped, boucles - 300);
     const auto compter = [&](const std::string& morceau) {
         return std::count_if(app.journal.lignes().begin(), app.journal.lignes().end(),
                              [&](const LigneJournal& l) { return l.texte.find(morceau) != std::string::npos; });
@@ -611,14 +616,17 @@ TEST_F(PiloteTest, RecordsOfARunStayBoundedAndCountWhatTheyLeaveOut) {
     EXPECT_EQ(p.Evenements.size(), 3u);
 }
 
-// The path keeps at most kMaxPathPoints points; the rest are counted and logged once.
+// The path keeps at most its limit of points; the rest are counted and logged once.
 TEST_F(PiloteTest, ToolPathStopsGrowingAtItsLimit) {
     charger_machine();
     app.programme.Effacer_Parcours();  // the load's move to the start position recorded points
-    for (std::size_t i = 0; i < kMaxPathPoints + 5; ++i) Enregistrer_Point_Parcours(app, {1, 0, 0});
-    EXPECT_EQ(app.programme.Parcours_Outil.size(), kMaxPathPoints);
+    app.programme.record_limits.path_points = 1000;
+    app.programme.Voir_Parcours_Bout_Outil = true;
+    for (std::size_t i = 0; i < 1005; ++i) Enregistrer_Point_Parcours(app, {1, 0, 0});
+    EXPECT_EQ(app.programme.Parcours_Outil.size(), 1000u);
+    EXPECT_EQ(app.programme.Parcours_Bout_Outil.size(), 1000u);
     EXPECT_EQ(app.programme.path_points_dropped, 5);
-    EXPECT_TRUE(journal_contient(MyLoadResString(app, 8004)));
+    EXPECT_TRUE(journal_contient(MyLoadResString(app, 8004) + "1000"));
     app.programme.Effacer_Parcours();
     EXPECT_EQ(app.programme.path_points_dropped, 0);
 }

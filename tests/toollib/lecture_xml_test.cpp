@@ -515,7 +515,12 @@ TEST(LireBibliotheque, StructureFaultsAreFoundWithTheirLines) {
          {}},
         {"a holder closed as a cutter",
          "<ToolListe>\n<Holder>\n<Ident>a</Ident>\n</Cutter>\n<Holder>\n<Ident>b</Ident>\n</Holder>\n</ToolListe>\n",
-         {"ligne 5 : </Cutter> ferme <Holder> ouvert ligne 3", "ligne 9 : </ToolListe> ferme <Holder> ouvert ligne 3"}},
+         {"ligne 5 : </Cutter> ferme <Holder> ouvert ligne 3", "ligne 9 : </ToolListe> ferme <Holder> ouvert ligne 3",
+          "ligne 9 : 1 élément(s) <Tool>, <Cutter> ou <Holder> non lu(s) : placés où le format n'en attend pas"}},
+        {"a holder inside a cutter's solid, one before the list, one behind another tag",
+         "<Holder>\n</Holder>\n<ToolListe>\n<Cutter>\n<Solid>\n<Holder>\n</Holder>\n</Solid>\n</Cutter>\n"
+         "<Ident>x</Ident><Holder>\n</Holder>\n</ToolListe>\n",
+         {"ligne 13 : 3 élément(s) <Tool>, <Cutter> ou <Holder> non lu(s) : placés où le format n'en attend pas"}},
         {"a closing tag that closes nothing", "<ToolListe>\n</ToolListe>\n</Holder>\n",
          {"ligne 4 : </Holder> ne ferme aucun élément ouvert"}},
         {"a value element closed by another name", "<ToolListe>\n<Holder>\n<Ident>a</Length>\n</Holder>\n</ToolListe>\n",
