@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -220,6 +221,9 @@ std::string charger_binaire(AppState& app, std::string_view chemin, Source& sour
     const std::string texte_progression = verbeux ? MyLoadResString(app, 1516) : std::string();
 
     DemandeArretPendantLecture arret(app);
+    // Checked while decoding, so that the pass that leaves facets out runs only when needed.
+    constexpr float kLimite = static_cast<float>(kCoordonneeMaxiMaillage);
+    bool hors_limites = false;
     std::size_t lus = 0;
     bool interrompu = false;
     while (lus < nf && !interrompu) {
@@ -234,6 +238,7 @@ std::string charger_binaire(AppState& app, std::string_view chemin, Source& sour
             sommets.push_back({f[3], f[4], f[5]});
             sommets.push_back({f[6], f[7], f[8]});
             sommets.push_back({f[9], f[10], f[11]});
+            for (int j = 3; j < 12; ++j) hors_limites |= !(std::fabs(f[j]) <= kLimite);
             ++lus;
 
             if (lus % kPasProgression == 0) {
@@ -254,7 +259,7 @@ std::string charger_binaire(AppState& app, std::string_view chemin, Source& sour
     m.NbVertex = static_cast<std::int32_t>(3 * nf);
     m.Normales = std::move(normales);
     m.Vertex = std::move(sommets);
-    ecarter_hors_limites(app, chemin, m, bilan);
+    if (hors_limites) ecarter_hors_limites(app, chemin, m, bilan);
 
     if (verbeux) journal_nombre_facettes(app, m.NbFacettes);
     app.ui().yield();
@@ -476,6 +481,7 @@ std::string analyser_ascii(AppState& app, std::string_view chemin, Lignes& ligne
     std::string nom = nom_solide(ligne);
 
     RetourSiEchec retour(m);
+    bool hors_limites = false;  // a vertex read out of bounds: facets to leave out at the end
     const auto ligne_suivante = [&] {
         if (!lignes.suivante(ligne))
             throw ErreurLecture{62, "Input past end of file (after line " + std::to_string(lignes.numero()) + ")"};
@@ -494,11 +500,15 @@ std::string analyser_ascii(AppState& app, std::string_view chemin, Lignes& ligne
                  ++i) {
                 ligne_suivante();
                 m.Vertex[i] = lire_coordonnees(ligne);
+                const Vecteur3D& v = m.Vertex[i];
+                hors_limites = hors_limites || !(std::fabs(v.X) <= kCoordonneeMaxiMaillage) ||
+                               !(std::fabs(v.Y) <= kCoordonneeMaxiMaillage) ||
+                               !(std::fabs(v.Z) <= kCoordonneeMaxiMaillage);
             }
         }
     }
     retour.valider();
-    ecarter_hors_limites(app, chemin, m, bilan);
+    if (hors_limites) ecarter_hors_limites(app, chemin, m, bilan);
 
     if (verbeux) journal_nombre_facettes(app, m.NbFacettes);
     return nom;
