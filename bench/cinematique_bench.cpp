@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "simulation/cinematique.h"
+#include "machine/kinematics.h"
 
 namespace {
 

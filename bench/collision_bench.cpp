@@ -25,11 +25,11 @@
 #include <memory>
 #include <vector>
 
-#include "app/app_state.h"
-#include "geometry/constantes.h"
-#include "mesh/controle_collision.h"
+#include "session/app_state.h"
+#include "geometry/angle_constants.h"
+#include "collision/controle_collision.h"
 #include "mesh/decomposition.h"
-#include "simulation/cinematique.h"
+#include "machine/kinematics.h"
 
 namespace {
 

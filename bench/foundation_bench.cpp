@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/ini_file.h"
-#include "app/number_text.h"
-#include "nc/evaluateur.h"
+#include "session/app_state.h"
+#include "base/ini_file.h"
+#include "base/number_text.h"
+#include "nc/evaluator.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <random>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/file_io.h"
-#include "app/ini_file.h"
-#include "machine/fichier_machine.h"
+#include "session/app_state.h"
+#include "base/file_io.h"
+#include "base/ini_file.h"
+#include "machine/machine_file.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 
 #include <fmt/format.h>
 
-#include "app/app_state.h"
-#include "app/file_io.h"
-#include "machine/charger_machine.h"
-#include "mesh/piece.h"
-#include "simulation/pilote.h"
+#include "session/app_state.h"
+#include "base/file_io.h"
+#include "simulation/charger_machine.h"
+#include "collision/piece.h"
+#include "simulation/driver.h"
 
 namespace {
 

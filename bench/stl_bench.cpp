@@ -21,7 +21,7 @@
 #include <memory>
 #include <string>
 
-#include "app/app_state.h"
+#include "session/app_state.h"
 #include "mesh/decomposition.h"
 #include "mesh/import_stl.h"
 #include "mesh/maillage.h"

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/file_io.h"
-#include "toollib/conditions_coupe.h"
+#include "session/app_state.h"
+#include "base/file_io.h"
+#include "toollib/cutting_conditions.h"
 #include "toollib/ecriture_xml.h"
 #include "toollib/lecture_xml.h"
 

@@ -3,7 +3,7 @@
 function(kestrel_embed_catalogues out_cpp)
   set(tables ${ARGN})
   set(body "// Generated from resources/catalogue by cmake/EmbedCatalogue.cmake. Do not edit.\n")
-  string(APPEND body "#include \"app/catalogue_data.h\"\n\nnamespace kestrel {\n")
+  string(APPEND body "#include \"base/catalogue_data.h\"\n\nnamespace kestrel {\n")
   set(entries "")
   foreach(table IN LISTS tables)
     get_filename_component(name ${table} NAME_WE)

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_state.h"
+#include "session/app_state.h"
 #include "nc/bloc_iso.h"
-#include "nc/lecture_bloc.h"
+#include "nc/block_reader.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/encoding.h"
-#include "nc/constantes_l.h"
+#include "base/encoding.h"
+#include "nc/l_constants.h"
 #include "nc/variables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -13,12 +13,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_state.h"
-#include "app/file_io.h"
-#include "app/message_log.h"
-#include "nc/lecture_bloc.h"
-#include "simulation/cinematique.h"
-#include "simulation/pilote.h"
+#include "session/app_state.h"
+#include "base/file_io.h"
+#include "base/message_log.h"
+#include "nc/block_reader.h"
+#include "machine/kinematics.h"
+#include "simulation/driver.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/app_state.h"
-#include "nc/evaluateur.h"
+#include "session/app_state.h"
+#include "nc/evaluator.h"
 #include "nc/variables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/encoding.h"
-#include "app/ini_file.h"
+#include "base/encoding.h"
+#include "base/ini_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kestrel;

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_state.h"
-#include "app/encoding.h"
-#include "app/ini_file.h"
-#include "machine/fichier_machine.h"
+#include "session/app_state.h"
+#include "base/encoding.h"
+#include "base/ini_file.h"
+#include "machine/machine_file.h"
 
 namespace {
 

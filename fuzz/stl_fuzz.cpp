@@ -12,7 +12,7 @@
 #include <set>
 #include <string_view>
 
-#include "app/app_state.h"
+#include "session/app_state.h"
 #include "mesh/decomposition.h"
 #include "mesh/export_stl.h"
 #include "mesh/import_stl.h"

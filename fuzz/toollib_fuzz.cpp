@@ -18,8 +18,8 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include "app/app_state.h"
-#include "app/encoding.h"
+#include "session/app_state.h"
+#include "base/encoding.h"
 #include "toollib/ecriture_xml.h"
 #include "toollib/lecture_xml.h"
 

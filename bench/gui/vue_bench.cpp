@@ -13,11 +13,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/app_state.h"
-#include "machine/charger_machine.h"
-#include "mesh/piece.h"
-#include "simulation/cinematique.h"
-#include "view/qt/vue_scene.h"
+#include "session/app_state.h"
+#include "simulation/charger_machine.h"
+#include "collision/piece.h"
+#include "machine/kinematics.h"
+#include "gui/scene_view.h"
 
 using namespace kestrel;
 namespace fs = std::filesystem;

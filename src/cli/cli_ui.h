@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/ui_port.h"
+#include "base/ui_port.h"
 
 namespace kestrel::cli {
 

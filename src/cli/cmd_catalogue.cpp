@@ -4,7 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/core.h>
 
-#include "app/catalogue.h"
+#include "base/catalogue.h"
 #include "cli/commands.h"
 
 namespace kestrel::cli {

@@ -20,16 +20,16 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/catalogue.h"
-#include "app/message_log.h"
-#include "app/number_text.h"
+#include "session/app_state.h"
+#include "base/catalogue.h"
+#include "base/message_log.h"
+#include "base/number_text.h"
 #include "cli/cli_ui.h"
 #include "cli/commands.h"
-#include "geometry/texte.h"
-#include "machine/charger_machine.h"
-#include "machine/fichier_machine.h"
-#include "machine/verification_machine.h"
+#include "base/text.h"
+#include "simulation/charger_machine.h"
+#include "machine/machine_file.h"
+#include "machine/machine_check.h"
 #include "toollib/bibliotheque_outils.h"
 
 namespace kestrel::cli {

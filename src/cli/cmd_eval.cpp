@@ -8,12 +8,12 @@
 #include <CLI/CLI.hpp>
 #include <fmt/core.h>
 
-#include "app/app_state.h"
-#include "app/number_text.h"
+#include "session/app_state.h"
+#include "base/number_text.h"
 #include "cli/cli_ui.h"
 #include "cli/commands.h"
-#include "geometry/texte.h"
-#include "nc/evaluateur.h"
+#include "base/text.h"
+#include "nc/evaluator.h"
 #include "nc/variables.h"
 
 namespace kestrel::cli {

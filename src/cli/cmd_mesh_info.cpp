@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/number_text.h"
+#include "session/app_state.h"
+#include "base/number_text.h"
 #include "cli/cli_ui.h"
 #include "cli/commands.h"
 #include "mesh/decomposition.h"

@@ -29,20 +29,20 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/catalogue.h"
-#include "app/file_io.h"
-#include "app/message_log.h"
+#include "session/app_state.h"
+#include "base/catalogue.h"
+#include "base/file_io.h"
+#include "base/message_log.h"
 #include "cli/cli_ui.h"
 #include "cli/commands.h"
-#include "geometry/texte.h"
-#include "machine/charger_machine.h"
-#include "machine/fichier_machine.h"
-#include "machine/liste_machines.h"
-#include "mesh/piece.h"
-#include "simulation/pilote.h"
-#include "simulation/rapport_html.h"
-#include "simulation/rapport_xml.h"
+#include "base/text.h"
+#include "simulation/charger_machine.h"
+#include "machine/machine_file.h"
+#include "machine/machine_list.h"
+#include "collision/piece.h"
+#include "simulation/driver.h"
+#include "simulation/report_html.h"
+#include "simulation/report_xml.h"
 
 namespace kestrel::cli {
 namespace {

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/error.h"
-#include "app/file_io.h"
-#include "app/number_text.h"
-#include "app/reglages.h"
+#include "session/app_state.h"
+#include "base/error.h"
+#include "base/file_io.h"
+#include "base/number_text.h"
+#include "base/user_settings.h"
 #include "cli/cli_ui.h"
 #include "cli/commands.h"
 #include "toollib/ecriture_xml.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "geometry/constantes.h"
+#include "geometry/angle_constants.h"
 
 namespace kestrel {
 

@@ -1,9 +1,9 @@
 #include "geometry/vecteur3d.h"
 
 #include <cmath>
+#include <stdexcept>
 
-#include "app/error.h"
-#include "geometry/constantes.h"
+#include "geometry/angle_constants.h"
 #include "geometry/matrices.h"
 
 namespace kestrel {
@@ -63,14 +63,14 @@ Vecteur3D transform_point(const Matrice3x3_Simple& m, const Vecteur3D& t, const 
 double arc_cos(double x) {
     if (x == 1.0) return 0.0;
     if (x == -1.0) return PI();
-    if (!(x > -1.0 && x < 1.0)) throw Error("arc-cosine of a value outside -1..1");
+    if (!(x > -1.0 && x < 1.0)) throw std::domain_error("arc-cosine of a value outside -1..1");
     return PI() / 2.0 - std::atan(x / std::sqrt(1.0 - x * x));
 }
 
 double arc_sin(double x) {
     if (x == 1.0) return PI() / 2.0;
     if (x == -1.0) return -PI() / 2.0;
-    if (!(x > -1.0 && x < 1.0)) throw Error("arc-sine of a value outside -1..1");
+    if (!(x > -1.0 && x < 1.0)) throw std::domain_error("arc-sine of a value outside -1..1");
     return std::atan(x / std::sqrt(1.0 - x * x));
 }
 

@@ -37,7 +37,7 @@ Vecteur3D rotate_point(const Vecteur3D& p, const Vecteur3D& angles_deg, double s
 Vecteur3D transform_point(const Matrice3x3_Simple& m, const Vecteur3D& t, const Vecteur3D& p);
 
 // Arc-cosine and arc-sine in radians, built on the arc-tangent with exact answers at ±1.
-// An argument outside −1..1 throws kestrel::Error.
+// An argument outside −1..1 throws std::domain_error.
 double arc_cos(double x);
 double arc_sin(double x);
 

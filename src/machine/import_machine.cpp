@@ -6,14 +6,14 @@
 
 #include <fmt/format.h>
 
-#include "app/app_state.h"
-#include "app/error.h"
-#include "app/file_io.h"
-#include "app/message_log.h"
-#include "app/ini_file.h"
-#include "machine/fichier_machine.h"
-#include "app/noms_fichiers.h"
-#include "app/valeurs_fichier.h"
+#include "session/app_state.h"
+#include "base/error.h"
+#include "base/file_io.h"
+#include "base/message_log.h"
+#include "base/ini_file.h"
+#include "machine/machine_file.h"
+#include "base/file_names.h"
+#include "base/file_values.h"
 #include "toollib/lecture_xml.h"
 
 namespace kestrel {

@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "app/app_state.h"
-#include "app/catalogue.h"
-#include "app/message_log.h"
-#include "mesh/grands_tableaux.h"
+#include "session/app_state.h"
+#include "base/catalogue.h"
+#include "base/message_log.h"
+#include "mesh/huge_vectors.h"
 
 namespace kestrel {
 namespace {

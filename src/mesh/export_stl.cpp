@@ -4,12 +4,12 @@
 #include <cstring>
 #include <new>
 
-#include "app/app_state.h"
-#include "app/encoding.h"
-#include "app/error.h"
-#include "app/error_box.h"
-#include "app/file_io.h"
-#include "app/number_text.h"
+#include "session/app_state.h"
+#include "base/encoding.h"
+#include "base/error.h"
+#include "base/error_box.h"
+#include "base/file_io.h"
+#include "base/number_text.h"
 
 namespace kestrel {
 namespace {

@@ -14,14 +14,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/catalogue.h"
-#include "app/encoding.h"
-#include "app/error_box.h"
-#include "app/message_log.h"
-#include "app/number_text.h"
-#include "geometry/fichiers.h"
-#include "mesh/grands_tableaux.h"
+#include "session/app_state.h"
+#include "base/catalogue.h"
+#include "base/encoding.h"
+#include "base/error_box.h"
+#include "base/message_log.h"
+#include "base/number_text.h"
+#include "base/file_paths.h"
+#include "mesh/huge_vectors.h"
 
 namespace kestrel {
 namespace {

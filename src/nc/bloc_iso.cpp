@@ -1,6 +1,6 @@
 #include "nc/bloc_iso.h"
 
-#include "app/reglages.h"
+#include "base/user_settings.h"
 
 namespace kestrel {
 

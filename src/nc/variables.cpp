@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "geometry/constantes.h"
+#include "geometry/angle_constants.h"
 
 namespace kestrel {
 

@@ -5,16 +5,16 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_state.h"
-#include "app/catalogue.h"
-#include "app/error_box.h"
-#include "app/message_log.h"
-#include "app/number_text.h"
-#include "geometry/constantes.h"
-#include "mesh/controle_collision.h"
-#include "nc/lecture_bloc.h"
-#include "simulation/cible_bloc.h"
-#include "simulation/cinematique.h"
+#include "session/app_state.h"
+#include "base/catalogue.h"
+#include "base/error_box.h"
+#include "base/message_log.h"
+#include "base/number_text.h"
+#include "geometry/angle_constants.h"
+#include "collision/controle_collision.h"
+#include "nc/block_reader.h"
+#include "simulation/block_target.h"
+#include "machine/kinematics.h"
 
 namespace kestrel {
 

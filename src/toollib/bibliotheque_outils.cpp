@@ -1,6 +1,6 @@
 #include "toollib/bibliotheque_outils.h"
 
-#include "geometry/texte.h"
+#include "base/text.h"
 
 namespace kestrel {
 

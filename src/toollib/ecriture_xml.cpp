@@ -7,15 +7,15 @@
 
 #include <fmt/format.h>
 
-#include "app/app_state.h"
-#include "app/catalogue.h"
-#include "app/error.h"
-#include "app/file_io.h"
-#include "app/message_log.h"
-#include "app/number_text.h"
-#include "geometry/texte.h"
+#include "session/app_state.h"
+#include "base/catalogue.h"
+#include "base/error.h"
+#include "base/file_io.h"
+#include "base/message_log.h"
+#include "base/number_text.h"
+#include "base/text.h"
 #include "toollib/lecture_xml.h"
-#include "toollib/texte_xml.h"
+#include "toollib/xml_text.h"
 
 namespace kestrel {
 namespace {

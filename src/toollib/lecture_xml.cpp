@@ -11,17 +11,17 @@
 
 #include <fmt/format.h>
 
-#include "app/app_state.h"
-#include "app/encoding.h"
-#include "app/error.h"
-#include "app/error_box.h"
-#include "app/file_io.h"
-#include "app/message_log.h"
-#include "app/number_text.h"
-#include "geometry/arrondi.h"
-#include "geometry/texte.h"
-#include "toollib/conditions_coupe.h"
-#include "toollib/texte_xml.h"
+#include "session/app_state.h"
+#include "base/encoding.h"
+#include "base/error.h"
+#include "base/error_box.h"
+#include "base/file_io.h"
+#include "base/message_log.h"
+#include "base/number_text.h"
+#include "geometry/rounding.h"
+#include "base/text.h"
+#include "toollib/cutting_conditions.h"
+#include "toollib/xml_text.h"
 
 namespace kestrel {
 namespace {

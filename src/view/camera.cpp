@@ -7,11 +7,11 @@
 #include <numbers>
 #include <utility>
 
-#include "app/app_state.h"
-#include "app/catalogue.h"
-#include "app/message_log.h"
-#include "app/number_text.h"
-#include "machine/fichier_machine.h"
+#include "session/app_state.h"
+#include "base/catalogue.h"
+#include "base/message_log.h"
+#include "base/number_text.h"
+#include "machine/machine_file.h"
 
 namespace kestrel {
 namespace {

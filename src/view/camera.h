@@ -22,8 +22,8 @@
 #include "geometry/matrices.h"
 #include "geometry/vecteur3d.h"
 #include "machine/definition_machine.h"
-#include "mesh/piece.h"
-#include "view/etat_vue.h"
+#include "collision/piece.h"
+#include "view/view_state.h"
 
 namespace kestrel {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_state.h"
-#include "simulation/cinematique.h"
+#include "session/app_state.h"
+#include "machine/kinematics.h"
 #include "view/camera.h"
-#include "view/quadriques.h"
+#include "view/quadrics.h"
 
 namespace kestrel {
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "geometry/matrices.h"
-#include "view/maillage_vue.h"
+#include "view/view_mesh.h"
 
 namespace kestrel {
 

@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "app/error.h"
-#include "geometry/arrondi.h"
-#include "geometry/constantes.h"
-#include "geometry/fichiers.h"
+#include "base/error.h"
+#include "geometry/rounding.h"
+#include "geometry/angle_constants.h"
+#include "base/file_paths.h"
 #include "geometry/matrices.h"
 #include "geometry/positions.h"
 #include "geometry/repere_programme.h"
-#include "geometry/texte.h"
+#include "base/text.h"
 #include "geometry/vecteur3d.h"
 
 namespace kestrel {
@@ -54,9 +54,9 @@ TEST(Angles, ArcCosAndArcSinAreExactAtTheEnds) {
     EXPECT_EQ(arc_sin(-1.0), -PI() / 2);
     EXPECT_NEAR(arc_cos(0.5), std::acos(0.5), 1e-15);
     EXPECT_NEAR(arc_sin(-0.3), std::asin(-0.3), 1e-15);
-    EXPECT_THROW(arc_cos(1.0000001), Error);
-    EXPECT_THROW(arc_sin(-1.0000001), Error);
-    EXPECT_THROW(arc_cos(std::nan("")), Error);
+    EXPECT_THROW(arc_cos(1.0000001), std::domain_error);
+    EXPECT_THROW(arc_sin(-1.0000001), std::domain_error);
+    EXPECT_THROW(arc_cos(std::nan("")), std::domain_error);
 }
 
 TEST(Matrices, InverseDeterminantAndRowVectorProduct) {

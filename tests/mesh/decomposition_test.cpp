@@ -8,10 +8,10 @@
 #include <map>
 #include <random>
 
-#include "app/app_state.h"
-#include "app/catalogue.h"
-#include "hierarchy_checks.h"
-#include "stl_fixtures.h"
+#include "session/app_state.h"
+#include "base/catalogue.h"
+#include "support/hierarchy_checks.h"
+#include "support/stl_fixtures.h"
 #include "support/recording_ui.h"
 
 namespace kestrel {

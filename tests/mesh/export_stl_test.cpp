@@ -6,11 +6,11 @@
 #include <csignal>
 #include <cmath>
 
-#include "app/app_state.h"
-#include "app/catalogue.h"
-#include "app/file_io.h"
+#include "session/app_state.h"
+#include "base/catalogue.h"
+#include "base/file_io.h"
 #include "mesh/import_stl.h"
-#include "stl_fixtures.h"
+#include "support/stl_fixtures.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 

@@ -7,12 +7,12 @@
 #include <limits>
 #include <random>
 
-#include "app/app_state.h"
-#include "app/catalogue.h"
-#include "app/message_log.h"
-#include "hierarchy_checks.h"
+#include "session/app_state.h"
+#include "base/catalogue.h"
+#include "base/message_log.h"
+#include "support/hierarchy_checks.h"
 #include "mesh/decomposition.h"
-#include "stl_fixtures.h"
+#include "support/stl_fixtures.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "stl_fixtures.h"
+#include "support/stl_fixtures.h"
 
 namespace kestrel {
 namespace {

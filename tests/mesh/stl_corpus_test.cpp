@@ -5,10 +5,10 @@
 #include <cmath>
 #include <filesystem>
 
-#include "app/app_state.h"
-#include "app/file_io.h"
-#include "geometry/texte.h"
-#include "hierarchy_checks.h"
+#include "session/app_state.h"
+#include "base/file_io.h"
+#include "base/text.h"
+#include "support/hierarchy_checks.h"
 #include "mesh/decomposition.h"
 #include "mesh/import_stl.h"
 #include "support/recording_ui.h"

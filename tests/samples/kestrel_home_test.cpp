@@ -1,6 +1,6 @@
 // Seeding a new Kestrel home from the installed demo home, and finding that demo home.
 
-#include "app/kestrel_home.h"
+#include "session/kestrel_home.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/file_io.h"
-#include "machine/liste_machines.h"
+#include "session/app_state.h"
+#include "base/file_io.h"
+#include "machine/machine_list.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/catalogue.h"
-#include "app/number_text.h"
-#include "geometry/constantes.h"
-#include "mesh/collision_fixtures.h"
-#include "mesh/controle_collision.h"
-#include "simulation/cinematique.h"
+#include "session/app_state.h"
+#include "base/catalogue.h"
+#include "base/number_text.h"
+#include "geometry/angle_constants.h"
+#include "support/collision_fixtures.h"
+#include "collision/controle_collision.h"
+#include "machine/kinematics.h"
 #include "simulation/deplacement.h"
 #include "support/recording_ui.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui_port.h"
+#include "base/ui_port.h"
 
 namespace kestrel::testing {
 

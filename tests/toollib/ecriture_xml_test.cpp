@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "app/app_state.h"
-#include "app/catalogue.h"
-#include "app/file_io.h"
-#include "geometry/texte.h"
+#include "session/app_state.h"
+#include "base/catalogue.h"
+#include "base/file_io.h"
+#include "base/text.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
-#include "toollib/conditions_coupe.h"
+#include "toollib/cutting_conditions.h"
 #include "toollib/lecture_xml.h"
 
 namespace kestrel {

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "app/app_state.h"
+#include "session/app_state.h"
 #include "support/recording_ui.h"
 #include "toollib/lecture_xml.h"
 

@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/file_io.h"
+#include "session/app_state.h"
+#include "base/file_io.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/catalogue.h"
+#include "session/app_state.h"
+#include "base/catalogue.h"
 #include "geometry/repere_programme.h"
-#include "machine/fichier_machine.h"
+#include "machine/machine_file.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 #include "view/camera.h"

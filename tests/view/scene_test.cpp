@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "app/app_state.h"
-#include "simulation/cinematique.h"
+#include "session/app_state.h"
+#include "machine/kinematics.h"
 #include "view/scene.h"
 
 namespace kestrel {

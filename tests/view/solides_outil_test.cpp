@@ -1,4 +1,4 @@
-#include "view/solides_outil.h"
+#include "view/tool_solids.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/catalogue.h"
+#include "session/app_state.h"
+#include "base/catalogue.h"
 #include "mesh/import_stl.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
-#include "view/quadriques.h"
+#include "view/quadrics.h"
 
 namespace kestrel {
 namespace {

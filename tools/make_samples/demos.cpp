@@ -7,11 +7,11 @@
 
 #include <fmt/format.h>
 
-#include "app/number_text.h"
+#include "base/number_text.h"
 #include "geometry/repere_programme.h"
 #include "machines.h"
 #include "modeleur.h"
-#include "simulation/cinematique.h"
+#include "machine/kinematics.h"
 
 namespace kestrel::samples {
 namespace {

@@ -17,7 +17,7 @@
 #include "geometry/positions.h"
 #include "modeleur.h"
 #include "outils.h"
-#include "simulation/cinematique.h"
+#include "machine/kinematics.h"
 
 namespace kestrel::samples {
 namespace {

@@ -29,11 +29,11 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
-#include "app/app_state.h"
-#include "app/file_io.h"
-#include "app/number_text.h"
-#include "machine/fichier_machine.h"
-#include "machine/liste_machines.h"
+#include "session/app_state.h"
+#include "base/file_io.h"
+#include "base/number_text.h"
+#include "machine/machine_file.h"
+#include "machine/machine_list.h"
 #include "machines.h"
 #include "mesh/export_stl.h"
 #include "modeleur.h"

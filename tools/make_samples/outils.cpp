@@ -5,9 +5,9 @@
 
 #include <fmt/format.h>
 
-#include "app/number_text.h"
+#include "base/number_text.h"
 #include "modeleur.h"
-#include "toollib/conditions_coupe.h"
+#include "toollib/cutting_conditions.h"
 
 namespace kestrel::samples {
 namespace {

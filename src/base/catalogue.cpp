@@ -1,0 +1,124 @@
+#include "base/catalogue.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+#include "session/app_state.h"
+#include "base/catalogue_data.h"
+#include "base/message_log.h"
+
+namespace kestrel {
+namespace {
+
+std::string_view table_name(int langue) {
+    switch (langue) {
+        case kLangueFrancais: return "fr";
+        case kLangueAnglais: return "en";
+        case kLangueDebug: return "debug";
+        default: return {};
+    }
+}
+
+// Parses "number<TAB>text" lines into pairs, in file order.
+std::vector<std::pair<int, std::string>> parse_table(std::string_view data) {
+    std::vector<std::pair<int, std::string>> out;
+    while (!data.empty()) {
+        const auto eol = data.find('\n');
+        std::string_view line = data.substr(0, eol);
+        data = eol == std::string_view::npos ? std::string_view{} : data.substr(eol + 1);
+        const auto tab = line.find('\t');
+        if (tab == std::string_view::npos || tab == 0) continue;
+        int number = 0;
+        bool ok = true;
+        for (char c : line.substr(0, tab)) {
+            if (c < '0' || c > '9') {
+                ok = false;
+                break;
+            }
+            number = number * 10 + (c - '0');
+        }
+        if (ok && number <= 65535) out.emplace_back(number, std::string(line.substr(tab + 1)));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return out;
+}
+
+const std::vector<std::pair<int, std::string>>* table(std::string_view name) {
+    static const auto tables = [] {
+        std::map<std::string, std::vector<std::pair<int, std::string>>, std::less<>> t;
+        for (const auto& e : embedded_catalogue_tables()) t.emplace(std::string(e.name), parse_table(e.data));
+        return t;
+    }();
+    const auto it = tables.find(name);
+    return it == tables.end() ? nullptr : &it->second;
+}
+
+// The platform's own lookup: the interface language's table when there is one, else the neutral.
+std::string fallback_text(int numero) {
+    const std::string_view name = table_name(langue_interface());
+    const auto* t = table(name.empty() ? std::string_view("neutral") : name);
+    if (t == nullptr) return {};
+    const auto it = std::lower_bound(t->begin(), t->end(), numero, [](const auto& p, int n) { return p.first < n; });
+    return it != t->end() && it->first == numero ? it->second : std::string();
+}
+
+}  // namespace
+
+Catalogue_Textes Charger_Catalogue(int langue) {
+    Catalogue_Textes c;
+    c.entries.emplace_back(0, std::string());
+    if (langue == 0) langue = langue_interface();
+    const std::string_view name = table_name(langue);
+    if (name.empty()) return c;
+    if (const auto* t = table(name)) c.entries.insert(c.entries.end(), t->begin(), t->end());
+    return c;
+}
+
+std::string texte_catalogue(const Catalogue_Textes& catalogue, int langue, int numero) {
+    if (catalogue.entries.size() > 1 && langue != 0) {
+        // Entries are in ascending order behind the leading empty pair: the first pair of the number.
+        const auto first = catalogue.entries.begin() + 1;
+        const auto it = std::lower_bound(first, catalogue.entries.end(), numero,
+                                         [](const auto& p, int n) { return p.first < n; });
+        return it != catalogue.entries.end() && it->first == numero ? it->second : std::string();
+    }
+    return fallback_text(numero);
+}
+
+std::string MyLoadResString(const AppState& app, int numero) {
+    return texte_catalogue(app.catalogue, app.reglages.MYLangId, numero);
+}
+
+int langue_interface() {
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(var);
+        if (v == nullptr || *v == '\0') continue;
+        const std::string_view s(v);
+        if (s.substr(0, 2) == "fr") return kLangueFrancais;
+        if (s.substr(0, 2) == "en") return kLangueAnglais;
+        return 0;
+    }
+    return 0;
+}
+
+std::optional<int> langue_selon_texte(std::string_view texte) {
+    if (texte == "Français") return kLangueFrancais;
+    if (texte == "German") return kLangueAllemand;
+    if (texte == "English US") return kLangueAnglais;
+    if (texte == "Debug Menu") return kLangueDebug;
+    return std::nullopt;
+}
+
+void Choisir_Langue(AppState& app, std::string_view texte) {
+    if (const auto langue = langue_selon_texte(texte)) {
+        app.catalogue = Charger_Catalogue(*langue);
+        app.reglages.MYLangId = *langue;
+    }
+    MessageBoxRequest box;
+    box.text = MyLoadResString(app, 100);
+    box.icon = MessageIcon::Information;
+    app.ui().message(box);
+}
+
+}  // namespace kestrel

@@ -1,0 +1,53 @@
+#include "base/file_names.h"
+
+#include <string>
+
+#include "base/text.h"
+
+namespace kestrel {
+namespace fs = std::filesystem;
+
+bool nom_fichier_simple(std::string_view nom) {
+    if (nom.empty() || nom.size() > 250 || nom == "." || nom == "..") return false;
+    for (const char c : nom) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || c == ':' || u < 0x20 || u == 0x7F) return false;
+    }
+    return true;
+}
+
+bool chemin_relatif_sur(std::string_view chemin) {
+    bool une_partie = false;
+    std::size_t debut = 0;
+    while (debut <= chemin.size()) {
+        const std::size_t fin = chemin.find_first_of("/\\", debut);
+        const std::string_view partie =
+            chemin.substr(debut, fin == std::string_view::npos ? std::string_view::npos : fin - debut);
+        // A leading separator would make the path absolute.
+        if (partie.empty() && debut == 0 && fin != std::string_view::npos) return false;
+        if (!partie.empty()) {
+            if (!nom_fichier_simple(partie)) return false;
+            une_partie = true;
+        }
+        if (fin == std::string_view::npos) break;
+        debut = fin + 1;
+    }
+    return une_partie;
+}
+
+fs::path fichier_sans_casse(const fs::path& dossier, std::string_view nom) {
+    const fs::path exact = dossier / std::string(nom);
+    std::error_code ec;
+    if (fs::exists(exact, ec)) return exact;
+    for (fs::directory_iterator it(dossier, ec), fin; !ec && it != fin; it.increment(ec)) {
+        if (equals_ignore_case(it->path().filename().string(), nom)) return it->path();
+    }
+    return exact;
+}
+
+std::optional<fs::path> fichier_macro(const fs::path& dossier, std::string_view nom) {
+    if (!nom_fichier_simple(nom)) return std::nullopt;
+    return fichier_sans_casse(dossier, std::string(nom) + ".txt");
+}
+
+}  // namespace kestrel

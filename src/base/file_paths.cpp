@@ -1,0 +1,57 @@
+#include "base/file_paths.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace kestrel {
+
+bool fichier_existe(std::string_view chemin) {
+    std::string p(chemin);
+    if (!p.empty() && (p.back() == '\\' || p.back() == '/')) p.pop_back();
+    if (p.empty()) return false;
+    std::error_code ec;
+    if (std::filesystem::is_directory(p, ec)) return false;
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+std::uintmax_t taille_fichier(std::string_view chemin) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(std::string(chemin), ec);
+    return ec ? 0 : size;
+}
+
+std::string partie_chemin(std::string_view chemin, int index) {
+    std::string_view drive;
+    std::string_view rest = chemin;
+    if (chemin.size() >= 2 && chemin[1] == ':') {
+        drive = chemin.substr(0, 2);
+        rest = chemin.substr(2);
+    }
+    const auto sep = rest.find_last_of("/\\");
+    const std::string_view dir = sep == std::string_view::npos ? std::string_view{} : rest.substr(0, sep + 1);
+    const std::string_view name = sep == std::string_view::npos ? rest : rest.substr(sep + 1);
+    const auto dot = name.rfind('.');
+    switch (index) {
+        case 0: return std::string(drive);
+        case 1: return std::string(dir);
+        case 2: return std::string(name);
+        case 3: return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
+        default: return {};
+    }
+}
+
+std::string normaliser_chemin(std::string_view chemin) {
+    std::string r(chemin);
+    for (char& c : r)
+        if (c == '\\') c = '/';
+    return r;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,57 @@
+#include "base/text.h"
+
+namespace kestrel {
+
+std::string_view avant_premier(std::string_view texte, char c) {
+    const auto i = texte.find(c);
+    return i == std::string_view::npos ? texte : texte.substr(0, i);
+}
+
+std::string_view apres_premier(std::string_view texte, char c) {
+    const auto i = texte.find(c);
+    return i == std::string_view::npos ? texte : texte.substr(i + 1);
+}
+
+std::string_view avant_dernier(std::string_view texte, char c) {
+    const auto i = texte.rfind(c);
+    return i == std::string_view::npos ? texte : texte.substr(0, i);
+}
+
+std::string_view apres_dernier(std::string_view texte, char c) {
+    const auto i = texte.rfind(c);
+    return i == std::string_view::npos ? texte : texte.substr(i + 1);
+}
+
+std::string_view trim(std::string_view texte) {
+    const auto first = texte.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = texte.find_last_not_of(" \t");
+    return texte.substr(first, last - first + 1);
+}
+
+std::string to_upper_ascii(std::string_view texte) {
+    std::string r(texte);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return r;
+}
+
+std::string to_lower_ascii(std::string_view texte) {
+    std::string r(texte);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return r;
+}
+
+bool equals_ignore_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace kestrel

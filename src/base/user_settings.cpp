@@ -1,0 +1,147 @@
+#include "base/user_settings.h"
+
+#include <fmt/format.h>
+
+#include "session/app_state.h"
+#include "base/catalogue.h"
+#include "base/error.h"
+#include "base/ini_file.h"
+#include "base/number_text.h"
+
+namespace kestrel {
+namespace {
+
+// The section of settings.ini that holds the ten values.
+constexpr std::string_view kSectionReglages = "Kestrel";
+
+std::string normaliser_cle(std::string_view chemin) {
+    std::string r;
+    for (char c : chemin) {
+        if (c == '/') c = '\\';
+        if (c == '\\' && !r.empty() && r.back() == '\\') continue;  // "\\" collapses to one
+        r += c;
+    }
+    return r;
+}
+
+std::int32_t lire_entier(const IniDocument& doc, std::string_view nom) {
+    const double v = lire_nombre(doc.get(kSectionReglages, nom).value_or(""));
+    if (!(v >= -2147483648.0 && v <= 2147483647.0)) return 0;  // unreadable: left at 0
+    return static_cast<std::int32_t>(v);
+}
+
+std::string lire_texte(const IniDocument& doc, std::string_view nom) {
+    return doc.get(kSectionReglages, nom).value_or("");
+}
+
+std::string chemin_config(const AppState& app, std::string_view fichier) {
+    return (app.home / "Config" / std::string(fichier)).string();
+}
+
+}  // namespace
+
+void Appliquer_Unite(Reglages_Utilisateur& r) {
+    if (r.UniteTravail == "IN") {
+        r.Facteur_Unite = 25.4;
+        r.Format_Nombre = "0.0000";
+    } else {
+        r.UniteTravail = "MM";
+        r.Facteur_Unite = 1.0;
+        r.Format_Nombre = "0.000";
+    }
+}
+
+bool Verifier_Separateur_Decimal(AppState&) { return false; }
+
+void Charger_Reglages(AppState& app) {
+    // 1. The decimal separator check (numbers here never depend on the locale).
+    Verifier_Separateur_Decimal(app);
+
+    // 2. The ten values, each with an empty default.
+    const IniDocument doc = IniDocument::load(app.settings_file);
+    Reglages_Utilisateur& r = app.reglages;
+    r.Couleur_Piece = lire_entier(doc, "Couleur_Piece");
+    r.Couleur_Outil = lire_entier(doc, "Couleur_Outil");
+    r.Couleur_Queue = lire_entier(doc, "Couleur_Queue");
+    r.Couleur_Porte_Outil = lire_entier(doc, "Couleur_Porte_Outil");
+    r.Fichier_XSL = lire_texte(doc, "Fichier_XSL");
+    r.Fichier_PlugList = lire_texte(doc, "Fichier_PlugList");
+    r.MYLangId = lire_entier(doc, "MYLangId");
+    const std::int32_t limite = lire_entier(doc, "Limite_Affichage");
+    r.Limite_Affichage = (limite >= -32768 && limite <= 32767) ? static_cast<std::int16_t>(limite) : 0;
+    r.UniteTravail = lire_texte(doc, "UniteTravail");
+    const double tolerance = lire_nombre(lire_texte(doc, "ToleranceCalcul"));
+    r.ToleranceCalcul = (tolerance > -3.4e38 && tolerance < 3.4e38) ? static_cast<float>(tolerance) : 0.0f;
+
+    // 3. The catalogue of the stored language, before its default applies: with no stored
+    //    language the interface language's table (or none) serves this session.
+    app.catalogue = Charger_Catalogue(r.MYLangId);
+
+    // 4. Unit state.
+    Appliquer_Unite(r);
+
+    // 5 to 8. Defaults.
+    if (r.ToleranceCalcul == 0.0f) r.ToleranceCalcul = 0.05f;
+    if (r.MYLangId == 0) r.MYLangId = kLangueFrancais;
+    if (r.Fichier_PlugList.empty()) r.Fichier_PlugList = chemin_config(app, "Connexion.xml");
+    if (r.Fichier_XSL.empty()) r.Fichier_XSL = chemin_config(app, "fiche_ref.xsl");
+    if (r.Limite_Affichage == 0) r.Limite_Affichage = 30;
+    if (r.Couleur_Piece == 0) r.Couleur_Piece = kCouleurPieceDefaut;
+    if (r.Couleur_Outil == 0) r.Couleur_Outil = kCouleurOutilDefaut;
+    if (r.Couleur_Queue == 0) r.Couleur_Queue = kCouleurQueueDefaut;
+    if (r.Couleur_Porte_Outil == 0) r.Couleur_Porte_Outil = kCouleurPorteOutilDefaut;
+}
+
+void Sauver_Reglages(AppState& app) {
+    const Reglages_Utilisateur& r = app.reglages;
+    const auto signaler = [&](std::string_view raison) {
+        MessageBoxRequest box;
+        box.title = "Erreur d'écriture de la Base des registres";
+        box.text = fmt::format("ERREUR D'ECRITURE DE CLEF\n\nClef : {}\n\nCode d'erreur : {}",
+                               app.settings_file.string(), raison);
+        box.icon = MessageIcon::Error;
+        app.ui().message(box);
+    };
+    // A settings file that exists but cannot be read is not replaced: its other content would be lost.
+    std::string erreur;
+    std::optional<IniDocument> lu = IniDocument::load_for_update(app.settings_file, &erreur);
+    if (!lu) {
+        signaler(erreur);
+        return;
+    }
+    IniDocument& doc = *lu;
+    const auto set = [&](std::string_view nom, std::string_view valeur) { doc.set(kSectionReglages, nom, valeur); };
+    set("Couleur_Piece", texte_nombre(r.Couleur_Piece));
+    set("Couleur_Outil", texte_nombre(r.Couleur_Outil));
+    set("Couleur_Queue", texte_nombre(r.Couleur_Queue));
+    set("Couleur_Porte_Outil", texte_nombre(r.Couleur_Porte_Outil));
+    set("MYLangId", texte_nombre(r.MYLangId));
+    set("Fichier_XSL", r.Fichier_XSL);
+    set("Fichier_PlugList", r.Fichier_PlugList);
+    set("Limite_Affichage", texte_nombre(r.Limite_Affichage));
+    set("UniteTravail", r.UniteTravail);
+    set("ToleranceCalcul", texte_nombre_simple(r.ToleranceCalcul));
+    // The ten values go to disk in one atomic write: all of them or, on failure, none.
+    try {
+        std::error_code ec;
+        std::filesystem::create_directories(app.settings_file.parent_path(), ec);
+        doc.save(app.settings_file);
+    } catch (const FileError& e) {
+        signaler(e.what());
+    }
+}
+
+std::string Lire_Registre(const std::filesystem::path& file, std::string_view chemin, std::string_view nom,
+                          std::string_view defaut) {
+    const std::string v = Lire_Ini(normaliser_cle(chemin), nom, file);
+    return v.empty() ? std::string(defaut) : v;
+}
+
+bool Ecrire_Registre(const std::filesystem::path& file, std::string_view chemin, std::string_view nom,
+                     std::string_view valeur) {
+    std::error_code ec;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    return Ecrire_Ini(normaliser_cle(chemin), nom, valeur, file);
+}
+
+}  // namespace kestrel

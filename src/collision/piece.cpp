@@ -1,0 +1,213 @@
+#include "collision/piece.h"
+
+#include <cmath>
+
+#include "session/app_state.h"
+#include "base/catalogue.h"
+#include "base/message_log.h"
+#include "base/number_text.h"
+#include "base/file_paths.h"
+#include "collision/controle_collision.h"
+#include "mesh/decomposition.h"
+#include "mesh/import_stl.h"
+
+namespace kestrel {
+namespace {
+
+double& composante(Vecteur3D& v, int k) { return k == 1 ? v.X : (k == 2 ? v.Y : v.Z); }
+
+// The unloaded decomposition: a root box with no children, no facets, centre and half extents 0,
+// and the spare slot every hierarchy ends with.
+Boites boites_vides() { return Boites(2); }
+
+// After any change of the mesh or the placement: the collision copy and the display meshes are
+// out of date, and the view must be drawn again. The session's workpiece gets its collision copy
+// rebuilt at once; the display meshes follow Revision.
+void piece_modifiee(AppState& app, Piece& piece) {
+    ++piece.Revision;
+    if (&piece == &app.piece) Preparer_Piece_Collision(app.collision, piece, piece.Piece_Chargee);
+    app.ui().redraw();
+}
+
+void decomposer(AppState& app, Piece& piece) {
+    Decomposer_Maillage(app, piece.Maillage, piece.Boites, piece.Nom, app.machine.Niveau_Decomposition);
+}
+
+}  // namespace
+
+Vecteur3D Axe_Piece(const Definition_Machine& machine) {
+    const Vecteur3D v = machine.Elements.empty() ? Vecteur3D{} : machine.Elements[0].Vecteur;
+    const double n = length(v);
+    return (std::isfinite(n) && n > 0.0) ? v : Vecteur3D{0.0, 0.0, 1.0};
+}
+
+Piece::Piece() {
+    Numero = kNumeroPiece;
+    Vecteur = {0.0, 0.0, 1.0};
+    Boites = boites_vides();
+}
+
+bool Load_Piece(AppState& app, Piece& piece, const std::filesystem::path& chemin,
+                const Repere_Programme& origine_programme) {
+    // A missing file loads nothing and keeps the current workpiece, with the STL reader's lines.
+    const std::string texte_chemin = chemin.string();
+    if (!fichier_existe(texte_chemin)) {
+        Ecrire_Journal(app, MyLoadResString(app, 2019), static_cast<int>(TypeJournal::Erreur));
+        Ecrire_Journal(app, texte_chemin, static_cast<int>(TypeJournal::Normal));
+        return false;
+    }
+
+    // Identity and look.
+    piece.Chemin_Piece = chemin;
+    piece.Numero = kNumeroPiece;
+    piece.Visible = -1;
+    piece.Couleur = couleur_depuis_entier(app.machine.Couleur_Piece);
+
+    // The mesh, at the program origin, on element 0's axis, decomposed for collision tests. A
+    // read failure leaves the mesh empty (the reader has reported it) and the workpiece loaded.
+    Vider_Maillage(piece.Maillage);
+    piece.Nom = LireFichierSTL(app, texte_chemin, piece.Maillage);
+    piece.Type_axe = kAxePiece;
+    piece.Origine_Piece = origine_programme.origine;
+    piece.Valeur = static_cast<float>(origine_programme.angle_deg);
+    piece.Vecteur = Axe_Piece(app.machine);
+    decomposer(app, piece);
+    piece.Piece_Chargee = true;
+
+    piece.Placement = Placement_Piece(piece);
+    piece.Fichier = partie_chemin(texte_chemin, 2);
+    ++piece.Revision_Maillage;
+    piece_modifiee(app, piece);
+    return true;
+}
+
+void Decharger_Piece(AppState& app, Piece& piece) {
+    Effacer_Journal(app);
+    Vider_Maillage(piece.Maillage);
+    piece.Type_axe = kAxeFixe;
+    piece.Nom.clear();
+    piece.Valeur = 0.0f;
+    piece.Origine_Piece = {};
+    piece.Boites = boites_vides();
+    piece.Piece_Chargee = false;
+    piece.Chemin_Piece.clear();
+    piece.Fichier.clear();
+    piece.Placement = Placement_Piece(piece);
+    ++piece.Revision_Maillage;
+    piece_modifiee(app, piece);
+}
+
+void Retourne_Piece(AppState& app, Piece& piece) {
+    if (!piece.Piece_Chargee) {
+        Ecrire_Journal(app, MyLoadResString(app, 2021), static_cast<int>(TypeJournal::Avertissement));
+        return;
+    }
+    // The height of the root box (which holds the origin entry) lifts the turned mesh back onto
+    // the level the original stood on.
+    const double hz =
+        piece.Boites.empty() ? Boite_Englobante(app, piece.Maillage).DemiTailles[2] : piece.Boites[0].DemiTailles[2];
+    for (Vecteur3D& n : piece.Maillage.Normales) n = {n.X, -n.Y, -n.Z};
+    for (Vecteur3D& p : piece.Maillage.Vertex) p = {p.X, -p.Y, 2.0 * hz - p.Z};
+    decomposer(app, piece);
+    piece.Placement = Placement_Piece(piece);
+    ++piece.Revision_Maillage;
+    piece_modifiee(app, piece);
+}
+
+void Changer_Unite_Piece(AppState& app, Piece& piece, double facteur) {
+    if (!piece.Piece_Chargee) return;
+    Mettre_Echelle_Maillage(piece.Maillage, facteur);
+    decomposer(app, piece);
+    piece.Placement = Placement_Piece(piece);
+    ++piece.Revision_Maillage;
+    piece_modifiee(app, piece);
+}
+
+Matrice4x4 Placement_Piece(const Piece& piece) {
+    const Vecteur3D& o = piece.Origine_Piece;
+    const auto fini = [](double v) { return std::isfinite(v) ? v : 0.0; };
+    return multiply(Matrice_Translation({fini(o.X), fini(o.Y), fini(o.Z)}),
+                    Matrice_Rotation(static_cast<double>(piece.Valeur), piece.Vecteur));
+}
+
+void Placer_Piece(AppState& app, Piece& piece) {
+    piece.Placement = Placement_Piece(piece);
+    piece_modifiee(app, piece);
+}
+
+void Placer_Piece(AppState& app, Piece& piece, const Vecteur3D& origine, double angle_deg) {
+    piece.Origine_Piece = origine;
+    piece.Valeur = static_cast<float>(angle_deg);
+    Placer_Piece(app, piece);
+}
+
+std::string Texte_Origine_Piece(const AppState& app, const Piece& piece) {
+    const double f = app.reglages.Facteur_Unite != 0.0 ? app.reglages.Facteur_Unite : 1.0;
+    const std::string& masque = app.reglages.Format_Nombre;
+    return MyLoadResString(app, 1530) + format_masque(piece.Origine_Piece.X / f, masque) + MyLoadResString(app, 1531) +
+           format_masque(piece.Origine_Piece.Y / f, masque) + MyLoadResString(app, 1532) +
+           format_masque(piece.Origine_Piece.Z / f, masque) + " ED" + format_masque(piece.Valeur, masque);
+}
+
+void Origine_Programme_Selon_Piece(const Piece& piece, Repere_Programme& origine_programme) {
+    Definir_Repere_Programme(origine_programme, piece.Origine_Piece, piece.Valeur);
+}
+
+bool Deplacer_Face(AppState& app, Piece& piece, int face, const Vecteur3D& d) {
+    const double n = length(d);
+    if (!std::isfinite(n) || n >= kDeplacementFaceMaxi) return false;
+    switch (face) {
+        case kFacePlusX:
+        case kFaceMoinsX: piece.Origine_Piece.X -= d.X; break;
+        case kFacePlusY:
+        case kFaceMoinsY: piece.Origine_Piece.Y -= d.Y; break;
+        case kFacePlusZ:
+        case kFaceMoinsZ: piece.Origine_Piece.Z -= d.Z; break;
+        default: return false;
+    }
+    Placer_Piece(app, piece);
+    return true;
+}
+
+void Basculer_Mode_Alignement(AppState& app, Piece& piece) {
+    Mesure_Piece& m = piece.Mesure;
+    m.Mode_Alignement = !m.Mode_Alignement;
+    if (!m.Mode_Alignement) {
+        m.Mesure_Visible = false;
+        return;
+    }
+    m.Point_Mesure_2 = piece.Origine_Piece;
+    m.Objet_Mesure_2 = kObjetPiece;
+    Ecrire_Journal(app, MyLoadResString(app, 1560), static_cast<int>(TypeJournal::Normal));
+}
+
+void Mesurer_Point(Piece& piece, const Vecteur3D& point, int objet) {
+    Mesure_Piece& m = piece.Mesure;
+    m.Point_Mesure_1 = m.Point_Mesure_2;
+    m.Objet_Mesure_1 = m.Objet_Mesure_2;
+    m.Point_Mesure_2 = point;
+    m.Objet_Mesure_2 = objet;
+    // The difference runs from the point on the workpiece to the other one (when both lie on it,
+    // from the newer one).
+    const bool sur_piece_1 = m.Objet_Mesure_1 == kObjetPiece;
+    const bool sur_piece_2 = m.Objet_Mesure_2 == kObjetPiece;
+    if (sur_piece_1) m.Ecart_Mesure = m.Point_Mesure_2 - m.Point_Mesure_1;
+    if (sur_piece_2) m.Ecart_Mesure = m.Point_Mesure_1 - m.Point_Mesure_2;
+    if ((sur_piece_1 || sur_piece_2) && !(m.Ecart_Mesure == Vecteur3D{})) m.Mesure_Visible = true;
+}
+
+bool Aligner_Axe(AppState& app, Piece& piece, int k) {
+    Mesure_Piece& m = piece.Mesure;
+    if (!m.Mesure_Visible || k < 1 || k > 3) return false;
+    composante(piece.Origine_Piece, k) += composante(m.Ecart_Mesure, k);
+    composante(m.Point_Mesure_1, k) = composante(m.Point_Mesure_2, k);
+    composante(m.Ecart_Mesure, k) = 0.0;
+    if (m.Ecart_Mesure == Vecteur3D{}) {
+        m.Mesure_Visible = false;
+        m.Mode_Alignement = false;
+    }
+    Placer_Piece(app, piece);
+    return true;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,92 @@
+#include "gui/frm_variable.h"
+
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "session/app_state.h"
+#include "base/number_text.h"
+#include "gui/grille.h"
+#include "gui/qt_text.h"
+#include "geometry/rounding.h"
+
+namespace kestrel::gui {
+
+namespace {
+
+constexpr int kLargeurNom = 70;
+constexpr int kLargeurValeur = 130;
+
+Grille* nouvelle_grille(QWidget* parent, const char* nom, const QString& entete) {
+    auto* g = new Grille(parent);
+    g->setObjectName(nom);
+    g->setCols(2);
+    g->setRows(1);
+    g->setColWidth(0, kLargeurNom);
+    g->setColWidth(1, kLargeurValeur);
+    g->setColAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    g->setTextMatrix(0, 1, entete);
+    g->setMinimumWidth(kLargeurNom + kLargeurValeur + 30);
+    return g;
+}
+
+// One row per variable whose value is not 0, in increasing number.
+template <std::size_t N>
+void remplir(Grille& g, const std::array<double, N>& valeurs, const QString& prefixe) {
+    int lignes = 1;
+    for (double v : valeurs) lignes += v != 0.0 ? 1 : 0;
+    g.setRows(lignes);
+    int r = 1;
+    for (std::size_t n = 0; n < N; ++n) {
+        if (valeurs[n] == 0.0) continue;
+        g.setTextMatrix(r, 0, prefixe + QString::number(n));
+        g.setTextMatrix(r, 1, texte_valeur_variable(valeurs[n]));
+        ++r;
+    }
+}
+
+}  // namespace
+
+QString texte_valeur_variable(double valeur) {
+    double arrondie = arrondi(valeur, 6);
+    // Beyond 1e300 the rounding itself overflows: such values are shown as they are.
+    if (!std::isfinite(arrondie)) arrondie = valeur;
+    return QString::fromStdString(format_general(arrondie, 15));
+}
+
+FenetreVariables::FenetreVariables(AppState& app, QWidget* parent) : QDialog(parent), app_(app) {
+    setObjectName("frmVariable");
+    setWindowTitle(texte_catalogue(app_, 6020));
+    setModal(false);
+    auto* disposition = new QHBoxLayout(this);
+    auto* cadre_diese = new QGroupBox(texte_catalogue(app_, 6021), this);
+    auto* cadre_l = new QGroupBox(texte_catalogue(app_, 6022), this);
+    diese_ = nouvelle_grille(cadre_diese, "GrilleDiese", QStringLiteral("Val CN"));
+    l_ = nouvelle_grille(cadre_l, "GrilleL", QStringLiteral("Val L"));
+    (new QVBoxLayout(cadre_diese))->addWidget(diese_);
+    (new QVBoxLayout(cadre_l))->addWidget(l_);
+    disposition->addWidget(cadre_diese);
+    disposition->addWidget(cadre_l);
+    resize(sizeHint().width(), 420);
+}
+
+void FenetreVariables::ouvrir() {
+    rafraichir();
+    show();
+    raise();
+    activateWindow();
+}
+
+void FenetreVariables::rafraichir() {
+    remplir(*diese_, app_.variables.Diese, QStringLiteral("#"));
+    remplir(*l_, app_.variables.L, QStringLiteral("L"));
+}
+
+void FenetreVariables::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) rafraichir();
+    QDialog::changeEvent(event);
+}
+
+}  // namespace kestrel::gui

@@ -1,0 +1,129 @@
+// The main window's layout kept from one session to the next: its place, size and state, the
+// positions of the three splitters and the last program file, in section [Fenetre] of the
+// settings file. Written when the window closes, read when the next one is built.
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSplitter>
+
+#include "base/error.h"
+#include "base/ini_file.h"
+#include "base/number_text.h"
+#include "gui/main_window.h"
+#include "gui/report_tree.h"
+
+namespace kestrel::gui {
+
+namespace {
+
+constexpr std::string_view kSectionFenetre = "Fenetre";
+// The splitters by their names in the settings (and in project files).
+constexpr const char* kNomsPartages[3] = {"resize_shape_H", "resize_shape_V", "resize_shape_H2"};
+// Window state as project files write it.
+constexpr int kEtatNormal = 0;
+constexpr int kEtatMaximise = 2;
+
+int lire_entier(const IniDocument& doc, std::string_view cle, int defaut) {
+    const std::optional<std::string> v = doc.get(kSectionFenetre, cle);
+    if (!v || v->empty()) return defaut;
+    const double d = lire_nombre(*v);
+    return (d > -1e6 && d < 1e6) ? static_cast<int>(d) : defaut;
+}
+
+// "400,880": the sizes of a splitter's two panes; empty when a value is missing or not positive.
+QList<int> lire_tailles(const IniDocument& doc, std::string_view cle) {
+    const QStringList parties = QString::fromStdString(doc.get(kSectionFenetre, cle).value_or("")).split(',');
+    if (parties.size() != 2) return {};
+    QList<int> tailles;
+    for (const QString& p : parties) {
+        bool ok = false;
+        const int t = p.trimmed().toInt(&ok);
+        if (!ok || t <= 0 || t > 100000) return {};
+        tailles << t;
+    }
+    return tailles;
+}
+
+}  // namespace
+
+void MainWindow::sauver_disposition() const {
+    std::optional<IniDocument> doc = IniDocument::load_for_update(app_.settings_file);
+    // A settings file that exists but cannot be read is left alone: its other values would be lost.
+    if (!doc) return;
+    const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+    const auto set = [&](std::string_view cle, const std::string& valeur) { doc->set(kSectionFenetre, cle, valeur); };
+    set("Gauche", std::to_string(g.x()));
+    set("Haut", std::to_string(g.y()));
+    set("Largeur", std::to_string(g.width()));
+    set("Hauteur", std::to_string(g.height()));
+    set("WindowState", std::to_string(isMaximized() ? kEtatMaximise : kEtatNormal));
+    const QSplitter* partages[3] = {partage_h_, partage_v_, partage_h2_};
+    for (int i = 0; i < 3; ++i) {
+        const QList<int> t = partages[i]->sizes();
+        if (t.size() == 2 && t[0] > 0 && t[1] > 0)
+            set(kNomsPartages[i], std::to_string(t[0]) + "," + std::to_string(t[1]));
+    }
+    const std::filesystem::path& programme = app_.fichier_programme.empty() ? dernier_programme_ : app_.fichier_programme;
+    set("Dernier_Programme", programme.string());
+    try {
+        std::error_code ec;
+        if (app_.settings_file.has_parent_path()) std::filesystem::create_directories(app_.settings_file.parent_path(), ec);
+        doc->save(app_.settings_file);
+    } catch (const std::exception&) {
+        // The layout is a convenience: a failed write keeps the previous one.
+    }
+}
+
+void MainWindow::restaurer_disposition() {
+    const IniDocument doc = IniDocument::load(app_.settings_file);
+    const int largeur = lire_entier(doc, "Largeur", 0);
+    const int hauteur = lire_entier(doc, "Hauteur", 0);
+    if (largeur >= 400 && hauteur >= 300) {
+        QRect g(lire_entier(doc, "Gauche", 0), lire_entier(doc, "Haut", 0), largeur, hauteur);
+        // A place on a screen that is no longer there is not kept: the window must be reachable.
+        bool visible = false;
+        for (const QScreen* s : QGuiApplication::screens()) visible = visible || s->availableGeometry().intersects(g);
+        if (visible)
+            setGeometry(g);
+        else
+            resize(g.size());
+    }
+    if (lire_entier(doc, "WindowState", kEtatNormal) == kEtatMaximise) setWindowState(windowState() | Qt::WindowMaximized);
+    for (int i = 0; i < 3; ++i) partages_lus_[i] = lire_tailles(doc, kNomsPartages[i]);
+    appliquer_partages();
+    const std::string dernier = doc.get(kSectionFenetre, "Dernier_Programme").value_or("");
+    if (!dernier.empty()) dernier_programme_ = dernier;
+}
+
+void MainWindow::appliquer_partages() {
+    QSplitter* partages[3] = {partage_h_, partage_v_, partage_h2_};
+    for (int i = 0; i < 3; ++i) {
+        const QList<int>& t = partages_lus_[i];
+        if (t.size() != 2) continue;
+        // The first pane keeps its size; the second takes what the window gives now.
+        const QList<int> actuelles = partages[i]->sizes();
+        int total = 0;
+        for (int a : actuelles) total += a;
+        if (total <= 0) total = t[0] + t[1];
+        partages[i]->setSizes({t[0], std::max(1, total - t[0])});
+    }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The splitters have their final extent only once the window is laid out for its first show.
+    if (!premier_affichage_fait_) {
+        premier_affichage_fait_ = true;
+        appliquer_partages();
+    }
+}
+
+bool MainWindow::eventFilter(QObject* objet, QEvent* event) {
+    // The highlight of a machine frame ends when the mouse button is released over the tree.
+    if (objet == arbre_->viewport() && event->type() == QEvent::MouseButtonRelease) arbre_relache();
+    return QMainWindow::eventFilter(objet, event);
+}
+
+}  // namespace kestrel::gui

@@ -1,0 +1,513 @@
+// The main window's command tables: every menu entry and tool-bar button with its caption and
+// tooltip numbers, its picture and whether it is a switch; the menu tree, the tool bar by
+// position, the status bar; the texts applied from the catalogue, the switch states shown, and
+// which commands a run leaves live.
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSet>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "gui/icons.h"
+#include "gui/log_view.h"
+#include "gui/main_window.h"
+#include "gui/qt_text.h"
+#include "gui/report_tree.h"
+#include "gui/cherche.h"
+#include "gui/status_lamp.h"
+#include "machine/machine_list.h"
+#include "simulation/manual_commands.h"
+
+namespace kestrel::gui {
+
+namespace {
+
+// One command. `cle` is the menu entry's name, or the tool-bar key of a button that has no menu
+// entry; `barre` is the tool-bar key of a menu entry that also has a button (the button and the
+// entry share one action, so that its check mark and its pressed state are one). `texte` is the
+// catalogue number of the caption (0: the button's tooltip serves as caption), `bulle` that of the
+// tooltip (0: none). A caption without a catalogue number is given in `texte_fixe`.
+struct Commande {
+    const char* cle;
+    int texte;
+    int bulle;
+    bool interrupteur = false;
+    const char* barre = nullptr;
+    const char* texte_fixe = nullptr;
+};
+
+// clang-format off
+const Commande kCommandes[] = {
+    // Fichier
+    {"mnuOuvrirProjet", 1002, 0},
+    {"mnuSauverProjet", 1003, 0},
+    {"mnuCopieEcran", 1005, 0},
+    {"mnuXML", 1006, 0},
+    {"MnuLogFile", 1007, 0},
+    {"mnuNouveau", 1008, 1204, false, "NewFile"},
+    {"mnuOuvrir", 1009, 1201, false, "Open"},
+    {"mnuSauver", 1010, 1203, false, "Save"},
+    {"mnuCharger", 1011, 1202, false, "Piece"},
+    {"mnuDeCharger", 1012, 0},
+    {"mnuQuiter", 1013, 0},
+    // Edition
+    {"mnuEditItem0", 1021, 0},
+    {"mnuEditItem1", 1022, 0},
+    {"mnuEditItem2", 1023, 0},
+    {"mnuRecherche1", 1024, 0},
+    {"mnuRecherche2", 1025, 0},
+    {"mnuRecherche3", 1026, 0},
+    {"mnuRenum", 1027, 0},
+    // Simulation
+    {"mnuExecute", 1041, 0},
+    {"mnuExecute_ligne_suivante", 1042, 0},
+    {"MnuRAZPositionMachine", 1043, 0},
+    {"mnu_GotoPosition", 1044, 1234, false, "PickPoint"},
+    {"mnuAnalyseFichier", 1045, 0},
+    {"mnuVoirCoordonnées", 1046, 0},
+    {"mnuVoirTableauVariables", 1047, 0},
+    {"mnuMandrin0", 1048, 1230, false, "FonctionMandrin"},
+    {"mnuMandrin1", 1049, 1231, false, "FonctionMandrinExt"},
+    {"MnuRAZPo", 1050, 0},
+    {"mnuRAZAffichage", 1051, 0},
+    {"mnuRTCP", 1052, 1207, true, "RTCP"},
+    {"mnuTestCollision", 1053, 1206, true, "Collision"},
+    {"MnuPalpagePrécis", 1054, 0, true},
+    {"MnuModeG59", 1055, 0, true},
+    // Outils
+    {"mnuChargerOutil", 1061, 0},
+    {"mnuDeChargerOutil", 1062, 0},
+    {"mnuLgOutil", 1063, 1236, false, "Lg_Outil"},
+    // Pièce
+    {"mnuRetrounerPiece", 1081, 0},
+    {"mnuAlignerPtX", 1082, 1235, true, "Align"},
+    {"MnuVoirPièce", 1083, 1229, true, "VoirPièce"},
+    {"MnuConvertMetric", 1085, 0},
+    {"MnuConvertInch", 1086, 0},
+    // Parcours
+    {"mnuVoirParcours", 1101, 1217, true, "Parcours"},
+    {"mnuVoirToolTip", 1104, 0, true},
+    {"mnuVisuExacte", 1102, 0, true},
+    {"mnuVoirParcoursManuel", 1103, 0, true},
+    // Vue
+    {"mnuRendu1", 1122, 1227, true, "Depth"},
+    {"mnuRendu2", 1123, 1228, true, "Wire"},
+    {"mnuRendu3", 1124, 1226, true, "Shade"},
+    {"MnuVoirRepère", 1125, 1218, true, "Repere"},
+    {"MnuVueStandard1", 1127, 0},
+    {"MnuVueStandard2", 1128, 0},
+    {"MnuVueStandard3", 1129, 0},
+    {"MnuVueStandard4", 1130, 0},
+    {"MnuVueStandard5", 1131, 0},
+    {"MnuVueStandard6", 1132, 0},
+    {"mnuVueBase", 1133, 0},
+    {"mnuVueAuxilliaire", 1134, 1224, false, "VueAuxiliaire"},
+    {"mnuLastVue", 1138, 0},
+    {"mnUPDatePointRotation", 1135, 1219, false, "FixerPoint"},
+    {"MnuRAZPos", 1136, 0},
+    {"mnuVoirPtRotation", 1137, 0, true},
+    // Options
+    {"mnuInfoMatrice", 1141, 0},
+    {"mnuInfoVue", 1142, 0},
+    {"mnuUpdateInfoVue", 1143, 0},
+    {"mnuUpdateInfoVueAuxiliaire", 1144, 1225, false, "SauverVue"},
+    {"mnuRazLog", 1149, 0},
+    {"mnuAjouterMachine", 1146, 0},
+    {"mnuSupprimeMachine", 1147, 0},
+    {"mnuEditConfigMachine", 1148, 0},
+    {"mnuColor", 1145, 1232, false, "Option"},
+    // A propos
+    {"mnuVersion", 1151, 0},
+    // Debug (shown only with the debug language)
+    {"mnuTestCollDebug", 0, 0, false, nullptr, "Test collision"},
+    {"mnuSvgStlCollDebug", 0, 0, false, nullptr, "SVG STL Test collision"},
+    // Pop-up of the report tree's machine frames
+    {"mnuAjouter", 1160, 0},
+    {"mnuRenomer", 1161, 0},
+    {"mnuSupprimer", 1162, 0},
+    {"mnuUpdate", 1163, 0},
+    // Tool-bar buttons without a menu entry
+    {"Machine", 0, 1205},
+    {"StopErreur", 0, 1208, true},
+    {"StopContact", 0, 1209, true},
+    {"Simulation_richtext", 0, 1210},
+    {"Simulation_richtext_debut", 0, 1211},
+    {"Simulation_richtext_suivante", 0, 1212},
+    {"Stop", 0, 1213},
+    {"ExecuteSuivant", 0, 1214},
+    {"RAZ_Position", 0, 1215},
+    {"RAZ_Affichage", 0, 1216},
+    {"VueIso", 0, 1220},
+    {"VueDessus", 0, 1221},
+    {"VueY", 0, 1222},
+    {"VueX", 0, 1223},
+    {"ZoomFenetre", 0, 1233, true},
+    // No tooltip number: the debug menu's caption serves as caption and tooltip.
+    {"Test_Coll", 0, 0, false, nullptr, "Test collision"},
+};
+
+// The tool bar by position (from 1); an empty key is a separator.
+const char* const kBarreOutils[] = {
+    "Open", "Piece", "Save", "NewFile", "",                                            //  1 ..  5
+    "Machine", "",                                                                     //  6 ..  7
+    "Collision", "RTCP", "StopErreur", "StopContact", "",                              //  8 .. 12
+    "Simulation_richtext", "Simulation_richtext_debut", "Simulation_richtext_suivante",  // 13 .. 15
+    "Stop", "ExecuteSuivant", "RAZ_Position", "RAZ_Affichage", "",                     // 16 .. 20
+    "Parcours", "Repere", "FixerPoint", "",                                            // 21 .. 24
+    "VueIso", "VueDessus", "VueY", "VueX", "VueAuxiliaire", "SauverVue", "",           // 25 .. 31
+    "Shade", "Depth", "Wire", "VoirPièce", "",                                         // 32 .. 36
+    "FonctionMandrin", "FonctionMandrinExt", "",                                       // 37 .. 39
+    "Option", "",                                                                      // 40 .. 41
+    "ZoomFenetre", "Test_Coll", "PickPoint", "Align", "Lg_Outil",                      // 42 .. 46
+};
+// clang-format on
+
+// Commands that stay live during a run: the stop and continue commands, the switches, the view
+// and the information windows. Every other command waits for the run to end.
+const QSet<QString>& commandes_pendant_execution() {
+    static const QSet<QString> s = {
+        "Stop", "ExecuteSuivant", "mnuQuiter", "mnuEditItem1", "mnuVoirCoordonnées", "mnuVoirTableauVariables",
+        "mnuVersion", "MnuLogFile", "mnuCopieEcran", "mnuInfoMatrice", "mnuInfoVue", "mnuUpdateInfoVue",
+        "mnuUpdateInfoVueAuxiliaire", "MnuVueStandard1", "MnuVueStandard2", "MnuVueStandard3", "MnuVueStandard4",
+        "MnuVueStandard5", "MnuVueStandard6", "mnuVueBase", "mnuVueAuxilliaire", "mnuLastVue",
+        "mnUPDatePointRotation", "MnuRAZPos", "VueIso", "VueDessus", "VueY", "VueX", "ZoomFenetre",
+        "mnuRecherche1",
+    };
+    return s;
+}
+
+}  // namespace
+
+QAction* MainWindow::nouvelle_action(const QString& cle, int texte, int bulle, bool interrupteur) {
+    auto* a = new QAction(this);
+    a->setObjectName(cle);
+    a->setProperty("texte_catalogue", texte);
+    a->setProperty("bulle_catalogue", bulle);
+    a->setCheckable(interrupteur);
+    actions_.insert(cle, a);
+    return a;
+}
+
+QMenu* MainWindow::nouveau_menu(QWidget* parent, const QString& nom, int texte) {
+    auto* m = new QMenu(parent);
+    m->setObjectName(nom);
+    m->setProperty("texte_catalogue", texte);
+    if (auto* barre = qobject_cast<QMenuBar*>(parent))
+        barre->addMenu(m);
+    else if (auto* dessus = qobject_cast<QMenu*>(parent))
+        dessus->addMenu(m);
+    menus_.insert(nom, m);
+    return m;
+}
+
+void MainWindow::creer_actions() {
+    for (const Commande& c : kCommandes) {
+        QAction* a = nouvelle_action(QString::fromUtf8(c.cle), c.texte, c.bulle, c.interrupteur);
+        const QString barre = c.barre ? QString::fromUtf8(c.barre) : QString();
+        if (!barre.isEmpty()) actions_.insert(barre, a);
+        if (c.texte_fixe) a->setProperty("texte_fixe", QString::fromUtf8(c.texte_fixe));
+        // The picture of the tool-bar button, which the menu entry shows too.
+        a->setIcon(icone_commande(barre.isEmpty() ? a->objectName() : barre));
+        if (c.texte_fixe && c.bulle == 0) a->setToolTip(QString::fromUtf8(c.texte_fixe));
+    }
+    action("Stop")->setShortcut(QKeySequence(Qt::Key_Escape));
+    action("Stop")->setShortcutContext(Qt::ApplicationShortcut);
+    action("mnuRecherche2")->setShortcut(QKeySequence(Qt::Key_F3));
+    action("mnuRecherche3")->setShortcut(QKeySequence(Qt::Key_F4));
+    for (const char* cle : {"mnuRecherche2", "mnuRecherche3"})
+        action(cle)->setShortcutContext(Qt::WindowShortcut);
+
+    // Commands whose window this program does not have yet: shown, not usable.
+    const auto indisponible = [this](const char* cle) {
+        QAction* a = action(cle);
+        a->setProperty("indisponible", true);
+        a->setEnabled(false);
+        a->setToolTip(QStringLiteral("Not available yet"));
+        a->setProperty("bulle_catalogue", 0);
+    };
+    indisponible("mnuEditConfigMachine");
+}
+
+void MainWindow::creer_menus() {
+    QMenuBar* barre = menuBar();
+    const auto ajouter = [this](QMenu* m, std::initializer_list<const char*> cles) {
+        for (const char* cle : cles) {
+            if (*cle == '\0')
+                m->addSeparator();
+            else
+                m->addAction(action(QString::fromUtf8(cle)));
+        }
+    };
+
+    QMenu* fichier = nouveau_menu(barre, "mnuFichier", 1001);
+    ajouter(fichier, {"mnuOuvrirProjet", "mnuSauverProjet"});
+    QMenu* exporter = nouveau_menu(fichier, "mnuExport", 1004);
+    ajouter(exporter, {"mnuCopieEcran", "mnuXML", "MnuLogFile"});
+    ajouter(fichier, {"", "mnuNouveau", "mnuOuvrir", "mnuSauver", ""});
+    menu_machines_ = nouveau_menu(fichier, "mnListeMachine", 1014);
+    for (int i = 1; i <= kMachinesMenuMaxi; ++i) {
+        auto* a = menu_machines_->addAction(QString());
+        a->setObjectName(QString("mnuChargerMachine%1").arg(i));
+        a->setVisible(i == 1);
+        connect(a, &QAction::triggered, this, [this, i] { cmd_charger_machine(i, false); });
+        actions_machines_.append(a);
+    }
+    ajouter(fichier, {"mnuCharger", "mnuDeCharger", "", "mnuQuiter"});
+
+    QMenu* edition = nouveau_menu(barre, "mnuEdition", 1020);
+    ajouter(edition, {"mnuEditItem0", "mnuEditItem1", "mnuEditItem2", "", "mnuRecherche1", "mnuRecherche2",
+                      "mnuRecherche3", "", "mnuRenum"});
+
+    QMenu* simulation = nouveau_menu(barre, "mnuSimulation", 1040);
+    ajouter(simulation, {"mnuExecute", "mnuExecute_ligne_suivante", "MnuRAZPositionMachine", "mnu_GotoPosition",
+                         "mnuAnalyseFichier", "", "mnuVoirCoordonnées", "mnuVoirTableauVariables", "", "mnuMandrin0",
+                         "mnuMandrin1", "", "MnuRAZPo", "mnuRAZAffichage", "", "mnuRTCP", "mnuTestCollision",
+                         "MnuPalpagePrécis", "MnuModeG59"});
+
+    QMenu* outils = nouveau_menu(barre, "mnuOutil", 1060);
+    ajouter(outils, {"mnuChargerOutil", "mnuDeChargerOutil", "mnuLgOutil"});
+
+    QMenu* piece = nouveau_menu(barre, "mnuPiece", 1080);
+    ajouter(piece, {"mnuRetrounerPiece", "mnuAlignerPtX", "MnuVoirPièce"});
+    QMenu* transformation = nouveau_menu(piece, "MnuTransfrom", 1084);
+    ajouter(transformation, {"MnuConvertMetric", "MnuConvertInch"});
+
+    QMenu* parcours = nouveau_menu(barre, "MnuParcours", 1100);
+    ajouter(parcours, {"mnuVoirParcours", "mnuVoirToolTip", "mnuVisuExacte", "mnuVoirParcoursManuel"});
+
+    QMenu* vue = nouveau_menu(barre, "mnuVue", 1120);
+    QMenu* rendu = nouveau_menu(vue, "mnuTypeRendu", 1121);
+    ajouter(rendu, {"mnuRendu1", "mnuRendu2", "mnuRendu3"});
+    ajouter(vue, {"MnuVoirRepère"});
+    QMenu* ortho = nouveau_menu(vue, "MnuVueOrtho", 1126);
+    ajouter(ortho, {"MnuVueStandard1", "MnuVueStandard2", "MnuVueStandard3", "MnuVueStandard4", "MnuVueStandard5",
+                    "MnuVueStandard6"});
+    ajouter(vue, {"mnuVueBase", "mnuVueAuxilliaire", "mnuLastVue", "", "mnUPDatePointRotation", "MnuRAZPos",
+                  "mnuVoirPtRotation"});
+
+    QMenu* options = nouveau_menu(barre, "mnuOptions", 1140);
+    ajouter(options, {"mnuInfoMatrice", "mnuInfoVue", "mnuUpdateInfoVue", "mnuUpdateInfoVueAuxiliaire", "",
+                      "mnuRazLog", "", "mnuAjouterMachine", "mnuSupprimeMachine", "mnuEditConfigMachine", "",
+                      "mnuColor"});
+
+    QMenu* a_propos = nouveau_menu(barre, "mnuApropos", 1150);
+    ajouter(a_propos, {"mnuVersion"});
+
+    QMenu* debug = nouveau_menu(barre, "mnuDebug", 0);
+    debug->setTitle(QStringLiteral("Debug"));
+    ajouter(debug, {"mnuTestCollDebug", "mnuSvgStlCollDebug"});
+    // Decided once at start-up, as the language is.
+    debug->menuAction()->setVisible(app_.reglages.MYLangId == kLangueDebug);
+
+    menu_arbre_ = nouveau_menu(this, "mnuArbre", 0);
+    ajouter(menu_arbre_, {"mnuAjouter", "mnuRenomer", "mnuSupprimer", "mnuUpdate"});
+}
+
+void MainWindow::creer_barre_outils() {
+    barre_ = addToolBar(QStringLiteral("Kestrel"));
+    barre_->setObjectName("Toolbar");
+    barre_->setMovable(false);
+    barre_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    barre_->setIconSize(QSize(22, 22));
+
+    liste_barre_ = new QMenu(this);
+    liste_barre_->setObjectName("ListeMachinesBarre");
+    for (int i = 1; i <= kMachinesMenuMaxi; ++i) {
+        auto* a = liste_barre_->addAction(QString());
+        a->setObjectName(QString("Machine%1").arg(i));
+        a->setVisible(false);
+        connect(a, &QAction::triggered, this, [this, i] { cmd_charger_machine(i, true); });
+        actions_machines_barre_.append(a);
+    }
+
+    for (const char* c : kBarreOutils) {
+        const QString cle = QString::fromUtf8(c);
+        if (cle.isEmpty()) {
+            barre_->addSeparator();
+            continue;
+        }
+        QAction* a = action(cle);
+        Q_ASSERT(a);
+        barre_->addAction(a);
+        QWidget* bouton = barre_->widgetForAction(a);
+        bouton->setObjectName(cle);
+        if (cle == "Machine") {
+            // The button opens the configuration editor; its drop-down loads a machine of the list.
+            auto* b = qobject_cast<QToolButton*>(bouton);
+            b->setMenu(liste_barre_);
+            b->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+    }
+    // Every tool-bar command ends with the switch buttons brought in line and a repaint.
+    connect(barre_, &QToolBar::actionTriggered, this, [this] {
+        synchroniser_interrupteurs();
+        commande_vue(QStringLiteral("Repeindre"));
+    });
+}
+
+void MainWindow::creer_barre_etat() {
+    // Panel 1: the image of the last message's kind and its text; panels 2 and 3: the point and
+    // the element picked in the 3D view.
+    image_statut_ = new QLabel(this);
+    image_statut_->setObjectName("ImageStatut");
+    image_statut_->setFixedSize(18, 18);
+    texte_statut_ = new QLabel(this);
+    texte_statut_->setObjectName("TexteStatut");
+    auto* panneau1 = new QWidget(this);
+    auto* d = new QHBoxLayout(panneau1);
+    d->setContentsMargins(2, 0, 2, 0);
+    d->addWidget(image_statut_);
+    d->addWidget(texte_statut_, 1);
+    panneaux_statut_[0] = texte_statut_;
+    panneaux_statut_[0]->setProperty("texte_catalogue", 1250);
+    panneaux_statut_[0]->setProperty("bulle_catalogue", 1251);
+    for (int i = 1; i < 3; ++i) {
+        panneaux_statut_[i] = new QLabel(this);
+        panneaux_statut_[i]->setObjectName(QString("PanneauStatut%1").arg(i + 1));
+        panneaux_statut_[i]->setProperty("texte_catalogue", 1250 + 2 * i);
+        panneaux_statut_[i]->setProperty("bulle_catalogue", 1251 + 2 * i);
+        panneaux_statut_[i]->setMinimumWidth(160);
+    }
+
+    voyant_ = new StatusLamp(this);
+    barre_progression_ = new QProgressBar(this);
+    barre_progression_->setRange(0, 1000);
+    barre_progression_->setMaximumWidth(320);
+    barre_progression_->setVisible(false);
+    statusBar()->addWidget(voyant_);
+    statusBar()->addWidget(panneau1, 1);
+    statusBar()->addWidget(panneaux_statut_[1]);
+    statusBar()->addWidget(panneaux_statut_[2]);
+    statusBar()->addPermanentWidget(barre_progression_);
+}
+
+QLabel* MainWindow::panneau_statut(int n) const { return n >= 1 && n <= 3 ? panneaux_statut_[n - 1] : nullptr; }
+
+void MainWindow::afficher_statut() {
+    const MessageLog& j = app_.journal;
+    if (j.lignes().empty()) {
+        // Nothing reported yet: the panel's own caption.
+        texte_statut_->setText(texte_catalogue(app_, 1250));
+        image_statut_->clear();
+        return;
+    }
+    texte_statut_->setText(QString::fromStdString(j.texte_statut()));
+    const int image = j.image_statut();
+    if (image > 0)
+        image_statut_->setPixmap(icone_commande(QString("Image%1").arg(image)).pixmap(16, 16));
+    else
+        image_statut_->clear();
+    image_statut_->setProperty("image", image);
+}
+
+void MainWindow::traductions() {
+    setWindowTitle(app_.machine_chargee && !app_.panneau_axes.Titre.empty()
+                       ? QString::fromStdString(app_.panneau_axes.Titre)
+                       : texte_catalogue(app_, 2));
+    for (QAction* a : findChildren<QAction*>()) {
+        const int texte = a->property("texte_catalogue").toInt();
+        const int bulle = a->property("bulle_catalogue").toInt();
+        const QString fixe = a->property("texte_fixe").toString();
+        if (texte > 0)
+            a->setText(texte_catalogue(app_, texte));
+        else if (!fixe.isEmpty())
+            a->setText(fixe);
+        else if (bulle > 0)
+            a->setText(texte_catalogue(app_, bulle));
+        if (bulle > 0) a->setToolTip(texte_catalogue(app_, bulle));
+    }
+    for (QMenu* m : std::as_const(menus_)) {
+        const int texte = m->property("texte_catalogue").toInt();
+        if (texte > 0) m->setTitle(texte_catalogue(app_, texte));
+    }
+    for (QLabel* l : panneaux_statut_) {
+        l->setText(texte_catalogue(app_, l->property("texte_catalogue").toInt()));
+        l->setToolTip(texte_catalogue(app_, l->property("bulle_catalogue").toInt()));
+    }
+    journal_->setToolTip(texte_catalogue(app_, 1301));
+    // The machine entries carry the machine names; an empty list shows the designed caption.
+    remplir_menu_machines();
+    afficher_statut();
+}
+
+void MainWindow::mettre_a_jour_commandes() {
+    const QSet<QString>& live = commandes_pendant_execution();
+    for (auto it = actions_.constBegin(); it != actions_.constEnd(); ++it) {
+        QAction* a = it.value();
+        if (it.key() != a->objectName()) continue;  // a tool-bar alias
+        if (a->property("indisponible").toBool()) {
+            a->setEnabled(false);
+            continue;
+        }
+        a->setEnabled(!en_cours_ || a->isCheckable() || live.contains(a->objectName()));
+    }
+    // "Suivant" and "Remplacer tout" need a text to search, which the search window holds.
+    const bool recherche = !en_cours_ && recherche_ && recherche_->menus_actifs();
+    action("mnuRecherche2")->setEnabled(recherche);
+    action("mnuRecherche3")->setEnabled(recherche);
+    // The "Machine" button stays usable for its drop-down, which a run disables with the menu.
+    menu_machines_->setEnabled(!en_cours_);
+    liste_barre_->setEnabled(!en_cours_);
+    action("Stop")->setEnabled(en_cours_);
+}
+
+bool* MainWindow::etat_interrupteur(const QString& cle) {
+    if (cle == "mnuTestCollision") return &app_.collision.Test_Collision_Actif;
+    if (cle == "mnuRTCP") return &app_.cinematique.RTCP;
+    if (cle == "StopErreur") return &app_.programme.StopErreur;
+    if (cle == "StopContact") return &app_.programme.StopContact;
+    if (cle == "mnuVoirParcours") return &app_.programme.Voir_Parcours;
+    if (cle == "mnuVoirToolTip") return &app_.programme.Voir_Parcours_Bout_Outil;
+    if (cle == "mnuVisuExacte") return &app_.programme.Visualisation_Exacte;
+    if (cle == "mnuVoirParcoursManuel") return &app_.programme.Voir_Deplacement_Manuel;
+    if (cle == "MnuVoirRepère") return &app_.vue.Voir_Repere;
+    if (cle == "MnuVoirPièce") return &app_.vue.Piece_Visible;
+    if (cle == "MnuModeG59") return &app_.programme.Mode_G59;
+    if (cle == "MnuPalpagePrécis") return &app_.programme.Mode_Palpage_Precis;
+    if (cle == "mnuVoirPtRotation") return &app_.vue.Point_Rotation_Visible;
+    if (cle == "mnuAlignerPtX") return &app_.piece.Mesure.Mode_Alignement;
+    return nullptr;
+}
+
+void MainWindow::synchroniser_interrupteurs() {
+    for (QAction* a : std::as_const(actions_)) {
+        if (!a->isCheckable()) continue;
+        const QString cle = a->objectName();
+        bool etat = false;
+        if (const bool* e = etat_interrupteur(cle))
+            etat = *e;
+        else if (cle.startsWith("mnuRendu"))
+            etat = app_.vue.Mode_Rendu == cle.mid(8).toInt();
+        else if (cle == "ZoomFenetre")
+            etat = app_.vue.Zoom_Fenetre != Fenetre_Zoom::Inactive;
+        const QSignalBlocker bloque(a);
+        a->setChecked(etat);
+    }
+}
+
+void MainWindow::cmd_basculer(const QString& cle) {
+    if (cle == "MnuModeG59") {
+        Basculer_Mode_G59(app_);
+    } else if (cle == "mnuAlignerPtX") {
+        Basculer_Mode_Alignement(app_, app_.piece);
+    } else if (bool* e = etat_interrupteur(cle)) {
+        *e = !*e;
+        if (cle == "mnuTestCollision") app_.collision.Outil_Touche = false;
+        // The scene draws the workpiece by its own flag.
+        if (cle == "MnuVoirPièce") app_.piece.Visible = app_.vue.Piece_Visible ? -1 : 0;
+        // Turning the path on draws again the whole recorded path.
+        if (cle == "mnuVoirParcours" && app_.programme.Voir_Parcours) commande_vue(cle);
+        if (cle == "mnuVoirPtRotation") commande_vue(cle);
+    }
+    synchroniser_interrupteurs();
+    commande_vue(QStringLiteral("Repeindre"));
+    planifier_rafraichissement();
+}
+
+}  // namespace kestrel::gui

@@ -1,0 +1,43 @@
+#pragma once
+// Small bridges between the core's data and Qt: catalogue texts as QString, packed colours as
+// QColor, paths as QString and back.
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "session/app_state.h"
+#include "base/catalogue.h"
+
+namespace kestrel::gui {
+
+// The catalogue text of a number in the language in force.
+inline QString texte_catalogue(const AppState& app, int numero) {
+    return QString::fromStdString(MyLoadResString(app, numero));
+}
+
+// A colour packed 0x00BBGGRR.
+inline QColor couleur_qt(std::int32_t bgr) {
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+// A file-dialog filter from a catalogue mask "Texte (*.a)|*.a|Texte (*.b)|*.b": the texts, one a line.
+inline QString filtre_qt(const QString& masque) {
+    const QStringList parties = masque.split('|');
+    QStringList filtres;
+    for (int i = 0; i + 1 < parties.size(); i += 2) {
+        QString texte = parties[i].trimmed();
+        if (texte.isEmpty()) continue;
+        if (!texte.contains('(')) texte += " (" + parties[i + 1].trimmed() + ")";
+        filtres << texte;
+    }
+    return filtres.join(";;");
+}
+
+inline QString chemin_qt(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+inline std::filesystem::path chemin_std(const QString& s) { return std::filesystem::path(s.toStdString()); }
+
+}  // namespace kestrel::gui

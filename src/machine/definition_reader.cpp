@@ -1,0 +1,356 @@
+// Reading the machine definition file, in the order its repairs depend on.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "session/app_state.h"
+#include "base/error.h"
+#include "base/ini_file.h"
+#include "base/message_log.h"
+#include "base/number_text.h"
+#include "base/file_paths.h"
+#include "base/text.h"
+#include "base/ini_file.h"
+#include "machine/machine_file.h"
+#include "base/file_values.h"
+
+namespace kestrel {
+namespace {
+
+constexpr std::string_view kMachine = "Machine";
+
+// Typed reads of one parsed file, with the log line of a value brought within its limits.
+class Lecteur {
+public:
+    Lecteur(AppState& app, const IniDocument& doc, std::string_view origine)
+        : app_(app), doc_(doc), origine_(origine) {}
+
+    std::string texte(std::string_view section, std::string_view cle) const {
+        return doc_.get(section, cle).value_or(std::string());
+    }
+    std::int16_t entier(std::string_view section, std::string_view cle) const {
+        const std::string t = texte(section, cle);
+        verifier_nombre(section, cle, t, 32767.0);
+        return lire_entier16(t);
+    }
+    float simple(std::string_view section, std::string_view cle) const {
+        const std::string t = texte(section, cle);
+        verifier_nombre(section, cle, t, std::numeric_limits<float>::max());
+        return lire_simple(t);
+    }
+    double reel(std::string_view section, std::string_view cle) const {
+        const std::string t = texte(section, cle);
+        verifier_nombre(section, cle, t, std::numeric_limits<double>::max() / 2);
+        return lire_reel(t);
+    }
+    std::int32_t entier32(std::string_view section, std::string_view cle) const {
+        const std::string t = texte(section, cle);
+        verifier_nombre(section, cle, t, 2147483647.0);
+        return lire_entier32(t);
+    }
+
+    // A count or index read within mini..maxi; a value outside is brought to the nearer bound and
+    // logged with the text the file holds.
+    std::int16_t entier_borne(std::string_view section, std::string_view cle, int mini, int maxi) const {
+        const std::string t = texte(section, cle);
+        const double v = lire_nombre(t);
+        if (v >= mini - 0.5 && v < maxi + 0.5) return lire_entier16(t);
+        const auto borne = static_cast<std::int16_t>(v < mini ? mini : maxi);
+        Ecrire_Journal(app_,
+                       fmt::format("Fichier machine {} : [{}] {} = {} hors limites ({} à {}), ramené à {}", origine_,
+                                   section, cle, trim(t), mini, maxi, borne),
+                       static_cast<int>(TypeJournal::Avertissement));
+        return borne;
+    }
+    std::string chemin(std::string_view section, std::string_view cle) const {
+        return normaliser_chemin(texte(section, cle));
+    }
+
+    // The value brought within mini..maxi; a value outside is logged as a warning.
+    std::int16_t borner(std::int16_t valeur, int mini, int maxi, std::string_view section, std::string_view cle) const {
+        if (valeur >= mini && valeur <= maxi) return valeur;
+        const auto borne = static_cast<std::int16_t>(std::clamp<int>(valeur, mini, maxi));
+        Ecrire_Journal(app_,
+                       fmt::format("Fichier machine {} : [{}] {} = {} hors limites ({} à {}), ramené à {}", origine_,
+                                   section, cle, valeur, mini, maxi, borne),
+                       static_cast<int>(TypeJournal::Avertissement));
+        return borne;
+    }
+
+private:
+    // A number the file gives as NaN or infinity reads 0, one beyond the field's range its bound:
+    // either is logged, since the machine then differs from what the file says.
+    void verifier_nombre(std::string_view section, std::string_view cle, std::string_view t, double limite) const {
+        std::string_view debut = trim(t);
+        if (!debut.empty() && (debut[0] == '+' || debut[0] == '-')) debut.remove_prefix(1);
+        const std::string mot = to_lower_ascii(std::string(debut.substr(0, 3)));
+        const char* defaut = nullptr;
+        if (mot == "nan" || mot == "inf")
+            defaut = "pas un nombre fini, lu 0";
+        else if (std::fabs(lire_nombre(t)) > limite)
+            defaut = "nombre trop grand pour ce champ, ramené à sa limite";
+        if (defaut)
+            Ecrire_Journal(app_,
+                           fmt::format("Fichier machine {} : [{}] {} = {} : {}", origine_, section, cle, trim(t), defaut),
+                           static_cast<int>(TypeJournal::Avertissement));
+    }
+
+    AppState& app_;
+    const IniDocument& doc_;
+    std::string_view origine_;
+};
+
+// A collision row: at most Element + 2 cells, missing ones 0; the last cell taken, when it is not 0
+// and below 4, is stored as 4 (the code of the part column).
+void lire_ligne_collision(Table_Collision& table, int ligne, std::string_view valeur) {
+    const auto morceaux = decouper_liste(valeur, ',');
+    const int pris = std::min<int>(static_cast<int>(morceaux.size()), table.nb_colonnes());
+    for (int j = 0; j < pris; ++j) {
+        std::int16_t cellule = lire_entier16(morceaux[static_cast<std::size_t>(j)]);
+        if (j == pris - 1 && cellule != 0 && cellule < 4) cellule = 4;
+        table.definir(ligne, j, cellule);
+    }
+}
+
+// Up to three comma-separated values into the first components; a missing key changes nothing.
+void lire_triplet(const Lecteur& l, std::string_view section, std::string_view cle, float* composantes) {
+    const std::string valeur = l.texte(section, cle);
+    const auto morceaux = decouper_liste(valeur, ',');
+    for (std::size_t k = 0; k < std::min<std::size_t>(morceaux.size(), 3); ++k)
+        composantes[k] = lire_simple(morceaux[k]);
+}
+
+void lire_element(const Lecteur& l, int element, int i, Element_Machine& e) {
+    const std::string s = "Element" + std::to_string(i);
+    e.Nom = l.texte(s, "Nom");
+    e.Fichier = l.chemin(s, "Fichier");
+    e.Type_axe = l.entier(s, "Type_axe");
+    if (e.Type_axe == 0) e.Type_axe = kAxeFixeLu;
+    e.Couleur = couleur_element(l.entier32(s, "Couleur"));
+    e.Mini_axe = l.simple(s, "Mini_axe");
+    e.Maxi_axe = l.simple(s, "Maxi_axe");
+    if (e.Mini_axe >= e.Maxi_axe) e.Mini_axe = e.Maxi_axe - 1.0f;
+    e.OffsetAxe = l.simple(s, "OffsetAxe");
+    e.Origine = {l.reel(s, "Origine_X"), l.reel(s, "Origine_Y"), l.reel(s, "Origine_Z")};
+    e.Vecteur = {l.reel(s, "Vecteur_X"), l.reel(s, "Vecteur_Y"), l.reel(s, "Vecteur_Z")};
+    e.Visible = l.entier(s, "Visible");
+    e.ElementAssocie = l.entier_borne(s, "ElementAssocie", 0, element);
+    e.TesteCollision = l.entier(s, "TesteCollision");
+    e.Transparence = l.entier(s, "Transparence");
+    e.Filaire = l.entier(s, "Filaire");
+}
+
+// The magazine: its position and limits always; its look and frame only when it has a place in
+// the chain. No palette, no type repair, no limit repair.
+void lire_magasin(const Lecteur& l, Definition_Machine& m) {
+    constexpr std::string_view s = "Magasin";
+    Element_Machine& g = m.Magasin;
+    m.PositionMagasin = l.entier_borne(s, "PositionMagasin", 0, m.Element + 1);
+    g.Mini_axe = l.simple(s, "Mini_axe");
+    g.Maxi_axe = l.simple(s, "Maxi_axe");
+    g.OffsetAxe = l.simple(s, "OffsetAxe");
+    if (m.PositionMagasin == 0) return;
+    g.Nom = l.texte(s, "Nom");
+    g.Fichier = l.chemin(s, "Fichier");
+    g.Couleur = couleur_depuis_entier(l.entier32(s, "Couleur"));
+    g.Type_axe = l.entier(s, "Type_axe");
+    g.Origine = {l.reel(s, "Origine_X"), l.reel(s, "Origine_Y"), l.reel(s, "Origine_Z")};
+    g.Vecteur = {l.reel(s, "Vecteur_X"), l.reel(s, "Vecteur_Y"), l.reel(s, "Vecteur_Z")};
+}
+
+}  // namespace
+
+void Lire_Definition_Machine(AppState& app, const IniDocument& doc, std::string_view origine, Definition_Machine& m,
+                             MachineFileSettings& r) {
+    const Lecteur l(app, doc, origine);
+    m = Definition_Machine{};
+
+    // Element count and the tool-side group (0 means the last element).
+    m.Element = l.entier_borne(kMachine, "Element", 0, kElementMaxi);
+    m.Element_Principaux = l.entier(kMachine, "Element_Principaux");
+    if (m.Element_Principaux == 0) m.Element_Principaux = m.Element;
+    m.Element_Principaux = l.borner(m.Element_Principaux, 0, m.Element, kMachine, "Element_Principaux");
+    m.Elements.assign(static_cast<std::size_t>(m.Element) + 1, Element_Machine{});
+
+    // Base view and simulation step.
+    r.Vue_Base = Lire_Vue_Machine(doc, "_base");
+    if (r.Vue_Base.Zoom == 0.0f) r.Vue_Base.Zoom = 0.01f;
+    m.Increment_Simulation = l.simple(kMachine, "Increment_Simulation");
+    m.Increment_Simulation_Mini = l.simple(kMachine, "Increment_Simulation_Mini");
+    m.Increment_Simulation_Maxi = l.simple(kMachine, "Increment_Simulation_Maxi");
+    if (m.Increment_Simulation_Mini == 0.0f) m.Increment_Simulation_Mini = 1.0f;
+    if (m.Increment_Simulation_Maxi == 0.0f) m.Increment_Simulation_Maxi = 50.0f;
+    if (m.Increment_Simulation == 0.0f)
+        m.Increment_Simulation = (m.Increment_Simulation_Mini + m.Increment_Simulation_Maxi) / 2.0f;
+    r.Facteur_zoom = l.simple(kMachine, "Facteur_zoom");
+    if (r.Facteur_zoom == 0.0f) r.Facteur_zoom = 0.01f;
+
+    // The part's display.
+    r.Filaire_Piece = l.entier(kMachine, "Filaire_Piece");
+    m.Couleur_Piece = l.entier32(kMachine, "Couleur_Piece");
+    if (m.Couleur_Piece == 0) m.Couleur_Piece = 33023;
+
+    // Background: three values whose sum is above 0, else unchanged.
+    {
+        const std::string valeur = l.texte("COULEUR_OPENGL", "FondEcran");
+        const auto morceaux = decouper_liste(valeur, ',');
+        if (morceaux.size() == 3) {
+            const float rvb[3] = {lire_simple(morceaux[0]), lire_simple(morceaux[1]), lire_simple(morceaux[2])};
+            if (static_cast<double>(rvb[0]) + rvb[1] + rvb[2] > 0.0) std::copy(rvb, rvb + 3, r.Lumieres.FondEcran.begin());
+        }
+    }
+
+    m.Position_Origine = l.texte(kMachine, "Position_Origine");
+    r.Camera = r.Vue_Base;
+
+    // Grid, identity and chain roles.
+    r.GrilleX = l.entier(kMachine, "GrilleX");
+    r.GrilleY = l.entier(kMachine, "GrilleY");
+    r.PasGrille = l.entier(kMachine, "PasGrille");
+    m.Nom = l.texte(kMachine, "Nom");
+    m.Type = l.entier(kMachine, "Type");
+    m.Remarque = l.texte(kMachine, "Remarque");
+    m.Niveau_Decomposition = l.entier_borne(kMachine, "Niveau_Decomposition", 0, kNiveauDecompositionMaxi);
+    if (m.Niveau_Decomposition == 0) m.Niveau_Decomposition = 1;
+    m.NB_axe = l.entier_borne(kMachine, "NB_axe", 0, std::min<int>(kNbAxeMaxi, m.Element));
+    m.Element_Fixe = l.entier_borne(kMachine, "Element_Fixe", 0, m.Element);
+    m.Element_Pilote = l.entier(kMachine, "Element_Piloté");
+    if (m.Element_Pilote == 0) m.Element_Pilote = m.Element_Principaux;
+    m.Element_Pilote = l.borner(m.Element_Pilote, 0, m.Element, kMachine, "Element_Piloté");
+    m.Element_Pivot = l.entier_borne(kMachine, "Element_Pivot", 0, m.Element);
+    m.Mode_Pivot = l.entier(kMachine, "Mode_Pivot");
+    m.MultiBroche = l.entier(kMachine, "MultiBroche");
+
+    // Collision table.
+    m.Table_Collision.dimensionner(m.Element);
+    for (int i = 0; i <= m.Element; ++i)
+        lire_ligne_collision(m.Table_Collision, i, l.texte("Collision", "Collision_" + std::to_string(i)));
+
+    // NC program files and the magazine size.
+    m.Chemin_Iso = l.chemin(kMachine, "Chemin_Iso");
+    m.Extension_ISO = l.texte(kMachine, "Extension_ISO");
+    m.Fichier_Image = l.chemin(kMachine, "Fichier_Image");
+    m.AnalyseFichier = l.entier(kMachine, "AnalyseFichier");
+    if (m.Extension_ISO.empty()) m.Extension_ISO = "*.nc";
+    m.NB_outil = l.entier_borne(kMachine, "NB_outil", 0, kNbOutilMaxi);
+
+    for (int i = 0; i <= m.Element; ++i) lire_element(l, m.Element, i, m.Elements[static_cast<std::size_t>(i)]);
+    lire_magasin(l, m);
+
+    // NC dialect.
+    {
+        constexpr std::string_view s = "CodeIso";
+        Reglages_CodeIso& c = r.CodeIso;
+        c.Type_G02G03 = l.entier(s, "Type_G02G03");
+        if (c.Type_G02G03 == 0) c.Type_G02G03 = 1;
+        c.G00_As_FMAX = l.entier(s, "G00_As_FMAX");
+        c.Code_FMAX = l.texte(s, "Code_FMAX");
+        c.Code_Commentaire_Debut = l.texte(s, "Code_Commentaire_Debut");
+        if (c.Code_Commentaire_Debut.empty()) c.Code_Commentaire_Debut = "(";
+        c.Code_Commentaire_Fin = l.texte(s, "Code_Commentaire_Fin");
+        c.Code_NumProg = l.texte(s, "Code_NumProg");
+        if (c.Code_NumProg.empty()) c.Code_NumProg = "%";
+    }
+
+    // Program-line colours, then the lights when the file defines them.
+    for (int k = 0; k < kNbCouleursLignes; ++k)
+        r.Couleurs_Lignes[static_cast<std::size_t>(k)] = l.entier32("COULEUR", kClesCouleursLignes[static_cast<std::size_t>(k)]);
+    {
+        constexpr std::string_view s = "COULEUR_OPENGL";
+        r.Lumieres.DefinitionLumieres = l.entier(s, "DéfinitionLumières");
+        if (r.Lumieres.DefinitionLumieres != 0) {
+            for (int n = 1; n <= 2; ++n) {
+                Lumiere& lum = r.Lumieres.Lumieres[static_cast<std::size_t>(n)];
+                const std::string suffixe = std::to_string(n);
+                lire_triplet(l, s, "aflLightAmbient" + suffixe, lum.Ambient.data());
+                lire_triplet(l, s, "aflLightDiffuse" + suffixe, lum.Diffuse.data());
+                lire_triplet(l, s, "aflLightPosition" + suffixe, lum.Position.data());
+                lire_triplet(l, s, "aflLightSpecular" + suffixe, lum.Specular.data());
+            }
+        }
+    }
+
+    // User macros and stored frames.
+    {
+        constexpr std::string_view s = "MACRO_UTILISATEUR";
+        const int n = l.entier_borne(s, "NB_MACRO_UTILISATEUR", 0, kNbMacrosMaxi);
+        m.Macros.resize(static_cast<std::size_t>(n) + 1);
+        for (int i = 1; i <= n; ++i)
+            m.Macros[static_cast<std::size_t>(i)] = l.texte(s, "MACRO_UTILISATEUR_" + std::to_string(i));
+    }
+    {
+        constexpr std::string_view s = "REPERE_MACHINE";
+        const int n = l.entier_borne(s, "NB_REPERE_MACHINE", 0, kNbReperesMaxi);
+        m.Reperes.resize(static_cast<std::size_t>(n) + 1);
+        for (int i = 1; i <= n; ++i)
+            m.Reperes[static_cast<std::size_t>(i)] = lire_repere(l.texte(s, "REPERE_MACHINE_" + std::to_string(i)));
+    }
+}
+
+void Lire_Definition_Machine(AppState& app, const std::filesystem::path& fichier, Definition_Machine& machine,
+                             MachineFileSettings& reglages, bool ecrire_version) {
+    // Stamp the file with the version first; this creates a missing file. A file that exists but
+    // cannot be read is neither stamped nor replaced.
+    std::string erreur;
+    std::optional<IniDocument> doc = IniDocument::load_for_update(fichier, &erreur);
+    if (!doc) {
+        Ecrire_Journal(app, fmt::format("Fichier machine illisible : {} ({})", fichier.string(), erreur),
+                       static_cast<int>(TypeJournal::Erreur));
+        doc.emplace();
+    } else if (ecrire_version && doc->get("CONFIG", "Version") != texte_version()) {
+        doc->set("CONFIG", "Version", texte_version());
+        try {
+            doc->save(fichier);
+        } catch (const std::exception&) {
+            // A machine folder that cannot be written still loads.
+        }
+    }
+    Lire_Definition_Machine(app, *doc, fichier.string(), machine, reglages);
+}
+
+bool is_machine_definition(const std::filesystem::path& fichier, std::string* raison) {
+    const auto refuser = [&](std::string texte) {
+        if (raison) *raison = std::move(texte);
+        return false;
+    };
+    std::string erreur;
+    const std::optional<IniDocument> doc = IniDocument::load_for_update(fichier, &erreur);
+    if (!doc) return refuser(fmt::format("fichier illisible : {}", erreur));
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fichier, ec)) return refuser("fichier introuvable");
+    const std::vector<std::string> sections = doc->sections();
+    if (std::none_of(sections.begin(), sections.end(), [](const std::string& n) { return equals_ignore_case(n, "Machine"); }))
+        return refuser("le fichier n'a pas de section [Machine] : ce n'est pas une définition de machine");
+    if (!doc->get(kMachine, "Element")) return refuser("[Machine] sans clé Element : le nombre d'éléments manque");
+    return true;
+}
+
+Repere_Machine lire_repere(std::string_view texte) {
+    const auto champs = decouper_liste(texte, ';');
+    auto champ = [&](std::size_t k) { return k < champs.size() ? champs[k] : std::string_view{}; };
+    Repere_Machine r;
+    r.Nom = std::string(champ(0));
+    r.X = lire_reel(champ(1));
+    r.Y = lire_reel(champ(2));
+    r.Z = lire_reel(champ(3));
+    r.Angle = lire_reel(champ(4));
+    return r;
+}
+
+Vue_Machine Lire_Vue_Machine(const IniDocument& doc, std::string_view suffixe) {
+    auto val = [&](std::string_view nom) {
+        return lire_simple(doc.get(kMachine, std::string(nom) + std::string(suffixe)).value_or(std::string()));
+    };
+    return {val("Xm"), val("Ym"), val("Zm"), val("Zoom"), val("PosX"), val("PosY"), val("PosZ")};
+}
+
+Vue_Machine Lire_Vue_Machine(const std::filesystem::path& fichier, std::string_view suffixe) {
+    const std::optional<IniDocument> doc = IniDocument::load_for_update(fichier);
+    return doc ? Lire_Vue_Machine(*doc, suffixe) : Vue_Machine{};
+}
+
+}  // namespace kestrel

@@ -1,0 +1,302 @@
+#include "machine/machine_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "base/file_names.h"
+#include "base/number_text.h"
+#include "machine/kinematics.h"
+
+namespace kestrel {
+namespace {
+
+bool est_rotative(int type) {
+    return type == kAxeRotation || type == kAxeRotationRollOver || type == kAxeRotationModulo ||
+           type == kAxeAuxiliaireRotation;
+}
+
+// Kinds that are not axes: fixed parts, associated parts, the chuck, the part.
+bool hors_axe(int type) {
+    return type == kAxeFixe || type == kAxeFixeLu || type == kAxeAssocie || type == kAxeMandrin || type == kAxePiece;
+}
+
+int dernier(const Definition_Machine& m) { return std::min(static_cast<int>(m.Elements.size()) - 1, kElementMaxi); }
+
+// The machine without its meshes, boxes, tool and magazine: what the walk needs, cheap to copy.
+Definition_Machine squelette(const Definition_Machine& m) {
+    Definition_Machine s;
+    s.Element = m.Element;
+    s.Element_Principaux = m.Element_Principaux;
+    s.Element_Fixe = m.Element_Fixe;
+    s.Element_Pilote = m.Element_Pilote;
+    s.Element_Pivot = m.Element_Pivot;
+    s.Mode_Pivot = m.Mode_Pivot;
+    s.NB_axe = m.NB_axe;
+    s.Elements.assign(static_cast<std::size_t>(dernier(m) + 1), Element_Machine{});
+    for (std::size_t i = 0; i < s.Elements.size(); ++i) {
+        const Element_Machine& e = m.Elements[i];
+        Element_Machine& c = s.Elements[i];
+        c.Numero = e.Numero;
+        c.Nom = e.Nom;
+        c.ElementAssocie = e.ElementAssocie;
+        c.Origine = e.Origine;
+        c.Type_axe = e.Type_axe;
+        c.Vecteur = e.Vecteur;
+        c.Mini_axe = e.Mini_axe;
+        c.Maxi_axe = e.Maxi_axe;
+    }
+    return s;
+}
+
+// Places every element of the copy, unplaced ones left holding NaN.
+void placer(Definition_Machine& s) {
+    Matrice4x4 marque;
+    marque.m.fill(std::numeric_limits<double>::quiet_NaN());
+    for (Element_Machine& e : s.Elements) e.Placement = marque;
+    Etat_Cinematique etat;
+    Placer_Elements(s, etat);
+}
+
+Vecteur3D translation(const Matrice4x4& p) { return {p.m[12], p.m[13], p.m[14]}; }
+
+std::string nom_element(const Definition_Machine& m, int i) {
+    const std::string& nom = m.Elements[static_cast<std::size_t>(i)].Nom;
+    return nom.empty() ? fmt::format("Element{}", i) : fmt::format("Element{} « {} »", i, nom);
+}
+
+}  // namespace
+
+Chaine_Machine Analyser_Chaine(const Definition_Machine& machine) {
+    Chaine_Machine c;
+    const int n = dernier(machine) + 1;
+    if (n <= 0) return c;
+    Definition_Machine s = squelette(machine);
+    placer(s);
+    c.place.assign(static_cast<std::size_t>(n), false);
+    std::vector<Vecteur3D> base(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const Matrice4x4& p = s.Elements[static_cast<std::size_t>(i)].Placement;
+        c.place[static_cast<std::size_t>(i)] = !std::isnan(p.m[0]);
+        base[static_cast<std::size_t>(i)] = translation(p);
+    }
+
+    // Shifting r's origin moves r and everything it carries, and nothing else.
+    c.porte.assign(static_cast<std::size_t>(n), std::vector<bool>(static_cast<std::size_t>(n), false));
+    for (int r = 0; r < n; ++r) {
+        if (!c.place[static_cast<std::size_t>(r)]) continue;
+        Element_Machine& e = s.Elements[static_cast<std::size_t>(r)];
+        const Vecteur3D avant = e.Origine;
+        auto fini = [](double v) { return std::isfinite(v) ? v : 0.0; };
+        e.Origine = {fini(avant.X) + 1000.0, fini(avant.Y) + 1000.0, fini(avant.Z) + 1000.0};
+        placer(s);
+        for (int j = 0; j < n; ++j) {
+            if (!c.place[static_cast<std::size_t>(j)]) continue;
+            const Vecteur3D d =
+                translation(s.Elements[static_cast<std::size_t>(j)].Placement) - base[static_cast<std::size_t>(j)];
+            c.porte[static_cast<std::size_t>(r)][static_cast<std::size_t>(j)] = !(length(d) < 1e-3);
+        }
+        e.Origine = avant;
+    }
+
+    // The direct carrier: the deepest element that carries it.
+    std::vector<int> profondeur(static_cast<std::size_t>(n), 0);
+    for (int r = 0; r < n; ++r)
+        for (int q = 0; q < n; ++q)
+            if (q != r && c.porte[static_cast<std::size_t>(q)][static_cast<std::size_t>(r)])
+                ++profondeur[static_cast<std::size_t>(r)];
+    c.porteur.assign(static_cast<std::size_t>(n), -1);
+    for (int j = 0; j < n; ++j) {
+        int meilleur = -1;
+        for (int r = 0; r < n; ++r) {
+            if (r == j || !c.porte[static_cast<std::size_t>(r)][static_cast<std::size_t>(j)]) continue;
+            if (meilleur < 0 ||
+                profondeur[static_cast<std::size_t>(r)] > profondeur[static_cast<std::size_t>(meilleur)])
+                meilleur = r;
+        }
+        c.porteur[static_cast<std::size_t>(j)] = meilleur;
+    }
+    return c;
+}
+
+std::vector<Constat> Verifier_Machine(const Definition_Machine& m) {
+    std::vector<Constat> problemes, avertissements;
+    auto probleme = [&](std::string t) { problemes.push_back({Gravite::Probleme, std::move(t)}); };
+    auto avertir = [&](std::string t) { avertissements.push_back({Gravite::Avertissement, std::move(t)}); };
+    const int der = dernier(m);
+    if (der < 0) {
+        probleme("la machine n'a aucun élément");
+        return problemes;
+    }
+    auto e = [&](int i) -> const Element_Machine& { return m.Elements[static_cast<std::size_t>(i)]; };
+    auto dans_chaine = [&](int i) { return i >= 0 && i <= der; };
+
+    // The driven and the fixed element must be elements.
+    const bool pilote_ok = dans_chaine(m.Element_Pilote);
+    const bool fixe_ok = dans_chaine(m.Element_Fixe);
+    if (!pilote_ok) probleme(fmt::format("Element_Piloté = {} au-delà du dernier élément ({})", m.Element_Pilote, der));
+    if (!fixe_ok) probleme(fmt::format("Element_Fixe = {} au-delà du dernier élément ({})", m.Element_Fixe, der));
+    if (m.Element_Principaux < 0 || m.Element_Principaux > der)
+        probleme(fmt::format("Element_Principaux = {} au-delà du dernier élément ({})", m.Element_Principaux, der));
+
+    // Side chains that come back on themselves (0 means none, so element 0 is never in one).
+    {
+        std::set<int> deja;
+        for (int i = 1; i <= der; ++i) {
+            std::vector<int> chemin;
+            int j = i;
+            while (j >= 1 && j <= der && std::find(chemin.begin(), chemin.end(), j) == chemin.end()) {
+                chemin.push_back(j);
+                j = e(j).ElementAssocie;
+            }
+            if (j < 1 || j > der) continue;
+            const auto debut = std::find(chemin.begin(), chemin.end(), j);
+            if (!deja.insert(*std::min_element(debut, chemin.end())).second) continue;
+            std::string boucle;
+            for (auto it = debut; it != chemin.end(); ++it) boucle += fmt::format("Element{} → ", *it);
+            probleme(fmt::format("chaîne latérale en boucle (ElementAssocie) : {}Element{}", boucle, j));
+        }
+    }
+
+    // Axes: each must answer to an NC letter, only the first eight are driven, and a letter
+    // drives only the first axis named after it.
+    const int nb_axes = std::min<int>(m.NB_axe, der);
+    if (nb_axes <= 0) avertir("NB_axe = 0 : la machine n'a aucun axe");
+    for (int i = 1; i <= nb_axes; ++i) {
+        const Element_Machine& a = e(i);
+        if (a.Type_axe == kAxeAuxiliaireMagasin) continue;
+        if (hors_axe(a.Type_axe))
+            avertir(fmt::format("{} est parmi les axes (1 à NB_axe) mais son type {} n'est pas un axe",
+                                nom_element(m, i), a.Type_axe));
+        const char lettre = Lettre_Axe(a);
+        if (lettre == 0) {
+            probleme(fmt::format("axe {} : {} n'a pas un nom que les mots CN atteignent (X Y Z A B C U V W)", i,
+                                 nom_element(m, i)));
+            continue;
+        }
+        if (i > kNbAxesMaxi) {
+            avertir(fmt::format("axe {} ({}) : seuls les {} premiers axes sont pilotés", i, nom_element(m, i),
+                                kNbAxesMaxi));
+            continue;
+        }
+        const int premier = Numero_Axe(m, lettre);
+        if (premier != i)
+            avertir(fmt::format("axe {} ({}) : la lettre {} pilote déjà l'axe {}, celui-ci ne sera jamais piloté", i,
+                                nom_element(m, i), lettre, premier));
+    }
+
+    // The chain as the kinematics builds it.
+    const Chaine_Machine c = Analyser_Chaine(m);
+    auto place = [&](int i) { return c.place[static_cast<std::size_t>(i)]; };
+    auto porte = [&](int r, int j) { return c.porte[static_cast<std::size_t>(r)][static_cast<std::size_t>(j)]; };
+    const int pilote = Indice_Element_Pilote(m);
+
+    // The fixed element: placed, on the chain that leads to the spindle, reached by the plain
+    // chain 1..Element_Fixe, and with no rotary axis between it and a linear axis.
+    if (fixe_ok) {
+        const int f = m.Element_Fixe;
+        if (!place(f)) {
+            probleme(fmt::format("Element_Fixe = {} : {} n'est placé par aucune chaîne", f, nom_element(m, f)));
+        } else {
+            if (pilote >= 0 && place(pilote) && !porte(f, pilote))
+                probleme(
+                    fmt::format("Element_Fixe = {} : {} ne porte pas l'élément piloté {} (il n'est pas sur sa chaîne)",
+                                f, nom_element(m, f), pilote));
+            for (int k = 1; k <= f; ++k) {
+                if (c.porteur[static_cast<std::size_t>(k)] == k - 1) continue;
+                probleme(
+                    fmt::format("Element_Fixe = {} : les éléments 1 à {} doivent former la chaîne simple qui y mène, "
+                                "mais {} est placé sur {}",
+                                f, f, nom_element(m, k),
+                                c.porteur[static_cast<std::size_t>(k)] < 0
+                                    ? std::string("rien")
+                                    : fmt::format("Element{}", c.porteur[static_cast<std::size_t>(k)])));
+                break;
+            }
+            for (int a = 1; a <= std::min(nb_axes, kNbAxesMaxi); ++a) {
+                const char lettre = Lettre_Axe(e(a));
+                if (!place(a) || e(a).Type_axe != kAxeTranslation || (lettre != 'X' && lettre != 'Y' && lettre != 'Z'))
+                    continue;
+                for (int r = 0; r <= der; ++r) {
+                    if (!place(r) || !est_rotative(e(r).Type_axe) || porte(r, a) == porte(r, f)) continue;
+                    probleme(
+                        fmt::format("l'axe rotatif {} est entre l'élément fixe {} et l'axe linéaire {} : "
+                                    "les axes X Y Z ne suivraient plus les directions de l'élément fixe",
+                                    nom_element(m, r), f, nom_element(m, a)));
+                }
+            }
+        }
+    }
+
+    // Elements that a side chain takes must come after the spindle; elements nothing places.
+    for (int i = 0; i <= der; ++i) {
+        const int a = e(i).ElementAssocie;
+        if (a < 1 || a > der || a == i) continue;
+        const int jusqua = e(i).Type_axe == kAxeMandrin ? der : a;
+        for (int j = a; j <= jusqua; ++j) {
+            if (pilote >= 0 && j <= pilote)
+                avertir(
+                    fmt::format("{} est pris par la chaîne latérale de {} mais n'est pas numéroté après la "
+                                "broche (Element{}) : la chaîne principale le saute",
+                                nom_element(m, j), nom_element(m, i), pilote));
+        }
+    }
+    for (int i = 0; i <= der; ++i)
+        if (!place(i))
+            avertir(fmt::format("{} n'est placé par rien : après la broche et dans aucune chaîne latérale",
+                                nom_element(m, i)));
+
+    // Axis kinds the kinematics does not know, and moving axes without a direction.
+    for (int i = 0; i <= der; ++i) {
+        const int type = e(i).Type_axe;
+        if (type != kAxeFixeLu && (type < kAxeFixe || type > kAxePiece)) {
+            probleme(fmt::format("{} : Type_axe = {} inconnu (0 à 10 attendu)", nom_element(m, i), type));
+            continue;
+        }
+        const bool mobile = type >= kAxeRotation && type <= kAxeAuxiliaireTranslation;
+        const Vecteur3D& v = e(i).Vecteur;
+        if (mobile && !(std::fabs(v.X) + std::fabs(v.Y) + std::fabs(v.Z) > 0.0))
+            probleme(fmt::format("{} : vecteur d'axe nul (Vecteur_X, Vecteur_Y, Vecteur_Z) : l'axe ne peut pas bouger",
+                                 nom_element(m, i)));
+    }
+
+    // User macros become file names in the machine folder: a name must not lead out of it.
+    for (std::size_t k = 1; k < m.Macros.size(); ++k)
+        if (!m.Macros[k].empty() && !nom_fichier_simple(m.Macros[k]))
+            probleme(fmt::format("MACRO_UTILISATEUR_{} « {} » : nom refusé, un nom de fichier simple est attendu "
+                                 "(sans chemin ni ..)",
+                                 k, m.Macros[k]));
+
+    // Smaller slips.
+    if (!(e(0).Origine == Vecteur3D{})) avertir("Element0 porte la pièce : son origine devrait être nulle");
+    if (m.PositionMagasin != 0) {
+        if (m.Magasin.Type_axe != 0 && m.Magasin.Type_axe != 1)
+            avertir(fmt::format("Magasin : Type_axe {} n'est ni un rack droit (0) ni un carrousel (1)",
+                                m.Magasin.Type_axe));
+        else if (m.Magasin.Type_axe == 1 && m.Magasin.Maxi_axe != m.NB_outil)
+            avertir(fmt::format("Magasin : carrousel de Maxi_axe = {} places pour NB_outil = {}",
+                                format_general(m.Magasin.Maxi_axe, 7), m.NB_outil));
+    }
+    {
+        std::set<int> sans_boites;
+        for (int i = 0; i <= der; ++i)
+            for (int j = 0; j <= der + 1; ++j) {
+                if (m.Table_Collision.cellule(i, j) <= 0) continue;
+                if (e(i).TesteCollision == 0) sans_boites.insert(i);
+                if (j <= der && e(j).TesteCollision == 0) sans_boites.insert(j);
+            }
+        for (const int i : sans_boites)
+            avertir(
+                fmt::format("{} figure dans la table de collision sans TesteCollision : son maillage n'est pas "
+                            "préparé, la paire n'est pas testée",
+                            nom_element(m, i)));
+    }
+
+    problemes.insert(problemes.end(), avertissements.begin(), avertissements.end());
+    return problemes;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,227 @@
+#include "machine/machine_list.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "session/app_state.h"
+#include "base/catalogue.h"
+#include "base/error.h"
+#include "base/file_io.h"
+#include "base/ini_file.h"
+#include "base/message_log.h"
+#include "base/file_paths.h"
+#include "base/ini_file.h"
+#include "base/file_names.h"
+#include "base/file_values.h"
+
+namespace kestrel {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view kKestrel = "KESTREL";
+
+std::string section_machine(int i) { return "Machine" + std::to_string(i); }
+
+std::string valeur(const IniDocument& doc, std::string_view section, std::string_view cle) {
+    return doc.get(section, cle).value_or(std::string());
+}
+
+// NB_machine brought within 0..kMachinesListeMaxi, with a log line when it was outside.
+int nombre_machines(AppState& app, const IniDocument& doc, const fs::path& fichier) {
+    const int n = lire_entier16(valeur(doc, kKestrel, "NB_machine"));
+    if (n >= 0 && n <= kMachinesListeMaxi) return n;
+    Ecrire_Journal(app,
+                   fmt::format("Liste des machines {} : NB_machine = {} hors limites (0 à {})", fichier.string(), n,
+                               kMachinesListeMaxi),
+                   static_cast<int>(TypeJournal::Avertissement));
+    return std::clamp(n, 0, kMachinesListeMaxi);
+}
+
+void message(AppState& app, int numero, MessageIcon icone = MessageIcon::None) {
+    app.ui().message({MyLoadResString(app, 2), MyLoadResString(app, numero), icone, MessageButtons::Ok});
+}
+
+void erreur_liste(AppState& app, const fs::path& fichier, std::string_view raison) {
+    Ecrire_Journal(app, fmt::format("Liste des machines {} : {}", fichier.string(), raison),
+                   static_cast<int>(TypeJournal::Erreur));
+}
+
+// Whether a folder exists and holds at least one file.
+bool dossier_avec_fichier(const fs::path& dossier) {
+    std::error_code ec;
+    if (!fs::is_directory(dossier, ec)) return false;
+    for (fs::directory_iterator it(dossier, ec), fin; !ec && it != fin; it.increment(ec)) {
+        if (it->is_regular_file(ec)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+fs::path fichier_liste_machines(const AppState& app) { return app.home / "Kestrel.ini"; }
+fs::path dossier_machines(const AppState& app) { return app.home / "Machine_def"; }
+
+Liste_Machines Lire_Liste_Machines(AppState& app, const fs::path& fichier) {
+    Liste_Machines liste;
+    std::string erreur;
+    const std::optional<IniDocument> doc = IniDocument::load_for_update(fichier, &erreur);
+    if (!doc) {
+        erreur_liste(app, fichier, erreur);
+        return liste;
+    }
+    liste.NB_machine = nombre_machines(app, *doc, fichier);
+    liste.Machine_Act = lire_entier16(valeur(*doc, kKestrel, "Machine_Act"));
+    liste.Machines.resize(static_cast<std::size_t>(liste.NB_machine) + 1);
+    for (int i = 1; i <= liste.NB_machine; ++i) {
+        const std::string s = section_machine(i);
+        liste.Machines[static_cast<std::size_t>(i)] = {valeur(*doc, s, "Nom"), valeur(*doc, s, "Repertoire"),
+                                                       valeur(*doc, s, "Fichier")};
+    }
+    return liste;
+}
+
+std::vector<std::string> GetListeMachine(AppState& app, const fs::path& fichier) {
+    std::vector<std::string> noms(1);
+    const std::optional<IniDocument> doc = IniDocument::load_for_update(fichier);
+    if (!doc) return noms;
+    const int n = std::min(nombre_machines(app, *doc, fichier), kMachinesMenuMaxi);
+    for (int i = 1; i <= n; ++i) noms.push_back(valeur(*doc, section_machine(i), "Nom"));
+    return noms;
+}
+
+std::optional<Chemins_Machine> chemins_machine(AppState& app, const Entree_Machine& e) {
+    if (!chemin_relatif_sur(e.Repertoire) || !nom_fichier_simple(e.Fichier)) {
+        Ecrire_Journal(app,
+                       fmt::format("Machine « {} » refusée : Repertoire « {} » et Fichier « {} » doivent rester dans "
+                                   "le dossier Machine_def",
+                                   e.Nom, e.Repertoire, e.Fichier),
+                       static_cast<int>(TypeJournal::Erreur));
+        return std::nullopt;
+    }
+    Chemins_Machine c;
+    c.Dossier_Machine = dossier_machines(app) / normaliser_chemin(e.Repertoire);
+    c.Fichier_Machine = c.Dossier_Machine / e.Fichier;
+    return c;
+}
+
+bool Ecrire_Machine_Act(const fs::path& fichier, int numero) {
+    return Ecrire_Ini(kKestrel, "Machine_Act", std::to_string(numero), fichier);
+}
+
+std::string nom_fichier_dat(std::string_view champ) {
+    return std::string(champ.substr(0, champ.find('.'))) + ".dat";
+}
+
+std::optional<std::string> repertoire_choisi(AppState& app, std::string_view chemin) {
+    if (chemin.size() <= 3) {
+        message(app, 2007);
+        return std::nullopt;
+    }
+    const std::string choisi = normaliser_chemin(chemin);
+    const std::string prefixe = dossier_machines(app).generic_string() + "/";
+    if (choisi.size() <= prefixe.size() || choisi.compare(0, prefixe.size(), prefixe) != 0) return std::string();
+    const std::string reste = choisi.substr(prefixe.size());
+    return reste.substr(0, reste.find('/'));
+}
+
+int Ajouter_Machine(AppState& app, const Demande_Ajout_Machine& d) {
+    // The dialog's checks, in order; the first failure is shown and the dialog stays open.
+    if (d.Nom.empty()) {
+        message(app, 6070);
+        return 0;
+    }
+    const std::string fichier_dat = d.Fichier.empty() ? std::string() : nom_fichier_dat(d.Fichier);
+    if (d.Fichier.empty() || !nom_fichier_simple(fichier_dat)) {
+        message(app, 6071);
+        return 0;
+    }
+    if (d.Repertoire.empty()) {
+        message(app, 6072);
+        return 0;
+    }
+    if (!chemin_relatif_sur(d.Repertoire) ||
+        !dossier_avec_fichier(dossier_machines(app) / normaliser_chemin(d.Repertoire))) {
+        message(app, 6073);
+        return 0;
+    }
+
+    // Register the machine at the end of the list, in one update of the list file.
+    const fs::path fichier = fichier_liste_machines(app);
+    std::string erreur;
+    std::optional<IniDocument> doc = IniDocument::load_for_update(fichier, &erreur);
+    if (!doc) {
+        erreur_liste(app, fichier, erreur);
+        return 0;
+    }
+    const int n = nombre_machines(app, *doc, fichier) + 1;
+    if (n > kMachinesListeMaxi) {
+        erreur_liste(app, fichier, fmt::format("pas plus de {} machines", kMachinesListeMaxi));
+        return 0;
+    }
+    doc->set(kKestrel, "NB_Machine", std::to_string(n));
+    const std::string s = section_machine(n);
+    doc->set(s, "Nom", valeur_une_ligne(d.Nom));
+    doc->set(s, "Repertoire", d.Repertoire);
+    doc->set(s, "Fichier", fichier_dat);
+    try {
+        doc->save(fichier);
+    } catch (const std::exception& e) {
+        erreur_liste(app, fichier, e.what());
+        return 0;
+    }
+    return n;
+}
+
+void Creer_Fichiers_Codes_M(AppState& app, std::string_view repertoire) {
+    if (!chemin_relatif_sur(repertoire)) return;
+    const fs::path dossier = dossier_machines(app) / normaliser_chemin(repertoire);
+    if (!dossier_avec_fichier(dossier)) return;
+    for (const char* code : {"M06", "M02", "M30", "M00"}) {
+        const std::string nom = std::string(code) + ".TXT";
+        std::error_code ec;
+        if (fs::exists(fichier_sans_casse(dossier, nom), ec) || ec) continue;
+        try {
+            write_text_file_cp1252(dossier / nom, fmt::format("( {} )\n", code));
+        } catch (const std::exception&) {
+            // Each file on its own: the others are still created.
+        }
+    }
+}
+
+bool Supprimer_Machine(AppState& app, const fs::path& fichier, int numero) {
+    std::string erreur;
+    std::optional<IniDocument> doc = IniDocument::load_for_update(fichier, &erreur);
+    if (!doc) {
+        erreur_liste(app, fichier, erreur);
+        return false;
+    }
+    const int n = nombre_machines(app, *doc, fichier);
+    if (numero < 1 || numero > n) {
+        erreur_liste(app, fichier, fmt::format("la machine {} n'est pas dans la liste (1 à {})", numero, n));
+        return false;
+    }
+
+    const std::string nom = valeur(*doc, section_machine(numero), "Nom");
+    const MessageResult reponse =
+        app.ui().message({MyLoadResString(app, 2), MyLoadResString(app, 1503) + nom + " ?", MessageIcon::Error,
+                          MessageButtons::OkCancel});
+    if (reponse != MessageResult::Ok) return false;
+
+    // Later machines move down by one; the last section receives empty values.
+    for (int i = numero; i <= n; ++i) {
+        const std::string suivante = section_machine(i + 1);
+        const std::string courante = section_machine(i);
+        for (const char* cle : {"Nom", "Repertoire", "Fichier"}) doc->set(courante, cle, valeur(*doc, suivante, cle));
+    }
+    doc->set(kKestrel, "NB_Machine", std::to_string(n - 1));
+    try {
+        doc->save(fichier);
+    } catch (const std::exception& e) {
+        erreur_liste(app, fichier, e.what());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kestrel

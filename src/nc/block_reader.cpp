@@ -1,0 +1,762 @@
+// The NC block reader.
+//
+// Speed: the reader looks up some twenty addresses and keywords per line. Instead of searching the
+// line once per letter, Lire_Bloc makes one pass that records the first position of each character
+// from " " to "_" (Texte_Indexe); a lookup is then one table read, and a search for a keyword starts
+// at the first occurrence of its first character. The results are those of plain searches of the
+// whole line, comments included. Numbers are read in place with lire_nombre, which stops at the end
+// of the number, so no word is cut out or copied; the only per-line allocations are for "$" lines
+// (evaluator, log) and a feed word that differs from the previous one and does not fit the
+// short-string buffer.
+
+#include "nc/block_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <type_traits>
+
+#include <fmt/format.h>
+
+#include "session/app_state.h"
+#include "base/catalogue.h"
+#include "base/message_log.h"
+#include "base/number_text.h"
+#include "base/user_settings.h"
+#include "geometry/rounding.h"
+#include "base/text.h"
+#include "nc/evaluator.h"
+
+namespace kestrel {
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+// ---------------------------------------------------------------------------------------------
+// Characters and numbers
+// ---------------------------------------------------------------------------------------------
+
+constexpr unsigned char kChiffreOuPoint = 1;  // a digit or "."
+constexpr unsigned char kSuiteNombre = 2;     // may follow a digit without a space being inserted
+constexpr unsigned char kFinLigne = 4;        // carriage return, line feed
+
+constexpr std::array<unsigned char, 256> classes_caracteres() {
+    std::array<unsigned char, 256> t{};
+    for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = kChiffreOuPoint | kSuiteNombre;
+    t['.'] = kChiffreOuPoint | kSuiteNombre;
+    // A tab becomes a space first, so it continues a number as a space does.
+    for (const char c : {'=', ',', ' ', '\t', '[', ']', ')'}) t[static_cast<unsigned char>(c)] = kSuiteNombre;
+    t['\r'] = kFinLigne;
+    t['\n'] = kFinLigne;
+    return t;
+}
+constexpr std::array<unsigned char, 256> kClasses = classes_caracteres();
+
+// Each byte as the normalised text holds it: tab as a space, ASCII letters in upper case.
+constexpr std::array<char, 256> caracteres_normalises() {
+    std::array<char, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[static_cast<std::size_t>(c)] = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+    t['\t'] = ' ';
+    return t;
+}
+constexpr std::array<char, 256> kNormalises = caracteres_normalises();
+
+bool est_chiffre(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view sans_blancs_gauche(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    return s.substr(i);
+}
+
+
+// The word that starts at `s` (leading blanks already dropped) is a number when the number fills
+// it up to the first space or the end. Returns the number's length, 0 when the word is not one.
+std::size_t mot_numerique(std::string_view s) {
+    const std::size_t n = longueur_nombre(s);
+    if (n == 0 || (n < s.size() && s[n] != ' ')) return 0;
+    return n;
+}
+
+// Integer conversions of the dialect round half to even. A value that does not fit gives nothing.
+template <typename Entier>
+std::optional<Entier> entier_arrondi(double v) {
+    if (!std::isfinite(v)) return std::nullopt;
+    const double r = arrondi_pair(v);
+    // -min is 2^(bits-1), exact in a double, and one past max.
+    const double borne = -static_cast<double>(std::numeric_limits<Entier>::min());
+    if (r < -borne || r >= borne) return std::nullopt;
+    return static_cast<Entier>(r);
+}
+
+// The value of the word after an address, `reste` being the text that follows the address.
+[[gnu::always_inline]] inline double valeur_apres(const Variables_NC& variables, std::string_view reste) {
+    reste = sans_blancs_gauche(reste);
+    double v = 0.0;
+    if (!reste.empty() && reste.front() == '#') {
+        const auto n = entier_arrondi<int>(lire_nombre(reste.substr(1)));
+        if (n && *n >= 0 && *n < kNbVariablesDiese) v = variables.Diese[static_cast<std::size_t>(*n)];
+    } else {
+        v = lire_nombre(reste);
+    }
+    return std::isfinite(v) ? v : 0.0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The indexed line
+// ---------------------------------------------------------------------------------------------
+
+// A block text with the first position of each character from " " to "_" (digits, upper-case
+// letters, the signs of the dialect). premier(c, depuis) is the first occurrence at or after
+// `depuis`, exactly as texte.find(c, depuis); other characters, and lines too long for 16-bit
+// positions, are searched in the text.
+class Texte_Indexe {
+public:
+    explicit Texte_Indexe(std::string_view texte) : texte_(texte) {
+        premiers_.fill(kAbsent);
+        indexe_ = texte.size() < kAbsent;
+        if (!indexe_) return;
+        // Walk backwards so that the last write of a character is its first occurrence.
+        const auto* s = reinterpret_cast<const unsigned char*>(texte.data());
+        for (std::size_t i = texte.size(); i-- > 0;) {
+            const unsigned k = s[i] - kPremierIndexe;
+            if (k < kNbIndexes) premiers_[k] = static_cast<std::uint16_t>(i);
+        }
+    }
+
+    std::string_view texte() const { return texte_; }
+
+    [[gnu::always_inline]] std::size_t premier(char c, std::size_t depuis = 0) const {
+        const unsigned k = static_cast<unsigned char>(c) - kPremierIndexe;
+        if (indexe_ && k < kNbIndexes) {
+            const std::uint16_t p = premiers_[k];
+            if (p == kAbsent) return npos;
+            if (p >= depuis) return p;
+        }
+        return texte_.find(c, depuis);
+    }
+
+    [[gnu::always_inline]] std::size_t chercher(std::string_view motif, std::size_t depuis = 0) const {
+        if (motif.empty()) return depuis <= texte_.size() ? depuis : npos;
+        const std::size_t p = premier(motif.front(), depuis);
+        if (p == npos || motif.size() == 1) return p;
+        return texte_.find(motif, p);
+    }
+
+    bool contient(std::string_view motif, std::size_t depuis = 0) const { return chercher(motif, depuis) != npos; }
+
+private:
+    static constexpr unsigned kPremierIndexe = 0x20;
+    static constexpr unsigned kNbIndexes = 64;
+    static constexpr std::uint16_t kAbsent = 0xFFFF;
+    std::string_view texte_;
+    std::array<std::uint16_t, kNbIndexes> premiers_;
+    bool indexe_ = false;
+};
+
+bool commence_par(std::string_view s, std::string_view prefixe) {
+    return !prefixe.empty() && !s.empty() && s.front() == prefixe.front() && s.substr(0, prefixe.size()) == prefixe;
+}
+
+// ---------------------------------------------------------------------------------------------
+// G codes
+// ---------------------------------------------------------------------------------------------
+
+void definir_unite(Lecteur_ISO& lecteur, bool pouces) {
+    lecteur.Unite_Programme = pouces ? "IN" : "MM";
+    lecteur.Facteur_Unite = pouces ? 25.4 : 1.0;
+}
+
+// Applies one G code to the modal state; codes outside the table are ignored.
+void appliquer_code_g(AppState& app, Lecteur_ISO& lecteur, int code, int& classe) {
+    Etat_Modal& e = lecteur.Etat;
+    Presence_Mots& p = lecteur.Bloc.Presents;
+    switch (code) {
+        case 0: case 1: case 2: case 3: case 23:  // motion
+            e.motion_code = static_cast<std::int16_t>(code);
+            p.motion_g = true;
+            break;
+        case 24:  // measuring move, relative to the start of this block
+            e.motion_code = 24;
+            e.incremental = false;
+            e.relative_this_block = true;
+            p.motion_g = true;
+            break;
+        case 17: case 18: case 19: case -17: case -18: case -19:  // plane, reversed when negative
+            e.plane = static_cast<std::int16_t>(code);
+            classe = COULEUR_PLAN;
+            break;
+        case 40: case 41: case 42: case 43:  // compensation, recorded only
+            e.compensation_code = static_cast<std::int16_t>(code);
+            break;
+        case 52:  // move in machine values
+            e.motion_code = 52;
+            e.incremental = false;
+            e.machine_coordinates = true;
+            p.motion_g = true;
+            break;
+        case 53: case 54: case 59:  // origin
+            e.origin_code = static_cast<std::int16_t>(code);
+            e.incremental = false;
+            break;
+        case 70:
+            e.units_code = 70;
+            definir_unite(lecteur, true);
+            break;
+        case 71:
+            e.units_code = 71;
+            definir_unite(lecteur, false);
+            break;
+        case 72:  // the working unit of the settings
+            e.units_code = 72;
+            definir_unite(lecteur, app.reglages.UniteTravail == "IN");
+            break;
+        case 74:  // move to the stops; incremental until G90
+            e.motion_code = 74;
+            e.incremental = true;
+            e.relative_this_block = false;
+            p.motion_g = true;
+            break;
+        case 77: case 79:  // sub-program, conditional jump
+            e.subprogram_code = static_cast<std::int16_t>(code);
+            p.motion_g = false;
+            break;
+        case 90:
+            e.incremental = false;
+            e.positioning_display = 90;
+            break;
+        case 91:
+            e.incremental = true;
+            e.positioning_display = 91;
+            break;
+        case 150: case 151:  // RTCP on, off
+            e.rtcp_request = static_cast<std::int16_t>(code);
+            break;
+        case 152: case 153:  // travel limit tests off, on
+            e.overtravel_request = static_cast<std::int16_t>(code);
+            break;
+        default:
+            break;
+    }
+}
+
+// Every G word of the line, left to right: the value after each "G" (rounded half to even), then
+// on from the first space after that "G".
+void balayer_codes_g(AppState& app, Lecteur_ISO& lecteur, const Texte_Indexe& t,
+                     int& classe) {
+    const std::string_view texte = t.texte();
+    std::size_t p = t.premier('G');
+    while (p != npos) {
+        lecteur.Bloc.Presents.G = true;
+        const double v = valeur_apres(app.variables, texte.substr(p + 1));
+        if (const auto code = entier_arrondi<int>(v)) appliquer_code_g(app, lecteur, *code, classe);
+        const std::size_t espace = texte.find(' ', p);
+        if (espace == npos) break;
+        p = t.premier('G', espace + 1);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Variables and point lists
+// ---------------------------------------------------------------------------------------------
+
+// "P3 X+2.5": the mean of X over list 3, plus 2.5. The offset is the number after the first "+"
+// (else after the first "-", negated) from the second character of the axis part on; when an "E"
+// stands before that sign, the whole text after the letter is read as one number instead. An empty
+// list, a list number outside 0..100 or another letter gives 0.
+double moyenne_points(const Lecteur_ISO& lecteur, std::string_view expression) {
+    static constexpr std::string_view kAxes = "XYZABCUVW";
+    const std::string_view apres_p = apres_premier(expression, 'P');
+    const auto n = entier_arrondi<int>(lire_nombre(apres_p));
+    if (!n || *n < 0 || *n >= kNbListesPoints) return 0.0;
+    const std::size_t espace = apres_p.find(' ');
+    if (espace == npos) return 0.0;
+    const std::string_view axe = sans_blancs_gauche(apres_p.substr(espace + 1));
+    if (axe.empty()) return 0.0;
+    const std::size_t indice = kAxes.find(axe.front());
+    if (indice == npos) return 0.0;
+    const Liste_Points& liste = lecteur.Listes_Points[static_cast<std::size_t>(*n)];
+    if (liste.Nombre == 0) return 0.0;
+    const double moyenne = liste.Sommes[indice] / static_cast<double>(liste.Nombre);
+
+    const std::string_view reste = axe.substr(1);
+    std::size_t signe = reste.find('+');
+    const bool negatif = signe == npos;
+    if (negatif) signe = reste.find('-');
+    if (signe == npos) return moyenne;
+    const char avant = signe > 0 ? reste[signe - 1] : axe.front();
+    if (avant == 'E') return moyenne + lire_nombre(reste);
+    const double decalage = lire_nombre(reste.substr(signe + 1));
+    return moyenne + (negatif ? -decalage : decalage);
+}
+
+void enregistrer_point(Liste_Points& liste, const Position_Programme& p, const Position_Auxiliaire& a) {
+    if (liste.Points.size() < kPointsParListeMaxi) liste.Points.push_back({p, a});
+    ++liste.Nombre;
+    const double valeurs[9] = {p.X, p.Y, p.Z, p.A, p.B, p.C, a.U, a.V, a.W};
+    for (std::size_t i = 0; i < 9; ++i) liste.Sommes[i] += valeurs[i];
+}
+
+// The number after position `p` (the index just past the letter) as a variable or list index.
+double nombre_apres(std::string_view texte, std::size_t p) {
+    return lire_nombre(texte.substr(std::min(p, texte.size())));
+}
+
+// A variable or list number outside its range: the line assigns nothing, and says so.
+void signaler_hors_limites(AppState& app, std::string_view quoi, double numero, std::string_view limites) {
+    const std::string texte =
+        fmt::format("{}{} : hors limites {}, ligne ignorée", quoi, format_general(numero, 15), limites);
+    Ecrire_Journal(app, texte, 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colours
+// ---------------------------------------------------------------------------------------------
+
+// Colour classes are plain ints while a line is read (kSansClasse for none), and become a
+// Couleur_Bloc when it is done.
+constexpr int kSansClasse = -1;
+
+// The class of a line whose colour rules chose none but which holds an M word.
+Couleur_Ligne classe_code_m(std::int16_t m) {
+    switch (m) {
+        case 0: return COULEUR_M00;
+        case 2: return COULEUR_M02;
+        case 6: return COULEUR_M06;
+        case 20: return COULEUR_M20;
+        case 21: return COULEUR_M21;
+        case 30: return COULEUR_M30;
+        default: return COULEUR_AUTRES;
+    }
+}
+
+int classe_mouvement(std::int16_t code) {
+    switch (code) {
+        case 0: return COULEUR_G00;
+        case 1: return COULEUR_G01;
+        case 2: return COULEUR_G02;
+        case 3: return COULEUR_G03;
+        case 23: return COULEUR_G23;
+        default: return kSansClasse;
+    }
+}
+
+[[gnu::always_inline]] inline Couleur_Bloc couleur(const AppState& app, int classe) {
+    if (classe < 0) return {};
+    const auto c = static_cast<Couleur_Ligne>(classe);
+    return {c, couleur_de_classe(app.reglages_machine, c)};
+}
+
+// A dialect code as it is compared with the upper-case block text; an empty code takes the
+// default. `tampon` holds the upper-case copy when one is needed.
+std::string_view code_dialecte(const std::string& code, std::string_view defaut, std::string& tampon) {
+    if (code.empty()) return defaut;
+    if (std::none_of(code.begin(), code.end(), [](char c) { return c >= 'a' && c <= 'z'; })) return code;
+    tampon = to_upper_ascii(code);
+    return tampon;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Normalisation
+// ---------------------------------------------------------------------------------------------
+
+void Normaliser_Bloc(std::string_view ligne, std::string& bloc) {
+    // The line may be a view of the buffer itself, which the resize below would move.
+    if (!bloc.empty() && ligne.data() >= bloc.data() && ligne.data() <= bloc.data() + bloc.size()) {
+        const std::string copie(ligne);
+        Normaliser_Bloc(copie, bloc);
+        return;
+    }
+    // One pass: line breaks dropped, tabs made spaces, a space inserted after a digit or point
+    // that the next character does not continue, letters made upper case. The first "G0" of the
+    // text (an upper-case G as written) is remembered for the zero to insert after it.
+    bloc.resize(2 * ligne.size() + 1);
+    char* out = bloc.data();
+    std::size_t o = 0;
+    bool apres_nombre = false;
+    bool apres_g = false;
+    std::size_t apres_g0 = npos;
+    for (const char brut : ligne) {
+        const auto c = static_cast<unsigned char>(brut);
+        const unsigned char classe = kClasses[c];
+        if (classe & kFinLigne) continue;
+        // The space after a number is written always and kept only when needed (no branch to
+        // mispredict on every digit).
+        out[o] = ' ';
+        o += apres_nombre && !(classe & kSuiteNombre);
+        if (apres_g && c == '0' && apres_g0 == npos) apres_g0 = o + 1;
+        apres_g = c == 'G';
+        apres_nombre = classe & kChiffreOuPoint;
+        out[o++] = kNormalises[c];
+    }
+    // Trailing blanks go (with them the space a final number got).
+    while (o > 0 && out[o - 1] == ' ') --o;
+    bloc.resize(o);
+    // G0 not followed by a digit becomes G00.
+    if (apres_g0 != npos && (apres_g0 >= bloc.size() || !est_chiffre(bloc[apres_g0]))) bloc.insert(apres_g0, 1, '0');
+}
+
+std::string Normaliser_Bloc(std::string_view ligne) {
+    std::string bloc;
+    Normaliser_Bloc(ligne, bloc);
+    return bloc;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Words
+// ---------------------------------------------------------------------------------------------
+
+double Valeur_Mot(const Variables_NC& variables, std::string_view texte, std::string_view adresse) {
+    if (adresse.empty()) return 0.0;
+    const std::size_t p = texte.find(adresse);
+    if (p == npos) return 0.0;
+    return valeur_apres(variables, texte.substr(p + adresse.size()));
+}
+
+void Rafraichir_Noms_Machine(AppState& app, Lecteur_ISO& lecteur, const Position_Programme& position,
+                             const Position_Auxiliaire& auxiliaire) {
+    const Etat_Modal& e = lecteur.Etat;
+    const Bloc_ISO& b = lecteur.Bloc;
+    Definir_Nom(app, "X", position.X);
+    Definir_Nom(app, "Y", position.Y);
+    Definir_Nom(app, "Z", position.Z);
+    Definir_Nom(app, "A", position.A);
+    Definir_Nom(app, "B", position.B);
+    Definir_Nom(app, "C", position.C);
+    Definir_Nom(app, "U", auxiliaire.U);
+    Definir_Nom(app, "V", auxiliaire.V);
+    Definir_Nom(app, "W", auxiliaire.W);
+
+    // Machine axis values by the name of the axis; magazine axes have no program address.
+    const Definition_Machine& m = app.machine;
+    const int dernier_axe = std::min<int>(m.NB_axe, static_cast<int>(m.Elements.size()) - 1);
+    for (const char* lettre : {"X", "Y", "Z", "A", "B", "C", "U", "V", "W"}) {
+        for (int i = 1; i <= dernier_axe; ++i) {
+            const Element_Machine& el = m.Elements[static_cast<std::size_t>(i)];
+            if (el.Type_axe == kAxeAuxiliaireMagasin || el.Nom != lettre) continue;
+            Definir_Nom(app, std::string(lettre) + "M", el.Valeur);
+            break;
+        }
+    }
+
+    Definir_Nom(app, "TCUR", e.tool_current);
+    Definir_Nom(app, "TCHANGE", e.tool_next);
+    Definir_Nom(app, "F", lire_nombre(b.F));
+    Definir_Nom(app, "S", b.S);
+    Definir_Nom(app, "I", lecteur.Derniers_IJK.X);
+    Definir_Nom(app, "J", lecteur.Derniers_IJK.Y);
+    Definir_Nom(app, "K", lecteur.Derniers_IJK.Z);
+    Definir_Nom(app, "CX", lecteur.Point_Clique.X);
+    Definir_Nom(app, "CY", lecteur.Point_Clique.Y);
+    Definir_Nom(app, "CZ", lecteur.Point_Clique.Z);
+    Definir_Nom(app, "TOOLI", lecteur.Axe_Outil.X);
+    Definir_Nom(app, "TOOLJ", lecteur.Axe_Outil.Y);
+    Definir_Nom(app, "TOOLK", lecteur.Axe_Outil.Z);
+
+    if (m.PositionMagasin != 0) {
+        // A tool number without a place reads as the magazine origin.
+        auto place = [&](int outil) {
+            Vecteur3D p = m.Magasin.Origine;
+            if (outil >= 0 && static_cast<std::size_t>(outil) < m.Emplacements_Magasin.size())
+                p = p + m.Emplacements_Magasin[static_cast<std::size_t>(outil)];
+            return p;
+        };
+        const Vecteur3D courant = place(e.tool_current);
+        const Vecteur3D suivant = place(e.tool_next);
+        Definir_Nom(app, "TOX", courant.X);
+        Definir_Nom(app, "TOY", courant.Y);
+        Definir_Nom(app, "TOZ", courant.Z);
+        Definir_Nom(app, "TNX", suivant.X);
+        Definir_Nom(app, "TNY", suivant.Y);
+        Definir_Nom(app, "TNZ", suivant.Z);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading a block
+// ---------------------------------------------------------------------------------------------
+
+Couleur_Bloc Lire_Bloc(AppState& app, Lecteur_ISO& lecteur, std::string_view texte,
+                       const Position_Programme& position, const Position_Auxiliaire& auxiliaire) {
+    Bloc_ISO& b = lecteur.Bloc;
+    Etat_Modal& e = lecteur.Etat;
+    Presence_Mots& presents = b.Presents;
+
+    // 1. The words of the previous line go; N F S T H R stay.
+    b.Position = {};
+    b.Auxiliaire = {};
+    b.IJK = {};
+    b.M = kSansCodeM;
+    b.Indice_Variable = 0;
+    b.Type_Affectation = Affectation::Aucune;
+    presents = {};
+    e.relative_this_block = false;
+
+    const Texte_Indexe t(texte);
+    const Reglages_CodeIso& dialecte = app.reglages_machine.CodeIso;
+    int classe = kSansClasse;
+
+    // 2. A program-number line applies its G words only.
+    std::string tampon;
+    if (t.contient(code_dialecte(dialecte.Code_NumProg, "%", tampon))) {
+        balayer_codes_g(app, lecteur, t, classe);
+        return couleur(app, classe >= 0 ? classe : COULEUR_NUM_PROG);
+    }
+
+    // 3. Block number: an N in the first two places ("/N10" skips the block-delete mark); the body
+    // is what follows its word.
+    std::string_view corps;
+    if (const std::size_t pn = t.premier('N'); pn <= 1) {
+        const std::size_t debut = texte.size() - sans_blancs_gauche(texte.substr(pn + 1)).size();
+        const std::size_t espace = texte.find(' ', debut);
+        const auto n = entier_arrondi<std::int32_t>(lire_nombre(texte.substr(debut, espace - debut)));
+        b.N = n.value_or(0);
+        presents.N = true;
+        if (espace != npos) corps = sans_blancs_gauche(texte.substr(espace + 1));
+    }
+
+    // 4. Comment lines. Comments inside other lines stay: their letters are found as words.
+    const std::string_view commentaire = code_dialecte(dialecte.Code_Commentaire_Debut, "(", tampon);
+    if (commence_par(texte, "(") || commence_par(corps, "(") || commence_par(texte, commentaire) ||
+        commence_par(corps, commentaire) || t.contient("MSG(") || commence_par(corps, ";"))
+        return couleur(app, COULEUR_COMMENTAIRE);
+
+    // 5. "$P": record the current position in the list named after the last "P".
+    if (t.contient("$P")) {
+        const double numero = nombre_apres(texte, texte.rfind('P') + 1);
+        const auto n = entier_arrondi<int>(numero);
+        if (n && *n >= 0 && *n < kNbListesPoints)
+            enregistrer_point(lecteur.Listes_Points[static_cast<std::size_t>(*n)], position, auxiliaire);
+        else
+            signaler_hors_limites(app, "$P", numero, "0..100");
+        return couleur(app, COULEUR_VARIABLE_POINT);
+    }
+
+    // 6. "$#": #n = the expression after the last "=", or a point average.
+    if (t.contient("$#")) {
+        const double numero = nombre_apres(texte, texte.rfind('#') + 1);
+        const auto n = entier_arrondi<int>(numero);
+        if (!n || *n < 0 || *n >= kNbVariablesDiese) {
+            signaler_hors_limites(app, MyLoadResString(app, 1680), numero, "#0..#100");
+            return couleur(app, COULEUR_AFFECTATION_VARIABLE);
+        }
+        const std::string_view expression = apres_dernier(texte, '=');
+        double valeur = 0.0;
+        if (expression.find('P') != npos) {
+            valeur = moyenne_points(lecteur, expression);
+        } else {
+            Rafraichir_Noms_Machine(app, lecteur, position, auxiliaire);
+            valeur = Evaluer_Expression(app, expression);
+        }
+        Affecter_Diese(app.variables, *n, valeur);
+        Ecrire_Journal(app, fmt::format("{}{}={}", MyLoadResString(app, 1680), *n, format_general(valeur, 15)), 0);
+        b.Indice_Variable = static_cast<std::int16_t>(*n);
+        b.Type_Affectation = Affectation::Diese;
+        return couleur(app, COULEUR_AFFECTATION_VARIABLE);
+    }
+
+    // 7. "$L": Ln = the expression after the last "=", n after the first "L".
+    if (t.contient("$L")) {
+        const double numero = nombre_apres(texte, t.premier('L') + 1);
+        const auto n = entier_arrondi<int>(numero);
+        if (!n || *n < 0 || *n >= kNbVariablesL) {
+            signaler_hors_limites(app, MyLoadResString(app, 1681), numero, "L0..L1124");
+            return couleur(app, COULEUR_AFFECTATION_VARIABLE_L);
+        }
+        Rafraichir_Noms_Machine(app, lecteur, position, auxiliaire);
+        const double valeur = Evaluer_Expression(app, apres_dernier(texte, '='));
+        Affecter_L(app.variables, *n, valeur);
+        Ecrire_Journal(app, fmt::format("{}{}={}", MyLoadResString(app, 1681), *n, format_general(valeur, 15)), 0);
+        b.Indice_Variable = static_cast<std::int16_t>(-*n);
+        b.Type_Affectation = Affectation::L;
+        return couleur(app, COULEUR_AFFECTATION_VARIABLE_L);
+    }
+
+    // 8. T: the digits before the point give the tool, those after it the next tool (T5.12: 5 and
+    // 12; T5.05: 5 and 5; T7: 7 and 0). A word that does not fit 16 bits is ignored.
+    if (const std::size_t pt = t.premier('T'); pt != npos) {
+        const std::string_view reste = sans_blancs_gauche(texte.substr(pt + 1));
+        if (const std::size_t n = mot_numerique(reste)) {
+            const std::string_view mot = reste.substr(0, n);
+            const std::size_t point = mot.find('.');
+            const double entier = std::trunc(lire_nombre(mot.substr(0, point)));
+            long long suivant = 0;
+            bool trop_grand = false;
+            if (point != npos)
+                for (std::size_t i = point + 1; i < mot.size() && est_chiffre(mot[i]) && !trop_grand; ++i) {
+                    suivant = suivant * 10 + (mot[i] - '0');
+                    trop_grand = suivant > std::numeric_limits<std::int16_t>::max();
+                }
+            const auto outil = entier_arrondi<std::int16_t>(entier);
+            if (outil && !trop_grand) {
+                b.T = *outil;
+                e.tool_current = *outil;
+                e.tool_next = static_cast<std::int16_t>(suivant);
+                presents.T = true;
+            }
+        }
+    }
+
+    // 9. F, kept as the text of its number; S, rounded.
+    if (const std::size_t pf = t.premier('F'); pf != npos) {
+        const std::string_view reste = sans_blancs_gauche(texte.substr(pf + 1));
+        if (const std::size_t n = mot_numerique(reste)) {
+            const std::string_view mot = reste.substr(0, n);
+            if (mot != lecteur.cache_mot_f || b.F != lecteur.cache_texte_f) {
+                b.F = format_general(lire_nombre(mot), 15);
+                lecteur.cache_mot_f.assign(mot);
+                lecteur.cache_texte_f = b.F;
+            }
+            presents.F = true;
+        }
+    }
+    if (const std::size_t ps = t.premier('S'); ps != npos) {
+        const std::string_view reste = sans_blancs_gauche(texte.substr(ps + 1));
+        if (const std::size_t n = mot_numerique(reste)) {
+            if (const auto s = entier_arrondi<std::int32_t>(lire_nombre(reste.substr(0, n)))) {
+                b.S = *s;
+                presents.S = true;
+            }
+        }
+    }
+
+    // 10. M: when the first M word is a number, M is the integer after the last "M".
+    bool mots_lus = true;
+    if (const std::size_t pm = t.premier('M'); pm != npos && mot_numerique(sans_blancs_gauche(texte.substr(pm + 1)))) {
+        if (const auto m = entier_arrondi<std::int16_t>(lire_nombre(texte.substr(texte.rfind('M') + 1)))) {
+            b.M = *m == 66 ? std::int16_t{6} : *m;
+            presents.M = true;
+            if (b.M == 91) {
+                e.machine_coordinates = true;
+                e.motion_code = 52;
+                classe = COULEUR_G52;
+            } else if (b.M == 128 || b.M == 129) {
+                // RTCP on or off: the G and axis words of the line are not read.
+                e.rtcp_request = b.M == 128 ? 150 : 151;
+                classe = b.M == 128 ? COULEUR_RTCP_ON : COULEUR_RTCP_OFF;
+                mots_lus = false;
+            }
+        }
+    }
+
+    if (mots_lus) {
+        // 11. G words.
+        balayer_codes_g(app, lecteur, t, classe);
+
+        // 12. "CIP": three-point arc; its letters are not addresses, so reading goes on after it.
+        std::size_t debut = 0;
+        if (const std::size_t pc = t.chercher("CIP"); pc != npos) {
+            e.motion_code = 23;
+            presents.motion_g = true;
+            debut = pc + 3;
+        }
+
+        // 13. "TRAORI" / "TRAFOOF": RTCP on / off, no address word read.
+        if (t.contient("TRAORI", debut)) {
+            e.rtcp_request = 150;
+            classe = COULEUR_RTCP_ON;
+        } else if (t.contient("TRAFOOF", debut)) {
+            e.rtcp_request = 151;
+            classe = COULEUR_RTCP_OFF;
+        } else {
+            // 14. Address words, each at its first occurrence.
+            const Variables_NC& vars = app.variables;
+            // Reads the word of `adresse` into `valeur` when the address is there.
+            auto mot = [&](std::string_view adresse, bool& present, auto& valeur) {
+                const std::size_t p = t.chercher(adresse, debut);
+                if (p == npos) return false;
+                present = true;
+                presents.axis_word = true;
+                const double v = valeur_apres(vars, texte.substr(p + adresse.size()));
+                // A value beyond the 32-bit range of A B C U V W overflows and reads 0.
+                if constexpr (std::is_same_v<std::remove_reference_t<decltype(valeur)>, float>)
+                    valeur = std::fabs(v) <= std::numeric_limits<float>::max() ? static_cast<float>(v) : 0.0f;
+                else
+                    valeur = v;
+                return true;
+            };
+
+            if (const std::size_t ph = t.premier('H', debut); ph != npos) {
+                b.H = entier_arrondi<std::int16_t>(valeur_apres(vars, texte.substr(ph + 1))).value_or(0);
+                presents.H = true;
+            }
+            mot("X", presents.X, b.Position.X);
+            mot("Y", presents.Y, b.Position.Y);
+            mot("Z", presents.Z, b.Position.Z);
+            if (!t.contient("$C", debut)) mot("C", presents.C, b.Position.C);
+            mot("B", presents.B, b.Position.B);
+            mot("A", presents.A, b.Position.A);
+            if (presents.A || presents.B || presents.C) lecteur.Axe_Rotatif_Programme = true;
+
+            // I J K: "I1=" (intermediate point) and "I=AC(" (absolute centre), the latter winning
+            // when both are there; the plain letter only when neither keyword is.
+            struct Centre {
+                std::string_view point, absolu, lettre;
+                double Vecteur3D::*champ;
+                bool Presence_Mots::*present;
+            };
+            static constexpr Centre kCentres[] = {
+                {"I1=", "I=AC(", "I", &Vecteur3D::X, &Presence_Mots::I},
+                {"J1=", "J=AC(", "J", &Vecteur3D::Y, &Presence_Mots::J},
+                {"K1=", "K=AC(", "K", &Vecteur3D::Z, &Presence_Mots::K},
+            };
+            for (const Centre& c : kCentres) {
+                bool& present = presents.*(c.present);
+                double& champ = b.IJK.*(c.champ);
+                const bool point = mot(c.point, present, champ);
+                const bool absolu = mot(c.absolu, present, champ);
+                if (!point && !absolu) mot(c.lettre, present, champ);
+                if (present) lecteur.Derniers_IJK.*(c.champ) = champ;
+            }
+
+            mot("R", presents.R, b.R);
+            mot("U", presents.U, b.Auxiliaire.U);
+            mot("V", presents.V, b.Auxiliaire.V);
+            mot("W", presents.W, b.Auxiliaire.W);
+        }
+    }
+
+    // 15. Colour, each rule overriding the previous ones.
+    if (e.positioning_display == 90 || e.positioning_display == 91) {
+        classe = e.positioning_display == 90 ? COULEUR_G90 : COULEUR_G91;
+        e.positioning_display = 0;
+    }
+    if (presents.motion_g) {
+        switch (e.motion_code) {
+            case 24: classe = COULEUR_CYCLE_MESURE; break;
+            case 52:
+                classe = COULEUR_G52;
+                e.machine_coordinates = true;
+                break;
+            case 74: classe = COULEUR_G74; break;
+            default:
+                if (const int c = classe_mouvement(e.motion_code); c >= 0) classe = c;
+                break;
+        }
+    }
+    if (presents.G) {
+        if (e.subprogram_code == 77) return couleur(app, COULEUR_G77);
+        if (e.subprogram_code == 79) return couleur(app, COULEUR_G79);
+        if (e.origin_code == 53 || e.origin_code == 59) return couleur(app, COULEUR_G59);
+        if (e.origin_code == 54) return couleur(app, COULEUR_G54);
+        if (e.rtcp_request == 150) return couleur(app, COULEUR_RTCP_ON);
+        if (e.rtcp_request == 151) return couleur(app, COULEUR_RTCP_OFF);
+    }
+    if (!presents.G && !presents.motion_g && presents.axis_word) {
+        // Bare coordinates repeat the modal motion.
+        if (const int c = classe_mouvement(e.motion_code); c >= 0) {
+            classe = c;
+            presents.motion_g = true;
+        }
+    }
+    // A line the rules leave without a colour but with an M word takes the colour of its M code.
+    if (classe < 0 && presents.M) classe = classe_code_m(b.M);
+    return couleur(app, classe);
+}
+
+}  // namespace kestrel

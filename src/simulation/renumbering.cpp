@@ -1,0 +1,54 @@
+#include "simulation/renumbering.h"
+
+#include <string>
+#include <string_view>
+
+#include "session/app_state.h"
+#include "base/catalogue.h"
+#include "base/message_log.h"
+#include "simulation/program_text.h"
+
+namespace kestrel {
+namespace {
+
+bool est_chiffre(char c) { return c >= '0' && c <= '9'; }
+
+// What stays of a line once its leading blanks and its leading N word are taken off. The block
+// reader makes letters upper case, so "n5" is an N word as well.
+std::string_view reste_sans_numero(std::string_view ligne) {
+    std::size_t i = 0;
+    while (i < ligne.size() && (ligne[i] == ' ' || ligne[i] == '\t')) ++i;
+    if (i + 1 < ligne.size() && (ligne[i] == 'N' || ligne[i] == 'n') && est_chiffre(ligne[i + 1])) {
+        ++i;
+        while (i < ligne.size() && est_chiffre(ligne[i])) ++i;
+    }
+    return ligne.substr(i);
+}
+
+}  // namespace
+
+bool Renumeroter(AppState& app, Texte_Programme& texte) {
+    app.Demande_Arret = false;
+    std::string nouvelle;
+    for (std::size_t i = 0; i < texte.nombre_lignes(); ++i) {
+        // The new text: "N", the number and the remainder, or nothing when nothing remains.
+        const std::string_view reste = reste_sans_numero(texte.ligne(i).texte);
+        nouvelle.clear();
+        if (!reste.empty()) {
+            nouvelle = "N" + std::to_string(10 * (i + 1));
+            nouvelle += reste;
+        }
+        texte.remplacer_ligne(i, nouvelle);
+        texte.colorer_ligne(i, kCouleurRenumerotation);
+
+        // Give the window its turn; the Stop button acts through the flag.
+        app.ui().yield();
+        if (app.Demande_Arret) {
+            Ecrire_Journal(app, MyLoadResString(app, 1641), static_cast<int>(TypeJournal::Avertissement));
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,191 @@
+#include "simulation/report_tree_nodes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "session/app_state.h"
+#include "base/catalogue.h"
+#include "base/number_text.h"
+#include "geometry/rounding.h"
+
+namespace kestrel {
+namespace {
+
+// The parents of the event and tool-call nodes: "EVENEMENT" followed by "Event_" / "Outil_".
+constexpr std::string_view kCleEvenements = "EVENEMENTEvent_";
+constexpr std::string_view kCleOutils = "EVENEMENTOutil_";
+
+class Arbre {
+public:
+    explicit Arbre(std::vector<Noeud_Rapport>& noeuds) : noeuds_(noeuds) {}
+
+    Noeud_Rapport& ajouter(std::string_view parent, std::string cle, std::string texte) {
+        Noeud_Rapport& n = noeuds_.emplace_back();
+        n.Cle = std::move(cle);
+        n.Parent = std::string(parent);
+        n.Texte = std::move(texte);
+        return n;
+    }
+
+private:
+    std::vector<Noeud_Rapport>& noeuds_;
+};
+
+std::string r3(double v) { return texte_nombre_rapport(v); }
+
+// " X" x " Y" y " Z" z after a caption that ends with "X": the three lines of origins and position.
+std::string texte_xyz(const AppState& app, int message_x, const Vecteur3D& p) {
+    return MyLoadResString(app, message_x) + r3(p.X) + MyLoadResString(app, 1531) + r3(p.Y) +
+           MyLoadResString(app, 1532) + r3(p.Z);
+}
+
+// The nodes of event j (from 1).
+void ajouter_evenement(const AppState& app, Arbre& arbre, std::size_t j) {
+    const Evenement& e = app.programme.Evenements[j - 1];
+    const std::string cle = "Pt_Event_" + std::to_string(j);
+    arbre.ajouter(kCleEvenements, cle, e.Texte).Image = image_evenement(e.Type);
+    // An assignment and a jump happen at no particular place: no position line.
+    if (e.Type != kEvenementAffectation && e.Type != kEvenementSaut) {
+        const Position_Programme& p = e.Position;
+        arbre.ajouter(cle, cle + "_LPoint",
+                      "X" + r3(p.X) + " Y" + r3(p.Y) + " Z" + r3(p.Z) + " A" + r3(p.A) + " B" + r3(p.B) + " C" +
+                          r3(p.C));
+    }
+    arbre.ajouter(cle, cle + "_Ligne", e.Ligne);
+    if (e.Dans_G77) {
+        arbre.ajouter(cle, cle + "_Cpt", MyLoadResString(app, 1548) + std::to_string(e.Repetition));
+        arbre.ajouter(cle, cle + "_LigneAppel", e.Ligne_G77);
+    }
+}
+
+// The text of an occupied magazine place: the identifier of what sits there, with its remark.
+std::string description_place(const Tset& place) {
+    if (place.Remark.empty()) return place.Ident;
+    return place.Ident + " - " + place.Remark;
+}
+
+}  // namespace
+
+std::string texte_nombre_rapport(double valeur) { return format_general(arrondi(valeur, 3), 15); }
+
+int image_evenement(int type) {
+    switch (type) {
+        case 1: return 21;
+        case 2: return 19;
+        case 3: return 14;
+        case 4: return 20;
+        case 5: return 35;
+        case 6: return 17;
+        default: return 18;
+    }
+}
+
+std::string Texte_Position0(const AppState& app) {
+    const Vecteur3D& p = app.cinematique.Point_Pilote;
+    return MyLoadResString(app, 1535) + r3(p.X) + " Y" + r3(p.Y) + " Z" + r3(p.Z);
+}
+
+std::vector<Noeud_Rapport> Remplir_Arbre_Rapport(const AppState& app) {
+    std::vector<Noeud_Rapport> noeuds;
+    Arbre arbre(noeuds);
+    const Definition_Machine& m = app.machine;
+    const Etat_Programme& prog = app.programme;
+    const Rapport_Simulation& rapport = prog.Rapport;
+
+    // The machine and where things stand on it.
+    arbre.ajouter("", "MACHINE", m.Nom).Gras = true;
+    arbre.ajouter("MACHINE", "OriginePièce",
+                  texte_xyz(app, 1530, app.piece.Origine_Piece) + " ED" + r3(app.piece.Valeur));
+    arbre.ajouter("MACHINE", "OrigineProgramme",
+                  texte_xyz(app, 1534, prog.Origine_Programme.origine) + " ED" +
+                      r3(prog.Origine_Programme.angle_deg));
+    arbre.ajouter("MACHINE", "Position0", Texte_Position0(app));
+
+    // The files.
+    if (!app.fichier_programme.empty()) {
+        arbre.ajouter("", "FICHIER_ISO",
+                      rapport.Fichier.empty() ? app.fichier_programme.filename().string() : rapport.Fichier);
+    }
+    if (app.piece.Piece_Chargee) {
+        arbre.ajouter("", "FICHIER_STL", rapport.STL.empty() ? app.piece.Fichier : rapport.STL);
+    }
+
+    // The magazine: one node per place, empty places marked.
+    const int places = std::max<int>(m.NB_outil, 0);
+    arbre.ajouter("", "LISTE_OUTIL", MyLoadResString(app, 1536) + std::to_string(places) + MyLoadResString(app, 1537));
+    const auto& tsets = app.bibliotheque.Tsets;
+    for (int k = 1; k <= places; ++k) {
+        const std::string numero = "(" + std::to_string(k) + ") ";
+        const bool occupee = k < static_cast<int>(tsets.size()) && tsets[static_cast<std::size_t>(k)].NumTyp != 0;
+        if (occupee) {
+            arbre.ajouter("LISTE_OUTIL", "Outil_Machine_" + std::to_string(k),
+                          numero + description_place(tsets[static_cast<std::size_t>(k)]));
+        } else {
+            Noeud_Rapport& n = arbre.ajouter("LISTE_OUTIL", "Outil_Machine_" + std::to_string(k),
+                                             MyLoadResString(app, 7011) + numero);
+            n.Gras = true;
+            n.Couleur_Fond = kFondPlaceVide;
+        }
+    }
+
+    // User macros and stored frames.
+    const int macros = nb_macros(m);
+    arbre.ajouter("", "MACRO_UTILISATEUR",
+                  MyLoadResString(app, 1538) + std::to_string(macros) + MyLoadResString(app, 1539));
+    for (int k = 1; k <= macros; ++k)
+        arbre.ajouter("MACRO_UTILISATEUR", "Macro_Utilisateur_" + std::to_string(k), m.Macros[static_cast<std::size_t>(k)]);
+    const int reperes = nb_reperes(m);
+    arbre.ajouter("", "REPERE_MACHINE", MyLoadResString(app, 1549) + std::to_string(reperes) + ")");
+    for (int k = 1; k <= reperes; ++k)
+        arbre.ajouter("REPERE_MACHINE", "Repere_" + std::to_string(k), m.Reperes[static_cast<std::size_t>(k)].Nom);
+
+    // What the run met: tool calls, then events.
+    arbre.ajouter("", "EVENEMENT", MyLoadResString(app, 1540));
+    arbre.ajouter("EVENEMENT", std::string(kCleOutils), MyLoadResString(app, 1541));
+    for (std::size_t i = 1; i <= prog.Liste_Outils_Utilises.size(); ++i) {
+        const Outil_Utilise& o = prog.Liste_Outils_Utilises[i - 1];
+        const std::string cle = "Outil_" + std::to_string(i);
+        arbre.ajouter(kCleOutils, cle, o.Texte);
+        arbre.ajouter(cle, cle + "_Ligne", o.Ligne);
+    }
+    arbre.ajouter("EVENEMENT", std::string(kCleEvenements), MyLoadResString(app, 1542));
+    for (std::size_t j = 1; j <= prog.Evenements.size(); ++j) ajouter_evenement(app, arbre, j);
+    // What a run that reached its limits left out.
+    const auto non_conserves = [&](std::string_view cle, std::int64_t n, int message) {
+        if (n > 0) arbre.ajouter("EVENEMENT", std::string(cle), std::to_string(n) + MyLoadResString(app, message));
+    };
+    non_conserves("EVENEMENTS_NON_CONSERVES", prog.events_dropped, 8005);
+    non_conserves("OUTILS_NON_CONSERVES", prog.tool_calls_dropped, 8006);
+    non_conserves("POINTS_NON_CONSERVES", prog.path_points_dropped, 8007);
+
+    // Movement time; a value that is not a sensible duration shows as none.
+    arbre.ajouter("", "TEMPS", MyLoadResString(app, 1543));
+    const double temps = static_cast<double>(rapport.Temps_Deplacement);
+    const double secondes = std::isfinite(temps) ? std::clamp(temps, 0.0, 1e12) : 0.0;
+    arbre.ajouter("TEMPS", "TEMPS_DEPLACEMENT", MyLoadResString(app, 1544) + texte_duree(secondes));
+
+    // The zone the program covers.
+    arbre.ajouter("", "ZONE", MyLoadResString(app, 1545));
+    arbre.ajouter("ZONE", "PT_Mini", MyLoadResString(app, 1546));
+    arbre.ajouter("PT_Mini", "PT_Mini_X", "X " + r3(rapport.Mini.X));
+    arbre.ajouter("PT_Mini", "PT_Mini_Y", "Y " + r3(rapport.Mini.Y));
+    arbre.ajouter("PT_Mini", "PT_Mini_Z", "Z " + r3(rapport.Mini.Z));
+    arbre.ajouter("ZONE", "PT_Maxi", MyLoadResString(app, 1547));
+    arbre.ajouter("PT_Maxi", "PT_Maxi_X", "X " + r3(rapport.Maxi.X));
+    arbre.ajouter("PT_Maxi", "PT_Maxi_Y", "Y " + r3(rapport.Maxi.Y));
+    arbre.ajouter("PT_Maxi", "PT_Maxi_Z", "Z " + r3(rapport.Maxi.Z));
+    return noeuds;
+}
+
+void Ajouter_Evenement_Arbre(const AppState& app, std::vector<Noeud_Rapport>& arbre) {
+    const std::size_t j = app.programme.Evenements.size();
+    if (j == 0) return;
+    // Drop the nodes this event already has (the event node and its children).
+    const std::string cle = "Pt_Event_" + std::to_string(j);
+    std::erase_if(arbre, [&](const Noeud_Rapport& n) { return n.Cle == cle || n.Parent == cle; });
+    Arbre a(arbre);
+    ajouter_evenement(app, a, j);
+}
+
+}  // namespace kestrel

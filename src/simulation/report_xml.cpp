@@ -1,0 +1,244 @@
+#include "simulation/report_xml.h"
+
+#include <cstdint>
+#include <ctime>
+#include <exception>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "session/app_state.h"
+#include "base/catalogue.h"
+#include "base/encoding.h"
+#include "base/error.h"
+#include "base/file_io.h"
+#include "base/number_text.h"
+
+namespace kestrel {
+namespace {
+
+constexpr std::string_view kFinLigne = "\r\n";
+constexpr std::string_view kRetraitGeneral = "                 ";  // 17 blanks
+constexpr std::string_view kRetraitEvenement = "         ";        // 9 blanks
+
+// Whether XML 1.0 can hold the character at all (as itself or as a reference).
+bool caractere_xml(char32_t cp) {
+    if (cp < 0x20) return cp == 0x9 || cp == 0xA || cp == 0xD;
+    if (cp >= 0xD800 && cp <= 0xDFFF) return false;
+    return cp != 0xFFFE && cp != 0xFFFF && cp <= 0x10FFFF;
+}
+
+void ligne_element(std::string& out, std::string_view retrait, std::string_view nom, std::string_view valeur) {
+    out += retrait;
+    out += '<';
+    out += nom;
+    out += '>';
+    out += valeur;
+    out += "</";
+    out += nom;
+    out += '>';
+    out += kFinLigne;
+}
+
+// The current date, year-month-day: the same on every system and in every language.
+std::string date_du_jour() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    if (::localtime_r(&t, &tm) == nullptr) return {};
+    char texte[16];
+    if (std::strftime(texte, sizeof texte, "%Y-%m-%d", &tm) == 0) return {};
+    return texte;
+}
+
+// The file name without its extension: the text before the last point ("a.b.nc" → "a.b").
+std::string_view sans_extension(std::string_view nom) {
+    const std::size_t point = nom.rfind('.');
+    return point == std::string_view::npos ? nom : nom.substr(0, point);
+}
+
+// Asks the view for its picture; gives the path written, empty when there is none.
+std::string capturer_vue(AppState& app, const std::filesystem::path& dossier) {
+    const std::string nom = nom_image_rapport(app.programme.Rapport.Fichier);
+    if (nom.empty()) return {};
+    const std::filesystem::path jpeg = dossier / nom;
+    try {
+        if (app.ui().save_view_picture(jpeg, kQualiteImageRapport)) return jpeg.string();
+    } catch (const std::exception&) {
+        // A view that failed to save is a report without its picture.
+    }
+    return {};
+}
+
+// The whole text of the report.
+std::string texte_rapport(const AppState& app) {
+    const Etat_Programme& prog = app.programme;
+    const Rapport_Simulation& r = prog.Rapport;
+    std::string out;
+    out.reserve(4096 + 256 * prog.Evenements.size());
+
+    // Style sheet instructions: a pseudo-attribute value takes the same references as an element.
+    out += "<?xml-stylesheet type=\"text/xsl\"?>";
+    out += kFinLigne;
+    out += "<!-- externe XSL -->";
+    out += kFinLigne;
+    out += "<?xml-stylesheet type=\"text/xsl\" href=\"" + texte_xml_rapport(app.reglages.Fichier_XSL) + "\" ?>";
+    out += kFinLigne;
+
+    out += "<Simulation>";
+    out += kFinLigne;
+    out += "    <General>";
+    out += kFinLigne;
+    const auto general = [&](std::string_view nom, std::string_view valeur) {
+        ligne_element(out, kRetraitGeneral, nom, texte_xml_rapport(valeur));
+    };
+    general("Fichier", r.Fichier);
+    general("Remarque", r.Remarque);
+    general("Image", r.Image);
+    general("Date", date_du_jour());
+    general("NB_Outil", std::to_string(prog.Liste_Outils_Utilises.size()));
+    general("NB_Evenement", std::to_string(prog.Evenements.size()));
+    // A run that reached the limits of what it keeps says how much it left out.
+    if (prog.events_dropped > 0) general("Evenements_Non_Conserves", std::to_string(prog.events_dropped));
+    if (prog.tool_calls_dropped > 0) general("Outils_Non_Conserves", std::to_string(prog.tool_calls_dropped));
+    if (prog.path_points_dropped > 0)
+        general("Points_Parcours_Non_Conserves", std::to_string(prog.path_points_dropped));
+    general("Temps_Deplacement", format_general(r.Temps_Deplacement, 7));
+    general("Image_Machine", r.Image_Machine);
+    general("Nom_Machine", app.machine.Nom);
+    general("P_Mini_X", format_general(r.Mini.X, 15));
+    general("P_Mini_Y", format_general(r.Mini.Y, 15));
+    general("P_Mini_Z", format_general(r.Mini.Z, 15));
+    general("P_Maxi_X", format_general(r.Maxi.X, 15));
+    general("P_Maxi_Y", format_general(r.Maxi.Y, 15));
+    general("P_Maxi_Z", format_general(r.Maxi.Z, 15));
+    out += "    </General>";
+    out += kFinLigne;
+    out += kFinLigne;
+
+    for (std::size_t i = 0; i < prog.Evenements.size(); ++i) {
+        const Evenement& e = prog.Evenements[i];
+        out += "    <Evenement>";
+        out += kFinLigne;
+        ligne_element(out, kRetraitEvenement, "Numero", std::to_string(i + 1));
+        ligne_element(out, kRetraitEvenement, "Type", std::to_string(e.Type));
+        ligne_element(out, kRetraitEvenement, "Texte", texte_xml_rapport(e.Texte));
+        ligne_element(out, kRetraitEvenement, "Ligne", texte_xml_rapport(e.Ligne));
+        out += "    </Evenement>";
+        out += kFinLigne;
+    }
+    out += kFinLigne;
+    out += "</Simulation>";
+    out += kFinLigne;
+    return out;
+}
+
+}  // namespace
+
+std::string texte_xml_rapport(std::string_view texte) {
+    std::string out;
+    out.reserve(texte.size());
+    std::size_t i = 0;
+    while (i < texte.size()) {
+        const char c = texte[i];
+        switch (c) {
+            case '&': out += "&amp;"; ++i; continue;
+            case '<': out += "&lt;"; ++i; continue;
+            case '>': out += "&gt;"; ++i; continue;
+            case '"': out += "&quot;"; ++i; continue;
+            case '\'': out += "&apos;"; ++i; continue;
+            default: break;
+        }
+        const auto octet = static_cast<unsigned char>(c);
+        if (octet >= 0x20 && octet < 0x7F) {
+            out += c;
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        std::size_t n = decode_utf8(texte, i, cp);
+        if (n == 0) {
+            // A byte that starts no UTF-8 sequence.
+            cp = 0xFFFD;
+            n = 1;
+        }
+        if (!caractere_xml(cp)) cp = 0xFFFD;
+        out += fmt::format("&#x{:X};", static_cast<std::uint32_t>(cp));
+        i += n;
+    }
+    return out;
+}
+
+std::string nom_image_rapport(std::string_view fichier_programme) {
+    if (fichier_programme.empty()) return {};
+    const std::string_view base = sans_extension(fichier_programme);
+    std::string nom;
+    std::size_t i = 0;
+    while (i < base.size()) {
+        const auto octet = static_cast<unsigned char>(base[i]);
+        if (octet < 0x80) {
+            nom += base[i];
+            ++i;
+            continue;
+        }
+        // One "_" per character: a whole UTF-8 sequence, or a single byte that is not UTF-8.
+        char32_t cp = 0;
+        const std::size_t n = decode_utf8(base, i, cp);
+        nom += '_';
+        i += n == 0 ? 1 : n;
+    }
+    return nom + ".jpg";
+}
+
+std::filesystem::path dossier_image_rapport(const std::filesystem::path& xml) {
+    std::filesystem::path dossier = xml;
+    dossier.replace_extension();
+    dossier += "_Image";
+    return dossier;
+}
+
+int Ecrire_Rapport_XML(AppState& app, const std::filesystem::path& xml, std::string* raison) {
+    Etat_Programme& prog = app.programme;
+    Rapport_Simulation& r = prog.Rapport;
+    if (r.Fichier.empty() && app.fichier_programme.empty() && prog.Evenements.empty() &&
+        prog.Liste_Outils_Utilises.empty())
+        return kRapportVide;
+
+    try {
+        // The picture folder, then the view's picture in it.
+        r.Image.clear();
+        const std::filesystem::path dossier = dossier_image_rapport(xml);
+        std::error_code ec;
+        const bool existe = std::filesystem::is_directory(dossier, ec);
+        if (!existe && (!std::filesystem::create_directories(dossier, ec) || ec)) {
+            // The system's reason follows the catalogue's text.
+            const std::string cause = ec ? ec.message() : std::string("not a folder");
+            MessageBoxRequest box;
+            box.title = "Kestrel";
+            box.text = dossier.string() + "\n" + MyLoadResString(app, 6004) + cause;
+            box.icon = MessageIcon::Error;
+            app.ui().message(box);
+        } else {
+            r.Image = capturer_vue(app, dossier);
+        }
+
+        write_file_atomic(xml, texte_rapport(app));
+        return kRapportEcrit;
+    } catch (const FileError& e) {
+        if (raison) *raison = e.what();
+        return kRapportErreurFichier;
+    } catch (const std::exception& e) {
+        if (raison) *raison = e.what();
+        return kRapportErreurInconnue;
+    }
+}
+
+std::string Message_Rapport_XML(const AppState& app, int resultat) {
+    switch (resultat) {
+        case kRapportEcrit: return MyLoadResString(app, 2015);
+        case kRapportVide: return MyLoadResString(app, 2017);
+        case kRapportErreurFichier: return MyLoadResString(app, 2016);
+        default: return MyLoadResString(app, 2018);
+    }
+}
+
+}  // namespace kestrel

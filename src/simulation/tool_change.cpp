@@ -1,0 +1,223 @@
+// The tool change: checks, the machine's M06.TXT macro (M6 mounts, TD unmounts, TRA / TRC turn a
+// carousel, other lines are executed, G79 jumps inside it), mounting and unmounting.
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "session/app_state.h"
+#include "base/catalogue.h"
+#include "base/message_log.h"
+#include "base/file_names.h"
+#include "base/number_text.h"
+#include "geometry/rounding.h"
+#include "base/text.h"
+#include "collision/controle_collision.h"
+#include "nc/evaluator.h"
+#include "machine/kinematics.h"
+#include "simulation/deplacement.h"
+#include "simulation/driver.h"
+#include "simulation/program_text.h"
+
+namespace kestrel {
+namespace {
+
+constexpr int kNormal = static_cast<int>(TypeJournal::Normal);
+constexpr int kAvertissement = static_cast<int>(TypeJournal::Avertissement);
+constexpr int kErreur = static_cast<int>(TypeJournal::Erreur);
+
+// The length of the mounted tool's solid in the library (cutter, or assembly), mm.
+double longueur_solide(const Bibliotheque_Outils& lib, int outil) {
+    if (outil <= 0 || static_cast<std::size_t>(outil) >= lib.Tsets.size()) return 0.0;
+    const Tset& t = lib.Tsets[static_cast<std::size_t>(outil)];
+    double h = 0.0;
+    if (t.TypeAssembly == 0) {
+        if (t.Adresse > 0 && static_cast<std::size_t>(t.Adresse) < lib.Cutters.size()) {
+            const Cutter& c = lib.Cutters[static_cast<std::size_t>(t.Adresse)];
+            h = c.Length > 0.0f ? c.Length : c.TotalLen;
+        }
+    } else if (t.Adresse > 0 && static_cast<std::size_t>(t.Adresse) < lib.Tools.size()) {
+        h = lib.Tools[static_cast<std::size_t>(t.Adresse)].Length;
+    }
+    return std::isfinite(h) ? h : 0.0;
+}
+
+void demonter(AppState& app) {
+    Definition_Machine& m = app.machine;
+    Etat_Programme& p = app.programme;
+    if (m.Outil_Courant != 0) p.Dernier_Outil = m.Outil_Courant;
+    p.Position.Z += m.Longueur_Outil_Courant;
+    m.Outil_Courant = 0;
+    m.Longueur_Outil_Courant = 0.0f;
+    m.Outil_3D_Actif = false;
+    app.cinematique.Longueur_Solide_Outil = 0.0;
+    // TCHANGE stays the tool requested: a macro tests it after putting the old tool back.
+    app.lecteur.Etat.tool_current = 0;
+    Definir_Nom(app, "TCUR", 0);
+    Placer_Elements(m, app.cinematique);
+    app.ui().redraw();
+}
+
+void monter(AppState& app, int outil) {
+    Definition_Machine& m = app.machine;
+    Etat_Programme& p = app.programme;
+    if (m.Outil_Courant != 0) demonter(app);
+    if (outil == 0) return;
+    m.Outil_Courant = static_cast<std::int16_t>(outil);
+    app.lecteur.Etat.tool_current = m.Outil_Courant;
+    Definir_Nom(app, "TCUR", outil);
+    Monter_Element_Outil_3D(app, app.collision, outil);
+    const Tset& place = app.bibliotheque.Tsets[static_cast<std::size_t>(outil)];
+    const float L = std::isfinite(place.SettingLen) ? place.SettingLen : 0.0f;
+    m.Longueur_Outil_Courant = L;
+    app.cinematique.Longueur_Solide_Outil = longueur_solide(app.bibliotheque, outil);
+    p.Position.Z -= L;
+    Placer_Elements(m, app.cinematique);
+    if (p.Voir_Parcours) Enregistrer_Point_Parcours(app, Couleur_Parcours(app, COULEUR_M06));
+    Ecrire_Journal(app,
+                   MyLoadResString(app, 1630) + std::to_string(outil) + MyLoadResString(app, 1631) +
+                       format_general(L, 7),
+                   kNormal);
+    app.ui().redraw();
+}
+
+// A carousel turns from its place to `place` in round-half-even(|d|·5) equal steps.
+void tourner_magasin(AppState& app, int place) {
+    Definition_Machine& m = app.machine;
+    if (m.PositionMagasin == 0 || m.Magasin.Type_axe != 1) return;
+    const double depart = m.Magasin.Valeur;
+    const double d = place - depart;
+    if (d == 0.0) return;
+    const int n = static_cast<int>(std::min(arrondi_pair(std::fabs(d) * 5.0), 100000.0));
+    for (int i = 1; i < n; ++i) {
+        m.Magasin.Valeur = static_cast<float>(depart + d * i / n);
+        Placer_Elements(m, app.cinematique);
+        app.ui().redraw();
+        app.ui().yield();
+    }
+    m.Magasin.Valeur = static_cast<float>(place);
+    Placer_Elements(m, app.cinematique);
+    app.ui().redraw();
+}
+
+// The macro's lines by index: a line whose first "N" is its first or second character goes to
+// index N, any other to the index after the previous line's.
+std::map<long, std::string> lire_macro(AppState& app, const std::filesystem::path& chemin) {
+    std::map<long, std::string> table;
+    Texte_Programme texte;
+    if (!Lire_Fichier_Programme(app, chemin, texte)) return table;
+    long indice = 0;
+    for (const Ligne_Programme& l : texte.lignes()) {
+        const std::string& ligne = l.texte;
+        const std::size_t n = ligne.find('N');
+        long numero = indice + 1;
+        if (n != std::string::npos && n <= 1) {
+            const std::string_view reste = std::string_view(ligne).substr(n + 1);
+            if (longueur_nombre(reste) > 0) {
+                const double v = lire_nombre(reste);
+                if (std::isfinite(v) && v >= 1 && v <= 1e7) numero = static_cast<long>(v);
+            }
+        }
+        indice = numero;
+        table[indice] = ligne;
+    }
+    return table;
+}
+
+// The macro words: a line that is only "M6" (or "M06"), "TD", "TRA" or "TRC", case and blanks
+// aside, after an optional leading N number.
+std::string mot_macro(std::string_view ligne) {
+    std::string_view t = trim(ligne);
+    if (!t.empty() && (t[0] == 'N' || t[0] == 'n')) {
+        const std::size_t l = longueur_nombre(t.substr(1));
+        if (l > 0) t = trim(t.substr(1 + l));
+    }
+    std::string u = to_upper_ascii(t);
+    if (u == "M06") u = "M6";
+    return u;
+}
+
+bool executer_macro(AppState& app, const std::filesystem::path& chemin, int outil) {
+    Etat_Programme& p = app.programme;
+    Definition_Machine& m = app.machine;
+    if (Profondeur_Depassee(app, chemin)) return false;
+    const std::map<long, std::string> table = lire_macro(app, chemin);
+    ++p.Profondeur_Fichiers;
+    const bool dans_macro = p.Dans_Macro_Outil;
+    p.Dans_Macro_Outil = true;
+    long executees = 0;
+    for (auto it = table.begin(); it != table.end();) {
+        auto suivant = std::next(it);
+        if (++executees > kLignesMacroMaxi) {
+            Ecrire_Journal(app,
+                           fmt::format("M06 : macro arrêtée après {} lignes (boucle sans fin ?)", kLignesMacroMaxi),
+                           kErreur);
+            break;
+        }
+        const std::string mot = mot_macro(it->second);
+        if (mot == "M6") {
+            monter(app, outil);
+        } else if (mot == "TD") {
+            demonter(app);
+        } else if (mot == "TRA") {
+            if (m.Outil_Courant != 0) tourner_magasin(app, m.Outil_Courant);
+        } else if (mot == "TRC") {
+            tourner_magasin(app, outil);
+        } else if (!mot.empty()) {
+            Executer_Ligne(app, it->second, -1, true);
+            if (p.Cible_Saut != 0) {
+                // A G79 in the macro: go on at the line of that index, when there is one.
+                if (const auto cible = table.find(p.Cible_Saut); cible != table.end()) suivant = cible;
+                p.Cible_Saut = 0;
+            }
+        }
+        app.ui().yield();
+        if (app.Demande_Arret) break;
+        it = suivant;
+    }
+    p.Dans_Macro_Outil = dans_macro;
+    --p.Profondeur_Fichiers;
+    return true;
+}
+
+}  // namespace
+
+std::string Texte_Appel_Outil(const AppState& app, int outil) {
+    const std::size_t places = static_cast<std::size_t>(std::max<int>(app.machine.NB_outil, 0));
+    if (outil < 0 || static_cast<std::size_t>(outil) > places || static_cast<std::size_t>(outil) >= app.bibliotheque.Tsets.size())
+        return "T" + std::to_string(outil) + MyLoadResString(app, 1619);
+    return "T" + std::to_string(outil) + " - (" + app.bibliotheque.Tsets[static_cast<std::size_t>(outil)].Ident + ")";
+}
+
+bool Changer_Outil(AppState& app, int outil) {
+    Definition_Machine& m = app.machine;
+    // The reader's tool fields feed the names TCUR and TCHANGE whenever a "$#" line refreshes
+    // them: during the change they are the mounted tool and the requested one.
+    app.lecteur.Etat.tool_current = m.Outil_Courant;
+    app.lecteur.Etat.tool_next = static_cast<std::int16_t>(outil);
+    Definir_Nom(app, "TCUR", m.Outil_Courant);
+    Definir_Nom(app, "TCHANGE", outil);
+    if (outil == m.Outil_Courant) {
+        Ecrire_Journal(app, MyLoadResString(app, 1620), kAvertissement);
+        return true;
+    }
+    if (outil < 0 || outil > m.NB_outil || static_cast<std::size_t>(outil) >= app.bibliotheque.Tsets.size()) {
+        Ecrire_Journal(app, MyLoadResString(app, 1621), kErreur);
+        return false;
+    }
+    if (outil != 0 && app.bibliotheque.Tsets[static_cast<std::size_t>(outil)].NumTyp == 0) {
+        Ecrire_Journal(app, MyLoadResString(app, 1622), kErreur);
+        return false;
+    }
+    std::error_code ec;
+    const std::filesystem::path macro =
+        app.repertoire_machine.empty() ? std::filesystem::path() : fichier_sans_casse(app.repertoire_machine, "M06.TXT");
+    if (!macro.empty() && std::filesystem::is_regular_file(macro, ec))
+        return executer_macro(app, macro, outil);
+    monter(app, outil);
+    return true;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "session/app_state.h"
+#include "base/file_io.h"
+#include "base/message_log.h"
+#include "support/recording_ui.h"
+#include "support/temp_dir.h"
+
+namespace kestrel {
+namespace {
+
+TEST(MessageLog, KindsColourTheLogAndPickTheStatusImage) {
+    struct Case { int kind; std::int32_t background; int image; };
+    // Each line is written after a kind-3 line, so "unchanged" shows as red.
+    for (const Case c : {Case{0, kFondJournalRouge, 34}, Case{1, kFondJournalVert, 36}, Case{2, kFondJournalOrange, 35},
+                         Case{3, kFondJournalRouge, 47}, Case{4, kFondJournalBlanc, 36}, Case{7, kFondJournalRouge, 47}}) {
+        SCOPED_TRACE(c.kind);
+        MessageLog log;
+        log.ecrire("boom", 3);
+        log.ecrire("line", c.kind);
+        EXPECT_EQ(log.couleur_fond(), c.background);
+        EXPECT_EQ(log.image_statut(), c.image);
+        EXPECT_EQ(log.texte_statut(), c.kind == 7 ? "boom" : "line");
+    }
+}
+
+TEST(MessageLog, ClearMakesTheLogEmptyAndGreen) {
+    testing::RecordingUi ui;
+    AppState app(ui);
+    Ecrire_Journal(app, "first", 0);
+    Ecrire_Journal(app, "second", 3);
+    EXPECT_EQ(app.journal.texte(), "\nfirst\nsecond");
+    EXPECT_EQ(app.journal.couleur_fond(), kFondJournalRouge);
+    Effacer_Journal(app);
+    EXPECT_EQ(app.journal.texte(), "");
+    EXPECT_EQ(app.journal.couleur_fond(), kFondJournalVert);
+    EXPECT_EQ(ui.log_changes, 3);
+}
+
+TEST(MessageLog, SavesAsWindowsText) {
+    testing::TempDir dir;
+    MessageLog log;
+    log.ecrire("Chargement pièce", 1);
+    log.ecrire("fin", 0);
+    log.sauver_texte(dir / "Kestrel.log");
+    EXPECT_EQ(read_file(dir / "Kestrel.log"), "\r\nChargement pi\xE8" "ce\r\nfin");
+}
+
+// A log of any length stays bounded: its first half, a line counting what was left out, and the
+// most recent lines; a view that shows the log learns that lines were removed.
+TEST(MessageLog, KeepsItsStartAndItsEndAndCountsTheLinesBetween) {
+    MessageLog log;
+    log.set_omission_text(" omises");
+    const std::uint64_t avant = log.generation();
+    const std::size_t total = 2 * kMaxLogLines + 12345;
+    for (std::size_t i = 0; i < total; ++i) log.ecrire("ligne " + std::to_string(i), 0);
+    const auto& l = log.lignes();
+    ASSERT_LE(l.size(), kMaxLogLines);
+    EXPECT_GT(log.generation(), avant);
+    const std::size_t tete = kMaxLogLines / 2;
+    EXPECT_EQ(l.front().texte, "ligne 0");
+    EXPECT_EQ(l[tete - 1].texte, "ligne " + std::to_string(tete - 1));
+    // Every line written is either kept or counted.
+    EXPECT_EQ(static_cast<std::size_t>(log.lignes_omises()) + l.size() - 1, total);
+    EXPECT_EQ(l[tete].texte, std::to_string(log.lignes_omises()) + " omises");
+    EXPECT_EQ(l.back().texte, "ligne " + std::to_string(total - 1));
+    EXPECT_EQ(l[tete + 1].texte, "ligne " + std::to_string(log.lignes_omises() + tete));
+
+    log.effacer();
+    EXPECT_EQ(log.lignes_omises(), 0);
+    EXPECT_TRUE(log.lignes().empty());
+}
+
+}  // namespace
+}  // namespace kestrel

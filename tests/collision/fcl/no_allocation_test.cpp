@@ -1,0 +1,102 @@
+// The collision test runs after every step of every move: once its buffers are laid out, it
+// allocates nothing. The global operator new is replaced here to count, which is why this file
+// lives in a program of its own.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "session/app_state.h"
+#include "support/collision_fixtures.h"
+#include "collision/controle_collision.h"
+#include "machine/kinematics.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTREL_COMPTEUR_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTREL_COMPTEUR_ALLOCATIONS 0
+#endif
+#endif
+#ifndef KESTREL_COMPTEUR_ALLOCATIONS
+#define KESTREL_COMPTEUR_ALLOCATIONS 1
+#endif
+
+namespace {
+bool g_compter = false;
+long g_allocations = 0;
+}  // namespace
+
+#if KESTREL_COMPTEUR_ALLOCATIONS
+// The replacement pairs malloc with free, which GCC cannot see through.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t taille) {
+    if (g_compter) ++g_allocations;
+    if (void* p = std::malloc(taille == 0 ? 1 : taille)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
+
+namespace kestrel {
+namespace {
+
+using testing::element_solide;
+using testing::translation;
+
+TEST(CollisionSansAllocation, StepsAfterTheFirstAllocateNothing) {
+#if !KESTREL_COMPTEUR_ALLOCATIONS
+    GTEST_SKIP() << "the address sanitizer brings its own allocator";
+#endif
+    AppState app;
+    Etat_Collision etat;
+    // Three elements (a table, a column, a head), a workpiece and a 3D tool.
+    app.machine = testing::machine_elements({element_solide(app, testing::pave({-100, -100, -20}, {100, 100, 0}), 2, "table"),
+                                             element_solide(app, testing::cylindre({0, 0, 0}, 2, 20, 200, 24), 2, "colonne"),
+                                             element_solide(app, testing::sphere({0, 0, 0}, 30, 24, 12), 2, "tete")});
+    app.machine.Niveau_Decomposition = 2;
+    app.machine.Table_Collision.definir(0, 1, kPaireFacettes);
+    app.machine.Table_Collision.definir(0, 2, kPaireHierarchie);
+    app.machine.Table_Collision.definir(1, 2, kPaireFacettes);
+    app.machine.Table_Collision.definir(2, 3, kPairePiece);
+    Element_Machine piece = element_solide(app, testing::sphere({0, 0, 40}, 40, 48, 24), 2, "piece");
+    Preparer_Piece_Collision(etat, piece, true);
+    Preparer_Element_Outil_3D(app, etat, testing::cylindre({0, 0, 0}, 2, 5, 60, 16));
+
+    const auto placer = [&](int n) {
+        // The head and the tool go down through the workpiece; the column stays clear of it.
+        const double z = 200 - 2.0 * n;
+        app.machine.Elements[1].Placement = translation({150, 0, -10});
+        app.machine.Elements[2].Placement = translation({0, 60, z + 60});
+        app.cinematique.Placement_Outil = testing::placement({1, 0, 0}, n, {0, 0, z});
+    };
+    // The first test lays the buffers out.
+    placer(0);
+    Tester_Collisions(app, etat);
+
+    g_allocations = 0;
+    g_compter = true;
+    ::operator delete(::operator new(16));
+    g_compter = false;
+    ASSERT_EQ(g_allocations, 1) << "the counter sees allocations";
+
+    int collisions = 0;
+    g_allocations = 0;
+    g_compter = true;
+    for (int n = 0; n < 100; ++n) {
+        Effacer_Collision(app, etat);
+        placer(n);
+        collisions += Tester_Collisions(app, etat);
+        (void)Confirmer_Contact(app, etat);
+    }
+    g_compter = false;
+    EXPECT_EQ(g_allocations, 0);
+    // Both outcomes were walked.
+    EXPECT_GT(collisions, 0);
+    EXPECT_LT(collisions, 100);
+}
+
+}  // namespace
+}  // namespace kestrel

@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "session/app_state.h"
+#include "base/catalogue.h"
+#include "base/file_io.h"
+#include "collision/piece.h"
+#include "support/stl_fixtures.h"
+#include "support/recording_ui.h"
+#include "support/temp_dir.h"
+
+namespace kestrel {
+namespace {
+
+using testing::cube;
+using testing::stl_ascii;
+
+struct Etendue {
+    double mini[3] = {1e300, 1e300, 1e300};
+    double maxi[3] = {-1e300, -1e300, -1e300};
+};
+
+// The extent of the facets' vertices (the origin entry left out).
+Etendue etendue(const Maillage& m) {
+    Etendue e;
+    for (int i = 0; i < m.NbVertex; ++i) {
+        const Vecteur3D& p = m.Vertex[static_cast<std::size_t>(i)];
+        const double c[3] = {p.X, p.Y, p.Z};
+        for (int k = 0; k < 3; ++k) {
+            e.mini[k] = std::min(e.mini[k], c[k]);
+            e.maxi[k] = std::max(e.maxi[k], c[k]);
+        }
+    }
+    return e;
+}
+
+void expect_point(const Vecteur3D& attendu, const Vecteur3D& obtenu, double tol = 1e-9) {
+    EXPECT_NEAR(attendu.X, obtenu.X, tol);
+    EXPECT_NEAR(attendu.Y, obtenu.Y, tol);
+    EXPECT_NEAR(attendu.Z, obtenu.Z, tol);
+}
+
+class PieceTest : public ::testing::Test {
+protected:
+    PieceTest() : app(ui) {
+        app.reglages.MYLangId = kLangueFrancais;
+        app.catalogue = Charger_Catalogue(kLangueFrancais);
+        app.machine.Niveau_Decomposition = 1;
+        app.machine.Couleur_Piece = 33023;  // red 255, green 128, blue 0
+    }
+
+    // A box workpiece file from lo to hi, solid name "bloc".
+    std::filesystem::path ecrire_bloc(Vecteur3D lo, Vecteur3D hi, const std::string& nom = "bloc.stl") {
+        const auto chemin = dossier / nom;
+        write_file_atomic(chemin, stl_ascii(cube(lo, hi), "bloc"));
+        return chemin;
+    }
+
+    bool charger(const std::filesystem::path& chemin, Vecteur3D origine = {}, double angle = 0.0) {
+        Repere_Programme r;
+        Definir_Repere_Programme(r, origine, angle);
+        return Load_Piece(app, piece, chemin, r);
+    }
+
+    bool journal_contient(const std::string& texte, int type) const {
+        const auto& l = app.journal.lignes();
+        return std::any_of(l.begin(), l.end(),
+                           [&](const LigneJournal& x) { return x.texte == texte && x.type == type; });
+    }
+
+    testing::RecordingUi ui;
+    AppState app;
+    testing::TempDir dossier;
+    Piece piece;
+};
+
+TEST_F(PieceTest, LoadsAtTheProgramOriginWithTheMachineColourAndBoxes) {
+    const auto chemin = ecrire_bloc({0, 0, 0}, {20, 10, 5});
+    const auto revision = piece.Revision;
+    ASSERT_TRUE(charger(chemin, {100, 0, 0}, 0.0));
+
+    EXPECT_TRUE(piece.Piece_Chargee);
+    EXPECT_EQ(piece.Type_axe, kAxePiece);
+    EXPECT_EQ(piece.Numero, 100);
+    EXPECT_NE(piece.Visible, 0);
+    EXPECT_EQ(piece.Nom, "bloc");
+    EXPECT_EQ(piece.Fichier, "bloc.stl");
+    EXPECT_EQ(piece.Chemin_Piece, chemin);
+    EXPECT_EQ(piece.Maillage.NbFacettes, 12);
+    EXPECT_FLOAT_EQ(piece.Couleur.R, 1.0f);
+    EXPECT_FLOAT_EQ(piece.Couleur.G, 128.0f / 255.0f);
+    EXPECT_FLOAT_EQ(piece.Couleur.B, 0.0f);
+    // Element 0 has a zero vector here: the workpiece turns about the vertical.
+    expect_point({0, 0, 1}, piece.Vecteur);
+
+    // Placed at X = 100: a corner of the box at (20, 10, 5) is at (120, 10, 5) on the machine.
+    expect_point({100, 0, 0}, piece.Origine_Piece);
+    expect_point({120, 10, 5}, apply(piece.Placement, {20, 10, 5}));
+
+    // The root box holds the mesh (origin entry included): centre (10, 5, 2.5), half extents
+    // (10, 5, 2.5), and the first level split it.
+    ASSERT_GE(piece.Boites.size(), 2u);
+    expect_point({10, 5, 2.5}, piece.Boites[0].Centre);
+    EXPECT_DOUBLE_EQ(piece.Boites[0].DemiTailles[2], 2.5);
+    EXPECT_GT(piece.Boites[0].NbFils, 0);
+    EXPECT_GT(piece.Revision, revision);
+    EXPECT_GT(ui.redraws, 0);
+}
+
+TEST_F(PieceTest, TakesTheProgramAngleAndElementZeroAxis) {
+    app.machine.Elements[0].Vecteur = {0, 0, 3};
+    ASSERT_TRUE(charger(ecrire_bloc({0, 0, 0}, {10, 10, 10}), {0, 0, 0}, 90.0));
+    EXPECT_FLOAT_EQ(piece.Valeur, 90.0f);
+    expect_point({0, 0, 3}, piece.Vecteur);
+    // 90 degrees about +Z takes +X to +Y.
+    expect_point({0, 10, 0}, apply(piece.Placement, {10, 0, 0}));
+}
+
+TEST_F(PieceTest, AMissingFileLoadsNothingAndKeepsTheWorkpiece) {
+    ASSERT_TRUE(charger(ecrire_bloc({0, 0, 0}, {10, 10, 10}), {5, 0, 0}));
+    const Piece avant = piece;
+    EXPECT_FALSE(charger(dossier / "absente.stl", {50, 50, 50}));
+    EXPECT_TRUE(piece.Piece_Chargee);
+    EXPECT_EQ(piece.Chemin_Piece, avant.Chemin_Piece);
+    EXPECT_EQ(piece.Maillage.NbFacettes, 12);
+    expect_point({5, 0, 0}, piece.Origine_Piece);
+    EXPECT_TRUE(journal_contient("ATTENTION FICHIER STL INEXISTANT !!!", 3));
+}
+
+TEST_F(PieceTest, UnloadingEmptiesEverything) {
+    ASSERT_TRUE(charger(ecrire_bloc({0, 0, 0}, {10, 10, 10}), {5, 6, 7}, 30.0));
+    Decharger_Piece(app, piece);
+
+    EXPECT_FALSE(piece.Piece_Chargee);
+    EXPECT_EQ(piece.Type_axe, 0);
+    EXPECT_TRUE(piece.Nom.empty());
+    EXPECT_TRUE(piece.Fichier.empty());
+    EXPECT_TRUE(piece.Chemin_Piece.empty());
+    EXPECT_EQ(piece.Valeur, 0.0f);
+    expect_point({0, 0, 0}, piece.Origine_Piece);
+    EXPECT_EQ(piece.Maillage.NbFacettes, 0);
+    EXPECT_EQ(piece.Maillage.NbVertex, 0);
+    // A single root box, no children, no facets, zero size (and the spare slot).
+    ASSERT_EQ(piece.Boites.size(), 2u);
+    EXPECT_EQ(piece.Boites[0].Parent, -1);
+    EXPECT_EQ(piece.Boites[0].NbFils, 0);
+    EXPECT_EQ(piece.Boites[0].NbFacettes, 0);
+    EXPECT_EQ(piece.Boites[0].DemiTailles[2], 0.0);
+    EXPECT_EQ(piece.Placement, Matrice4x4::identite());
+    // The message log is cleared.
+    EXPECT_TRUE(app.journal.lignes().empty());
+}
+
+TEST_F(PieceTest, TurningOverKeepsTheWorkpieceOnItsLevel) {
+    // hz is the half height of the root box, which holds the mesh and the origin (0, 0, 0):
+    // z becomes 2 hz - z.
+    struct Cas {
+        const char* nom;
+        double bas, haut;                  // Z span of the workpiece
+        double attendu_bas, attendu_haut;  // after turning over
+    } cas[] = {
+        {"above the origin, Z 10..50 (root box 0..50, hz 25)", 10, 50, 0, 40},
+        {"lying on Z = 0 stays on it", 0, 30, 0, 30},
+        {"below the origin, Z -20..-5 (root box -20..0, hz 10)", -20, -5, 25, 40},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ASSERT_TRUE(charger(ecrire_bloc({0, 0, c.bas}, {20, 10, c.haut})));
+        const Maillage avant = piece.Maillage;
+        Retourne_Piece(app, piece);
+
+        const Etendue e = etendue(piece.Maillage);
+        EXPECT_NEAR(e.mini[2], c.attendu_bas, 1e-12);
+        EXPECT_NEAR(e.maxi[2], c.attendu_haut, 1e-12);
+        // 180 degrees about X: Y changes sign, X stays.
+        EXPECT_NEAR(e.mini[0], 0, 1e-12);
+        EXPECT_NEAR(e.maxi[0], 20, 1e-12);
+        EXPECT_NEAR(e.mini[1], -10, 1e-12);
+        EXPECT_NEAR(e.maxi[1], 0, 1e-12);
+        // Normals turn the same way: the top face's (0, 0, 1) points down, the +Y face's to -Y.
+        for (std::size_t i = 0; i < avant.Normales.size(); ++i)
+            expect_point({avant.Normales[i].X, -avant.Normales[i].Y, -avant.Normales[i].Z}, piece.Maillage.Normales[i]);
+        // The origin entry moves with the vertices, to (0, 0, 2 hz) the first time.
+        const double hz = (std::max(c.haut, 0.0) - std::min(c.bas, 0.0)) / 2;
+        expect_point({0, 0, 2 * hz}, piece.Maillage.Vertex[static_cast<std::size_t>(piece.Maillage.NbVertex)]);
+        // The boxes follow the turned mesh.
+        EXPECT_NEAR(piece.Boites[0].Centre.Y, -5, 1e-12);
+
+        // Twice over gives the first vertices back.
+        Retourne_Piece(app, piece);
+        ASSERT_EQ(piece.Maillage.Vertex.size(), avant.Vertex.size());
+        for (std::size_t i = 0; i < avant.Vertex.size(); ++i)
+            expect_point(avant.Vertex[i], piece.Maillage.Vertex[i], 1e-12);
+    }
+}
+
+TEST_F(PieceTest, TurningOverWithoutAWorkpieceOnlyWarns) {
+    const auto revision = piece.Revision;
+    Retourne_Piece(app, piece);
+    EXPECT_TRUE(journal_contient("Vous devez d'abord charger une pièce", 2));
+    EXPECT_EQ(piece.Revision, revision);
+    EXPECT_EQ(piece.Maillage.NbVertex, 0);
+}
+
+TEST_F(PieceTest, UnitChangeScalesTheMeshNotTheOrigin) {
+    ASSERT_TRUE(charger(ecrire_bloc({-3, 2, 1}, {25.4, 50.8, 12.7}), {100, 0, 0}));
+    const Maillage avant = piece.Maillage;
+
+    Changer_Unite_Piece(app, piece, 1.0 / 25.4);
+    const Etendue e = etendue(piece.Maillage);
+    EXPECT_NEAR(e.maxi[0], 1.0, 1e-12);
+    EXPECT_NEAR(e.maxi[1], 2.0, 1e-12);
+    EXPECT_NEAR(e.maxi[2], 0.5, 1e-12);
+    EXPECT_NEAR(piece.Boites[0].DemiTailles[1], 1.0, 1e-12);  // root box 0..2 in Y
+    expect_point({100, 0, 0}, piece.Origine_Piece);
+
+    Changer_Unite_Piece(app, piece, 25.4);
+    for (std::size_t i = 0; i < avant.Vertex.size(); ++i)
+        expect_point(avant.Vertex[i], piece.Maillage.Vertex[i], 1e-12);
+    expect_point({100, 0, 0}, piece.Origine_Piece);
+}
+
+TEST_F(PieceTest, UnitChangeWithoutAWorkpieceDoesNothing) {
+    const auto revision = piece.Revision;
+    Changer_Unite_Piece(app, piece, 25.4);
+    EXPECT_EQ(piece.Revision, revision);
+    EXPECT_TRUE(app.journal.lignes().empty());
+}
+
+TEST_F(PieceTest, PlacementTranslatesThenTurnsAboutTheAxis) {
+    // Expected points worked by hand: the point is turned about the axis through the origin of
+    // the workpiece, then moved by the origin.
+    struct Cas {
+        const char* nom;
+        Vecteur3D origine;
+        double angle;
+        Vecteur3D axe, point, attendu;
+    } cas[] = {
+        {"no turn", {10, 20, 30}, 0, {0, 0, 1}, {1, 2, 3}, {11, 22, 33}},
+        {"90 about Z: +X to +Y", {10, 20, 30}, 90, {0, 0, 1}, {1, 0, 0}, {10, 21, 30}},
+        {"-90 about Z: +X to -Y", {0, 0, 0}, -90, {0, 0, 1}, {1, 0, 0}, {0, -1, 0}},
+        {"90 about X: +Y to +Z", {5, 0, 0}, 90, {1, 0, 0}, {0, 1, 0}, {5, 0, 1}},
+        {"90 about Y: +Z to +X", {0, 0, 0}, 90, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
+        {"180 about a long Z axis", {0, 0, 0}, 180, {0, 0, 7}, {2, 3, 4}, {-2, -3, 4}},
+        {"120 about (1,1,1) cycles the axes", {0, 0, 0}, 120, {1, 1, 1}, {1, 0, 0}, {0, 1, 0}},
+        {"a zero axis turns nothing", {1, 1, 1}, 45, {0, 0, 0}, {1, 0, 0}, {2, 1, 1}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        piece.Vecteur = c.axe;
+        Placer_Piece(app, piece, c.origine, c.angle);
+        expect_point(c.attendu, apply(piece.Placement, c.point), 1e-12);
+        expect_point(c.origine, piece.Origine_Piece);
+        EXPECT_FLOAT_EQ(piece.Valeur, static_cast<float>(c.angle));
+    }
+}
+
+TEST_F(PieceTest, OriginTextInDisplayUnits) {
+    piece.Origine_Piece = {25.4, -2.5, 0};
+    piece.Valeur = 90.0f;
+    EXPECT_EQ(Texte_Origine_Piece(app, piece), "Origine Pièce : X25.400 Y-2.500 Z0.000 ED90.000");
+    app.reglages.Facteur_Unite = 25.4;
+    app.reglages.Format_Nombre = "0.0000";
+    EXPECT_EQ(Texte_Origine_Piece(app, piece), "Origine Pièce : X1.0000 Y-0.0984 Z0.0000 ED90.0000");
+}
+
+TEST_F(PieceTest, ProgramOriginFollowsTheWorkpiece) {
+    Repere_Programme r;
+    Placer_Piece(app, piece, {10, 20, 30}, 90.0);
+    Origine_Programme_Selon_Piece(piece, r);
+    expect_point({10, 20, 30}, r.origine);
+    EXPECT_DOUBLE_EQ(r.angle_deg, 90.0);
+    // The frame is recomputed: program X runs along machine Y.
+    expect_point({10, 21, 30}, programme_vers_machine(r, {1, 0, 0}), 1e-12);
+}
+
+TEST_F(PieceTest, FaceDragMovesTheOriginAlongTheFaceAxis) {
+    struct Cas {
+        const char* nom;
+        int face;
+        Vecteur3D d;
+        bool bouge;
+        Vecteur3D attendu;  // origin after the move, from (10, 20, 30)
+    } cas[] = {
+        {"+X takes -D.x", kFacePlusX, {5, 7, 9}, true, {5, 20, 30}},
+        {"-X takes -D.x too", kFaceMoinsX, {-3, 0, 0}, true, {13, 20, 30}},
+        {"+Y", kFacePlusY, {0, 4, 1}, true, {10, 16, 30}},
+        {"-Y", kFaceMoinsY, {0, -4, 0}, true, {10, 24, 30}},
+        {"+Z", kFacePlusZ, {0, 0, 2.5}, true, {10, 20, 27.5}},
+        {"-Z", kFaceMoinsZ, {1, 1, -2.5}, true, {10, 20, 32.5}},
+        {"just under 100 is taken", kFacePlusX, {99.5, 0, 0}, true, {-89.5, 20, 30}},
+        {"a jump of 100 is ignored", kFacePlusX, {60, 80, 0}, false, {10, 20, 30}},
+        {"a larger jump is ignored", kFacePlusZ, {0, 0, 250}, false, {10, 20, 30}},
+        {"no face selected", kFaceAucune, {1, 1, 1}, false, {10, 20, 30}},
+        {"a face number out of range", 7, {1, 1, 1}, false, {10, 20, 30}},
+        {"a non-finite move", kFacePlusX, {std::numeric_limits<double>::quiet_NaN(), 0, 0}, false, {10, 20, 30}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        Placer_Piece(app, piece, {10, 20, 30}, 0.0);
+        EXPECT_EQ(Deplacer_Face(app, piece, c.face, c.d), c.bouge);
+        expect_point(c.attendu, piece.Origine_Piece);
+        // The placement follows the origin.
+        expect_point(c.attendu, apply(piece.Placement, {0, 0, 0}));
+    }
+}
+
+TEST_F(PieceTest, MeasuringAndAligningMovesTheWorkpieceOntoThePoint) {
+    Placer_Piece(app, piece, {10, 20, 0}, 0.0);
+    Basculer_Mode_Alignement(app, piece);
+    EXPECT_TRUE(piece.Mesure.Mode_Alignement);
+    expect_point({10, 20, 0}, piece.Mesure.Point_Mesure_2);
+    EXPECT_EQ(piece.Mesure.Objet_Mesure_2, kObjetPiece);
+    EXPECT_TRUE(journal_contient("Sélectionner 2 points (! dont un sur la pièce), Puis aligner la pièce", 0));
+
+    // A point on element 3: the difference runs from the workpiece point (the origin) to it.
+    Mesurer_Point(piece, {50, 25, 5}, 3);
+    expect_point({10, 20, 0}, piece.Mesure.Point_Mesure_1);
+    expect_point({40, 5, 5}, piece.Mesure.Ecart_Mesure);
+    EXPECT_TRUE(piece.Mesure.Mesure_Visible);
+
+    // Each button moves one component and clears it; the last ends the measure.
+    ASSERT_TRUE(Aligner_Axe(app, piece, 1));
+    expect_point({50, 20, 0}, piece.Origine_Piece);
+    expect_point({0, 5, 5}, piece.Mesure.Ecart_Mesure);
+    EXPECT_DOUBLE_EQ(piece.Mesure.Point_Mesure_1.X, 50);
+    EXPECT_TRUE(piece.Mesure.Mesure_Visible);
+    ASSERT_TRUE(Aligner_Axe(app, piece, 3));
+    expect_point({50, 20, 5}, piece.Origine_Piece);
+    ASSERT_TRUE(Aligner_Axe(app, piece, 2));
+    expect_point({50, 25, 5}, piece.Origine_Piece);
+    expect_point({50, 25, 5}, apply(piece.Placement, {0, 0, 0}));
+    EXPECT_FALSE(piece.Mesure.Mesure_Visible);
+    EXPECT_FALSE(piece.Mesure.Mode_Alignement);
+
+    // Nothing more to align.
+    EXPECT_FALSE(Aligner_Axe(app, piece, 1));
+    expect_point({50, 25, 5}, piece.Origine_Piece);
+}
+
+TEST_F(PieceTest, MeasureRunsFromTheWorkpiecePoint) {
+    Basculer_Mode_Alignement(app, piece);  // P2 = origin (0, 0, 0) on the workpiece
+    // A point off the workpiece after the origin: from the origin to it.
+    Mesurer_Point(piece, {7, 8, 9}, 3);
+    expect_point({7, 8, 9}, piece.Mesure.Ecart_Mesure);
+    // Two points off the workpiece: no difference is taken, the last one stays.
+    Mesurer_Point(piece, {1, 1, 1}, 4);
+    EXPECT_EQ(piece.Mesure.Objet_Mesure_1, 3);
+    expect_point({7, 8, 9}, piece.Mesure.Ecart_Mesure);
+    // Now a point on the workpiece after one off it: from the new point to the older one.
+    Mesurer_Point(piece, {1, 2, 3}, kObjetPiece);
+    expect_point({0, -1, -2}, piece.Mesure.Ecart_Mesure);
+    EXPECT_TRUE(piece.Mesure.Mesure_Visible);
+    // Switching off hides the measure; aligning is then refused.
+    Basculer_Mode_Alignement(app, piece);
+    EXPECT_FALSE(piece.Mesure.Mesure_Visible);
+    EXPECT_FALSE(Aligner_Axe(app, piece, 1));
+    EXPECT_FALSE(Aligner_Axe(app, piece, 0));
+}
+
+TEST_F(PieceTest, AZeroMeasureIsNotShown) {
+    Basculer_Mode_Alignement(app, piece);
+    Mesurer_Point(piece, {0, 0, 0}, 3);  // the same point as the origin
+    EXPECT_FALSE(piece.Mesure.Mesure_Visible);
+}
+
+}  // namespace
+}  // namespace kestrel

@@ -1,0 +1,339 @@
+// The 3D view drawn for real (Mesa under Xvfb) and read back: a box element, a workpiece, the
+// grid, render modes, collided red, picking, the screen copy, uploads kept to what changed.
+
+#include <QApplication>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "session/app_state.h"
+#include "simulation/charger_machine.h"
+#include "collision/piece.h"
+#include "machine/kinematics.h"
+#include "view/camera.h"
+#include "gui/scene_view.h"
+
+using namespace kestrel;
+using kestrel::gui::VueScene;
+
+namespace {
+
+// A closed box of 12 facets from `bas` to `haut`, normals outwards.
+Maillage boite(const Vecteur3D& bas, const Vecteur3D& haut) {
+    Maillage m;
+    m.Vertex.clear();
+    m.Normales.clear();
+    const auto p = [&](int i) {
+        return Vecteur3D{(i & 1) ? haut.X : bas.X, (i & 2) ? haut.Y : bas.Y, (i & 4) ? haut.Z : bas.Z};
+    };
+    const auto face = [&](int a, int b, int c, int d, Vecteur3D n) {
+        for (int t : {a, b, c, a, c, d}) m.Vertex.push_back(p(t));
+        m.Normales.push_back(n);
+        m.Normales.push_back(n);
+    };
+    face(0, 2, 3, 1, {0, 0, -1});
+    face(4, 5, 7, 6, {0, 0, 1});
+    face(0, 1, 5, 4, {0, -1, 0});
+    face(2, 6, 7, 3, {0, 1, 0});
+    face(0, 4, 6, 2, {-1, 0, 0});
+    face(1, 3, 7, 5, {1, 0, 0});
+    m.NbFacettes = 12;
+    m.NbVertex = 36;
+    m.Vertex.push_back({});
+    m.Normales.push_back({});
+    return m;
+}
+
+QColor pixel(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
+
+bool proche(const QColor& c, int r, int g, int b, int tolerance = 12) {
+    return std::abs(c.red() - r) <= tolerance && std::abs(c.green() - g) <= tolerance && std::abs(c.blue() - b) <= tolerance;
+}
+
+QString texte(const QColor& c) { return QString("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue()); }
+
+}  // namespace
+
+class VueSceneTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void box_is_drawn_in_its_colour_and_red_after_a_collision();
+    void render_modes_and_grid_switch();
+    void picking_names_elements_workpiece_and_face_arrows();
+    void standard_views_turn_the_scene();
+    void meshes_are_uploaded_once_and_the_path_by_appending();
+    void screen_copy_writes_a_jpeg();
+    void demo_machines_in_three_render_modes();
+
+private:
+    void dessiner();
+    bool rouge_pres_de(int x, int y) const {
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (proche(image_.pixelColor(x + dx, y + dy), 255, 0, 0, 30)) return true;
+        return false;
+    }
+
+    std::unique_ptr<AppState> app_;
+    std::unique_ptr<VueScene> vue_;
+    QImage image_;
+};
+
+// One fixed element: a 100 mm blue box standing on the origin, seen from above (+X up on the
+// screen, +Y to the left), 100 mm spanning 10 of the 20 units of the window's height.
+void VueSceneTest::init() {
+    app_ = std::make_unique<AppState>();
+    Definition_Machine& m = app_->machine;
+    m.Elements.resize(1);
+    Element_Machine& e = m.Elements[0];
+    e.Numero = 1;
+    e.Visible = 1;
+    e.Maillage = boite({-50, -50, 0}, {50, 50, 100});
+    e.Couleur = {0.0f, 0.0f, 1.0f};
+    e.Vecteur = {0, 0, 1};
+    m.Element = 0;
+    m.Element_Fixe = 0;
+    m.Element_Pilote = 0;
+    Placer_Elements(m, app_->cinematique);
+    ++app_->generation_machine;
+    app_->reglages_machine.GrilleX = 0;
+    app_->reglages_machine.GrilleY = 0;
+    app_->reglages_machine.PasGrille = 0;
+    Etat_Vue& v = app_->vue;
+    v.Xm = v.Ym = v.Zm = 0.0f;
+    v.Zoom = 0.1f;
+    v.Voir_Repere = false;
+
+    vue_ = std::make_unique<VueScene>(*app_);
+    vue_->resize(400, 400);
+    vue_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(vue_.get()));
+}
+
+void VueSceneTest::cleanup() {
+    vue_.reset();
+    app_.reset();
+}
+
+void VueSceneTest::dessiner() {
+    vue_->update();
+    image_ = vue_->capture();
+    QVERIFY(!image_.isNull());
+    if (qEnvironmentVariableIsSet("KESTREL_IMAGES_VUE")) {
+        static int n = 0;
+        image_.save(QString("%1/vue_%2.png").arg(qEnvironmentVariable("KESTREL_IMAGES_VUE")).arg(n++));
+    }
+}
+
+void VueSceneTest::box_is_drawn_in_its_colour_and_red_after_a_collision() {
+    dessiner();
+    // The top face faces the first light: its colour at full strength.
+    QVERIFY2(proche(pixel(image_, 200, 200), 0, 0, 255), qPrintable(texte(pixel(image_, 200, 200))));
+    // Outside the box: the background grey.
+    QVERIFY2(proche(pixel(image_, 10, 10), 128, 128, 128), qPrintable(texte(pixel(image_, 10, 10))));
+
+    app_->collision.Element_Rouge[0] = true;
+    dessiner();
+    QVERIFY2(proche(pixel(image_, 200, 200), 255, 0, 0), qPrintable(texte(pixel(image_, 200, 200))));
+
+    // A transparency of 40: the grey background shows through the blue.
+    app_->collision.Element_Rouge[0] = false;
+    app_->machine.Elements[0].Transparence = 40;
+    dessiner();
+    const QColor c = pixel(image_, 200, 200);
+    QVERIFY2(c.red() > 20 && c.red() < 110 && c.red() == c.green() && c.blue() > 150 && c.blue() < 250, qPrintable(texte(c)));
+}
+
+void VueSceneTest::render_modes_and_grid_switch() {
+    // A point on the top face away from its diagonal (from pixel 100,100 to 300,300 or its mirror).
+    const int x = 200, y = 150;
+    dessiner();
+    QVERIFY(proche(pixel(image_, x, y), 0, 0, 255));
+    app_->vue.Mode_Rendu = kRenduFilaire;
+    dessiner();
+    QVERIFY2(proche(pixel(image_, x, y), 128, 128, 128), qPrintable(texte(pixel(image_, x, y))));
+    // Outlines: the edge of the box is drawn (pixel row 100 is its +X edge, x = 50 mm).
+    bool bord = false;
+    for (int yy = 98; yy <= 102; ++yy) bord = bord || !proche(pixel(image_, x, yy), 128, 128, 128, 4);
+    QVERIFY(bord);
+
+    // Filled with black outlines: the face is blue, its edges dark.
+    app_->vue.Mode_Rendu = kRenduContours;
+    dessiner();
+    QVERIFY(proche(pixel(image_, x, y), 0, 0, 255));
+    bool noir = false;
+    for (int yy = 98; yy <= 102; ++yy) noir = noir || proche(pixel(image_, x, yy), 0, 0, 0, 30);
+    QVERIFY(noir);
+
+    // The grid: lines every 10 cells of 10 mm; the line x = 0 crosses the screen's middle row (on
+    // the right: the axes marker's Y arrow covers it on the left).
+    app_->vue.Mode_Rendu = kRenduPlein;
+    app_->machine.Elements[0].Visible = 0;
+    app_->reglages_machine.GrilleX = 30;
+    app_->reglages_machine.GrilleY = 30;
+    app_->reglages_machine.PasGrille = 10;
+    app_->vue.Voir_Repere = true;
+    dessiner();
+    bool ligne = false;
+    for (int yy = 198; yy <= 202; ++yy) ligne = ligne || proche(pixel(image_, 350, yy), 0, 0, 0, 30);
+    QVERIFY(ligne);
+    app_->vue.Voir_Repere = false;
+    dessiner();
+    for (int yy = 198; yy <= 202; ++yy) QVERIFY(proche(pixel(image_, 350, yy), 128, 128, 128));
+}
+
+void VueSceneTest::picking_names_elements_workpiece_and_face_arrows() {
+    // A workpiece beside the box: a 30 mm cube at X 75 (above the box on the screen, 2 pixels a
+    // millimetre).
+    Piece& p = app_->piece;
+    p.Maillage = boite({-15, -15, 0}, {15, 15, 30});
+    p.Piece_Chargee = true;
+    p.Visible = 1;
+    p.Couleur = {0.8f, 0.8f, 0.0f};
+    p.Origine_Piece = {75, 0, 0};
+    p.Placement = Placement_Piece(p);
+    p.Boites = Boites(2);
+    p.Boites[0].Centre = {0, 0, 15};
+    p.Boites[0].DemiTailles[0] = p.Boites[0].DemiTailles[1] = p.Boites[0].DemiTailles[2] = 15;
+    ++p.Revision_Maillage;
+    dessiner();
+
+    QCOMPARE(vue_->sous_curseur(200, 200).nom, 1);
+    // Up on the screen is +X: X 75 mm is 150 pixels above the centre.
+    QCOMPARE(vue_->sous_curseur(200, 50).nom, static_cast<int>(kNumeroPiece));
+    const VueScene::Sous_Curseur fond = vue_->sous_curseur(10, 390);
+    QCOMPARE(fond.nom, 0);
+    QCOMPARE(fond.profondeur, 1.0f);
+
+    // Through the camera's rules: the element index and the decoded workpiece.
+    QCOMPARE(Selection_Objet(*app_, *vue_, 200, 200).Objet_Pointe, 0);
+    QCOMPARE(Selection_Objet(*app_, *vue_, 200, 50).Objet_Pointe, kObjetPointePiece);
+
+    // With a face selected the box shows its arrows; the +Z arrow points at the viewer from the
+    // top face's centre and picks as face 5.
+    p.Face_Selectionnee = kFacePlusZ;
+    app_->reglages_machine.PasGrille = 10;
+    dessiner();
+    QCOMPARE(vue_->sous_curseur(200, 50).nom, kNomFlechesFaces + kFacePlusZ);
+    p.Face_Selectionnee = kFaceMoinsX;
+    dessiner();
+    const Resultat_Selection r = Selection_Objet(*app_, *vue_, 200, 50);
+    QCOMPARE(r.Objet_Pointe, kObjetPointeFleche + kFacePlusZ - 1);
+    QCOMPARE(app_->piece.Face_Selectionnee, kFacePlusZ);
+    QVERIFY(vue_->duree_dernier_pick_ms() > 0.0);
+}
+
+void VueSceneTest::standard_views_turn_the_scene() {
+    // From Z+ the box (standing on Z 0, 100 high) is centred; from X+ its height runs from the
+    // screen's middle to its top.
+    Appliquer_Vue_Standard(app_->vue, Vue_Standard::X_Plus);
+    dessiner();
+    int haut = -1, bas = -1;
+    for (int y = 0; y < 400; ++y) {
+        if (proche(pixel(image_, 200, y), 128, 128, 128, 4)) continue;
+        if (haut < 0) haut = y;
+        bas = y;
+    }
+    QVERIFY(haut >= 0);
+    // 100 mm at zoom 0.1 is 10 units of 20 over 400 pixels: 200 pixels.
+    QVERIFY2(haut <= 2 && std::abs(bas - 199) <= 2, qPrintable(QString("%1 .. %2").arg(haut).arg(bas)));
+}
+
+void VueSceneTest::meshes_are_uploaded_once_and_the_path_by_appending() {
+    dessiner();
+    dessiner();
+    QCOMPARE(vue_->envois(1), 1);
+    // A collision colours by the draw call, not by uploading again.
+    app_->collision.Element_Rouge[0] = true;
+    dessiner();
+    QCOMPARE(vue_->envois(1), 1);
+    // A machine load uploads again.
+    ++app_->generation_machine;
+    dessiner();
+    QCOMPARE(vue_->envois(1), 2);
+
+    // The path: one upload per frame that has new points; a reset starts again.
+    Etat_Programme& prog = app_->programme;
+    // Above the box on the screen (X 60 .. 90 mm is rows 80 .. 20), where the background shows.
+    prog.Parcours_Outil.push_back({{60, 0, 200}, {1, 0, 0}});
+    prog.Parcours_Outil.push_back({{90, 0, 200}, {1, 0, 0}});
+    dessiner();
+    const int apres_deux = vue_->envois(kMaillageParcours);
+    dessiner();
+    QCOMPARE(vue_->envois(kMaillageParcours), apres_deux);
+    QVERIFY(rouge_pres_de(200, 50));
+    prog.Parcours_Outil.push_back({{90, 50, 200}, {1, 0, 0}});
+    dessiner();
+    QCOMPARE(vue_->envois(kMaillageParcours), apres_deux + 1);
+    QVERIFY(rouge_pres_de(150, 20));
+    prog.Effacer_Parcours();
+    prog.Parcours_Outil.push_back({{0, 0, 200}, {0, 1, 0}});
+    prog.Parcours_Outil.push_back({{0, 60, 200}, {0, 1, 0}});
+    prog.Parcours_Outil.push_back({{0, 60, 200}, {0, 1, 0}});
+    dessiner();
+    // The old red segments are gone although the path has as many points as before.
+    QVERIFY(!rouge_pres_de(200, 50));
+    QVERIFY(!rouge_pres_de(150, 20));
+}
+
+void VueSceneTest::screen_copy_writes_a_jpeg() {
+    QTemporaryDir dossier;
+    const std::filesystem::path chemin = std::filesystem::path(dossier.path().toStdString()) / "CopieEcran.jpg";
+    std::ofstream(chemin) << "old";
+    QVERIFY(vue_->enregistrer_jpeg(chemin, 75));
+    QImage lue(QString::fromStdString(chemin.string()));
+    QCOMPARE(lue.size(), QSize(400, 400));
+    QVERIFY(proche(lue.pixelColor(200, 200), 0, 0, 255, 20));
+    // A file that cannot be written is refused, nothing thrown.
+    QVERIFY(!vue_->enregistrer_jpeg(std::filesystem::path(dossier.path().toStdString()) / "absent" / "x.jpg", 75));
+}
+
+// Each demo machine at its base view, shaded, with hidden lines and in wireframe: most of the
+// machine shows (not the background), wireframe shows less colour than shaded. The pictures go to
+// $KESTREL_IMAGES_VUE when set, to be looked at.
+void VueSceneTest::demo_machines_in_three_render_modes() {
+    const std::filesystem::path echantillons = KESTREL_SAMPLES_DIR;
+    for (const char* nom : {"Centre_3X", "Portique_5X", "Montant_Mandrin"}) {
+        app_ = std::make_unique<AppState>();
+        app_->home = echantillons;
+        const std::filesystem::path dossier = echantillons / "Machine_def" / nom;
+        Options_Chargement options;
+        options.ecrire_version = false;
+        Charger_Machine(*app_, 0, dossier, dossier / (std::string(nom) + ".dat"), options);
+        QVERIFY(app_->machine.Elements.size() > 2);
+        vue_ = std::make_unique<VueScene>(*app_);
+        vue_->resize(640, 400);
+        vue_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(vue_.get()));
+        int couverts[4] = {};
+        for (const int mode : {kRenduPlein, kRenduContours, kRenduFilaire}) {
+            app_->vue.Mode_Rendu = mode;
+            dessiner();
+            // The machine file gives the background; the corner shows it.
+            const QColor fond = image_.pixelColor(0, 0);
+            int n = 0;
+            for (int y = 0; y < image_.height(); y += 2)
+                for (int x = 0; x < image_.width(); x += 2)
+                    if (!proche(image_.pixelColor(x, y), fond.red(), fond.green(), fond.blue(), 3)) ++n;
+            couverts[mode] = n;
+            if (qEnvironmentVariableIsSet("KESTREL_IMAGES_VUE"))
+                image_.save(QString("%1/%2_mode%3.png").arg(qEnvironmentVariable("KESTREL_IMAGES_VUE"), nom).arg(mode));
+        }
+        QVERIFY2(couverts[kRenduPlein] > 640 * 400 / 4 / 20, nom);
+        QVERIFY2(couverts[kRenduFilaire] < couverts[kRenduPlein], nom);
+    }
+}
+
+int main(int argc, char** argv) {
+    kestrel::gui::Preparer_Format_OpenGL();
+    QApplication application(argc, argv);
+    VueSceneTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "scene_view_test.moc"

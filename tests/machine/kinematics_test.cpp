@@ -1,0 +1,925 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <initializer_list>
+#include <limits>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "session/app_state.h"
+#include "base/ini_file.h"
+#include "geometry/angle_constants.h"
+#include "machine/machine_file.h"
+#include "machine/kinematics.h"
+
+// Counts the allocations made while `g_compter_allocations` is set, to show that the per-step
+// functions allocate nothing. Weak, so that another test file may bring its own replacement; the
+// test that uses it first checks that the counter sees an allocation at all. Left out under the
+// address sanitizer, which brings its own allocator.
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTREL_COMPTEUR_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTREL_COMPTEUR_ALLOCATIONS 0
+#endif
+#endif
+#ifndef KESTREL_COMPTEUR_ALLOCATIONS
+#define KESTREL_COMPTEUR_ALLOCATIONS 1
+#endif
+
+namespace {
+bool g_compter_allocations = false;
+long g_allocations = 0;
+}  // namespace
+
+#if KESTREL_COMPTEUR_ALLOCATIONS
+__attribute__((weak)) void* operator new(std::size_t taille) {
+    if (g_compter_allocations) ++g_allocations;
+    if (void* p = std::malloc(taille == 0 ? 1 : taille)) return p;
+    throw std::bad_alloc();
+}
+__attribute__((weak)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((weak)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
+
+namespace kestrel {
+namespace {
+
+constexpr double kTolerance = 1e-6;  // mm: the round trip is exact up to rounding
+
+// One row of an element table, as the guide writes them.
+struct Rang {
+    const char* nom;
+    std::int16_t type;
+    Vecteur3D origine;
+    Vecteur3D vecteur;
+    float mini = -1000.0f;
+    float maxi = 1000.0f;
+    std::int16_t associe = 0;
+};
+
+Definition_Machine machine_de(std::initializer_list<Rang> rangs, int fixe, int pilote, int nb_axe) {
+    Definition_Machine m;
+    m.Elements.clear();
+    for (const Rang& r : rangs) {
+        Element_Machine e;
+        e.Nom = r.nom;
+        e.Type_axe = r.type;
+        e.Origine = r.origine;
+        e.Vecteur = r.vecteur;
+        e.Mini_axe = r.mini;
+        e.Maxi_axe = r.maxi;
+        e.ElementAssocie = r.associe;
+        m.Elements.push_back(e);
+    }
+    m.Element = static_cast<std::int16_t>(m.Elements.size() - 1);
+    m.Element_Fixe = static_cast<std::int16_t>(fixe);
+    m.Element_Pilote = static_cast<std::int16_t>(pilote);
+    m.Element_Principaux = static_cast<std::int16_t>(pilote);
+    m.NB_axe = static_cast<std::int16_t>(nb_axe);
+    return m;
+}
+
+// The machines of docs/machines.md, element for element.
+
+// 3-axis mill, table moving in X and Y, head in Z. The Y element's mesh is the bed and column.
+Definition_Machine fraiseuse_table_mobile() {
+    return machine_de({{"Table", 99, {0, 0, 0}, {0, 0, 1}},
+                       {"X", 2, {0, 0, -40}, {1, 0, 0}, -400, 400},
+                       {"Y", 2, {0, 0, -200}, {0, 1, 0}, -250, 250},
+                       {"Z", 2, {0, 300, 650}, {0, 0, 1}, -450, 0},
+                       {"Broche", 99, {0, 0, -80}, {0, 0, 1}}},
+                      2, 4, 3);
+}
+
+// Gantry: the tool carries X, Y and Z; the table is the body.
+Definition_Machine portique() {
+    return machine_de({{"Table", 99, {0, 0, 0}, {0, 0, 1}},
+                       {"X", 2, {0, 0, 0}, {1, 0, 0}},
+                       {"Y", 2, {0, 0, 0}, {0, 1, 0}},
+                       {"Z", 2, {0, 0, 600}, {0, 0, 1}, -500, 0},
+                       {"Broche", 99, {0, 0, -100}, {0, 0, 1}}},
+                      0, 4, 3);
+}
+
+// Fork head: C then A in the head, the A axis 20 mm off the C axis.
+Definition_Machine tete_fourche() {
+    return machine_de({{"Table", 99, {0, 0, 0}, {0, 0, 1}},
+                       {"X", 2, {0, 0, 0}, {1, 0, 0}},
+                       {"Y", 2, {0, 0, 0}, {0, 1, 0}},
+                       {"Z", 2, {0, 0, 700}, {0, 0, 1}, -600, 0},
+                       {"C", 1, {0, 0, -50}, {0, 0, 1}, -360, 360},
+                       {"A", 1, {0, 20, -150}, {1, 0, 0}, -110, 110},
+                       {"Broche", 99, {0, -20, -180}, {0, 0, 1}}},
+                      0, 6, 5);
+}
+
+// Table-table: the workpiece on a C table carried by an A trunnion; the A element's mesh is the
+// machine body, held still in the view.
+Definition_Machine table_table() {
+    return machine_de({{"Plateau", 99, {0, 0, 0}, {0, 0, 1}},
+                       {"C", 1, {0, 0, 0}, {0, 0, 1}, -360, 360},
+                       {"A", 1, {0, 15, -120}, {1, 0, 0}, -120, 30},
+                       {"X", 2, {-250, -180, 0}, {1, 0, 0}},
+                       {"Y", 2, {0, 0, 0}, {0, 1, 0}},
+                       {"Z", 2, {0, 0, 520}, {0, 0, 1}, -500, 0},
+                       {"Broche", 99, {0, 0, -90}, {0, 0, 1}}},
+                      2, 6, 5);
+}
+
+// Head-table: B in the head, C in the table; the C element's mesh is the body.
+Definition_Machine tete_table() {
+    return machine_de({{"Plateau", 99, {0, 0, 0}, {0, 0, 1}},
+                       {"C", 1, {0, 0, 0}, {0, 0, 1}, -360, 360},
+                       {"X", 2, {-300, 0, -50}, {1, 0, 0}},
+                       {"Y", 2, {0, 0, 0}, {0, 1, 0}},
+                       {"Z", 2, {0, 0, 600}, {0, 0, 1}, -500, 0},
+                       {"B", 1, {0, 0, -160}, {0, 1, 0}, -100, 100},
+                       {"Broche", 99, {0, 0, -140}, {0, 0, 1}}},
+                      1, 6, 5);
+}
+
+// 4-axis machine with a chuck on an A axis, read from its definition file: the chuck is element
+// 0 and holds the workpiece, its three jaws come after the spindle.
+constexpr const char* kMachineMandrin = R"([Machine]
+Nom=4 axes mandrin
+Type=7
+Element=8
+NB_Axe=4
+Element_Fixe =1
+Element_Piloté =5
+Element_Principaux=5
+
+[Element0]
+Nom=Mandrin
+Type_axe=9
+ElementAssocie=6
+Vecteur_x=1
+Mini_axe=0
+Maxi_axe=60
+
+[Element1]
+Nom=A
+Type_axe=1
+Origine_X=-80
+Vecteur_x=1
+Mini_axe=-99999
+Maxi_axe=99999
+
+[Element2]
+Nom=X
+Type_axe=2
+Vecteur_x=1
+Mini_axe=-500
+Maxi_axe=500
+
+[Element3]
+Nom=Y
+Type_axe=2
+Vecteur_y=1
+Mini_axe=-200
+Maxi_axe=200
+
+[Element4]
+Nom=Z
+Type_axe=2
+Origine_Z=400
+Vecteur_z=1
+Mini_axe=-300
+Maxi_axe=0
+
+[Element5]
+Nom=Broche
+Type_axe=0
+Origine_Z=-100
+Vecteur_z=1
+
+[Element6]
+Nom=Mors1
+Type_axe=7
+Origine_X=15
+Vecteur_y=1
+Mini_axe=10
+Maxi_axe=60
+
+[Element7]
+Nom=Mors2
+Type_axe=7
+Origine_X=15
+Vecteur_y=-0.5
+Vecteur_z=0.8660254037844386
+Mini_axe=10
+Maxi_axe=60
+
+[Element8]
+Nom=Mors3
+Type_axe=7
+Origine_X=15
+Vecteur_y=-0.5
+Vecteur_z=-0.8660254037844386
+Mini_axe=10
+Maxi_axe=60
+)";
+
+Definition_Machine machine_mandrin() {
+    AppState app;
+    Definition_Machine m;
+    MachineFileSettings reglages;
+    Lire_Definition_Machine(app, IniDocument::parse(kMachineMandrin), "mandrin", m, reglages);
+    return m;
+}
+
+Element_Machine& element(Definition_Machine& m, int i) { return m.Elements[static_cast<std::size_t>(i)]; }
+Vecteur3D translation(const Matrice4x4& M) { return {M.m[12], M.m[13], M.m[14]}; }
+
+void expect_proche(const Vecteur3D& a, const Vecteur3D& b, double tol = 1e-9) {
+    EXPECT_NEAR(a.X, b.X, tol);
+    EXPECT_NEAR(a.Y, b.Y, tol);
+    EXPECT_NEAR(a.Z, b.Z, tol);
+}
+
+void expect_matrice_proche(const Matrice4x4& a, const Matrice4x4& b, double tol = 1e-9) {
+    for (int k = 0; k < 16; ++k) EXPECT_NEAR(a.m[static_cast<std::size_t>(k)], b.m[static_cast<std::size_t>(k)], tol) << "m[" << k << "]";
+}
+
+Matrice4x4 translation_matrice(const Vecteur3D& t) {
+    Matrice4x4 M = Matrice4x4::identite();
+    M.m[12] = t.X;
+    M.m[13] = t.Y;
+    M.m[14] = t.Z;
+    return M;
+}
+
+// Right-handed rotation about a unit axis, for expected values built independently of the code.
+Matrice4x4 rotation_matrice(const Vecteur3D& u, double deg) {
+    const double a = deg * PI() / 180.0, c = std::cos(a), s = std::sin(a), t = 1 - c;
+    Matrice4x4 M = Matrice4x4::identite();
+    // Columns: the images of the unit vectors.
+    M.m[0] = t * u.X * u.X + c;       M.m[1] = t * u.X * u.Y + s * u.Z; M.m[2] = t * u.X * u.Z - s * u.Y;
+    M.m[4] = t * u.X * u.Y - s * u.Z; M.m[5] = t * u.Y * u.Y + c;       M.m[6] = t * u.Y * u.Z + s * u.X;
+    M.m[8] = t * u.X * u.Z + s * u.Y; M.m[9] = t * u.Y * u.Z - s * u.X; M.m[10] = t * u.Z * u.Z + c;
+    return M;
+}
+
+struct Structure {
+    std::string nom;
+    std::function<Definition_Machine()> construire;
+};
+
+const std::vector<Structure>& structures_5_axes() {
+    static const std::vector<Structure> s = {
+        {"tete_fourche", tete_fourche},
+        {"table_table", table_table},
+        {"tete_table", tete_table},
+        {"mandrin_4_axes", machine_mandrin},
+    };
+    return s;
+}
+
+const std::vector<Structure>& toutes_structures() {
+    static const std::vector<Structure> s = {
+        {"fraiseuse_table_mobile", fraiseuse_table_mobile},
+        {"portique", portique},
+        {"tete_fourche", tete_fourche},
+        {"table_table", table_table},
+        {"tete_table", tete_table},
+        {"mandrin_4_axes", machine_mandrin},
+    };
+    return s;
+}
+
+bool est_rotatif(char l) { return l == 'A' || l == 'B' || l == 'C'; }
+
+float angle_programme(const Position_Programme& p, char l) { return l == 'A' ? p.A : l == 'B' ? p.B : p.C; }
+void definir_angle(Position_Programme& p, char l, float v) { (l == 'A' ? p.A : l == 'B' ? p.B : p.C) = v; }
+
+// A random position of every axis within its limits (rotary limits capped at one turn), and a
+// random target with the rotary words within their limits.
+struct Tirage {
+    std::mt19937 rng;
+    double uniforme(double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); }
+
+    void positionner(Definition_Machine& m) {
+        for (int i = 1; i <= m.NB_axe; ++i) {
+            Element_Machine& e = element(m, i);
+            const double a = std::max<double>(e.Mini_axe, -360), b = std::min<double>(e.Maxi_axe, 360);
+            e.Valeur = static_cast<float>(uniforme(a, b));
+        }
+    }
+    Position_Programme cible(const Definition_Machine& m) {
+        Position_Programme p{uniforme(-200, 200), uniforme(-200, 200), uniforme(-150, 150)};
+        for (int i = 1; i <= m.NB_axe; ++i) {
+            const Element_Machine& e = m.Elements[static_cast<std::size_t>(i)];
+            const char l = Lettre_Axe(e);
+            if (est_rotatif(l))
+                definir_angle(p, l, static_cast<float>(uniforme(std::max<double>(e.Mini_axe, -360), std::min<double>(e.Maxi_axe, 360))));
+        }
+        return p;
+    }
+};
+
+Repere_Programme repere_incline() {
+    Repere_Programme r;
+    Definir_Repere_Programme(r, {12.5, -7.0, 30.0}, 17.0);
+    return r;
+}
+
+void monter_outil(Definition_Machine& m, float L) {
+    m.Outil_Courant = 3;
+    m.Longueur_Outil_Courant = L;
+}
+
+// With RTCP on, the axis values computed for a target bring the driven point onto it, whatever
+// the machine stood at before and whatever the angles: the inverse and the placement agree.
+TEST(Cinematique, RoundTripWithRtcpReachesTheProgrammedPoint) {
+    for (const Structure& s : structures_5_axes()) {
+        SCOPED_TRACE(s.nom);
+        Definition_Machine m = s.construire();
+        monter_outil(m, 87.5f);
+        Etat_Cinematique etat;
+        etat.RTCP = true;
+        const Repere_Programme repere = repere_incline();
+        Tirage tirage{std::mt19937(20240611u)};
+        double ecart_maxi = 0.0, ecart_maxi_simple = 0.0;
+        for (int n = 0; n < 300; ++n) {
+            tirage.positionner(m);
+            const Position_Programme cible = tirage.cible(m);
+            const Position_Auxiliaire aux;
+            const Valeurs_Axes v = Calculer_Axes(m, etat, repere, cible, aux);
+            // The rotary axes take the programmed angles.
+            for (int i = 1; i <= m.NB_axe; ++i) {
+                const char l = Lettre_Axe(element(m, i));
+                if (est_rotatif(l)) {
+                    EXPECT_EQ(v[i], angle_programme(cible, l));
+                }
+            }
+            Placer_Elements(m, v, etat);
+            const Vecteur3D attendu = programme_vers_machine(repere, {cible.X, cible.Y, cible.Z});
+            ecart_maxi = std::max(ecart_maxi, distance(etat.Point_Pilote, attendu));
+            // The same through the single-precision axis values the model stores.
+            Placer_Elements(m, etat);
+            ecart_maxi_simple = std::max(ecart_maxi_simple, distance(etat.Point_Pilote, attendu));
+        }
+        EXPECT_LT(ecart_maxi, kTolerance);
+        // A float holds about 7 digits: a few hundred millimetres keep some 1e-5 mm.
+        EXPECT_LT(ecart_maxi_simple, 2e-4);
+    }
+}
+
+// With RTCP off the rotary axes still turn, but the linear axes are those of the same target with
+// the rotary words at 0, so the driven point misses a target programmed with tilted axes.
+TEST(Cinematique, WithoutRtcpLinearAxesIgnoreTheRotaryWords) {
+    for (const Structure& s : structures_5_axes()) {
+        SCOPED_TRACE(s.nom);
+        Definition_Machine m = s.construire();
+        monter_outil(m, 60.0f);
+        Etat_Cinematique sans_rtcp;
+        Etat_Cinematique avec_rtcp;
+        avec_rtcp.RTCP = true;
+        const Repere_Programme repere = repere_incline();
+        Tirage tirage{std::mt19937(7u)};
+        double ecart_mini = 1e9;
+        for (int n = 0; n < 100; ++n) {
+            tirage.positionner(m);
+            const Position_Programme cible = tirage.cible(m);
+            Position_Programme a_zero = cible;
+            a_zero.A = a_zero.B = a_zero.C = 0.0f;
+            const Valeurs_Axes off = Calculer_Axes(m, sans_rtcp, repere, cible, {});
+            const Valeurs_Axes zero = Calculer_Axes(m, avec_rtcp, repere, a_zero, {});
+            for (int i = 1; i <= m.NB_axe; ++i) {
+                const char l = Lettre_Axe(element(m, i));
+                if (est_rotatif(l)) EXPECT_EQ(off[i], angle_programme(cible, l));
+                else EXPECT_NEAR(off[i], zero[i], 1e-9) << "axis " << i;
+            }
+            Placer_Elements(m, off, sans_rtcp);
+            // Only targets whose angles are at least 10° from a whole turn make the miss measurable.
+            bool incline = true;
+            for (int i = 1; i <= m.NB_axe; ++i) {
+                const char l = Lettre_Axe(element(m, i));
+                const double reste = std::fmod(std::fabs(angle_programme(cible, l)), 360.0);
+                if (est_rotatif(l) && (reste < 10.0 || reste > 350.0)) incline = false;
+            }
+            if (incline)
+                ecart_mini = std::min(ecart_mini, distance(sans_rtcp.Point_Pilote,
+                                                           programme_vers_machine(repere, {cible.X, cible.Y, cible.Z})));
+        }
+        EXPECT_GT(ecart_mini, 1.0);
+    }
+}
+
+// The NC convention: a positive X (Y, Z) moves the tool +X (+Y, +Z) relative to the workpiece,
+// on the table side as well as on the tool side, and the inverse agrees.
+TEST(Cinematique, PositiveLinearWordMovesTheToolPositivelyRelativeToTheWorkpiece) {
+    for (const Structure& s : toutes_structures()) {
+        SCOPED_TRACE(s.nom);
+        Definition_Machine m = s.construire();
+        monter_outil(m, 50.0f);
+        Etat_Cinematique etat;
+        etat.RTCP = true;
+        for (char l : {'X', 'Y', 'Z'}) {
+            SCOPED_TRACE(std::string(1, l));
+            const int axe = Numero_Axe(m, l);
+            ASSERT_GT(axe, 0);
+            for (auto& e : m.Elements) e.Valeur = 0.0f;
+            Placer_Elements(m, etat);
+            const Vecteur3D avant = etat.Point_Pilote;
+            element(m, axe).Valeur = 10.0f;
+            Placer_Elements(m, etat);
+            const Vecteur3D pas{l == 'X' ? 10.0 : 0.0, l == 'Y' ? 10.0 : 0.0, l == 'Z' ? 10.0 : 0.0};
+            expect_proche(etat.Point_Pilote - avant, pas);
+            // Programming the point 10 mm further along that letter asks 10 more of the axis.
+            const Vecteur3D cible = avant + pas + pas;
+            const Valeurs_Axes v = Calculer_Axes(m, etat, Repere_Programme{}, {cible.X, cible.Y, cible.Z}, {});
+            EXPECT_NEAR(v[axe], 20.0, 1e-9);
+        }
+    }
+}
+
+TEST(Cinematique, ResoudreAngleCases) {
+    struct Cas {
+        const char* nom;
+        double courant, programme;
+        int type;
+        bool machine;
+        double attendu;
+    };
+    const Cas cas[] = {
+        {"modulo 350 to 10 goes forward", 350, 10, kAxeRotationModulo, false, 370},
+        {"modulo 10 to 350 goes back", 10, 350, kAxeRotationModulo, false, -10},
+        {"modulo keeps whole turns", 730, 20, kAxeRotationModulo, false, 740},
+        {"modulo from a negative angle", -350, 0, kAxeRotationModulo, false, -360},
+        {"modulo half a turn goes forward", 0, 180, kAxeRotationModulo, false, 180},
+        {"modulo programmed beyond a turn", 10, 725, kAxeRotationModulo, false, 5},
+        {"roll-over negative word turns back", 350, -10, kAxeRotationRollOver, false, 10},
+        {"roll-over positive word turns forward", 10, 350, kAxeRotationRollOver, false, 350},
+        {"roll-over zero counts as positive", -30, 0, kAxeRotationRollOver, false, 0},
+        {"plain rotation takes the word", 350, 10, kAxeRotation, false, 10},
+        {"machine coordinates take the word", 350, 10, kAxeRotationModulo, true, 10},
+        {"non-finite word keeps the current angle", 42, std::nan(""), kAxeRotationModulo, false, 42},
+        {"non-finite current angle counts as 0", std::nan(""), 90, kAxeRotationRollOver, false, 90},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        EXPECT_DOUBLE_EQ(Resoudre_Angle(c.courant, c.programme, c.type, c.machine), c.attendu);
+    }
+}
+
+// A mounted tool of set length L and solid length H, in a head turned A90: the driven point is L
+// and the tip H out of the spindle nose along the tilted spindle.
+TEST(Cinematique, ToolPointsFollowTheTiltedSpindle) {
+    Definition_Machine m = tete_fourche();
+    element(m, 5).Valeur = 90.0f;  // A
+    Etat_Cinematique etat;
+    etat.Longueur_Solide_Outil = 120.0;
+
+    // No tool: both points are the spindle nose. Derived by hand: Z origin (0, 0, 700), C origin
+    // (0, 0, -50), A origin (0, 20, -150), then the spindle origin (0, -20, -180) turned 90° about
+    // X, (0, 180, -20): the nose is at (0, 200, 480).
+    Placer_Elements(m, etat);
+    expect_proche(etat.Point_Pilote, {0, 200, 480});
+    expect_proche(etat.Bout_Outil, {0, 200, 480});
+
+    monter_outil(m, 100.0f);
+    Placer_Elements(m, etat);
+    expect_proche(etat.Axe_Outil, {0, -1, 0});
+    expect_proche(etat.Point_Pilote, {0, 300, 480});
+    expect_proche(etat.Bout_Outil, {0, 320, 480});
+    expect_proche(etat.Direction_X, {1, 0, 0});
+    expect_proche(etat.Direction_Y, {0, 0, 1});
+    expect_proche(translation(etat.Placement_Outil), etat.Point_Pilote);
+    expect_proche({etat.Placement_Outil.m[8], etat.Placement_Outil.m[9], etat.Placement_Outil.m[10]}, etat.Axe_Outil);
+
+    // Unmounted: the lengths no longer count.
+    m.Outil_Courant = 0;
+    Placer_Elements(m, etat);
+    expect_proche(etat.Point_Pilote, {0, 200, 480});
+}
+
+// Whatever the spindle vector, the tool hangs along minus its direction, the tool solid's local Z
+// runs along it, and the inverse uses the same offset. A zero vector reads as (0, 0, 1).
+TEST(Cinematique, SpindleDirectionRuleForHorizontalAndOtherSpindles) {
+    struct Cas {
+        const char* nom;
+        Vecteur3D vecteur;
+        Vecteur3D direction;
+    };
+    const double r = 1.0 / std::sqrt(2.0);
+    const Cas cas[] = {
+        {"vertical", {0, 0, 1}, {0, 0, 1}},
+        {"horizontal along X", {1, 0, 0}, {1, 0, 0}},
+        {"horizontal along Y", {0, 1, 0}, {0, 1, 0}},
+        {"horizontal along -X", {-1, 0, 0}, {-1, 0, 0}},
+        {"pointing up", {0, 0, -1}, {0, 0, -1}},
+        {"inclined, not unit", {3, 0, 3}, {r, 0, r}},
+        {"zero vector", {0, 0, 0}, {0, 0, 1}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        Definition_Machine m = portique();
+        element(m, 4).Vecteur = c.vecteur;
+        monter_outil(m, 75.0f);
+        Etat_Cinematique etat;
+        etat.RTCP = true;
+        etat.Longueur_Solide_Outil = 90.0;
+        Placer_Elements(m, etat);
+        const Vecteur3D nez = translation(element(m, 4).Placement);
+        expect_proche(etat.Axe_Outil, c.direction);
+        expect_proche(etat.Point_Pilote, nez - 75.0 * c.direction);
+        expect_proche(etat.Bout_Outil, nez - 90.0 * c.direction);
+        const Matrice4x4& T = etat.Placement_Outil;
+        expect_proche({T.m[8], T.m[9], T.m[10]}, c.direction);
+        // The tool frame stays a rotation: unit, orthogonal columns.
+        const Vecteur3D x{T.m[0], T.m[1], T.m[2]}, y{T.m[4], T.m[5], T.m[6]};
+        EXPECT_NEAR(length(x), 1.0, 1e-12);
+        EXPECT_NEAR(dot(x, y), 0.0, 1e-12);
+        expect_proche(cross(x, y), c.direction);
+        // The inverse puts that driven point on the target.
+        const Valeurs_Axes v = Calculer_Axes(m, etat, repere_incline(), {40, -25, 10}, {});
+        Placer_Elements(m, v, etat);
+        expect_proche(etat.Point_Pilote, programme_vers_machine(repere_incline(), {40, -25, 10}), kTolerance);
+    }
+}
+
+// The chuck places each jaw on itself, not one on the other; the jaws come after the spindle and
+// are still placed, once.
+TEST(Cinematique, ChuckPlacesEveryJawOnItsOwnFrame) {
+    Definition_Machine m = machine_mandrin();
+    ASSERT_EQ(m.Elements.size(), 9u);
+    ASSERT_EQ(m.Element_Pilote, 5);
+    ASSERT_EQ(element(m, 0).Type_axe, kAxeMandrin);
+    for (int j = 6; j <= 8; ++j) element(m, j).Valeur = 25.0f;
+    element(m, 1).Valeur = 30.0f;  // A: turns the machine about the workpiece, not the jaws
+    Etat_Cinematique etat;
+    Placer_Elements(m, etat);
+    for (int j = 6; j <= 8; ++j) {
+        SCOPED_TRACE(j);
+        const Vecteur3D u = element(m, j).Vecteur;
+        const Matrice4x4 attendu = multiply(element(m, 0).Placement, translation_matrice(Vecteur3D{15, 0, 0} + 25.0 * u));
+        expect_matrice_proche(element(m, j).Placement, attendu);
+    }
+    // The chuck itself holds the workpiece frame.
+    expect_matrice_proche(element(m, 0).Placement, Matrice4x4::identite());
+}
+
+// A chuck further down a chain: the jaws take the chuck's placement, turned table and all.
+TEST(Cinematique, ChuckOnATurningElementCarriesItsJaws) {
+    Definition_Machine m = machine_de({{"Base", 99, {0, 0, 0}, {0, 0, 1}},
+                                       {"C", 1, {0, 0, 0}, {0, 0, 1}},
+                                       {"Mandrin", 9, {50, 0, 0}, {0, 0, 1}, 0, 1, 4},
+                                       {"Broche", 99, {0, 0, 100}, {0, 0, 1}},
+                                       {"Mors1", 7, {10, 0, 0}, {1, 0, 0}},
+                                       {"Mors2", 7, {-10, 0, 0}, {-1, 0, 0}}},
+                                      0, 3, 1);
+    element(m, 1).Valeur = 90.0f;
+    element(m, 4).Valeur = 5.0f;
+    element(m, 5).Valeur = 7.0f;
+    Etat_Cinematique etat;
+    Placer_Elements(m, etat);
+    const Matrice4x4 mandrin = multiply(rotation_matrice({0, 0, 1}, 90), translation_matrice({50, 0, 0}));
+    expect_matrice_proche(element(m, 2).Placement, mandrin);
+    expect_matrice_proche(element(m, 4).Placement, multiply(mandrin, translation_matrice({15, 0, 0})));
+    expect_matrice_proche(element(m, 5).Placement, multiply(mandrin, translation_matrice({-17, 0, 0})));
+    // The chuck carries what follows it in the main walk.
+    expect_proche(etat.Point_Pilote, {0, 50, 100});
+}
+
+// Side chains: an associated element is placed on its head, and the walk goes on from the head's
+// placement; kinds 5, 7 and 8 move nothing that follows them.
+TEST(Cinematique, SideChainsAndBranchKinds) {
+    // X (kind 2) carries a side chain 5 -> 6; element 2 is the kind under test.
+    auto machine = [](std::int16_t type_2) {
+        return machine_de({{"Base", 99, {0, 0, 0}, {0, 0, 1}},
+                           {"X", 2, {0, 0, 0}, {1, 0, 0}, -1000, 1000, 5},
+                           {"Aux", type_2, {100, 0, 0}, {0, 1, 0}},
+                           {"Z", 2, {0, 0, 300}, {0, 0, 1}},
+                           {"Broche", 99, {0, 0, -50}, {0, 0, 1}},
+                           {"Bras", 8, {0, 0, 10}, {0, 0, 1}, 0, 1, 6},
+                           {"Palpeur", 7, {5, 0, 0}, {0, 0, 1}}},
+                          0, 4, 3);
+    };
+    struct Cas {
+        const char* nom;
+        std::int16_t type;
+        bool porte_la_suite;  // element 3 is placed on element 2
+        Vecteur3D placement_2;  // with X = 20, element 2's value 4
+    };
+    const Cas cas[] = {
+        {"fixed", kAxeFixeLu, true, {120, 0, 0}},
+        {"translation", kAxeTranslation, true, {120, 4, 0}},
+        {"magazine axis: nothing at all", kAxeAuxiliaireMagasin, false, {20, 0, 0}},
+        {"auxiliary translation", kAxeAuxiliaireTranslation, false, {120, 4, 0}},
+        {"associated", kAxeAssocie, false, {120, 0, 0}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        Definition_Machine m = machine(c.type);
+        element(m, 1).Valeur = 20.0f;
+        element(m, 2).Valeur = 4.0f;
+        element(m, 6).Valeur = 3.0f;
+        Etat_Cinematique etat;
+        Placer_Elements(m, etat);
+        expect_proche(translation(element(m, 2).Placement), c.placement_2);
+        const Vecteur3D porteur = c.porte_la_suite ? c.placement_2 : Vecteur3D{20, 0, 0};
+        expect_proche(translation(element(m, 3).Placement), porteur + Vecteur3D{0, 0, 300});
+        expect_proche(etat.Point_Pilote, porteur + Vecteur3D{0, 0, 250});
+        // The side chain hangs on X, element after element.
+        expect_proche(translation(element(m, 5).Placement), {20, 0, 10});
+        expect_proche(translation(element(m, 6).Placement), {25, 0, 13});
+        // The inverse walks the same chain.
+        etat.RTCP = true;
+        const Valeurs_Axes v = Calculer_Axes(m, etat, Repere_Programme{}, {33, porteur.Y, -20}, {});
+        Placer_Elements(m, v, etat);
+        expect_proche(etat.Point_Pilote, {33, porteur.Y, -20}, kTolerance);
+    }
+}
+
+// The magazine hangs on the chain before PositionMagasin; a carousel turns by its place number.
+TEST(Cinematique, MagazineHangsOnTheChainBeforeItsPosition) {
+    Definition_Machine m = portique();
+    m.PositionMagasin = 3;  // carried by Table, X, Y
+    m.NB_outil = 8;
+    m.Magasin.Type_axe = kAxeRotation;
+    m.Magasin.Origine = {0, 100, 200};
+    m.Magasin.Vecteur = {0, 0, 1};
+    m.Magasin.Maxi_axe = 8;
+    m.Magasin.Valeur = 3;  // place 3: two places turned, 90°
+    element(m, 1).Valeur = 10.0f;
+    element(m, 2).Valeur = 20.0f;
+    element(m, 3).Valeur = -30.0f;
+    Etat_Cinematique etat;
+    Placer_Elements(m, etat);
+    expect_matrice_proche(m.Magasin.Placement,
+                          multiply(translation_matrice({10, 120, 200}), rotation_matrice({0, 0, 1}, 90)));
+    // A rack does not turn.
+    m.Magasin.Type_axe = kAxeFixe;
+    Placer_Elements(m, etat);
+    expect_matrice_proche(m.Magasin.Placement, translation_matrice({10, 120, 200}));
+}
+
+TEST(Cinematique, MagazineAxisKindContributesNoOffset) {
+    Definition_Machine avec = machine_de({{"Table", 99, {0, 0, 0}, {0, 0, 1}},
+                                          {"X", 2, {0, 0, 0}, {1, 0, 0}},
+                                          {"Y", 2, {0, 0, 0}, {0, 1, 0}},
+                                          {"Z", 2, {0, 0, 600}, {0, 0, 1}},
+                                          {"Carrousel", 5, {100, 50, 0}, {0, 0, 1}},
+                                          {"Broche", 99, {0, 0, -100}, {0, 0, 1}}},
+                                         0, 5, 3);
+    Definition_Machine sans = portique();
+    for (Definition_Machine* m : {&avec, &sans}) {
+        element(*m, 1).Valeur = 12.0f;
+        element(*m, 3).Valeur = -40.0f;
+    }
+    element(avec, 4).Valeur = 3.0f;
+    Etat_Cinematique a, b;
+    Placer_Elements(avec, a);
+    Placer_Elements(sans, b);
+    expect_proche(a.Point_Pilote, b.Point_Pilote);
+    expect_matrice_proche(element(avec, 4).Placement, element(avec, 3).Placement);
+}
+
+// In pivot mode the inverse addresses the pivot element, but only once a rotary word has been
+// programmed. The pivot here is a marker hung on C at the A axis, with a zero vector: the
+// programmed point is the pivot itself, the tool length left to the program.
+TEST(Cinematique, PivotModeOnlyAfterTheFirstRotaryWord) {
+    Definition_Machine m = tete_fourche();
+    m.Elements.push_back({});
+    Element_Machine& pivot = m.Elements.back();
+    pivot.Nom = "Pivot";
+    pivot.Type_axe = kAxeAssocie;
+    pivot.Origine = {0, 20, -150};
+    element(m, 4).ElementAssocie = 7;
+    m.Element = 7;
+    m.Element_Pivot = 7;
+    m.Mode_Pivot = 1;
+    monter_outil(m, 80.0f);
+    const Position_Programme cible{30, -40, 20, 25.0f, 0.0f, 60.0f};
+    const Vecteur3D point{30, -40, 20};
+
+    struct Cas {
+        const char* nom;
+        std::int16_t mode;
+        bool mot_rotatif;
+        bool sur_pivot;
+    };
+    const Cas cas[] = {
+        {"before any rotary word: the driven point", 1, false, false},
+        {"after a rotary word: the pivot", 1, true, true},
+        {"pivot mode off: the driven point", 0, true, false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        m.Mode_Pivot = c.mode;
+        Etat_Cinematique etat;
+        etat.RTCP = true;
+        etat.Mot_Rotatif_Programme = c.mot_rotatif;
+        EXPECT_EQ(Indice_Element_Fin(m, etat), c.sur_pivot ? 7 : 6);
+        const Valeurs_Axes v = Calculer_Axes(m, etat, Repere_Programme{}, cible, {});
+        Placer_Elements(m, v, etat);
+        const Vecteur3D atteint = c.sur_pivot ? translation(element(m, 7).Placement) : etat.Point_Pilote;
+        expect_proche(atteint, point, kTolerance);
+        // The two points differ by the pivot distance and the tool, so each case is told apart.
+        EXPECT_GT(distance(translation(element(m, 7).Placement), etat.Point_Pilote), 100.0);
+    }
+}
+
+// U, V, W axes in the chain take their words and X, Y, Z make up for them; an auxiliary
+// translation (kind 7) keeps its value.
+TEST(Cinematique, AuxiliaryAxesTakeTheirWords) {
+    Definition_Machine m = machine_de({{"Table", 99, {0, 0, 0}, {0, 0, 1}},
+                                       {"X", 2, {0, 0, 0}, {1, 0, 0}},
+                                       {"Y", 2, {0, 0, 0}, {0, 1, 0}},
+                                       {"Z", 2, {0, 0, 600}, {0, 0, 1}},
+                                       {"W", 2, {0, 0, 0}, {0, 0, 1}},
+                                       {"U", 7, {0, 0, 0}, {1, 0, 0}},
+                                       {"Broche", 99, {0, 0, -100}, {0, 0, 1}}},
+                                      0, 6, 5);
+    element(m, 5).Valeur = 7.0f;
+    Etat_Cinematique etat;
+    const Valeurs_Axes v = Calculer_Axes(m, etat, Repere_Programme{}, {10, 20, 30}, {99.0f, 0.0f, -40.0f});
+    EXPECT_EQ(v[4], -40.0);  // W: its word
+    EXPECT_EQ(v[5], 7.0);    // U of kind 7: unchanged
+    Placer_Elements(m, v, etat);
+    expect_proche(etat.Point_Pilote, {10, 20, 30}, kTolerance);
+    EXPECT_NEAR(v[3], 30 - 500 + 40, 1e-9);  // Z takes up the quill
+}
+
+// In machine coordinates the words go to the axes of their names; absent words leave the axes.
+TEST(Cinematique, MachineCoordinatesTakeTheWordsAsAxisValues) {
+    Definition_Machine m = tete_fourche();
+    for (int i = 1; i <= 5; ++i) element(m, i).Valeur = static_cast<float>(i);
+    Etat_Cinematique etat;
+    etat.Coordonnees_Machine = true;
+    etat.RTCP = true;
+    const Valeurs_Axes v =
+        Calculer_Axes(m, etat, repere_incline(), {-100, 50, -25, 45.0f, 0.0f, 90.0f}, {}, kMotX | kMotC);
+    EXPECT_EQ(v[1], -100.0);  // X, not through the program frame
+    EXPECT_EQ(v[2], 2.0);
+    EXPECT_EQ(v[3], 3.0);
+    EXPECT_EQ(v[4], 90.0);  // C
+    EXPECT_EQ(v[5], 5.0);   // A: no word
+}
+
+// Position_Chaine is where the chain end would be with the rotary axes at 0; programming it back
+// without RTCP leaves the linear axes where they are.
+TEST(Cinematique, ChainPositionCountsRotaryAxesAsZero) {
+    for (const Structure& s : structures_5_axes()) {
+        SCOPED_TRACE(s.nom);
+        Definition_Machine m = s.construire();
+        monter_outil(m, 70.0f);
+        Tirage tirage{std::mt19937(99u)};
+        tirage.positionner(m);
+        const Vecteur3D chaine = Position_Chaine(m);
+
+        Definition_Machine a_zero = m;
+        for (int i = 1; i <= a_zero.NB_axe; ++i)
+            if (est_rotatif(Lettre_Axe(element(a_zero, i)))) element(a_zero, i).Valeur = 0.0f;
+        Etat_Cinematique etat;
+        Placer_Elements(a_zero, etat);
+        // Along the fixed element's directions, which are the machine frame's with the rotary axes at 0.
+        expect_proche(chaine, etat.Point_Pilote);
+
+        const Repere_Programme repere = repere_incline();
+        const Vecteur3D p = machine_vers_programme(repere, chaine);
+        Position_Programme cible{p.X, p.Y, p.Z};
+        for (int i = 1; i <= m.NB_axe; ++i) {
+            const char l = Lettre_Axe(element(m, i));
+            if (est_rotatif(l)) definir_angle(cible, l, element(m, i).Valeur);
+        }
+        Etat_Cinematique sans_rtcp;
+        const Valeurs_Axes v = Calculer_Axes(m, sans_rtcp, repere, cible, {});
+        for (int i = 1; i <= m.NB_axe; ++i) EXPECT_NEAR(v[i], element(m, i).Valeur, 1e-9) << "axis " << i;
+    }
+}
+
+// Hostile machines: loops, indices outside the list, non-finite values, zero vectors. Each ends
+// with the result documented in the header.
+TEST(Cinematique, HostileMachinesGiveDefinedResults) {
+    {
+        SCOPED_TRACE("side chain looping back on itself");
+        Definition_Machine m = machine_de({{"Base", 99, {0, 0, 0}, {0, 0, 1}, 0, 1, 3},
+                                           {"Broche", 99, {0, 0, 100}, {0, 0, 1}},
+                                           {"B2", 8, {0, 1, 0}, {0, 0, 1}, 0, 1, 3},
+                                           {"B3", 8, {1, 0, 0}, {0, 0, 1}, 0, 1, 2},
+                                           {"Soi", 8, {0, 0, 1}, {0, 0, 1}, 0, 1, 4}},
+                                          0, 1, 0);
+        Etat_Cinematique etat;
+        Placer_Elements(m, etat);
+        expect_proche(translation(element(m, 3).Placement), {1, 0, 0});
+        expect_proche(translation(element(m, 2).Placement), {1, 1, 0});
+        expect_proche(etat.Point_Pilote, {0, 0, 100});
+        const Valeurs_Axes v = Calculer_Axes(m, etat, Repere_Programme{}, {1, 2, 3}, {});
+        EXPECT_EQ(v, Valeurs_Axes{});
+    }
+    {
+        SCOPED_TRACE("driven, fixed and associated indices outside the list");
+        for (int pilote : {50, -3}) {
+            Definition_Machine m = portique();
+            m.Element_Pilote = static_cast<std::int16_t>(pilote);
+            m.Element_Fixe = -1;
+            element(m, 2).ElementAssocie = -7;
+            element(m, 3).ElementAssocie = 400;
+            m.Element_Pivot = 99;
+            m.Mode_Pivot = 1;
+            Etat_Cinematique etat;
+            etat.Mot_Rotatif_Programme = true;
+            EXPECT_EQ(Indice_Element_Pilote(m), 4);  // the last element carries the tool
+            EXPECT_EQ(Indice_Element_Fin(m, etat), 4);
+            const Valeurs_Axes v = Calculer_Axes(m, etat, Repere_Programme{}, {5, 6, -7}, {});
+            Placer_Elements(m, v, etat);
+            expect_proche(etat.Point_Pilote, {5, 6, -7}, kTolerance);
+        }
+    }
+    {
+        SCOPED_TRACE("non-finite axis values and origins count as 0");
+        Definition_Machine m = portique();
+        element(m, 1).Valeur = std::nanf("");
+        element(m, 2).Valeur = 20.0f;
+        element(m, 3).Origine.X = std::numeric_limits<double>::infinity();
+        Etat_Cinematique etat;
+        Placer_Elements(m, etat);
+        expect_proche(etat.Point_Pilote, {0, 20, 500});
+        // A non-finite target leaves the axes where they are.
+        element(m, 1).Valeur = 4.0f;
+        const Valeurs_Axes v = Calculer_Axes(m, etat, Repere_Programme{}, {std::nan(""), 1, 2}, {});
+        EXPECT_EQ(v[1], 4.0);
+        EXPECT_TRUE(std::isfinite(v[2]) && std::isfinite(v[3]));
+    }
+    {
+        SCOPED_TRACE("zero vectors move nothing");
+        Definition_Machine m = tete_fourche();
+        element(m, 1).Vecteur = {0, 0, 0};
+        element(m, 5).Vecteur = {0, 0, 0};
+        element(m, 1).Valeur = 50.0f;
+        element(m, 5).Valeur = 45.0f;
+        Etat_Cinematique etat;
+        Placer_Elements(m, etat);
+        expect_proche(etat.Point_Pilote, {0, 0, 320});
+    }
+    {
+        SCOPED_TRACE("no element at all");
+        Definition_Machine m;
+        m.Elements.clear();
+        m.NB_axe = 3;
+        m.PositionMagasin = 1;
+        Etat_Cinematique etat;
+        etat.Point_Pilote = {1, 2, 3};
+        Placer_Elements(m, etat);
+        expect_proche(etat.Point_Pilote, {0, 0, 0});
+        EXPECT_EQ(Calculer_Axes(m, etat, Repere_Programme{}, {1, 2, 3}, {}), Valeurs_Axes{});
+        expect_proche(Position_Chaine(m), {0, 0, 0});
+    }
+    {
+        SCOPED_TRACE("more elements than the walk holds");
+        Definition_Machine m;
+        m.Elements.assign(kElementMaxi + 50, Element_Machine{});
+        for (auto& e : m.Elements) {
+            e.Type_axe = kAxeFixeLu;
+            e.Origine = {0, 0, 1};
+            e.ElementAssocie = static_cast<std::int16_t>(kElementMaxi + 10);
+        }
+        m.Element_Pilote = static_cast<std::int16_t>(kElementMaxi + 20);
+        Etat_Cinematique etat;
+        Placer_Elements(m, etat);
+        expect_proche(etat.Point_Pilote, {0, 0, kElementMaxi + 1.0});
+        expect_matrice_proche(m.Elements.back().Placement, Matrice4x4::identite());
+    }
+}
+
+// Placing the machine and solving a target happen at every interpolation step: no allocation.
+TEST(Cinematique, PerStepFunctionsDoNotAllocate) {
+    g_allocations = 0;
+    g_compter_allocations = true;
+    ::operator delete(::operator new(16));  // a direct call, which the compiler may not elide
+    g_compter_allocations = false;
+    if (g_allocations == 0) GTEST_SKIP() << "another allocation counter is in place";
+
+    Definition_Machine m = tete_fourche();
+    m.Elements.push_back({});  // a chuck side element, for the side-chain path
+    m.Elements.back().Type_axe = kAxeAssocie;
+    element(m, 0).ElementAssocie = 7;
+    monter_outil(m, 80.0f);
+    Etat_Cinematique etat;
+    etat.RTCP = true;
+    const Repere_Programme repere = repere_incline();
+    Placer_Elements(m, etat);
+
+    g_allocations = 0;
+    g_compter_allocations = true;
+    for (int n = 0; n < 100; ++n) {
+        const Position_Programme cible{n * 1.0, -n * 0.5, 10.0, 20.0f, 0.0f, static_cast<float>(n)};
+        const Valeurs_Axes v = Calculer_Axes(m, etat, repere, cible, {});
+        Placer_Elements(m, v, etat);
+        Placer_Elements(m, etat);
+        (void)Position_Chaine(m);
+    }
+    g_compter_allocations = false;
+    EXPECT_EQ(g_allocations, 0);
+}
+
+}  // namespace
+}  // namespace kestrel

@@ -1,0 +1,727 @@
+#include "nc/block_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "session/app_state.h"
+#include "base/catalogue.h"
+#include "base/number_text.h"
+#include "nc/bloc_iso.h"
+#include "nc/variables.h"
+#include "support/recording_ui.h"
+
+namespace kestrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------------------------
+// Normalisation
+// ---------------------------------------------------------------------------------------------
+
+TEST(NormaliserBloc, Table) {
+    struct Cas {
+        std::string ligne, bloc;
+    };
+    const std::vector<Cas> cas = {
+        {"N10G1X10.5Y-3", "N10 G1 X10.5 Y-3"},
+        {"G0X5", "G00 X5"},
+        {"G0", "G00"},
+        {"X1 G0", "X1 G00"},
+        {"G01X1", "G01 X1"},
+        {"G00X1", "G00 X1"},
+        // Only the first "G0" of the line is looked at.
+        {"G05 G0 X1", "G05 G0 X1"},
+        // The G0 rule looks at the text as written, before it is made upper case.
+        {"g0x5", "G0 X5"},
+        {"T1M6", "T1 M6"},
+        {"x10.5y-3 (long y5)", "X10.5 Y-3 (LONG Y5)"},
+        // Characters that continue a number get no space before them.
+        {"$#1=2,3[4]5)", "$#1=2,3[4]5)"},
+        {"X1.5)", "X1.5)"},
+        {"X1(C)", "X1 (C)"},
+        {"X1;C", "X1 ;C"},
+        // An exponent is cut from its mantissa, as the rule says.
+        {"X1E5", "X1 E5"},
+        // Tabs become spaces, line breaks go wherever they are, trailing blanks go, leading ones stay.
+        {"N10\tG1\tX5\r\n", "N10 G1 X5"},
+        {"G\r0X1\n", "G00 X1"},
+        {"  G1 X1  \t ", "  G1 X1"},
+        {"", ""},
+        {"\r\n", ""},
+        {"   ", ""},
+        // Bytes beyond ASCII are kept as they are (UTF-8 stays valid): only ASCII letters change.
+        {"(pièce 1é)", "(PIèCE 1 é)"},
+    };
+    std::string bloc = "previous content";
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.ligne);
+        Normaliser_Bloc(c.ligne, bloc);
+        EXPECT_EQ(bloc, c.bloc);
+        EXPECT_EQ(Normaliser_Bloc(c.ligne), c.bloc);
+    }
+    // The buffer may be given its own text.
+    bloc = "n10g0x1.5(a)";
+    Normaliser_Bloc(bloc, bloc);
+    EXPECT_EQ(bloc, "N10 G0 X1.5 (A)");
+}
+
+TEST(NormaliserBloc, GarbageBytesGiveABoundedCleanText) {
+    std::mt19937 rng(12345);
+    std::string ligne, bloc;
+    for (int essai = 0; essai < 2000; ++essai) {
+        ligne.resize(rng() % 200);
+        for (char& c : ligne) c = static_cast<char>(rng() & 0xFF);
+        Normaliser_Bloc(ligne, bloc);
+        SCOPED_TRACE(essai);
+        ASSERT_LE(bloc.size(), 2 * ligne.size() + 1);
+        for (const char c : bloc) {
+            ASSERT_NE(c, '\r');
+            ASSERT_NE(c, '\n');
+            ASSERT_NE(c, '\t');
+            ASSERT_FALSE(c >= 'a' && c <= 'z');
+        }
+        ASSERT_TRUE(bloc.empty() || bloc.back() != ' ');
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading blocks
+// ---------------------------------------------------------------------------------------------
+
+class LectureBloc : public ::testing::Test {
+protected:
+    LectureBloc() {
+        // Each class gets its own colour, so that the colour shows which class was chosen.
+        for (int k = 0; k < kNbCouleursLignes; ++k)
+            app.reglages_machine.Couleurs_Lignes[static_cast<std::size_t>(k)] = 1000 + k;
+        app.reglages_machine.CodeIso.Code_NumProg = "%";
+        app.reglages_machine.CodeIso.Code_Commentaire_Debut = "(";
+        app.reglages.UniteTravail = "MM";
+        Initialiser_Lecteur(lecteur, app.reglages);
+    }
+
+    Couleur_Bloc lire(std::string_view ligne) {
+        Normaliser_Bloc(ligne, bloc);
+        return Lire_Bloc(app, lecteur, bloc, position, auxiliaire);
+    }
+
+    testing::RecordingUi ui;
+    AppState app{ui};
+    Lecteur_ISO lecteur;
+    std::string bloc;
+    Position_Programme position;
+    Position_Auxiliaire auxiliaire;
+};
+
+std::optional<Couleur_Ligne> classe_nommee(std::string_view nom) {
+    if (nom == "none") return std::nullopt;
+    for (int k = 0; k < kNbCouleursLignes; ++k)
+        if (kClesCouleursLignes[static_cast<std::size_t>(k)] == "COULEUR_" + std::string(nom))
+            return static_cast<Couleur_Ligne>(k);
+    ADD_FAILURE() << "unknown colour class " << nom;
+    return std::nullopt;
+}
+
+std::string drapeaux(const Presence_Mots& p) {
+    std::string r;
+    const std::pair<bool, const char*> tous[] = {
+        {p.N, "N"}, {p.G, "G"}, {p.motion_g, "motion"}, {p.M, "M"}, {p.T, "T"}, {p.F, "F"}, {p.S, "S"},
+        {p.H, "H"}, {p.X, "X"}, {p.Y, "Y"}, {p.Z, "Z"}, {p.A, "A"}, {p.B, "B"}, {p.C, "C"}, {p.I, "I"},
+        {p.J, "J"}, {p.K, "K"}, {p.R, "R"}, {p.U, "U"}, {p.V, "V"}, {p.W, "W"}, {p.axis_word, "axis"},
+    };
+    for (const auto& [present, nom] : tous)
+        if (present) r += std::string(r.empty() ? "" : ",") + nom;
+    return r.empty() ? "-" : r;
+}
+
+// Checks the expectations written as "key=value" words; keys not given are not checked.
+//   N M T Tn(next tool) S H F X Y Z A B C I J K R U V W: block fields
+//   motion plane inc rel units origin sub rtcp over comp mc display: modal state
+//   flags: the exact set of presence flags ("-" for none); classe: colour class ("none" for none)
+//   unit: program unit; rot: the rotary-axis-programmed mark
+void verifier(const Lecteur_ISO& l, const Couleur_Bloc& couleur, std::string_view attendu) {
+    const Bloc_ISO& b = l.Bloc;
+    const Etat_Modal& e = l.Etat;
+    const std::map<std::string, double> valeurs = {
+        {"N", b.N}, {"M", b.M}, {"T", b.T}, {"Tn", e.tool_next}, {"S", b.S}, {"H", b.H},
+        {"X", b.Position.X}, {"Y", b.Position.Y}, {"Z", b.Position.Z}, {"A", b.Position.A},
+        {"B", b.Position.B}, {"C", b.Position.C}, {"I", b.IJK.X}, {"J", b.IJK.Y}, {"K", b.IJK.Z},
+        {"R", b.R}, {"U", b.Auxiliaire.U}, {"V", b.Auxiliaire.V}, {"W", b.Auxiliaire.W},
+        {"motion", e.motion_code}, {"plane", e.plane}, {"inc", e.incremental}, {"rel", e.relative_this_block},
+        {"units", e.units_code}, {"origin", e.origin_code}, {"sub", e.subprogram_code},
+        {"rtcp", e.rtcp_request}, {"over", e.overtravel_request}, {"comp", e.compensation_code},
+        {"mc", e.machine_coordinates}, {"display", e.positioning_display}, {"rot", l.Axe_Rotatif_Programme},
+        {"factor", l.Facteur_Unite},
+    };
+    std::istringstream mots{std::string(attendu)};
+    std::string mot;
+    while (mots >> mot) {
+        const auto egal = mot.find('=');
+        ASSERT_NE(egal, std::string::npos) << mot;
+        const std::string cle = mot.substr(0, egal), valeur = mot.substr(egal + 1);
+        if (cle == "flags") {
+            EXPECT_EQ(drapeaux(b.Presents), valeur);
+        } else if (cle == "classe") {
+            const auto c = classe_nommee(valeur);
+            EXPECT_EQ(couleur.classe, c) << "classe";
+            EXPECT_EQ(couleur.couleur, c ? 1000 + *c : 0) << "colour";
+        } else if (cle == "F") {
+            EXPECT_EQ(b.F, valeur);
+        } else if (cle == "unit") {
+            EXPECT_EQ(l.Unite_Programme, valeur);
+        } else {
+            const auto it = valeurs.find(cle);
+            ASSERT_NE(it, valeurs.end()) << "unknown key " << cle;
+            EXPECT_DOUBLE_EQ(it->second, lire_nombre(valeur)) << cle;
+        }
+    }
+}
+
+struct CasBloc {
+    std::vector<std::string> avant;  // lines read first, on the same state
+    std::string ligne;
+    std::string attendu;
+};
+
+TEST_F(LectureBloc, Table) {
+    const std::vector<CasBloc> cas = {
+        // Words and their values.
+        {{}, "N10G1X10Y5", "N=10 motion=1 X=10 Y=5 Z=0 flags=N,G,motion,X,Y,axis classe=G01"},
+        {{}, "G0X5", "motion=0 X=5 flags=G,motion,X,axis classe=G00"},
+        {{}, "G1 X-1.5 Y+2 Z.25 A90 B-45 C10", "X=-1.5 Y=2 Z=0.25 A=90 B=-45 C=10 rot=1 classe=G01"},
+        {{}, "G1 U1 V2 W3 X1", "U=1 V=2 W=3 flags=G,motion,X,U,V,W,axis rot=0"},
+        {{}, "G2 X10 Y0 I5 J0 K1 R7", "motion=2 I=5 J=0 K=1 R=7 flags=G,motion,X,Y,I,J,K,R,axis classe=G02"},
+        // A letter inside a comment is found by the search all the same: Y 5, and the G of LONG,
+        // which has no number after it, reads G0.
+        {{}, "G1 X10 (LONG Y5)", "X=10 Y=5 motion=0 flags=G,motion,X,Y,axis classe=G00"},
+        // A word that occurs twice is read at its first occurrence.
+        {{}, "G1 X1 X2", "X=1"},
+        // Bare coordinates repeat the modal motion, with its colour.
+        {{"G2 X1 Y1 I1 J0"}, "X20", "motion=2 X=20 flags=motion,X,axis classe=G02"},
+        {{"G3 X1 Y1 R5"}, "Y2", "motion=3 R=5 classe=G03"},
+        {{"CIP X1 Y1 I1=1 J1=1"}, "X2", "motion=23 classe=G23"},
+        // ... but not the motions that are not modal repeats.
+        {{"G24 X1"}, "X2", "motion=24 flags=X,axis classe=none rel=0"},
+        // N, F, S, T, H and R keep their values, the others read 0 and M reads 99.
+        {{"N5 G1 X1 Y2 F100 S200 T3 H4 R6 M8"}, "Y7", "N=5 X=0 Y=7 F=100 S=200 T=3 H=4 R=6 M=99 flags=motion,Y,axis"},
+        {{}, "/N10 G1 X1", "N=10 flags=N,G,motion,X,axis"},
+        // N counts only in the first two places.
+        {{"N7"}, "G1 N20 X1", "N=7 flags=G,motion,X,axis"},
+        {{}, "N99999999999 X1", "N=0 flags=N,motion,X,axis classe=G01"},
+        // T: tool before the point, next tool after it.
+        {{}, "T5.12", "T=5 Tn=12 flags=T classe=none"},
+        {{}, "T7", "T=7 Tn=0 flags=T"},
+        {{}, "T5.05", "T=5 Tn=5"},
+        {{}, "T5.10", "T=5 Tn=10"},
+        {{"T3"}, "T99999", "T=3 flags=-"},
+        {{"T3"}, "T5.99999", "T=3 Tn=0 flags=-"},
+        {{"T3"}, "(TOOL) X1", "T=3 classe=COMMENTAIRE"},
+        // F is the text of its number; S is rounded half to even and may pass 16 bits.
+        {{}, "F1200.", "F=1200 flags=F"},
+        {{}, "F.5", "F=0.5"},
+        {{"F100"}, "G0 X0 FMAX", "F=100 flags=G,motion,X,A,axis"},  // A from FMAX
+        {{}, "S40000", "S=40000 flags=S"},
+        {{}, "S1000.5", "S=1000"},
+        {{}, "S1001.5", "S=1002"},
+        // M: the integer after the last M; M66 is M6.
+        {{}, "M6", "M=6 flags=M classe=M06"},
+        {{}, "M66", "M=6 classe=M06"},
+        {{}, "M3 M6", "M=6 classe=M06"},
+        {{}, "T1M6", "T=1 M=6 flags=M,T classe=M06"},
+        {{}, "N10 M30", "M=30 classe=M30"},
+        {{}, "M0", "M=0 classe=M00"},
+        {{}, "M02", "M=2 classe=M02"},
+        {{}, "M20", "classe=M20"},
+        {{}, "M21", "classe=M21"},
+        {{}, "M5 S1000", "M=5 S=1000 classe=AUTRES"},
+        {{}, "M99999", "M=99 flags=- classe=none"},
+        {{}, "G1 X5 M8", "M=8 classe=G01"},
+        // M91 moves in machine values; M128 / M129 ask for RTCP and read no G or axis word.
+        {{}, "M91", "M=91 mc=1 motion=52 classe=G52"},
+        {{}, "G0 X0 M91", "mc=1 motion=0 classe=G00"},
+        {{}, "M128 G0 X5", "M=128 rtcp=150 motion=1 X=0 flags=M classe=RTCP_ON"},
+        {{}, "M129", "rtcp=151 classe=RTCP_OFF"},
+        // G codes.
+        {{}, "G-17", "plane=-17 classe=PLAN flags=G"},
+        {{}, "G17.5", "plane=18 classe=PLAN"},
+        {{}, "G1.5 X1", "motion=2"},
+        {{"G3"}, "G2.5 X1", "motion=2"},
+        {{}, "G19 G18", "plane=18"},
+        {{}, "G24 X5", "motion=24 rel=1 inc=0 flags=G,motion,X,axis classe=CYCLE_MESURE"},
+        {{"G24 X5"}, "G1 X1", "rel=0"},
+        {{}, "G52 X0", "motion=52 mc=1 inc=0 classe=G52"},
+        {{"G91"}, "G53 X0", "origin=53 inc=0 classe=G59"},
+        {{}, "G54 X10", "origin=54 inc=0 classe=G54"},
+        {{}, "G59 X10", "origin=59 classe=G59"},
+        {{}, "G74 X10", "motion=74 inc=1 rel=0 classe=G74"},
+        // After a G74 block a block with X10 is incremental until G90.
+        {{"G74 X10"}, "X10", "inc=1 flags=X,axis"},
+        {{"G74 X10", "X10"}, "G90", "inc=0 classe=G90 display=0"},
+        {{}, "G77 H12", "sub=77 H=12 flags=G,H classe=G77"},
+        {{}, "G1 G77 X1", "sub=77 flags=G,X,axis classe=G77"},
+        {{}, "G79 N20", "sub=79 N=0 flags=G classe=G79"},
+        {{}, "G91 X1", "inc=1 display=0 classe=G91"},
+        {{"G91 X1"}, "X1", "inc=1 classe=G01"},
+        {{}, "G150", "rtcp=150 classe=RTCP_ON"},
+        {{}, "G151", "rtcp=151 classe=RTCP_OFF"},
+        {{}, "G152", "over=152 classe=none"},
+        {{}, "G153", "over=153"},
+        {{}, "G42", "comp=42 classe=none"},
+        {{}, "G70", "units=70 unit=IN factor=25.4"},
+        {{"G70"}, "G71", "units=71 unit=MM factor=1"},
+        {{}, "G99 G4000000000", "flags=G classe=none motion=1"},
+        // Keywords of five-axis programs.
+        {{}, "TRAORI", "rtcp=150 classe=RTCP_ON"},
+        {{}, "TRAORI X5", "X=0 flags=- rtcp=150"},
+        {{}, "TRAFOOF", "rtcp=151 classe=RTCP_OFF"},
+        {{},
+         "CIP X1 Y2 Z3 I1=4 J1=5 K1=6",
+         "motion=23 X=1 Y=2 Z=3 I=4 J=5 K=6 C=0 flags=motion,X,Y,Z,I,J,K,axis classe=G23"},
+        // The A and C of "AC(" are words too.
+        {{}, "G2 X1 I=AC(5) J=AC(-6.5) K7", "I=5 J=-6.5 K=7 A=0 C=0 flags=G,motion,X,A,C,I,J,K,axis"},
+        {{}, "G1 X1 C5 $C1", "C=0 flags=G,motion,X,axis"},
+        // Program-number, comment and variable lines.
+        {{}, "%", "flags=- classe=NUM_PROG"},
+        {{}, "% G18 X5", "plane=18 X=0 flags=G classe=PLAN"},
+        {{}, "(TEXT)", "flags=- classe=COMMENTAIRE"},
+        {{}, "N10 ;TEXT", "N=10 flags=N classe=COMMENTAIRE"},
+        {{}, "N10 (TEXT G0)", "N=10 motion=1 classe=COMMENTAIRE"},
+        {{}, "G0 X1 MSG(HELLO)", "motion=1 X=0 flags=- classe=COMMENTAIRE"},
+        // Only the body of a numbered line may start with ";": this line is read as words.
+        {{}, ";MOVE X5", "X=5 V=0 flags=motion,X,V,axis classe=G01"},
+        // Words from # variables; what is not a number reads 0.
+        {{"$#5=2.5"}, "G1 X#5 Y#200 Z#", "X=2.5 Y=0 Z=0"},
+        {{}, "G1 XABC", "X=0 flags=G,motion,X,A,B,C,axis"},
+        // A B C U V W are 32-bit: a value beyond that range overflows and reads 0.
+        {{},
+         "G1 A" + std::string(40, '9') + " B-1 W-" + std::string(40, '9'),
+         "A=0 B=-1 W=0 flags=G,motion,A,B,W,axis"},
+        // Nothing to read.
+        {{}, "", "flags=- classe=none"},
+        {{}, "G1", "flags=G,motion classe=G01"},
+        {{}, "F100", "classe=none"},
+    };
+    for (const CasBloc& c : cas) {
+        SCOPED_TRACE(c.ligne);
+        Initialiser_Lecteur(lecteur, app.reglages);
+        for (const std::string& avant : c.avant) lire(avant);
+        const Couleur_Bloc couleur = lire(c.ligne);
+        verifier(lecteur, couleur, c.attendu);
+    }
+}
+
+TEST_F(LectureBloc, ProgramNumberAndCommentCodesComeFromTheMachine) {
+    app.reglages_machine.CodeIso.Code_NumProg = "o";  // compared in upper case
+    app.reglages_machine.CodeIso.Code_Commentaire_Debut = ";";
+    // A program-number line applies its G words and nothing else: the G90 colour waits for the
+    // next line that reaches the colour rules.
+    verifier(lecteur, lire("O1234 G90"), "classe=NUM_PROG flags=G inc=0 display=90");
+    verifier(lecteur, lire("%"), "classe=G90 display=0");
+    verifier(lecteur, lire("; G0 RAPID"), "motion=1 classe=COMMENTAIRE");
+    // Every line holding the program-number code is one, even inside a comment.
+    verifier(lecteur, lire("(G0 TO ORIGIN)"), "motion=0 classe=NUM_PROG");
+    lecteur.Etat.motion_code = 1;
+    verifier(lecteur, lire("N5 ; G0"), "classe=COMMENTAIRE");
+    // "(" stays a comment start whatever the dialect says.
+    verifier(lecteur, lire("(G0)"), "motion=1 classe=COMMENTAIRE");
+
+    // A machine without the settings behaves as the defaults "%" and "(".
+    app.reglages_machine.CodeIso = {};
+    verifier(lecteur, lire("%"), "classe=NUM_PROG");
+}
+
+TEST_F(LectureBloc, UnitsFollowTheWorkingUnitForG72AndAtStart) {
+    app.reglages.UniteTravail = "IN";
+    Initialiser_Lecteur(lecteur, app.reglages);
+    verifier(lecteur, lire("X1"), "units=70 unit=IN factor=25.4");
+    verifier(lecteur, lire("G71"), "units=71 unit=MM factor=1");
+    verifier(lecteur, lire("G72"), "units=72 unit=IN factor=25.4");
+    app.reglages.UniteTravail = "MM";
+    verifier(lecteur, lire("G72"), "units=72 unit=MM factor=1");
+    EXPECT_EQ(Etat_Modal_Depart(app.reglages), Etat_Modal{});
+}
+
+TEST_F(LectureBloc, RequestsStayUntilTheDriverClearsThem) {
+    // The origin, sub-program and RTCP requests are modal until executed: a later line with a G
+    // word still shows them.
+    lire("G54 X1");
+    verifier(lecteur, lire("G1 X2"), "origin=54 classe=G54");
+    lecteur.Etat.origin_code = 0;
+    verifier(lecteur, lire("G1 X2"), "classe=G01");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Variables and point lists
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(LectureBloc, LAssignmentSetsTheVariableTheNameAndTheLog) {
+    const Couleur_Bloc c = lire("$L5=2*3");
+    EXPECT_EQ(app.variables.L[5], 6.0);
+    EXPECT_EQ(app.variables.Table_Noms.Item("L5")->Valeur, 6.0);
+    EXPECT_EQ(lecteur.Bloc.Indice_Variable, -5);
+    EXPECT_EQ(lecteur.Bloc.Type_Affectation, Affectation::L);
+    EXPECT_EQ(c.classe, COULEUR_AFFECTATION_VARIABLE_L);
+    ASSERT_FALSE(app.journal.lignes().empty());
+    EXPECT_EQ(app.journal.lignes().back().texte, MyLoadResString(app, 1681) + "5=6");
+    EXPECT_EQ(app.journal.lignes().back().type, 0);
+
+    // L0 is an assignment too, though its index reads 0.
+    lire("$L0=1.5");
+    EXPECT_EQ(app.variables.L[0], 1.5);
+    EXPECT_EQ(lecteur.Bloc.Indice_Variable, 0);
+    EXPECT_EQ(lecteur.Bloc.Type_Affectation, Affectation::L);
+
+    // The number follows the first "L"; a later line reads the name.
+    lire("$L7=L5+1");
+    EXPECT_EQ(app.variables.L[7], 7.0);
+}
+
+TEST_F(LectureBloc, DieseAssignmentSeesTheMachineState) {
+    position.X = 10;
+    auxiliaire.W = 2;
+    app.machine.NB_axe = 2;
+    app.machine.Element = 2;
+    app.machine.Elements.resize(3);
+    app.machine.Elements[1].Nom = "X";
+    app.machine.Elements[1].Valeur = 110;
+    app.machine.Elements[2].Nom = "Y";
+    app.machine.Elements[2].Valeur = 7;
+    app.machine.Elements[2].Type_axe = kAxeAuxiliaireMagasin;
+    lire("T4.9 F250 S1000 G2 I1.5 J2 K3");
+    lire("G1 X0");  // I J K read 0 here, but the names keep the last programmed values
+
+    const Couleur_Bloc c = lire("$#3=X+W+XM+TCUR+TCHANGE+F+S+I+J+K+TOOLK");
+    EXPECT_EQ(app.variables.Diese[3], 10 + 2 + 110 + 4 + 9 + 250 + 1000 + 1.5 + 2 + 3 + 1);
+    EXPECT_EQ(lecteur.Bloc.Indice_Variable, 3);
+    EXPECT_EQ(lecteur.Bloc.Type_Affectation, Affectation::Diese);
+    EXPECT_EQ(c.classe, COULEUR_AFFECTATION_VARIABLE);
+    EXPECT_EQ(app.journal.lignes().back().texte, MyLoadResString(app, 1680) + "3=1392.5");
+    EXPECT_TRUE(ui.boxes.empty());
+    // A magazine axis gives no name.
+    EXPECT_FALSE(app.variables.Table_Noms.Existe("YM"));
+
+    // The number is the one after the last "#".
+    lire("$#4=#3");
+    EXPECT_EQ(app.variables.Diese[3], 0.0);
+}
+
+TEST_F(LectureBloc, MagazineNamesGiveThePlacesOfTheCurrentAndNextTool) {
+    app.machine.PositionMagasin = 1;
+    app.machine.Magasin.Origine = {100, 200, 300};
+    app.machine.Emplacements_Magasin = {{}, {1, 2, 3}, {4, 5, 6}};
+    lire("T2.1");
+    lire("$#1=TOX+TOY*0+TNZ*1000");
+    EXPECT_EQ(app.variables.Diese[1], 104 + 303 * 1000);
+    // A tool number without a place reads as the origin.
+    lire("T9");
+    lire("$#1=TOZ");
+    EXPECT_EQ(app.variables.Diese[1], 300);
+}
+
+TEST_F(LectureBloc, PointListsRecordAndAverage) {
+    position = {1, 10, 0, 0, 0, 0};
+    const Couleur_Bloc c = lire("$P3");
+    EXPECT_EQ(c.classe, COULEUR_VARIABLE_POINT);
+    position = {3, 20, 0, 0, 0, 0};
+    auxiliaire.W = 4;
+    lire("N10 $P3");
+    ASSERT_EQ(lecteur.Listes_Points[3].Points.size(), 2u);
+    EXPECT_EQ(lecteur.Listes_Points[3].Points[1].Position.X, 3);
+    EXPECT_EQ(lecteur.Listes_Points[3].Points[1].Auxiliaire.W, 4);
+
+    struct Cas {
+        std::string ligne;
+        double valeur;
+    };
+    const std::vector<Cas> cas = {
+        {"$#1=P3 X+2.5", 2 + 2.5},
+        {"$#1=P3 X-1", 2 - 1},
+        {"$#1=P3X+1", 2 + 1},
+        {"$#1=P3 Y", 15},
+        {"$#1=P3 W+0", 2},
+        // An "E" before the sign: the whole text after the letter is one number (here "1 E+5": 1).
+        {"$#1=P3 X1E+5", 2 + 1},
+        {"$#1=P4 X+1", 0},    // empty list
+        {"$#1=P3 Q+1", 0},    // not an axis
+        {"$#1=P101 X", 0},    // no such list
+        {"$#1=P3", 0},        // no axis at all
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.ligne);
+        app.variables.Diese[1] = -99;
+        lire(k.ligne);
+        EXPECT_DOUBLE_EQ(app.variables.Diese[1], k.valeur);
+    }
+    EXPECT_TRUE(ui.boxes.empty());
+
+    Vider_Listes_Points(lecteur);
+    EXPECT_EQ(lecteur.Listes_Points[3].Nombre, 0u);
+    lire("$#1=P3 X");
+    EXPECT_EQ(app.variables.Diese[1], 0);
+}
+
+TEST_F(LectureBloc, PointListStorageIsCappedButTheAverageCountsEveryPoint) {
+    const std::size_t n = kPointsParListeMaxi + 10;
+    for (std::size_t i = 0; i < n; ++i) {
+        position.X = static_cast<double>(i);
+        lire("$P0");
+    }
+    EXPECT_EQ(lecteur.Listes_Points[0].Points.size(), kPointsParListeMaxi);
+    EXPECT_EQ(lecteur.Listes_Points[0].Nombre, n);
+    lire("$#1=P0 X");
+    EXPECT_DOUBLE_EQ(app.variables.Diese[1], static_cast<double>(n - 1) / 2);
+}
+
+TEST_F(LectureBloc, NumbersOutsideTheRangesAssignNothing) {
+    app.variables.Diese.fill(1);
+    app.variables.L.fill(1);
+    struct Cas {
+        std::string ligne;
+        std::optional<Couleur_Ligne> classe;
+    };
+    const std::vector<Cas> cas = {
+        {"$#101=5", COULEUR_AFFECTATION_VARIABLE}, {"$#-1=5", COULEUR_AFFECTATION_VARIABLE},
+        {"$#99999999999=5", COULEUR_AFFECTATION_VARIABLE}, {"$L1125=5", COULEUR_AFFECTATION_VARIABLE_L},
+        {"$L-3=5", COULEUR_AFFECTATION_VARIABLE_L}, {"$P101", COULEUR_VARIABLE_POINT},
+        {"$P-1", COULEUR_VARIABLE_POINT}, {"$P99999999999999999999", COULEUR_VARIABLE_POINT},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.ligne);
+        const std::size_t lignes = app.journal.lignes().size();
+        const Couleur_Bloc couleur = lire(c.ligne);
+        EXPECT_EQ(couleur.classe, c.classe);
+        EXPECT_EQ(lecteur.Bloc.Indice_Variable, 0);
+        EXPECT_EQ(lecteur.Bloc.Type_Affectation, Affectation::Aucune);
+        ASSERT_EQ(app.journal.lignes().size(), lignes + 1);
+        EXPECT_EQ(app.journal.lignes().back().type, 2);
+    }
+    lire("$#101=5");
+    EXPECT_EQ(app.journal.lignes().back().texte,
+              MyLoadResString(app, 1680) + "101 : hors limites #0..#100, ligne ignorée");
+    for (double v : app.variables.Diese) EXPECT_EQ(v, 1);
+    for (double v : app.variables.L) EXPECT_EQ(v, 1);
+    for (const Liste_Points& l : lecteur.Listes_Points) EXPECT_EQ(l.Nombre, 0u);
+    EXPECT_FALSE(app.variables.Table_Noms.Existe("L1125"));
+}
+
+TEST_F(LectureBloc, NonFiniteVariablesReadAsZeroInWords) {
+    lire("$#1=(0-8)^0.5");
+    EXPECT_TRUE(std::isnan(app.variables.Diese[1]));
+    EXPECT_NE(app.journal.lignes().back().texte.find("=NaN"), std::string::npos);
+    lire("$#2=10^400");
+    EXPECT_TRUE(std::isinf(app.variables.Diese[2]));
+    lire("$L3=10^400");
+    EXPECT_TRUE(std::isinf(app.variables.L[3]));
+
+    verifier(lecteur, lire("G1 X#1 Y#2 A#2 H#2"), "X=0 Y=0 A=0 H=0 flags=G,motion,H,X,Y,A,axis");
+    verifier(lecteur, lire("G#1 X1"), "motion=0");
+}
+
+TEST(ValeurMot, Table) {
+    Variables_NC v;
+    Initialiser_Variables(v);
+    v.Diese[5] = -2.25;
+    v.Diese[6] = std::nan("");
+    struct Cas {
+        std::string texte, adresse;
+        double valeur;
+    };
+    const std::vector<Cas> cas = {
+        {"G1 X10.5 Y2", "X", 10.5},
+        {"G1 X 10.5", "X", 10.5},
+        {"G1 X-1E-3", "X", -0.001},
+        {"G1 X1E", "X", 1},
+        {"G1 X.5", "X", 0.5},
+        {"G1 X#5", "X", -2.25},
+        {"G1 X# 5", "X", -2.25},
+        {"G1 X#6", "X", 0},
+        {"G1 X#101", "X", 0},
+        {"G1 X#", "X", 0},
+        {"G1 XABC", "X", 0},
+        {"G1 X", "X", 0},
+        {"G1 Y2", "X", 0},
+        {"G1 X1 X2", "X", 1},
+        {"G1 X1e400", "X", 1.7976931348623157e308},
+        {"CIP I1=4.5 J1=2", "I1=", 4.5},
+        {"G2 I=AC(5.5) J0", "I=AC(", 5.5},
+        {"G2 I=AC( -1)", "I=AC(", -1},
+        {"X1", "", 0},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.texte + " / " + c.adresse);
+        EXPECT_EQ(Valeur_Mot(v, c.texte, c.adresse), c.valeur);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hostile input
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(LectureBloc, HostileLinesGiveADefinedResult) {
+    // 1 MB lines of several shapes: each is read in one pass (a quadratic reader would take minutes).
+    const std::size_t mega = 1 << 20;
+    std::string chiffres_lettres;
+    for (std::size_t i = 0; chiffres_lettres.size() < mega; ++i) chiffres_lettres += "X1Y2.5G";
+    const std::vector<std::string> lignes = {
+        std::string(mega, 'G'),
+        std::string(mega, 'X'),
+        std::string(mega, '9'),
+        std::string(mega, ' ') + "G1 X1",
+        std::string(mega, '('),
+        "$#1=" + std::string(mega, '('),
+        "$L1=" + std::string(mega / 2, '1') + std::string(mega / 2, '+'),
+        "$P" + std::string(mega, '1'),
+        "T" + std::string(mega, '5') + ".1",
+        "M3 " + std::string(mega, 'M'),
+        chiffres_lettres,
+    };
+    ui.answers.clear();
+    for (const std::string& ligne : lignes) {
+        SCOPED_TRACE(ligne.substr(0, 12));
+        lire(ligne);
+    }
+    // The alternation above read X 1, Y 2.5 and many G0 words.
+    verifier(lecteur, lire(chiffres_lettres), "X=1 Y=2.5 motion=0 flags=G,motion,X,Y,axis");
+    // Error boxes of the evaluator are bounded per expression.
+    EXPECT_LT(ui.boxes.size(), 100u);
+}
+
+TEST_F(LectureBloc, TenThousandGWordsAreAllApplied) {
+    std::string ligne;
+    for (int i = 0; i < 10000; ++i) ligne += i % 2 ? "G3 " : "G18 ";
+    ligne += "G2 G17 X1";
+    verifier(lecteur, lire(ligne), "motion=2 plane=17 X=1 flags=G,motion,X,axis classe=G02");
+}
+
+TEST_F(LectureBloc, GarbageAndUtf8LinesKeepTheStateSane) {
+    std::mt19937 rng(777);
+    std::string ligne;
+    const std::string alphabet = "GXYZABCIJKRUVWNMTFSHPL$#=()%;.+-E0123456789 \t\r\xC3\xA9";
+    for (int essai = 0; essai < 20000; ++essai) {
+        ligne.resize(rng() % 60);
+        for (char& c : ligne) c = rng() % 4 ? alphabet[rng() % alphabet.size()] : static_cast<char>(rng() & 0xFF);
+        lire(ligne);
+        const Etat_Modal& e = lecteur.Etat;
+        ASSERT_TRUE(e.motion_code == 0 || e.motion_code == 1 || e.motion_code == 2 || e.motion_code == 3 ||
+                    e.motion_code == 23 || e.motion_code == 24 || e.motion_code == 52 || e.motion_code == 74)
+            << ligne;
+        ASSERT_TRUE(std::abs(e.plane) >= 17 && std::abs(e.plane) <= 19) << ligne;
+        ASSERT_TRUE(std::isfinite(lecteur.Bloc.Position.X) && std::isfinite(lecteur.Bloc.R)) << ligne;
+        // Bounded by the lines read, far below the storage cap here.
+        ASSERT_LE(app.journal.lignes().size(), static_cast<std::size_t>(essai + 1));
+    }
+    lire("(ÉBAUCHE – outil Ø6) G1 X5");
+    EXPECT_EQ(lecteur.Bloc.Presents.X, false);
+    verifier(lecteur, lire("G1 X5 (ÉBAUCHE Ø6)"), "X=5 motion=1");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Real programs
+// ---------------------------------------------------------------------------------------------
+
+// A line whose words are all a letter and a number, with exactly one G word, a motion G0 to G3,
+// an X word and no M word: a plain move whatever the dialect. Gives that motion code, or -1.
+int mouvement_simple(std::string_view bloc, double& x) {
+    int nb_g = 0, g = -1;
+    bool a_x = false;
+    std::istringstream mots{std::string(bloc)};
+    std::string mot;
+    while (mots >> mot) {
+        if (mot.size() < 2 || mot[0] < 'A' || mot[0] > 'Z') return -1;
+        const std::string nombre = mot.substr(1);
+        if (nombre.find_first_not_of("0123456789.-+") != std::string::npos) return -1;
+        if (mot[0] == 'M') return -1;
+        if (mot[0] == 'G') {
+            ++nb_g;
+            for (int code = 0; code <= 3; ++code)
+                if (nombre == std::to_string(code) || nombre == "0" + std::to_string(code)) g = code;
+        }
+        if (mot[0] == 'X' && !a_x) {
+            a_x = true;
+            x = lire_nombre(nombre);
+        }
+    }
+    return nb_g == 1 && a_x ? g : -1;
+}
+
+TEST_F(LectureBloc, CorpusProgramsAreReadLineByLine) {
+    const fs::path dossier = fs::path(KESTREL_SHARED_DIR) / "corpus" / "nc";
+    if (!fs::is_directory(dossier)) GTEST_SKIP() << "no shared corpus at " << dossier;
+
+    std::size_t fichiers = 0, lignes = 0, verifiees = 0;
+    double secondes = 0;
+    for (const auto& entree : fs::directory_iterator(dossier)) {
+        if (!entree.is_regular_file()) continue;
+        SCOPED_TRACE(entree.path().filename().string());
+        std::ifstream in(entree.path(), std::ios::binary);
+        const std::string contenu((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ++fichiers;
+        Initialiser_Lecteur(lecteur, app.reglages);
+        Initialiser_Variables(app.variables);
+
+        std::vector<std::string_view> lignes_fichier;
+        for (std::string_view reste = contenu; !reste.empty();) {
+            const std::size_t fin = reste.find('\n');
+            lignes_fichier.push_back(reste.substr(0, fin));
+            reste = fin == std::string_view::npos ? std::string_view{} : reste.substr(fin + 1);
+        }
+
+        // Timed pass: what the file analysis does.
+        const auto debut = std::chrono::steady_clock::now();
+        for (const std::string_view ligne : lignes_fichier) {
+            Normaliser_Bloc(ligne, bloc);
+            if (!bloc.empty()) Lire_Bloc(app, lecteur, bloc, position, auxiliaire);
+        }
+        secondes += std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+        lignes += lignes_fichier.size();
+
+        // Checked pass, from a fresh state.
+        Initialiser_Lecteur(lecteur, app.reglages);
+        Initialiser_Variables(app.variables);
+        for (const std::string_view ligne : lignes_fichier) {
+            Normaliser_Bloc(ligne, bloc);
+            if (bloc.empty()) continue;
+            const Couleur_Bloc couleur = Lire_Bloc(app, lecteur, bloc, position, auxiliaire);
+            SCOPED_TRACE(bloc);
+            double x = 0;
+            if (const int g = mouvement_simple(bloc, x); g >= 0) {
+                ASSERT_EQ(lecteur.Etat.motion_code, g);
+                ASSERT_EQ(couleur.classe, (std::array{COULEUR_G00, COULEUR_G01, COULEUR_G02, COULEUR_G03}[g]));
+                ASSERT_TRUE(lecteur.Bloc.Presents.X);
+                ASSERT_TRUE(lecteur.Bloc.Presents.motion_g);
+                ASSERT_EQ(lecteur.Bloc.Position.X, x);
+                ++verifiees;
+            }
+            if (bloc.front() == '(' && bloc.find('%') == std::string::npos) {
+                ASSERT_EQ(couleur.classe, COULEUR_COMMENTAIRE);
+            }
+            Etat_Modal& e = lecteur.Etat;
+            ASSERT_TRUE(std::abs(e.plane) >= 17 && std::abs(e.plane) <= 19);
+            ASSERT_TRUE(e.units_code >= 70 && e.units_code <= 72);
+            // The driver clears the one-line requests once it has executed them.
+            e.origin_code = e.subprogram_code = e.rtcp_request = e.overtravel_request = 0;
+            e.machine_coordinates = false;
+            ASSERT_TRUE(std::isfinite(lecteur.Bloc.Position.Y) && std::isfinite(lecteur.Bloc.Position.Z));
+        }
+    }
+    EXPECT_GT(fichiers, 0u);
+    EXPECT_GT(verifiees, 1000u);
+    std::printf("[ corpus ] %zu files, %zu lines, %zu G0-G3 X lines checked, %.0f lines/s (information)\n", fichiers,
+                lignes, verifiees, secondes > 0 ? static_cast<double>(lignes) / secondes : 0.0);
+}
+
+}  // namespace
+}  // namespace kestrel

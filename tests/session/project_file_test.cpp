@@ -1,0 +1,483 @@
+// The project file on the demo 3-axis centre, copied into a temporary home: what a save writes and
+// in which order, what a restore brings back, when it loads the machine and the workpiece again,
+// and that a damaged project loses nothing of the current state.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "session/app_state.h"
+#include "base/catalogue.h"
+#include "base/file_io.h"
+#include "base/ini_file.h"
+#include "session/project_file.h"
+#include "simulation/charger_machine.h"
+#include "collision/piece.h"
+#include "machine/kinematics.h"
+#include "simulation/driver.h"
+#include "support/recording_ui.h"
+#include "support/temp_dir.h"
+
+namespace kestrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kDemo = KESTREL_SAMPLES_DIR;
+
+// Everything a restore may bring back, as text, so that a difference shows in the failure.
+std::string decrire(const AppState& app) {
+    std::ostringstream s;
+    s.precision(17);
+    const Etat_Vue& v = app.vue;
+    s << "machine " << app.fichier_machine.generic_string() << " gen " << app.generation_machine << " ref "
+      << app.machine_courante << " outil " << app.machine.Outil_Courant << "\naxes";
+    for (std::size_t i = 1; i < app.machine.Elements.size(); ++i) s << ' ' << app.machine.Elements[i].Valeur;
+    s << "\nvue " << v.Xm << ' ' << v.Ym << ' ' << v.Zm << ' ' << v.Zoom << ' ' << v.PosX << ' ' << v.PosY << ' '
+      << v.PosZ << "\norigine piece " << app.piece.Origine_Piece.X << ' ' << app.piece.Origine_Piece.Y << ' '
+      << app.piece.Origine_Piece.Z << ' ' << app.piece.Valeur;
+    const Repere_Programme& r = app.programme.Origine_Programme;
+    s << "\norigine programme " << r.origine.X << ' ' << r.origine.Y << ' ' << r.origine.Z << ' ' << r.angle_deg
+      << "\ninterrupteurs repere " << v.Voir_Repere << " parcours " << app.programme.Voir_Parcours << " rtcp "
+      << app.cinematique.RTCP << " exacte " << app.programme.Visualisation_Exacte << " manuel "
+      << app.programme.Voir_Deplacement_Manuel << " visible " << v.Piece_Visible << "\ncurseurs pas "
+      << app.panneau_axes.Pas_Simulation.Valeur << " (" << app.programme.Pas_Simulation << ") mandrin "
+      << app.panneau_axes.Mandrin.Valeur << "\nlumieres " << app.reglages_machine.Lumieres.DefinitionLumieres;
+    for (int n = 1; n <= 2; ++n) {
+        const Lumiere& l = app.reglages_machine.Lumieres.Lumieres[static_cast<std::size_t>(n)];
+        for (const auto* p : {&l.Ambient, &l.Diffuse, &l.Position, &l.Specular})
+            s << " (" << (*p)[0] << ',' << (*p)[1] << ',' << (*p)[2] << ')';
+    }
+    s << "\npiece " << app.piece.Chemin_Piece.generic_string() << " nom " << app.piece.Nom << " couleur "
+      << app.piece.Couleur.R << ',' << app.piece.Couleur.G << ',' << app.piece.Couleur.B << " transparence "
+      << app.piece.Transparence << "\nprogramme " << app.fichier_programme.generic_string();
+    return s.str();
+}
+
+// A point as text, so that a difference shows in the failure.
+std::string texte(const Vecteur3D& v) {
+    std::ostringstream s;
+    s.precision(17);
+    s << '(' << v.X << ", " << v.Y << ", " << v.Z << ')';
+    return s.str();
+}
+
+// The section headers and key names of a file, in file order ("[Machine]", "Fichier_Machine", ...).
+std::vector<std::string> lignes_cles(const fs::path& f) {
+    std::vector<std::string> r;
+    std::istringstream s(read_text_file(f));
+    std::string ligne;
+    while (std::getline(s, ligne)) {
+        if (!ligne.empty() && ligne.back() == '\r') ligne.pop_back();
+        if (ligne.empty()) continue;
+        r.push_back(ligne.front() == '[' ? ligne : ligne.substr(0, ligne.find('=')));
+    }
+    return r;
+}
+
+class ProjetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(kDemo / "Machine_def" / "Centre_3X")) GTEST_SKIP() << "no demo home at " << kDemo;
+        app.catalogue = Charger_Catalogue(kLangueFrancais);
+        app.home = dossier / "home";
+        fs::create_directories(app.home / "Machine_def");
+        fs::copy(kDemo / "Machine_def" / "Centre_3X", machine, fs::copy_options::recursive);
+        fs::copy(kDemo / "Pieces" / "Bloc_100x80x40.stl", bloc);
+        write_text_file_cp1252(programme, "%1\nG0 X10 Y10\nG1 Z-5 F500\nM30\n");
+        Charger_Machine(app, 1, machine, machine / "Centre_3X.dat");
+        ASSERT_TRUE(app.machine_chargee);
+    }
+
+    void charger_piece() { ASSERT_TRUE(Load_Piece(app, app.piece, bloc, app.programme.Origine_Programme)); }
+
+    void poser_axes(float x, float y, float z) {
+        app.machine.Elements[1].Valeur = x;
+        app.machine.Elements[2].Valeur = y;
+        app.machine.Elements[3].Valeur = z;
+        Placer_Elements(app.machine, app.cinematique);
+    }
+
+    testing::TempDir dossier;
+    testing::RecordingUi ui;
+    AppState app{ui};
+    fs::path machine = dossier / "home/Machine_def/Centre_3X";
+    fs::path bloc = dossier / "Bloc_100x80x40.stl";
+    fs::path programme = dossier / "Essai.nc";
+    fs::path projet = dossier / "essai.prj";
+};
+
+TEST_F(ProjetTest, ANewFileGetsEveryKeyInTheTableOrder) {
+    ASSERT_TRUE(Sauver_Projet(app, projet, {}));
+    const std::vector<std::string> attendu = {
+        "[Machine]", "Fichier_Machine", "Repertoire", "Ref_Machine", "Outil_Courant", "Position_Actuelle",
+        "[Kestrel]", "Xm", "Ym", "Zm", "Zoom", "PosX", "PosY", "PosZ", "Outil", "Transparence", "Grille",
+        "Collision", "Voir_Parcours", "RTCP", "VisuExacte", "VisuManuel", "PieceVisible", "Increment", "Mandrin",
+        "AxeOrigineX", "AxeOrigineY", "AxeOrigineZ", "AxeRotation", "ParcoursOrigineX", "ParcoursOrigineY",
+        "ParcoursOrigineZ", "RotationParcours", "resize_shape_H", "resize_shape_H2", "resize_shape_V",
+        "WindowState",
+        "[Piece]", "Fichier_Piece", "Couleur_Piece_Rouge", "Couleur_Piece_Vert", "Couleur_Piece_Bleu",
+        "Transparence_Piece",
+        "[Iso]", "Fichier_Iso",
+        "[COULEUR_OPENGL]", "DéfinitionLumières", "aflLightAmbient1", "aflLightDiffuse1", "aflLightPosition1",
+        "aflLightSpecular1", "aflLightAmbient2", "aflLightDiffuse2", "aflLightPosition2", "aflLightSpecular2"};
+    EXPECT_EQ(lignes_cles(projet), attendu);
+
+    // Windows-1252 with CR LF, as the other INI files.
+    const std::string octets = read_file(projet);
+    EXPECT_NE(octets.find("[Machine]\r\nFichier_Machine="), std::string::npos);
+    EXPECT_NE(octets.find("D\xE9" "finitionLumi\xE8res="), std::string::npos);
+}
+
+TEST_F(ProjetTest, NumbersAreWrittenAsPlainDecimalText) {
+    poser_axes(12.5f, -3.0f, 0.0f);
+    app.vue.Xm = 1.0f / 3.0f;
+    app.vue.Zoom = 1e-5f;
+    app.vue.Voir_Repere = false;
+    app.piece.Origine_Piece = {1.0 / 3.0, 0.0, 0.0};
+    app.programme.Origine_Programme.origine = {0.0, -12.5, 0.0};
+    app.programme.Origine_Programme.angle_deg = 90.0;
+    ASSERT_TRUE(Sauver_Projet(app, projet, {640, 200, 480, 2}));
+
+    const IniDocument doc = IniDocument::load(projet);
+    const struct {
+        const char *section, *cle, *valeur;
+    } cas[] = {
+        {"Machine", "Ref_Machine", "1"},
+        {"Machine", "Outil_Courant", "0"},
+        {"Machine", "Position_Actuelle", "12.5,-3,0"},  // the three axes, not the spindle
+        {"Kestrel", "Xm", "0.3333333"},                 // 32-bit: 7 significant digits
+        {"Kestrel", "Zoom", "1E-05"},
+        {"Kestrel", "AxeOrigineX", "0.333333333333333"},  // 64-bit: 15
+        {"Kestrel", "ParcoursOrigineY", "-12.5"},
+        {"Kestrel", "RotationParcours", "90"},
+        {"Kestrel", "Grille", "0"},
+        {"Kestrel", "PieceVisible", "1"},
+        {"Kestrel", "Increment", "10"},
+        {"Kestrel", "Transparence", "1"},
+        {"Kestrel", "resize_shape_H2", "200"},
+        {"Kestrel", "WindowState", "2"},
+        {"COULEUR_OPENGL", "aflLightPosition1", "3000,-4000,8000"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cle);
+        EXPECT_EQ(doc.get(c.section, c.cle).value_or("<absent>"), c.valeur);
+    }
+}
+
+TEST_F(ProjetTest, SavingOverAnOlderProjectKeepsItsOtherKeys) {
+    write_text_file_cp1252(projet,
+                           "; projet de l'atelier\n[Kestrel]\nZoom=5\nRemarque=garder\n\n[Atelier]\nPoste=3\n");
+    app.vue.Zoom = 0.25f;
+    ASSERT_TRUE(Sauver_Projet(app, projet, {}));
+
+    const IniDocument doc = IniDocument::load(projet);
+    EXPECT_EQ(doc.get("Kestrel", "Zoom"), "0.25");
+    EXPECT_EQ(doc.get("Kestrel", "Remarque"), "garder");
+    EXPECT_EQ(doc.get("Atelier", "Poste"), "3");
+    const std::vector<std::string> cles = lignes_cles(projet);
+    ASSERT_GE(cles.size(), 4u);
+    // Updated in place: the comment, then Zoom still first in its section.
+    EXPECT_EQ(cles[0], "; projet de l'atelier");
+    EXPECT_EQ(cles[1], "[Kestrel]");
+    EXPECT_EQ(cles[2], "Zoom");
+    EXPECT_EQ(cles[3], "Remarque");
+}
+
+TEST_F(ProjetTest, ARoundTripBringsBackTheViewOriginsSwitchesSlidersAndLights) {
+    // A state unlike the defaults in every restorable field.
+    charger_piece();
+    ASSERT_TRUE(Load_ISO(app, programme));
+    poser_axes(100.0f, -50.0f, -120.0f);
+    app.vue = {};
+    app.vue.Xm = 12.5f, app.vue.Ym = -33.25f, app.vue.Zm = 270.0f, app.vue.Zoom = 0.0125f;
+    app.vue.PosX = 10.0f, app.vue.PosY = -20.0f, app.vue.PosZ = 30.5f;
+    app.vue.Voir_Repere = false;
+    app.vue.Piece_Visible = false;
+    Placer_Piece(app, app.piece, {11.125, -22.5, 3.0}, 15.0);
+    Definir_Repere_Programme(app.programme.Origine_Programme, {-5.0, 6.0, -7.25}, -30.0);
+    app.programme.Voir_Parcours = false;
+    app.programme.Visualisation_Exacte = false;
+    app.programme.Voir_Deplacement_Manuel = false;
+    app.cinematique.RTCP = true;
+    app.collision.Test_Collision_Actif = true;
+    app.panneau_axes.Pas_Simulation.Valeur = 20;
+    app.programme.Pas_Simulation = 20;
+    app.panneau_axes.Mandrin = {0, 100, 10, 40};
+    app.reglages_machine.Lumieres.DefinitionLumieres = 2;
+    app.reglages_machine.Lumieres.Lumieres[2].Diffuse = {0.25f, 0.5f, 0.75f, 1.0f};
+    app.reglages_machine.Lumieres.Lumieres[1].Position = {-100.0f, 200.0f, 3000.0f, 1.0f};
+    const std::string avant = decrire(app);
+    const Disposition_Fenetre disposition{640, 200, 480, 2};
+    ASSERT_TRUE(Sauver_Projet(app, projet, disposition));
+
+    // Another state: another tool (its change moves the axes), other values everywhere.
+    ASSERT_TRUE(Changer_Outil(app, 2));
+    ASSERT_EQ(app.machine.Outil_Courant, 2);
+    poser_axes(1.0f, 2.0f, -3.0f);
+    app.vue = {};
+    Placer_Piece(app, app.piece, {}, 0.0);
+    Definir_Repere_Programme(app.programme.Origine_Programme, {}, 0.0);
+    app.programme.Voir_Parcours = app.programme.Visualisation_Exacte = app.programme.Voir_Deplacement_Manuel = true;
+    app.cinematique.RTCP = false;
+    app.collision.Test_Collision_Actif = false;
+    app.panneau_axes.Pas_Simulation.Valeur = 5;
+    app.programme.Pas_Simulation = 5;
+    app.panneau_axes.Mandrin.Valeur = 0;
+    app.reglages_machine.Lumieres.DefinitionLumieres = 1;
+    app.reglages_machine.Lumieres.Lumieres[2].Diffuse = {0.0f, 0.0f, 0.0f, 1.0f};
+    app.reglages_machine.Lumieres.Lumieres[1].Position = {0.0f, 0.0f, 0.0f, 1.0f};
+    ASSERT_NE(decrire(app), avant);
+
+    const int redraws = ui.redraws;
+    const Resultat_Projet r = Charger_Projet(app, projet);
+    EXPECT_TRUE(r.Lu);
+    EXPECT_EQ(decrire(app), avant);
+    EXPECT_TRUE(app.collision.Test_Collision_Actif);
+    EXPECT_EQ(r.Disposition, disposition);
+    EXPECT_TRUE(r.Placer_Separateurs);
+    EXPECT_FALSE(r.Machine_Changee);
+    EXPECT_TRUE(r.Programme_Charge);
+    EXPECT_GT(ui.redraws, redraws);
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+// Saving and restoring in the same run keeps the loaded machine and the workpiece, however the
+// project spells the machine's path.
+TEST_F(ProjetTest, TheSameMachineAndWorkpieceFilesAreNotLoadedAgain) {
+    charger_piece();
+    ASSERT_TRUE(Sauver_Projet(app, projet, {}));
+    std::string oblique = (machine / "Centre_3X.dat").generic_string();
+    for (char& c : oblique)
+        if (c == '/') c = '\\';
+    const std::string orthographes[] = {
+        (machine / "Centre_3X.dat").generic_string(),
+        oblique,
+        (machine / "." / "Centre_3X.dat").generic_string(),
+        (machine / ".." / "Centre_3X" / "Centre_3X.dat").generic_string(),
+    };
+    for (const std::string& chemin : orthographes) {
+        SCOPED_TRACE(chemin);
+        ASSERT_TRUE(Ecrire_Ini("Machine", "Fichier_Machine", chemin, projet));
+        app.machine.Nom = "machine en memoire";
+        app.piece.Nom = "piece en memoire";
+        const std::uint64_t generation = app.generation_machine;
+
+        const Resultat_Projet r = Charger_Projet(app, projet);
+        EXPECT_FALSE(r.Machine_Changee);
+        EXPECT_FALSE(r.Piece_Chargee);
+        EXPECT_EQ(app.generation_machine, generation);
+        EXPECT_EQ(app.machine.Nom, "machine en memoire");
+        EXPECT_EQ(app.piece.Nom, "piece en memoire");
+    }
+}
+
+// Another definition file loads that machine, and then the workpiece again (the new machine has
+// its own decomposition and axis), even though the workpiece file is the same. The workpiece keeps
+// the project's colour and its own origin, not the program origin a load gives it.
+TEST_F(ProjetTest, AnotherMachineFileReloadsTheWorkpieceWithTheSameName) {
+    fs::copy_file(machine / "Centre_3X.dat", machine / "Centre_3X_bis.dat");
+    charger_piece();
+    const std::string nom_piece = app.piece.Nom;
+    Placer_Piece(app, app.piece, {40.0, -30.0, 5.0}, 10.0);
+    Definir_Repere_Programme(app.programme.Origine_Programme, {1.0, 2.0, 3.0}, 0.0);
+    app.piece.Couleur = {0.25f, 0.5f, 0.125f};
+    app.piece.Transparence = 30;
+    ASSERT_TRUE(Sauver_Projet(app, projet, {}));
+    ASSERT_TRUE(Ecrire_Ini("Machine", "Fichier_Machine", (machine / "Centre_3X_bis.dat").generic_string(), projet));
+    ASSERT_TRUE(Ecrire_Ini("Machine", "Ref_Machine", "3", projet));
+    app.piece.Nom = "piece en memoire";
+    app.piece.Couleur = {1.0f, 1.0f, 1.0f};
+    app.piece.Transparence = 0;
+    const std::uint64_t generation = app.generation_machine;
+
+    const Resultat_Projet r = Charger_Projet(app, projet);
+    EXPECT_TRUE(r.Machine_Changee);
+    EXPECT_EQ(app.fichier_machine, machine / "Centre_3X_bis.dat");
+    EXPECT_EQ(app.repertoire_machine, machine);
+    EXPECT_EQ(app.machine_courante, 3);
+    EXPECT_GT(app.generation_machine, generation);
+    EXPECT_EQ(app.programme.Voyant, kVoyantSucces);
+
+    EXPECT_TRUE(r.Piece_Chargee);
+    EXPECT_EQ(app.piece.Nom, nom_piece);
+    EXPECT_EQ(app.piece.Couleur.R, 0.25f);
+    EXPECT_EQ(app.piece.Couleur.G, 0.5f);
+    EXPECT_EQ(app.piece.Couleur.B, 0.125f);
+    EXPECT_EQ(app.piece.Transparence, 30);
+    EXPECT_EQ(texte(app.piece.Origine_Piece), texte({40.0, -30.0, 5.0}));
+    EXPECT_FLOAT_EQ(app.piece.Valeur, 10.0f);
+    EXPECT_EQ(texte(app.programme.Origine_Programme.origine), texte({1.0, 2.0, 3.0}));
+}
+
+// Value k goes to element k; values past the last element are ignored, elements without a value
+// (or with one that is not a number) keep theirs, and the placement follows.
+TEST_F(ProjetTest, AxisValuesGoToTheirElementsUpToTheLastOne) {
+    ASSERT_EQ(app.machine.Element, 4);  // X, Y, Z and the spindle after the table
+    const struct {
+        const char* valeur;
+        std::vector<float> attendu;  // elements 1..4
+    } cas[] = {
+        {"10,20,-30,0.5,99", {10, 20, -30, 0.5f}},
+        {"7", {7, 2, -3, 0}},
+        {"1,,abc,4", {1, 2, -3, 4}},
+        {"", {1, 2, -3, 0}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.valeur);
+        poser_axes(1.0f, 2.0f, -3.0f);
+        app.machine.Elements[4].Valeur = 0.0f;
+        write_text_file_cp1252(projet, std::string("[Machine]\nPosition_Actuelle=") + c.valeur + "\n");
+
+        Charger_Projet(app, projet);
+        EXPECT_EQ(app.machine.Elements[0].Valeur, 0.0f);
+        for (std::size_t k = 1; k <= 4; ++k) EXPECT_EQ(app.machine.Elements[k].Valeur, c.attendu[k - 1]) << k;
+        Definition_Machine attendue = app.machine;
+        Etat_Cinematique etat = app.cinematique;
+        Placer_Elements(attendue, etat);
+        EXPECT_EQ(texte(app.cinematique.Point_Pilote), texte(etat.Point_Pilote));
+    }
+}
+
+// A missing key leaves its switch as it was; the collision test alone is switched off by every
+// restore and comes back only from the project.
+TEST_F(ProjetTest, AMissingSwitchKeyLeavesTheSwitch) {
+    write_text_file_cp1252(projet, "[Kestrel]\nVoir_Parcours=0\n");
+    for (const bool avant : {true, false}) {
+        SCOPED_TRACE(avant);
+        app.vue.Voir_Repere = avant;
+        app.cinematique.RTCP = avant;
+        app.collision.Test_Collision_Actif = true;
+        app.programme.Voir_Parcours = true;
+        const Resultat_Projet r = Charger_Projet(app, projet);
+        EXPECT_EQ(app.vue.Voir_Repere, avant);
+        EXPECT_EQ(app.cinematique.RTCP, avant);
+        EXPECT_FALSE(app.collision.Test_Collision_Actif);
+        EXPECT_FALSE(app.programme.Voir_Parcours);
+        EXPECT_EQ(r.Disposition, Disposition_Fenetre{});
+        EXPECT_FALSE(r.Placer_Separateurs);
+    }
+}
+
+// Values are read as INI reads give them: at most 254 characters. A longer path is written whole
+// but read back cut, here to the name of another program file.
+TEST_F(ProjetTest, AValueOf300CharactersIsReadBackCutTo254) {
+    const std::string base = dossier.path().generic_string() + "/";
+    ASSERT_LT(base.size() + 10, 254u);
+    const std::string court = base + std::string(254 - base.size() - 3, 'p') + ".nc";
+    ASSERT_EQ(court.size(), 254u);
+    write_text_file_cp1252(court, "G0 X1\n");
+    const std::string long_ = court + std::string(46, 'x');
+    ASSERT_EQ(long_.size(), 300u);
+
+    app.fichier_programme = long_;
+    ASSERT_TRUE(Sauver_Projet(app, projet, {}));
+    EXPECT_NE(read_text_file(projet).find("Fichier_Iso=" + long_ + "\r\n"), std::string::npos);
+
+    app.fichier_programme.clear();
+    const Resultat_Projet r = Charger_Projet(app, projet);
+    EXPECT_TRUE(r.Programme_Charge);
+    EXPECT_EQ(app.fichier_programme.generic_string(), court);
+}
+
+// Every value damaged: text, overflow, NaN, a zero zoom, slider positions out of range, missing
+// files. Nothing of the state is lost, no box is shown.
+TEST_F(ProjetTest, AHostileProjectLosesNothing) {
+    charger_piece();
+    ASSERT_TRUE(Load_ISO(app, programme));
+    poser_axes(100.0f, -50.0f, -120.0f);
+    app.vue.Xm = 12.5f, app.vue.Zoom = 0.0125f, app.vue.PosX = 10.0f;
+    app.vue.Voir_Repere = false;
+    Placer_Piece(app, app.piece, {11.0, -22.0, 3.0}, 15.0);
+    Definir_Repere_Programme(app.programme.Origine_Programme, {-5.0, 6.0, -7.0}, -30.0);
+    app.cinematique.RTCP = true;
+    app.panneau_axes.Mandrin = {0, 100, 10, 40};
+    app.collision.Test_Collision_Actif = true;
+    const std::string avant = decrire(app);
+    const std::size_t lignes_journal = app.journal.lignes().size();
+
+    std::string texte = R"([Machine]
+Fichier_Machine=pas un fichier
+Repertoire=???
+Ref_Machine=abc
+Outil_Courant=-3
+Position_Actuelle=,x,1e999,nan,inf
+[Kestrel]
+Xm=abc
+Ym=1e999
+Zm=-
+Zoom=0
+PosX=.
+PosY=inf
+PosZ=nan
+Grille=oui
+Collision=non
+Voir_Parcours=
+RTCP=-e5
+VisuExacte=x1
+VisuManuel=--1
+PieceVisible=+
+Increment=99999
+Mandrin=1e300
+AxeOrigineX=1e999
+AxeOrigineY=abc
+AxeOrigineZ=
+AxeRotation=1e39
+ParcoursOrigineX=-1e999
+ParcoursOrigineY=E5
+ParcoursOrigineZ=,5
+RotationParcours=NaN
+resize_shape_H=abc
+resize_shape_H2=
+resize_shape_V=-
+WindowState=7
+[Piece]
+Fichier_Piece=/pas/de/piece.stl
+Couleur_Piece_Rouge=2
+Transparence_Piece=500
+[Iso]
+Fichier_Iso=
+[COULEUR_OPENGL]
+DéfinitionLumières=@DEF@
+aflLightAmbient1=a,b,c
+aflLightDiffuse1=1e999,,
+aflLightPosition1=
+aflLightSpecular1=x
+aflLightAmbient2=;;;
+aflLightDiffuse2=nan,inf,-inf
+)";
+    texte.replace(texte.find("@DEF@"), 5, std::to_string(app.reglages_machine.Lumieres.DefinitionLumieres));
+    write_text_file_cp1252(projet, texte);
+
+    const Resultat_Projet r = Charger_Projet(app, projet);
+    EXPECT_TRUE(r.Lu);
+    EXPECT_EQ(decrire(app), avant);
+    EXPECT_FALSE(app.collision.Test_Collision_Actif);
+    EXPECT_EQ(r.Disposition, Disposition_Fenetre{});
+    EXPECT_FALSE(r.Placer_Separateurs);
+    EXPECT_FALSE(r.Machine_Changee);
+    EXPECT_FALSE(r.Piece_Chargee);
+    EXPECT_FALSE(r.Programme_Charge);
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(app.journal.lignes().size(), lignes_journal);
+}
+
+// A path that is not a readable file is not a project: nothing changes, not even the collision
+// test.
+TEST_F(ProjetTest, AFileThatCannotBeReadRestoresNothing) {
+    app.collision.Test_Collision_Actif = true;
+    for (const fs::path& f : {dossier / "absent.prj", dossier.path()}) {
+        SCOPED_TRACE(f.string());
+        const Resultat_Projet r = Charger_Projet(app, f);
+        EXPECT_FALSE(r.Lu);
+        EXPECT_TRUE(app.collision.Test_Collision_Actif);
+    }
+    // Nor is a save into a folder possible.
+    EXPECT_FALSE(Sauver_Projet(app, dossier.path(), {}));
+}
+
+}  // namespace
+}  // namespace kestrel

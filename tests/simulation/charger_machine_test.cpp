@@ -1,0 +1,623 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "session/app_state.h"
+#include "base/catalogue.h"
+#include "base/file_io.h"
+#include "simulation/charger_machine.h"
+#include "machine/machine_list.h"
+#include "machine/machine_check.h"
+#include "support/stl_fixtures.h"
+#include "support/recording_ui.h"
+#include "support/temp_dir.h"
+#include "toollib/ecriture_xml.h"
+
+namespace kestrel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::cube;
+using testing::stl_ascii;
+
+// A 3-axis mill with a moving table (table, X slide, bed and column, Z head, spindle), a straight
+// rack of three places riding on the bed, and a start line. With every axis at 0 the spindle nose
+// sits at (0, 0, 650 - 40 - 200 - 80) = (0, 0, 330) in the table's frame. The X slide's mesh sits
+// in a sub-folder and is named in another letter case, with a backslash.
+constexpr const char* kMachine = R"([Machine]
+Nom=Essai
+Element=4
+NB_Axe=3
+Element_Fixe =2
+Element_Piloté =4
+Element_Principaux=4
+Niveau_Decomposition=1
+NB_Outil=3
+MultiBroche=@MULTI@
+GrilleX=0
+GrilleY=0
+Increment_Simulation_Mini=2
+Increment_Simulation_Maxi=42
+Increment_Simulation=10
+Position_Origine=@POSITION@
+
+[Element0]
+Nom=Table
+Fichier=table.stl
+Type_axe=0
+Vecteur_Z=1
+TesteCollision=1
+
+[Element1]
+Nom=X
+Fichier=@FICHIER1@
+Type_axe=2
+Origine_Z=-40
+Vecteur_X=1
+Mini_axe=-300
+Maxi_axe=300
+
+[Element2]
+Nom=Y
+Fichier=bati.stl
+Type_axe=2
+Origine_Z=-200
+Vecteur_Y=1
+Mini_axe=-200
+Maxi_axe=200
+
+[Element3]
+Nom=Z
+Fichier=tete.stl
+Type_axe=2
+Origine_Z=650
+Vecteur_Z=1
+Mini_axe=-500
+Maxi_axe=0
+TesteCollision=1
+
+[Element4]
+Nom=Broche
+Fichier=broche.stl
+Type_axe=0
+Origine_Z=-80
+Vecteur_Z=1
+
+[Magasin]
+PositionMagasin=3
+Nom=Ratelier
+Fichier=ratelier.stl
+Type_axe=0
+Vecteur_X=100
+Maxi_axe=3
+)";
+
+std::string remplacer(std::string texte, const std::string& cle, const std::string& valeur) {
+    for (std::size_t p = texte.find(cle); p != std::string::npos; p = texte.find(cle, p + valeur.size()))
+        texte.replace(p, cle.size(), valeur);
+    return texte;
+}
+
+void expect_point(const Vecteur3D& attendu, const Vecteur3D& obtenu, double tol = 1e-9) {
+    EXPECT_NEAR(attendu.X, obtenu.X, tol);
+    EXPECT_NEAR(attendu.Y, obtenu.Y, tol);
+    EXPECT_NEAR(attendu.Z, obtenu.Z, tol);
+}
+
+class ChargerMachineTest : public ::testing::Test {
+protected:
+    ChargerMachineTest() : app(ui) {
+        app.reglages.MYLangId = kLangueFrancais;
+        app.catalogue = Charger_Catalogue(kLangueFrancais);
+        fs::create_directories(dossier / "meshes");
+        // The table spans X -200..200 and Y -100..100: a grid of 20 by 10 cells of 10 mm.
+        ecrire_maillage("table.stl", {-200, -100, -10}, {200, 100, 0});
+        ecrire_maillage("meshes/chariot.stl", {-150, -80, -30}, {150, 80, 0});
+        ecrire_maillage("bati.stl", {-300, -300, -100}, {300, 300, 0});
+        ecrire_maillage("tete.stl", {-50, -50, 0}, {50, 50, 200});
+        ecrire_maillage("broche.stl", {-20, -20, 0}, {20, 20, 60});
+        ecrire_maillage("ratelier.stl", {0, -10, 0}, {300, 10, 20});
+        ecrire_bibliotheque();
+    }
+
+    void ecrire_maillage(const std::string& nom, Vecteur3D lo, Vecteur3D hi) {
+        write_file_atomic(dossier / nom, stl_ascii(cube(lo, hi), "m"));
+    }
+
+    // Two end mills, one of them on place 1; place 2 exists and is empty (the library has 2
+    // places, the machine 3).
+    void ecrire_bibliotheque() {
+        Bibliotheque_Outils lib;
+        Cutter c;
+        c.Numero_Type = 2;
+        c.Type = "ENDCUTTER";
+        c.Ident = "Fraise 10";
+        c.Unit = "MM";
+        c.Number = 1;
+        c.Length = 75;
+        c.Diameter = 10;
+        lib.Cutters.push_back(c);
+        c.Ident = "Fraise 6";
+        c.Number = 0;
+        c.Diameter = 6;
+        lib.Cutters.push_back(c);
+        lib.Liste_LIB_TOOL = {1, 2};
+        lib.NB_Tset = 2;
+        lib.Tsets.resize(3);
+        lib.Tsets[1].Ident = "Fraise 10";
+        lib.Tsets[1].NumTyp = 2;
+        lib.Tsets[1].TypeAssembly = 0;
+        lib.Tsets[1].Number = 1;
+        lib.Tsets[1].Adresse = 1;
+        lib.Tsets[1].SettingLen = 120;
+        lib.Tsets[2].Number = 2;
+        write_file_atomic(dossier / "Tool.xml", Texte_Bibliotheque(lib, true, ""));
+    }
+
+    fs::path ecrire_definition(const std::string& position = "G0 X10 Y-20 Z-50", int multi = 0,
+                               const std::string& fichier1 = "meshes\\Chariot.STL") {
+        std::string texte = remplacer(kMachine, "@POSITION@", position);
+        texte = remplacer(texte, "@MULTI@", std::to_string(multi));
+        texte = remplacer(texte, "@FICHIER1@", fichier1);
+        const fs::path chemin = dossier / "essai.dat";
+        write_text_file_cp1252(chemin, texte);
+        return chemin;
+    }
+
+    Bilan_Chargement charger(const fs::path& fichier, Options_Chargement options = {}) {
+        return Charger_Machine(app, 7, dossier.path(), fichier, options);
+    }
+
+    bool journal_contient(const std::string& morceau) const {
+        const auto& l = app.journal.lignes();
+        return std::any_of(l.begin(), l.end(),
+                           [&](const LigneJournal& x) { return x.texte.find(morceau) != std::string::npos; });
+    }
+
+    testing::RecordingUi ui;
+    AppState app;
+    testing::TempDir dossier;
+};
+
+TEST_F(ChargerMachineTest, LoadsEveryMeshWithItsBoxesAndTheToolLibrary) {
+    const Bilan_Chargement b = charger(ecrire_definition());
+    const Definition_Machine& m = app.machine;
+
+    EXPECT_TRUE(b.Definition_Existe);
+    EXPECT_TRUE(app.machine_chargee);
+    EXPECT_EQ(app.machine_courante, 7);
+    EXPECT_EQ(app.fichier_machine, dossier / "essai.dat");
+    EXPECT_EQ(app.repertoire_machine, dossier.path());
+    EXPECT_EQ(m.Nom, "Essai");
+    ASSERT_EQ(m.Elements.size(), 5u);
+    ASSERT_EQ(b.Elements.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const Element_Machine& e = m.Elements[static_cast<std::size_t>(i)];
+        EXPECT_EQ(e.Numero, i + 1);
+        EXPECT_EQ(b.Elements[static_cast<std::size_t>(i)].Etat, Etat_Maillage::Lu);
+        EXPECT_EQ(e.Maillage.NbFacettes, 12);
+        // Boxes only for the elements that take part in collision tests.
+        if (e.TesteCollision != 0) {
+            ASSERT_GT(e.Boites.size(), 2u);
+            EXPECT_EQ(e.Boites[0].Parent, -1);
+            EXPECT_GT(e.Boites[0].NbFils, 0);
+        } else {
+            EXPECT_TRUE(e.Boites.empty());
+        }
+    }
+    // The sub-folder name with a backslash and another letter case finds meshes/chariot.stl.
+    EXPECT_EQ(b.Elements[1].Chemin, dossier / "meshes" / "chariot.stl");
+    EXPECT_FALSE(b.maillage_en_defaut());
+    EXPECT_FALSE(m.Avec_Mandrin);
+
+    // Grid from the table's root box: half extents 200 and 100 over cells of 10 mm.
+    EXPECT_EQ(app.reglages_machine.PasGrille, 10);
+    EXPECT_EQ(app.reglages_machine.GrilleX, 20);
+    EXPECT_EQ(app.reglages_machine.GrilleY, 10);
+
+    // The library: two cutters, its places sized to the machine's three.
+    EXPECT_TRUE(b.Outils_Existe);
+    EXPECT_EQ(b.Resultat_Outils, 2);
+    EXPECT_EQ(nombre_elements(app.bibliotheque.Cutters), 2);
+    EXPECT_EQ(app.bibliotheque.NB_Tset, 2);
+    EXPECT_GE(app.bibliotheque.Tsets.size(), 4u);
+    EXPECT_EQ(app.bibliotheque.Tsets[1].NumTyp, 2);
+
+    // The rack: place 1 at its origin, then one Vecteur (100 along X) per place; its mesh read
+    // and its first place facing.
+    ASSERT_EQ(m.Emplacements_Magasin.size(), 4u);
+    expect_point({0, 0, 0}, m.Emplacements_Magasin[1]);
+    expect_point({100, 0, 0}, m.Emplacements_Magasin[2]);
+    expect_point({200, 0, 0}, m.Emplacements_Magasin[3]);
+    EXPECT_EQ(b.Magasin.Etat, Etat_Maillage::Lu);
+    EXPECT_EQ(m.Magasin.Maillage.NbFacettes, 12);
+    EXPECT_EQ(m.Magasin.Valeur, 1.0f);
+
+    // The tool-change point: the origins of elements 4..4.
+    expect_point({0, 0, -80}, m.Point_Porte_Outil);
+
+    // The definition file was stamped with the version.
+    EXPECT_NE(read_file(dossier / "essai.dat").find("Version=" + texte_version()), std::string::npos);
+}
+
+TEST_F(ChargerMachineTest, ShowsProgressWithTwoDotsPerElement) {
+    charger(ecrire_definition());
+    ASSERT_FALSE(ui.progress_texts.empty());
+    EXPECT_EQ(ui.progress_texts.front(), "Chargement Essai");
+    EXPECT_EQ(ui.progress_texts.back(), "Chargement Essai" + std::string(10, '.'));
+    EXPECT_GE(ui.yields, 5);
+}
+
+TEST_F(ChargerMachineTest, DescribesTheAxisPanel) {
+    charger(ecrire_definition());
+    const Description_Panneau_Axes& p = app.panneau_axes;
+    EXPECT_EQ(p.Titre, "Kestrel - Essai");
+    ASSERT_EQ(p.Axes.size(), 3u);
+    const char* noms[] = {"X", "Y", "Z"};
+    // Linear sliders over the travel, tick a tenth of it; values of the start position.
+    const Curseur attendus[] = {{-300, 300, 60, 10}, {-200, 200, 40, -20}, {-500, 0, 50, -380}};
+    for (std::size_t a = 0; a < 3; ++a) {
+        SCOPED_TRACE(noms[a]);
+        EXPECT_EQ(p.Axes[a].Element, static_cast<int>(a) + 1);
+        EXPECT_EQ(p.Axes[a].Nom, noms[a]);
+        EXPECT_EQ(p.Axes[a].Image, Image_Axe::Translation);
+        EXPECT_EQ(p.Axes[a].Curseur_Axe.Mini, attendus[a].Mini);
+        EXPECT_EQ(p.Axes[a].Curseur_Axe.Maxi, attendus[a].Maxi);
+        EXPECT_EQ(p.Axes[a].Curseur_Axe.Graduation, attendus[a].Graduation);
+        EXPECT_NEAR(p.Axes[a].Curseur_Axe.Valeur, attendus[a].Valeur, 1e-4);
+    }
+    EXPECT_EQ(p.Lettres_Destination, "XYZ");
+    EXPECT_FALSE(p.Avec_Mandrin);
+    // Step slider 2..42, tick (42 - 2) / 10 + 1 = 5, value 10.
+    EXPECT_EQ(p.Pas_Simulation, (Curseur{2, 42, 5, 10}));
+}
+
+TEST_F(ChargerMachineTest, BringsTheMachineToItsStartPosition) {
+    const Bilan_Chargement b = charger(ecrire_definition("G0 X10 Y-20 Z-50"));
+    // The driven point goes from (0, 0, 330) to the programmed (10, -20, -50): X 10, Y -20,
+    // Z -50 - 330 = -380.
+    EXPECT_TRUE(b.Position_Origine.Deplacement);
+    EXPECT_NEAR(app.machine.Elements[1].Valeur, 10, 1e-4);
+    EXPECT_NEAR(app.machine.Elements[2].Valeur, -20, 1e-4);
+    EXPECT_NEAR(app.machine.Elements[3].Valeur, -380, 1e-4);
+    expect_point({10, -20, -50}, app.cinematique.Point_Pilote, 1e-4);
+    EXPECT_DOUBLE_EQ(app.programme.Position.X, 10);
+    EXPECT_DOUBLE_EQ(app.programme.Position.Y, -20);
+    EXPECT_DOUBLE_EQ(app.programme.Position.Z, -50);
+    // The workpiece takes element 0's axis.
+    expect_point({0, 0, 1}, app.piece.Vecteur);
+}
+
+TEST_F(ChargerMachineTest, StartLineVariants) {
+    struct Cas {
+        const char* ligne;
+        bool deplacement;
+        bool hors_course;
+        double x, y, z;  // axis values afterwards
+        int outil;       // mounted tool afterwards
+    } cas[] = {
+        {"", false, false, 0, 0, 0, 0},
+        {"G1 X1 Y2 Z3", true, false, 1, 2, 3 - 330, 0},
+        {"G91 G0 X5", true, false, 5, 0, -330, 0},  // from the reset position (0, 0, 0)
+        // Machine axis values: each named axis takes its word, no travel test.
+        {"G52 X-7 Z-100", true, false, -7, 0, -100, 0},
+        // Z -600 needs the Z axis at -930, below its -500 limit: nothing moves.
+        {"G0 Z-600", false, true, 0, 0, 0, 0},
+        // A tool change ends the line, as in a program; an empty place mounts nothing.
+        {"G0 X10 T1 M6", false, false, 0, 0, 0, 1},
+        {"T3", false, false, 0, 0, 0, 0},
+        // Probing without a workpiece goes and comes back to where it started: the programmed
+        // (0, 0, 0) of the reset, 330 below the start position.
+        {"G24 X5", true, false, 0, 0, -330, 0},
+        // The origin shift takes effect before the move: X4 from an origin at X4.
+        {"G54 X4 G0", true, false, 8, 0, -330, 0},
+        {"G0 X6 M30", false, false, 0, 0, 0, 0},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.ligne);
+        app.journal = MessageLog{};
+        app.programme = Etat_Programme{};
+        const Bilan_Chargement b = charger(ecrire_definition(c.ligne));
+        EXPECT_EQ(b.Position_Origine.Ligne_Vide, std::string(c.ligne).empty());
+        EXPECT_EQ(b.Position_Origine.Deplacement, c.deplacement);
+        EXPECT_EQ(b.Position_Origine.Hors_Course, c.hors_course);
+        EXPECT_NEAR(app.machine.Elements[1].Valeur, c.x, 1e-4);
+        EXPECT_NEAR(app.machine.Elements[2].Valeur, c.y, 1e-4);
+        EXPECT_NEAR(app.machine.Elements[3].Valeur, c.z, 1e-4);
+        EXPECT_EQ(app.machine.Outil_Courant, c.outil);
+        EXPECT_EQ(journal_contient(" Attention Axe  3 Hors Course"), c.hors_course);
+        EXPECT_TRUE(app.machine_chargee);
+    }
+}
+
+TEST_F(ChargerMachineTest, MachineCoordinatesBringTheProgrammedPositionBack) {
+    charger(ecrire_definition("G52 X-7 Z-100"));
+    // The chain end with X at -7 and Z at -100: (-7, 0, 330 - 100) in program coordinates.
+    EXPECT_NEAR(app.programme.Position.X, -7, 1e-9);
+    EXPECT_NEAR(app.programme.Position.Y, 0, 1e-9);
+    EXPECT_NEAR(app.programme.Position.Z, 230, 1e-9);
+    EXPECT_FALSE(app.cinematique.Coordonnees_Machine);
+    EXPECT_FALSE(app.lecteur.Etat.machine_coordinates);
+}
+
+TEST_F(ChargerMachineTest, AMissingMeshIsReportedAndTheLoadGoesOn) {
+    fs::remove(dossier / "bati.stl");
+    const Bilan_Chargement b = charger(ecrire_definition());
+    EXPECT_EQ(b.Elements[2].Etat, Etat_Maillage::Manquant);
+    EXPECT_EQ(app.machine.Elements[2].Maillage.NbFacettes, 0);
+    EXPECT_TRUE(b.maillage_en_defaut());
+    EXPECT_TRUE(journal_contient("ATTENTION FICHIER STL INEXISTANT !!!"));
+    // The other elements, the magazine and the start position are there all the same.
+    for (int i : {0, 1, 3, 4}) EXPECT_EQ(b.Elements[static_cast<std::size_t>(i)].Etat, Etat_Maillage::Lu) << i;
+    EXPECT_EQ(b.Magasin.Etat, Etat_Maillage::Lu);
+    EXPECT_TRUE(b.Position_Origine.Deplacement);
+    EXPECT_TRUE(app.machine_chargee);
+}
+
+TEST_F(ChargerMachineTest, FileNamesLeavingTheMachineFolderAreRefused) {
+    // Each of these names an existing STL file outside the machine folder.
+    const fs::path dehors = dossier.path().parent_path() / (dossier.path().filename().string() + "-dehors.stl");
+    write_file_atomic(dehors, stl_ascii(cube(), "dehors"));
+    const std::string nom_dehors = dehors.filename().string();
+    const std::string noms[] = {
+        "../" + nom_dehors, "..\\" + nom_dehors, "meshes/../../" + nom_dehors,
+        dehors.string(),  // absolute
+        "C:" + nom_dehors,  "meshes/\x01.stl",
+    };
+    for (const std::string& nom : noms) {
+        SCOPED_TRACE(nom);
+        app.journal = MessageLog{};
+        const Bilan_Chargement b = charger(ecrire_definition("", 0, nom));
+        EXPECT_EQ(b.Elements[1].Etat, Etat_Maillage::Refuse);
+        EXPECT_TRUE(b.Elements[1].Chemin.empty());
+        EXPECT_EQ(app.machine.Elements[1].Maillage.NbFacettes, 0);
+        EXPECT_TRUE(journal_contient("Element1 : fichier de maillage refusé"));
+        EXPECT_EQ(b.Elements[0].Etat, Etat_Maillage::Lu);
+        EXPECT_TRUE(app.machine_chargee);
+    }
+    fs::remove(dehors);
+}
+
+TEST_F(ChargerMachineTest, ACheckWritesNothing) {
+    const fs::path fichier = ecrire_definition();
+    const std::string avant = read_file(fichier);
+    Options_Chargement options;
+    options.ecrire_version = false;
+    charger(fichier, options);
+    EXPECT_EQ(read_file(fichier), avant);
+
+    // A missing definition stays missing.
+    const Bilan_Chargement b = charger(dossier / "absente.dat", options);
+    EXPECT_FALSE(b.Definition_Existe);
+    EXPECT_FALSE(fs::exists(dossier / "absente.dat"));
+}
+
+TEST_F(ChargerMachineTest, AMultiSpindleMachineStartsWithToolOne) {
+    const Bilan_Chargement b = charger(ecrire_definition("", 1));
+    EXPECT_EQ(app.machine.Outil_Courant, 1);
+    EXPECT_FLOAT_EQ(app.machine.Longueur_Outil_Courant, 120.0f);
+    EXPECT_TRUE(journal_contient("Chargement outil N°1 Réglage outil=120"));
+    // The programmed Z drops by L; the driven point hangs L below the nose at (0, 0, 330).
+    EXPECT_DOUBLE_EQ(app.programme.Position.Z, -120);
+    expect_point({0, 0, 210}, app.cinematique.Point_Pilote);
+    EXPECT_FALSE(b.Position_Origine.Deplacement);
+}
+
+TEST_F(ChargerMachineTest, AMultiSpindleMachineWithAnEmptyFirstPlaceMountsNothing) {
+    Bibliotheque_Outils lib;
+    lib.NB_Tset = 1;
+    lib.Tsets.resize(2);
+    lib.Tsets[1].Number = 1;
+    write_file_atomic(dossier / "Tool.xml", Texte_Bibliotheque(lib, true, ""));
+    charger(ecrire_definition("", 1));
+    EXPECT_EQ(app.machine.Outil_Courant, 0);
+    EXPECT_TRUE(journal_contient("Pas d'outil dans le magasin !!!!!"));
+}
+
+TEST_F(ChargerMachineTest, AChuckShowsItsSliderAndAMissingLibraryIsReported) {
+    std::string texte = remplacer(kMachine, "@POSITION@", "");
+    texte = remplacer(texte, "@MULTI@", "0");
+    texte = remplacer(texte, "@FICHIER1@", "meshes/chariot.stl");
+    texte = remplacer(texte, "[Element0]\nNom=Table\nFichier=table.stl\nType_axe=0",
+                      "[Element0]\nNom=Mandrin\nFichier=table.stl\nType_axe=9\nMini_axe=5\nMaxi_axe=60");
+    write_text_file_cp1252(dossier / "mandrin.dat", texte);
+    fs::remove(dossier / "Tool.xml");
+    const Bilan_Chargement b = charger(dossier / "mandrin.dat");
+    EXPECT_TRUE(app.machine.Avec_Mandrin);
+    EXPECT_TRUE(app.panneau_axes.Avec_Mandrin);
+    EXPECT_EQ(app.panneau_axes.Mandrin.Mini, 5);
+    EXPECT_EQ(app.panneau_axes.Mandrin.Maxi, 60);
+    EXPECT_FALSE(b.Outils_Existe);
+    // The magazine places are sized all the same.
+    EXPECT_GE(app.bibliotheque.Tsets.size(), 4u);
+}
+
+TEST_F(ChargerMachineTest, ALoadReplacesThePreviousMachineWhole) {
+    charger(ecrire_definition("", 1));
+    ASSERT_EQ(nombre_elements(app.bibliotheque.Cutters), 2);
+    ASSERT_EQ(app.machine.Outil_Courant, 1);
+
+    // The next machine has no tool library, no magazine, no tool: none of the first one's stay.
+    fs::remove(dossier / "Tool.xml");
+    std::string texte = remplacer(kMachine, "@POSITION@", "");
+    texte = remplacer(texte, "@MULTI@", "0");
+    texte = remplacer(texte, "@FICHIER1@", "x.stl");
+    texte = remplacer(texte, "PositionMagasin=3", "PositionMagasin=0");
+    write_text_file_cp1252(dossier / "autre.dat", texte);
+    const Bilan_Chargement b = charger(dossier / "autre.dat");
+    EXPECT_FALSE(b.Outils_Existe);
+    EXPECT_EQ(nombre_elements(app.bibliotheque.Cutters), 0);
+    EXPECT_EQ(app.bibliotheque.NB_Tset, 0);
+    EXPECT_EQ(app.machine.Outil_Courant, 0);
+    EXPECT_EQ(app.machine.Magasin.Maillage.NbFacettes, 0);
+    EXPECT_EQ(b.Magasin.Etat, Etat_Maillage::Sans_Fichier);
+    for (const Vecteur3D& p : app.machine.Emplacements_Magasin) expect_point({0, 0, 0}, p);
+}
+
+TEST_F(ChargerMachineTest, AGridGivenByTheFileIsKept) {
+    std::string texte = remplacer(kMachine, "@POSITION@", "");
+    texte = remplacer(texte, "@MULTI@", "0");
+    texte = remplacer(texte, "@FICHIER1@", "x.stl");
+    texte = remplacer(texte, "GrilleX=0\nGrilleY=0", "GrilleX=7\nGrilleY=0\nPasGrille=25");
+    write_text_file_cp1252(dossier / "grille.dat", texte);
+    charger(dossier / "grille.dat");
+    EXPECT_EQ(app.reglages_machine.GrilleX, 7);
+    EXPECT_EQ(app.reglages_machine.GrilleY, 0);
+    EXPECT_EQ(app.reglages_machine.PasGrille, 25);
+}
+
+TEST(EmplacementsMagasin, RackCarouselAndNone) {
+    Definition_Machine m;
+    m.NB_outil = 24;
+    m.PositionMagasin = 2;
+
+    // A carousel of 24 places: every 15 degrees on a circle of 280 mm, place 1 on +Y.
+    m.Magasin.Type_axe = 1;
+    m.Magasin.Maxi_axe = 24;
+    auto p = Calculer_Emplacements_Magasin(m);
+    ASSERT_EQ(p.size(), 25u);
+    expect_point({0, 0, 0}, p[0]);
+    expect_point({0, 280, 0}, p[1], 1e-12);
+    expect_point({280 * std::sin(15 * std::numbers::pi / 180), 280 * std::cos(15 * std::numbers::pi / 180), 0}, p[2],
+                 1e-12);
+    expect_point({280, 0, 0}, p[7], 1e-12);    // 90 degrees
+    expect_point({0, -280, 0}, p[13], 1e-12);  // 180 degrees
+    for (std::size_t i = 1; i < p.size(); ++i) EXPECT_NEAR(length(p[i]), 280, 1e-9);
+
+    // A straight rack: place i at (i - 1) Vecteur.
+    m.Magasin.Type_axe = 0;
+    m.Magasin.Vecteur = {0, -80, 5};
+    p = Calculer_Emplacements_Magasin(m);
+    expect_point({0, 0, 0}, p[1]);
+    expect_point({0, -80 * 23, 5 * 23}, p[24]);
+
+    // No magazine, an unknown kind, or a carousel without places: every place at 0.
+    for (auto [position, type, places] : {std::tuple{0, 0, 24.0f}, std::tuple{2, 5, 24.0f}, std::tuple{2, 1, 0.0f}}) {
+        m.PositionMagasin = static_cast<std::int16_t>(position);
+        m.Magasin.Type_axe = static_cast<std::int16_t>(type);
+        m.Magasin.Maxi_axe = places;
+        p = Calculer_Emplacements_Magasin(m);
+        ASSERT_EQ(p.size(), 25u);
+        for (const Vecteur3D& v : p) expect_point({0, 0, 0}, v);
+    }
+}
+
+TEST(CurseurAxe, RotaryLimitsFoldAndLinearOnesFollowTheUnit) {
+    struct Cas {
+        const char* nom;
+        std::int16_t type;
+        float mini, maxi, valeur;
+        double facteur;
+        Curseur attendu;
+    } cas[] = {
+        {"rotary far beyond two turns", kAxeRotation, -99999, 99999, 30, 1, {-360, 360, 72, 30}},
+        {"rotary at exactly two turns stays", kAxeRotationModulo, -720, 720, 0, 1, {-720, 720, 144, 0}},
+        {"roll-over just beyond", kAxeRotationRollOver, -721, 100, 0, 25.4, {-360, 100, 46, 0}},
+        {"linear in millimetres", kAxeTranslation, -500, 0, -380, 1, {-500, 0, 50, -380}},
+        {"linear in inches", kAxeTranslation, -508, 254, 25.4, 25.4, {-20, 10, 3, 1}},
+        {"auxiliary rotation stays in degrees", kAxeAuxiliaireRotation, 0, 254, 90, 25.4, {0, 254, 25, 90}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        Element_Machine e;
+        e.Type_axe = c.type;
+        e.Mini_axe = c.mini;
+        e.Maxi_axe = c.maxi;
+        e.Valeur = c.valeur;
+        const Curseur r = curseur_axe(e, c.facteur);
+        EXPECT_EQ(r.Mini, c.attendu.Mini);
+        EXPECT_EQ(r.Maxi, c.attendu.Maxi);
+        EXPECT_EQ(r.Graduation, c.attendu.Graduation);
+        EXPECT_NEAR(r.Valeur, c.attendu.Valeur, 1e-5);
+    }
+}
+
+TEST(CheminMaillage, StaysInsideTheMachineFolder) {
+    testing::TempDir d;
+    fs::create_directories(d / "Sous");
+    write_file_atomic(d / "Sous" / "Piece.stl", "solid\nendsolid\n");
+    EXPECT_EQ(chemin_maillage(d.path(), "sous\\PIECE.STL"), d / "Sous" / "Piece.stl");
+    EXPECT_EQ(chemin_maillage(d.path(), "autre/x.stl"), d / "autre" / "x.stl");
+    for (const char* refuse :
+         {"", "..", "../x.stl", "a/../../x.stl", "/etc/x.stl", "\\x.stl", "D:\\x.stl", "a\tb.stl"}) {
+        SCOPED_TRACE(refuse);
+        EXPECT_FALSE(chemin_maillage(d.path(), refuse).has_value());
+    }
+}
+
+// Every demo machine of the generated home loads whole: every mesh the definition names, with the
+// facet count the generator wrote, the tool library, the start position, and no structural
+// problem.
+TEST(MachinesDemo, EveryDemoMachineLoadsWithEveryMesh) {
+    const fs::path home = KESTREL_SAMPLES_DIR;
+    if (home.empty() || !fs::exists(home / "Kestrel.ini")) GTEST_SKIP() << "no demo home at " << home;
+
+    // Facet counts of the generated meshes, by path relative to the home.
+    std::map<std::string, int> facettes;
+    {
+        std::ifstream f(KESTREL_SAMPLES_MANIFEST);
+        std::string ligne;
+        while (std::getline(f, ligne)) {
+            std::istringstream l(ligne);
+            std::string chemin;
+            int n = 0;
+            if (std::getline(l, chemin, '\t') && l >> n) facettes[chemin] = n;
+        }
+    }
+
+    testing::RecordingUi ui;
+    AppState app(ui);
+    app.home = home;
+    const Liste_Machines liste = Lire_Liste_Machines(app, fichier_liste_machines(app));
+    ASSERT_GE(liste.NB_machine, 1);
+    for (int n = 1; n <= liste.NB_machine; ++n) {
+        const Entree_Machine& entree = liste.Machines[static_cast<std::size_t>(n)];
+        SCOPED_TRACE(entree.Repertoire);
+        const auto chemins = chemins_machine(app, entree);
+        ASSERT_TRUE(chemins.has_value());
+        Options_Chargement options;
+        options.ecrire_version = false;  // the demo home is shared: read only
+        const Bilan_Chargement b =
+            Charger_Machine(app, n, chemins->Dossier_Machine, chemins->Fichier_Machine, options);
+        EXPECT_TRUE(b.Definition_Existe);
+        EXPECT_FALSE(b.maillage_en_defaut());
+        const Definition_Machine& m = app.machine;
+        int avec_maillage = 0;
+        for (std::size_t i = 0; i < m.Elements.size(); ++i) {
+            const Bilan_Maillage& bm = b.Elements[i];
+            if (bm.Etat == Etat_Maillage::Sans_Fichier) continue;
+            ++avec_maillage;
+            EXPECT_EQ(bm.Etat, Etat_Maillage::Lu) << bm.Fichier;
+            const std::string relatif = fs::relative(bm.Chemin, home).generic_string();
+            ASSERT_TRUE(facettes.count(relatif)) << relatif;
+            EXPECT_EQ(m.Elements[i].Maillage.NbFacettes, facettes[relatif]) << relatif;
+            if (m.Elements[i].TesteCollision != 0) {
+                EXPECT_GT(m.Elements[i].Boites.size(), 2u) << relatif;
+            }
+        }
+        EXPECT_GT(avec_maillage, 0);
+        if (m.PositionMagasin != 0 && !b.Magasin.Fichier.empty()) {
+            EXPECT_EQ(b.Magasin.Etat, Etat_Maillage::Lu);
+            const std::string relatif = fs::relative(b.Magasin.Chemin, home).generic_string();
+            EXPECT_EQ(m.Magasin.Maillage.NbFacettes, facettes[relatif]) << relatif;
+        }
+        EXPECT_TRUE(b.Outils_Existe);
+        EXPECT_GT(b.Resultat_Outils, 0);
+        EXPECT_FALSE(b.Position_Origine.Hors_Course);
+        EXPECT_EQ(app.panneau_axes.Axes.size(), static_cast<std::size_t>(m.NB_axe));
+        for (const Constat& c : Verifier_Machine(m)) EXPECT_NE(c.gravite, Gravite::Probleme) << c.texte;
+        EXPECT_TRUE(app.machine_chargee);
+    }
+}
+
+}  // namespace
+}  // namespace kestrel

@@ -1,0 +1,692 @@
+// The simulation driver on a small 3-axis mill written in a temporary folder: the fixed order of a
+// line (tool calls, M codes, jumps, sub-programs, moves), the events a run records, the run loop
+// (caret, breakpoints, stop switches) and the analysis a program load makes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "session/app_state.h"
+#include "base/catalogue.h"
+#include "base/file_io.h"
+#include "base/message_log.h"
+#include "simulation/charger_machine.h"
+#include "support/stl_fixtures.h"
+#include "simulation/deplacement.h"
+#include "simulation/driver.h"
+#include "support/recording_ui.h"
+#include "support/temp_dir.h"
+#include "toollib/ecriture_xml.h"
+
+namespace kestrel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::cube;
+using testing::stl_ascii;
+
+// A mill with a moving table: X -300..300, Y -200..200, Z -500..0, three tool places (a 10 mm end
+// mill set at 120 in place 1, a 6 mm one set at 80 in place 2, place 3 empty). The N table is
+// built when a program is loaded.
+constexpr const char* kMachine = R"([Machine]
+Nom=Essai pilote
+Element=4
+NB_Axe=3
+Element_Fixe =2
+Element_Piloté =4
+Element_Principaux=4
+Niveau_Decomposition=1
+NB_Outil=3
+AnalyseFichier=1
+Increment_Simulation_Mini=1
+Increment_Simulation_Maxi=50
+Increment_Simulation=10
+Position_Origine=G52 X0 Y0 Z0
+
+[Element0]
+Nom=Table
+Fichier=table.stl
+Type_axe=0
+Vecteur_Z=1
+
+[Element1]
+Nom=X
+Fichier=chariot.stl
+Type_axe=2
+Origine_Z=-40
+Vecteur_X=1
+Mini_axe=-300
+Maxi_axe=300
+
+[Element2]
+Nom=Y
+Fichier=bati.stl
+Type_axe=2
+Origine_Z=-200
+Vecteur_Y=1
+Mini_axe=-200
+Maxi_axe=200
+
+[Element3]
+Nom=Z
+Fichier=tete.stl
+Type_axe=2
+Origine_Z=650
+Vecteur_Z=1
+Mini_axe=-500
+Maxi_axe=0
+
+[Element4]
+Nom=Broche
+Fichier=broche.stl
+Type_axe=0
+Origine_Z=-80
+Vecteur_Z=1
+)";
+
+// A tool-change macro in the rack's manner: put the mounted tool back (TD) unless the spindle is
+// empty, then take the new one unless it is 0; #7 and #8 show what TCHANGE and TCUR hold then.
+constexpr const char* kMacro = "( CHANGEMENT D'OUTIL )\n"
+                               "N10 G79 N30 [TCUR=0]\n"
+                               "TD\n"
+                               "N30 G79 N50 [TCHANGE=0]\n"
+                               "$#7=TCHANGE\n"
+                               "M6\n"
+                               "N50 $#8=TCUR\n";
+
+class PiloteTest : public ::testing::Test {
+protected:
+    PiloteTest() : app(ui) {
+        app.reglages.MYLangId = kLangueFrancais;
+        app.catalogue = Charger_Catalogue(kLangueFrancais);
+        app.home = dossier / "home";
+        fs::create_directories(app.home);
+        fs::create_directories(machine);
+        fs::create_directories(fichier_programme.parent_path());
+        maillage("table.stl", {-200, -100, -10}, {200, 100, 0});
+        maillage("chariot.stl", {-150, -80, -30}, {150, 80, 0});
+        maillage("bati.stl", {-300, -300, -100}, {300, 300, 0});
+        maillage("tete.stl", {-50, -50, 0}, {50, 50, 200});
+        maillage("broche.stl", {-20, -20, 0}, {20, 20, 60});
+        bibliotheque();
+        write_text_file_cp1252(machine / "essai.dat", kMachine);
+    }
+
+    void maillage(const std::string& nom, Vecteur3D lo, Vecteur3D hi) {
+        write_file_atomic(machine / nom, stl_ascii(cube(lo, hi), "m"));
+    }
+
+    void bibliotheque() {
+        Bibliotheque_Outils lib;
+        Cutter c;
+        c.Numero_Type = 2;
+        c.Type = "ENDCUTTER";
+        c.Unit = "MM";
+        c.Length = 75;
+        c.Ident = "Fraise 10";
+        c.Number = 1;
+        c.Diameter = 10;
+        lib.Cutters.push_back(c);
+        c.Ident = "Fraise 6";
+        c.Number = 2;
+        c.Diameter = 6;
+        lib.Cutters.push_back(c);
+        lib.Liste_LIB_TOOL = {1, 2};
+        lib.NB_Tset = 3;
+        lib.Tsets.resize(4);
+        const auto place = [&](int n, const char* ident, int adresse, float reglage) {
+            Tset& t = lib.Tsets[static_cast<std::size_t>(n)];
+            t.Ident = ident;
+            t.NumTyp = 2;
+            t.TypeAssembly = 0;
+            t.Number = static_cast<std::int16_t>(n);
+            t.Adresse = adresse;
+            t.SettingLen = reglage;
+        };
+        place(1, "Fraise 10", 1, 120);
+        place(2, "Fraise 6", 2, 80);
+        lib.Tsets[3].Number = 3;
+        write_file_atomic(machine / "Tool.xml", Texte_Bibliotheque(lib, true, ""));
+    }
+
+    void charger_machine() {
+        const Bilan_Chargement b = Charger_Machine(app, 1, machine, machine / "essai.dat", {});
+        ASSERT_TRUE(b.Definition_Existe);
+        ASSERT_TRUE(app.machine_chargee);
+    }
+
+    // Writes the program (lines joined by CR LF) beside the machine, loads the machine and the
+    // program.
+    void programme(const std::vector<std::string>& lignes) {
+        charger_machine();
+        std::string texte;
+        for (const std::string& l : lignes) texte += l + "\r\n";
+        write_text_file_cp1252(fichier_programme, texte);
+        ASSERT_TRUE(Load_ISO(app, fichier_programme));
+    }
+
+    std::vector<std::string> textes_evenements() const {
+        std::vector<std::string> r;
+        for (const Evenement& e : app.programme.Evenements) r.push_back(e.Texte);
+        return r;
+    }
+
+    bool journal_contient(const std::string& morceau) const {
+        const auto& l = app.journal.lignes();
+        return std::any_of(l.begin(), l.end(),
+                           [&](const LigneJournal& x) { return x.texte.find(morceau) != std::string::npos; });
+    }
+
+    // The log, for failure messages.
+    std::string journal() const {
+        std::string t;
+        for (const LigneJournal& l : app.journal.lignes()) t += l.texte + "\n";
+        return t;
+    }
+
+    const Position_Programme& position() const { return app.programme.Position; }
+    double diese(int n) const { return app.variables.Diese[static_cast<std::size_t>(n)]; }
+    double l(int n) const { return app.variables.L[static_cast<std::size_t>(n)]; }
+
+    testing::RecordingUi ui;
+    AppState app;
+    testing::TempDir dossier;
+    fs::path machine = dossier / "machine";
+    fs::path fichier_programme = dossier / "programmes" / "essai.nc";
+};
+
+// --- Tool calls -----------------------------------------------------------------------------------
+
+TEST_F(PiloteTest, ToolWordWithoutM6OnlyChangesTheTool) {
+    programme({"G0 X0 Y0 Z100", "T1 G0 X10"});
+    const Bilan_Execution b = Executer_Depuis_Debut(app);
+    EXPECT_TRUE(b.termine());
+    EXPECT_EQ(app.machine.Outil_Courant, 1);
+    // The move of the line is not made; Z takes the tool's set length.
+    EXPECT_DOUBLE_EQ(position().X, 0.0);
+    EXPECT_DOUBLE_EQ(position().Z, 100.0 - 120.0);
+    ASSERT_EQ(app.programme.Liste_Outils_Utilises.size(), 1u);
+    const Outil_Utilise& o = app.programme.Liste_Outils_Utilises[0];
+    EXPECT_EQ(o.Texte, "T1 - (Fraise 10)");
+    EXPECT_EQ(o.Outil, 1);
+    EXPECT_EQ(o.Numero_Ligne, 2);
+    EXPECT_TRUE(app.programme.Evenements.empty());
+    EXPECT_TRUE(journal_contient("Chargement outil N°1 Réglage outil=120"));
+}
+
+TEST_F(PiloteTest, M6AloneChangesToTheLastToolWord) {
+    programme({"G0 X0 Y0 Z100", "T2", "G0 X20", "M6"});
+    const Resultat_Ligne t2 = Executer_Ligne(app, "T2", 1, false);
+    EXPECT_EQ(t2.Code, kCodeChangementOutil);
+    EXPECT_EQ(app.machine.Outil_Courant, 2);
+    const Resultat_Ligne m6 = Executer_Ligne(app, "M6", 3, false);
+    EXPECT_EQ(m6.Code, kCodeChangementOutil);
+    ASSERT_EQ(app.programme.Liste_Outils_Utilises.size(), 2u);
+    EXPECT_EQ(app.programme.Liste_Outils_Utilises[1].Outil, 2);
+    EXPECT_EQ(app.programme.Liste_Outils_Utilises[1].Ligne, "M6");
+    EXPECT_EQ(app.programme.Liste_Outils_Utilises[1].Numero_Ligne, 4);
+    EXPECT_TRUE(journal_contient("Outil Identique !!!!!"));
+}
+
+TEST_F(PiloteTest, ToolChangeFailuresLogAndGiveColourZero) {
+    programme({"G0 X0 Y0 Z100"});
+    // Place 3 is empty; place 9 is beyond the machine's three.
+    const Resultat_Ligne vide = Executer_Ligne(app, "T3", 0, false);
+    EXPECT_EQ(vide.Couleur, 0);
+    EXPECT_EQ(vide.Code, kCodeRien);
+    EXPECT_TRUE(journal_contient("Pas d'outil dans le magasin !!!!!"));
+    EXPECT_TRUE(app.programme.Evenements.empty());
+    // A tool change by M06 the machine cannot make is an error event of the run.
+    const Resultat_Ligne loin = Executer_Ligne(app, "T9 M6", 0, false);
+    EXPECT_EQ(loin.Couleur, 0);
+    EXPECT_EQ(loin.Code, kCodeErreurOutil);
+    EXPECT_TRUE(journal_contient("Outil inexistant sur Machine courante"));
+    EXPECT_TRUE(journal_contient("Arrêt simulation sur erreur chargement outil"));
+    ASSERT_EQ(app.programme.Evenements.size(), 1u);
+    EXPECT_EQ(app.programme.Evenements[0].Code, kCodeErreurOutil);
+    EXPECT_EQ(app.programme.Evenements[0].Texte, "Arrêt simulation sur erreur chargement outil");
+    EXPECT_EQ(app.machine.Outil_Courant, 0);
+    ASSERT_EQ(app.programme.Liste_Outils_Utilises.size(), 2u);
+    EXPECT_EQ(app.programme.Liste_Outils_Utilises[1].Texte, "T9- ( Outil Inexistant dans liste )");
+}
+
+TEST_F(PiloteTest, ToolChangeRunsTheMacroWithItsJumpsAndTdUnmounts) {
+    write_text_file_cp1252(machine / "M06.TXT", kMacro);
+    programme({"G0 X0 Y0 Z100", "T1 M6", "T2 M6"});
+    const Bilan_Execution b = Executer_Depuis_Debut(app);
+    EXPECT_TRUE(b.termine());
+    EXPECT_EQ(app.machine.Outil_Courant, 2);
+    // Empty spindle: the first G79 jumps over TD. Second change: TD unmounts T1 first, and TCHANGE
+    // still names the requested tool after it.
+    EXPECT_TRUE(journal_contient("Contition G79 Vraie, Saut à la ligne :30"));
+    EXPECT_TRUE(journal_contient("Contition G79 Fausse"));
+    EXPECT_EQ(textes_evenements(),
+              (std::vector<std::string>{"Affectation Variable #7=1", "Affectation Variable #8=1",
+                                        "Affectation Variable #7=2", "Affectation Variable #8=2"}));
+    EXPECT_EQ(app.programme.Dernier_Outil, 1);
+    // T1 mounted (−120), T1 put back (+120), T2 mounted (−80).
+    EXPECT_DOUBLE_EQ(position().Z, 100.0 - 80.0);
+    EXPECT_FALSE(app.programme.Dans_Macro_Outil);
+    ASSERT_EQ(app.programme.Liste_Outils_Utilises.size(), 2u);
+    EXPECT_EQ(app.programme.Liste_Outils_Utilises[0].Numero_Ligne, 2);
+}
+
+// --- Assignments and M codes ------------------------------------------------------------------------
+
+TEST_F(PiloteTest, AssignmentsRecordEventsWithTheirLine) {
+    programme({"G0 X0 Y0 Z100", "$#1=5", "$L2=1+2"});
+    EXPECT_TRUE(Executer_Depuis_Debut(app).termine());
+    ASSERT_EQ(app.programme.Evenements.size(), 2u);
+    const Evenement& e = app.programme.Evenements[0];
+    EXPECT_EQ(e.Type, kEvenementAffectation);
+    EXPECT_EQ(e.Code, kCodeAffectation);
+    EXPECT_EQ(e.Texte, "Affectation Variable #1=5");
+    EXPECT_EQ(e.Ligne, "$#1=5");
+    EXPECT_EQ(e.Position_Editeur, 1);
+    EXPECT_DOUBLE_EQ(e.Position.Z, 100.0);
+    EXPECT_EQ(app.programme.Evenements[1].Texte, "Affectation Variable L2=3");
+    EXPECT_EQ(app.programme.Evenements[1].Position_Editeur, 2);
+}
+
+TEST_F(PiloteTest, M20WithoutConstantsFileIsAFileErrorEvent) {
+    programme({"M20", "$#1=1"});
+    const Resultat_Ligne r = Executer_Ligne(app, "M20", 0, false);
+    EXPECT_EQ(r.Code, kCodeErreurFichier);
+    EXPECT_EQ(r.Couleur, 0);
+    ASSERT_EQ(app.programme.Evenements.size(), 1u);
+    EXPECT_EQ(app.programme.Evenements[0].Type, kEvenementFichier);
+    EXPECT_EQ(app.programme.Evenements[0].Texte, "FICHIER INEXISTANT sur M20");
+    // The stop switch reacts to it.
+    app.programme.StopErreur = true;
+    const Bilan_Execution b = Executer_Depuis_Debut(app);
+    EXPECT_EQ(b.Fin, Fin_Execution::Erreur);
+    EXPECT_EQ(diese(1), 0.0);
+}
+
+TEST_F(PiloteTest, M02RunsItsFileAndEndsTheRun) {
+    write_text_file_cp1252(machine / "M02.txt", "$#9=42\r\n");
+    programme({"G0 X0 Y0 Z100", "G0 X10", "M02", "G0 X20"});
+    const Bilan_Execution b = Executer_Depuis_Debut(app);
+    EXPECT_EQ(b.Fin, Fin_Execution::Fin_Programme);
+    EXPECT_TRUE(b.termine());
+    EXPECT_EQ(b.Lignes_Executees, 3);
+    EXPECT_DOUBLE_EQ(position().X, 10.0);
+    EXPECT_EQ(diese(9), 42.0);
+    EXPECT_EQ(textes_evenements(), std::vector<std::string>{"Affectation Variable #9=42"});
+    EXPECT_EQ(app.texte.caret(), 3u);
+}
+
+TEST_F(PiloteTest, M00RecordsAStopAndTheLineGoesOn) {
+    programme({"G0 X0 Y0 Z100", "M0 G0 X30"});
+    EXPECT_TRUE(Executer_Depuis_Debut(app).termine());
+    ASSERT_EQ(ui.waits.size(), 1u);
+    EXPECT_EQ(ui.waits[0], "M0 G0 X30");
+    ASSERT_EQ(app.programme.Evenements.size(), 1u);
+    EXPECT_EQ(app.programme.Evenements[0].Type, kEvenementArret);
+    EXPECT_EQ(app.programme.Evenements[0].Texte, "Arrêt programmé");
+    EXPECT_DOUBLE_EQ(position().X, 30.0);
+}
+
+// --- Travel limits -----------------------------------------------------------------------------------
+
+TEST_F(PiloteTest, LimitWithoutStopSwitchLogsRecordsAndGoesOnFromWhereItWas) {
+    programme({"G0 X0 Y0 Z100", "G0 X400", "G1 Y10 F1000"});
+    const Bilan_Execution b = Executer_Depuis_Debut(app);
+    EXPECT_TRUE(b.termine());
+    EXPECT_EQ(b.Lignes_Executees, 3);
+    ASSERT_EQ(app.programme.Evenements.size(), 1u);
+    const Evenement& e = app.programme.Evenements[0];
+    EXPECT_EQ(e.Type, kDeplacementLimite);
+    EXPECT_EQ(e.Code, kCodeLimite);
+    EXPECT_EQ(e.Texte, "Dépassement Limite sur G0");
+    EXPECT_EQ(e.Position_Editeur, 1);
+    EXPECT_DOUBLE_EQ(e.Position.X, 0.0);
+    EXPECT_DOUBLE_EQ(e.Cible.X, 400.0);
+    EXPECT_TRUE(journal_contient("Erreur sur  : G0 X400"));
+    EXPECT_EQ(app.texte.ligne(1).couleur, 255);
+    // The next line starts from the unchanged position.
+    EXPECT_DOUBLE_EQ(position().X, 0.0);
+    EXPECT_DOUBLE_EQ(position().Y, 10.0);
+}
+
+TEST_F(PiloteTest, LimitWithStopSwitchStopsAfterTheLine) {
+    programme({"G0 X0 Y0 Z100", "G0 X400", "G0 Y10"});
+    app.programme.StopErreur = true;
+    const Bilan_Execution b = Executer_Depuis_Debut(app);
+    EXPECT_EQ(b.Fin, Fin_Execution::Limite);
+    EXPECT_FALSE(b.termine());
+    EXPECT_EQ(b.Lignes_Executees, 2);
+    EXPECT_EQ(app.texte.caret(), 2u);
+    EXPECT_DOUBLE_EQ(position().Y, 0.0);
+}
+
+// --- The run loop ---------------------------------------------------------------------------------------
+
+TEST_F(PiloteTest, RunFromTheEndStartsAgainAtTheFirstLine) {
+    programme({"$L1=L1+1", "$L2=L2+1"});
+    EXPECT_TRUE(Executer_Programme(app).termine());
+    ASSERT_TRUE(app.texte.caret_a_la_fin());
+    // (The load's analysis already ran the assignments once.)
+    const double l1 = l(1), l2 = l(2);
+    const Bilan_Execution b = Executer_Programme(app);
+    EXPECT_TRUE(b.termine());
+    EXPECT_EQ(b.Lignes_Executees, 2);
+    EXPECT_EQ(l(1), l1 + 1);
+    EXPECT_EQ(l(2), l2 + 1);
+}
+
+TEST_F(PiloteTest, ContinuedRunPassesTheBreakpointItResumesOnAndStopsAtTheNext) {
+    programme({"$#1=1", "$#2=2", "$#3=3", "$#4=4", "$#5=5"});
+    app.texte.poser_point_arret(2, true);
+    app.texte.poser_point_arret(4, true);
+
+    Bilan_Execution b = Executer_Depuis_Debut(app);
+    EXPECT_EQ(b.Fin, Fin_Execution::Point_Arret);
+    EXPECT_EQ(app.texte.caret(), 2u);
+    EXPECT_EQ(diese(3), 0.0);
+    EXPECT_TRUE(journal_contient("Interruption Débogage"));
+
+    b = Continuer_Execution(app);
+    EXPECT_EQ(b.Fin, Fin_Execution::Point_Arret);
+    EXPECT_EQ(b.Lignes_Executees, 2);
+    EXPECT_EQ(diese(3), 3.0);
+    EXPECT_EQ(diese(4), 4.0);
+    EXPECT_EQ(diese(5), 0.0);
+    EXPECT_EQ(app.texte.caret(), 4u);
+
+    b = Continuer_Execution(app);
+    EXPECT_EQ(b.Fin, Fin_Execution::Fin_Texte);
+    EXPECT_EQ(diese(5), 5.0);
+    // A plain run from the caret does stop on the breakpoint it stands on.
+    app.texte.placer_caret(2);
+    EXPECT_EQ(Executer_Programme(app).Fin, Fin_Execution::Point_Arret);
+}
+
+TEST_F(PiloteTest, StepExecutesTheCaretLineAndMovesTheCaret) {
+    programme({"$#1=1", "$#2=2"});
+    const Resultat_Ligne r = Executer_Ligne_Suivante(app);
+    EXPECT_EQ(r.Code, kCodeAffectation);
+    EXPECT_EQ(app.texte.caret(), 1u);
+    EXPECT_TRUE(app.programme.Mode_Pas_A_Pas);
+    ASSERT_EQ(app.programme.Evenements.size(), 1u);
+    EXPECT_EQ(app.programme.Evenements[0].Position_Editeur, 0);
+}
+
+TEST_F(PiloteTest, WithoutAMachineNothingRuns) {
+    write_text_file_cp1252(dossier / "p.nc", "$#1=1\r\n");
+    app.texte.charger_fichier(dossier / "p.nc");
+    EXPECT_EQ(Executer_Programme(app).Fin, Fin_Execution::Sans_Machine);
+    EXPECT_EQ(Continuer_Execution(app).Fin, Fin_Execution::Sans_Machine);
+    EXPECT_TRUE(journal_contient("Vous devez charger une machine !!!!!"));
+    EXPECT_EQ(diese(1), 0.0);
+}
+
+// --- G79 -------------------------------------------------------------------------------------------------
+
+struct CasSaut {
+    const char* nom;
+    const char* ligne_saut;
+    bool saute;  // N20 skipped and a jump event recorded
+};
+
+class PiloteSautTest : public PiloteTest, public ::testing::WithParamInterface<CasSaut> {};
+
+TEST_P(PiloteSautTest, JumpsOnlyOnATrueConditionToAKnownLine) {
+    const CasSaut& c = GetParam();
+    programme({std::string("N10 ") + c.ligne_saut, "N20 $#1=1", "N40 $#2=2"});
+    EXPECT_TRUE(Executer_Depuis_Debut(app).termine());
+    EXPECT_EQ(diese(1), c.saute ? 0.0 : 1.0);
+    EXPECT_EQ(diese(2), 2.0);
+    const auto& ev = app.programme.Evenements;
+    const bool evenement_saut = std::any_of(ev.begin(), ev.end(), [](const Evenement& e) {
+        return e.Type == kEvenementSaut && e.Texte == "Saut à la ligne 40";
+    });
+    EXPECT_EQ(evenement_saut, c.saute);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, PiloteSautTest,
+    ::testing::Values(CasSaut{"Fausse", "G79 N40 [1>2]", false}, CasSaut{"VraieSansLigne", "G79 N99 [1<2]", false},
+                      CasSaut{"Vraie", "G79 N40 [2>1]", true}, CasSaut{"SansCondition", "G79 N40", true}),
+    [](const ::testing::TestParamInfo<CasSaut>& i) { return std::string(i.param.nom); });
+
+TEST_F(PiloteTest, JumpMovesTheCaretToTheTargetLine) {
+    programme({"N10 G79 N40", "N20 $#1=1", "N40 $#2=2"});
+    Executer_Ligne_Suivante(app);
+    EXPECT_EQ(app.texte.caret(), 2u);
+    ASSERT_EQ(app.programme.Evenements.size(), 1u);
+    EXPECT_EQ(app.programme.Evenements[0].Type, kEvenementSaut);
+    EXPECT_EQ(app.programme.Evenements[0].Ligne, "N10 G79 N40");
+}
+
+TEST_F(PiloteTest, LoopOnAnLVariableTurnsUntilItsConditionFails) {
+    programme({"N10 G0 X0 Y0 Z100", "N20 $L1=0", "N30 $L1=L1+1", "N40 G91 G0 X10", "N50 G90", "N60 G79 N30 [L1<4]",
+               "N70 $#1=L1"});
+    EXPECT_TRUE(Executer_Depuis_Debut(app).termine());
+    EXPECT_DOUBLE_EQ(position().X, 40.0);
+    EXPECT_EQ(diese(1), 4.0);
+    const auto& ev = app.programme.Evenements;
+    EXPECT_EQ(std::count_if(ev.begin(), ev.end(), [](const Evenement& e) { return e.Type == kEvenementSaut; }), 3);
+}
+
+// --- G77 -------------------------------------------------------------------------------------------------
+
+TEST_F(PiloteTest, G77RangeRepeatsItsLinesAndMarksTheirEvents) {
+    programme({"N10 G0 X0 Y0 Z100", "N20 $L1=0", "N30 G79 N70", "N40 $L1=L1+1", "N50 G91 G0 X5", "N60 G90",
+               "N70 G77 N40 N60 S3", "N80 $#1=L1"});
+    EXPECT_TRUE(Executer_Depuis_Debut(app).termine());
+    EXPECT_DOUBLE_EQ(position().X, 15.0);
+    EXPECT_EQ(diese(1), 3.0);
+    std::vector<std::string> dans_g77;
+    for (const Evenement& e : app.programme.Evenements) {
+        if (!e.Dans_G77) continue;
+        dans_g77.push_back(e.Texte + " @" + std::to_string(e.Repetition));
+        EXPECT_EQ(e.Ligne_G77, "N70 G77 N40 N60 S3");
+    }
+    EXPECT_EQ(dans_g77, (std::vector<std::string>{"Affectation Variable L1=1 @1", "Affectation Variable L1=2 @2",
+                                                  "Affectation Variable L1=3 @3"}));
+    EXPECT_FALSE(app.programme.Dans_G77);
+    // The G77 window: shown once, each executed line appended, hidden at the end.
+    EXPECT_EQ(ui.sub_program_windows, (std::vector<bool>{true, false}));
+    ASSERT_EQ(ui.sub_program_lines.size(), 9u);
+    EXPECT_EQ(ui.sub_program_lines.front(), "N40 $L1=L1+1");
+    EXPECT_EQ(ui.sub_program_lines.back(), "N60 G90");
+}
+
+TEST_F(PiloteTest, G77FileRunsTheNumberedFileBesideTheProgram) {
+    write_text_file_cp1252(fichier_programme.parent_path() / "9001", "$#3=7\r\nG0 Y25\r\n");
+    programme({"G0 X0 Y0 Z100", "G77 H9001"});
+    EXPECT_TRUE(Executer_Depuis_Debut(app).termine());
+    EXPECT_EQ(diese(3), 7.0) << journal();
+    EXPECT_DOUBLE_EQ(position().Y, 25.0) << journal();
+}
+
+// A sub-program that calls itself is refused at the nesting limit with one error event, and the
+// run stops there instead of going on calling (or overflowing the stack).
+TEST_F(PiloteTest, SelfCallingSubProgramFileStopsTheRunAtTheNestingLimit) {
+    write_text_file_cp1252(fichier_programme.parent_path() / "9002", "$L1=L1+1\r\nG77 H9002\r\nG77 H9002\r\n");
+    programme({"G77 H9002", "$#2=1"});
+    const Bilan_Execution b = Executer_Depuis_Debut(app);
+    EXPECT_EQ(b.Fin, Fin_Execution::Arret);
+    EXPECT_EQ(l(1), static_cast<double>(kProfondeurSousProgrammesMaxi)) << journal();
+    EXPECT_EQ(diese(2), 0.0);
+    const auto& ev = app.programme.Evenements;
+    ASSERT_EQ(std::count_if(ev.begin(), ev.end(), [](const Evenement& e) { return e.Code == kCodeErreurDeplacement; }),
+              1);
+    EXPECT_NE(ev.back().Texte.find("G77 H9002 : appel refusé"), std::string::npos);
+    EXPECT_EQ(app.programme.Profondeur_Fichiers, 0);
+    EXPECT_FALSE(app.programme.Dans_G77);
+}
+
+TEST_F(PiloteTest, RangeHoldingItsOwnG77LineStopsTheRunAtTheNestingLimit) {
+    programme({"N10 $L1=L1+1", "N20 G77 N10 N20 S3", "N30 $#2=1"});
+    const Bilan_Execution b = Executer_Depuis_Debut(app);
+    EXPECT_EQ(b.Fin, Fin_Execution::Arret);
+    // The main run and each of the nested ranges ran N10 once before the refused call.
+    EXPECT_EQ(l(1), static_cast<double>(kProfondeurSousProgrammesMaxi + 1)) << journal();
+    EXPECT_EQ(diese(2), 0.0);
+    const auto& ev = app.programme.Evenements;
+    ASSERT_EQ(std::count_if(ev.begin(), ev.end(), [](const Evenement& e) { return e.Code == kCodeErreurDeplacement; }),
+              1);
+    EXPECT_TRUE(ev.back().Dans_G77);
+    EXPECT_EQ(app.programme.Profondeur_Fichiers, 0);
+    EXPECT_FALSE(app.programme.Dans_G77);
+}
+
+TEST_F(PiloteTest, G77RangeOverAWideRangeRunsOnlyItsLines) {
+    programme({"N1 G77 N10 N999999999 S2", "N10 $L1=L1+1", "N20 $L2=L2+1"});
+    EXPECT_TRUE(Executer_Depuis_Debut(app).termine());
+    // Twice in the range, then once more as the run reaches them.
+    EXPECT_EQ(l(1), 3.0);
+    EXPECT_EQ(l(2), 3.0);
+    EXPECT_LT(ui.yields, 1000);
+}
+
+// A G79 in a G77 H file sets a jump target the file does not follow; the next G77 range must not
+// take it up.
+TEST_F(PiloteTest, JumpInASubProgramFileDoesNotLeakIntoTheNextRange) {
+    write_text_file_cp1252(fichier_programme.parent_path() / "9003", "G79 N70\r\n");
+    programme({"N10 G77 H9003", "N20 G77 N50 N70 S1", "N30 G79 N80", "N50 $L1=L1+1", "N60 $L2=L2+1",
+               "N70 $L3=L3+1", "N80 $#4=1"});
+    EXPECT_TRUE(Executer_Depuis_Debut(app).termine());
+    EXPECT_EQ(l(1), 1.0);
+    EXPECT_EQ(l(2), 1.0);
+    EXPECT_EQ(l(3), 1.0);
+    EXPECT_EQ(diese(4), 1.0);
+    EXPECT_EQ(app.programme.Cible_Saut, 0);
+}
+
+// A sub-program that is not there is an error event, not a line that ran clean; the stop switch
+// stops the run on it.
+TEST_F(PiloteTest, MissingSubProgramFileIsAnErrorEvent) {
+    programme({"G77 H9555", "$#2=1"});
+    EXPECT_TRUE(Executer_Depuis_Debut(app).termine());
+    EXPECT_TRUE(journal_contient("Fichier Inexistant :"));
+    EXPECT_EQ(diese(2), 1.0);
+    ASSERT_GE(app.programme.Evenements.size(), 1u);
+    const Evenement& e = app.programme.Evenements[0];
+    EXPECT_EQ(e.Code, kCodeErreurFichier);
+    EXPECT_EQ(e.Type, kEvenementFichier);
+    EXPECT_EQ(e.Ligne, "G77 H9555");
+    EXPECT_EQ(e.Position_Editeur, 0);
+    EXPECT_NE(e.Texte.find("Fichier Inexistant :"), std::string::npos);
+
+    app.programme.StopErreur = true;
+    app.variables.Diese[2] = 0;
+    EXPECT_EQ(Executer_Depuis_Debut(app).Fin, Fin_Execution::Erreur);
+    EXPECT_EQ(diese(2), 0.0);
+}
+
+// A run of any length keeps a bounded record: the events past the limit are counted, logged once
+// and summed up at the end, and the tool calls likewise.
+TEST_F(PiloteTest, RecordsOfARunStayBoundedAndCountWhatTheyLeaveOut) {
+    programme({"N10 G0 X0 Y0 Z100", "N20 T1", "N30 G79 N20"});
+    // The limits in force by default are what a session starts with.
+    EXPECT_EQ(app.programme.record_limits.events, kMaxRunEvents);
+    EXPECT_EQ(app.programme.record_limits.tool_calls, kMaxToolCalls);
+    EXPECT_EQ(app.programme.record_limits.path_points, kMaxPathPoints);
+    app.programme.record_limits = {200, 300, 100000};
+    app.programme.Lignes_Maxi = 2001;
+    const Bilan_Execution b = Executer_Depuis_Debut(app);
+    EXPECT_EQ(b.Fin, Fin_Execution::Arret);  // the line limit
+    const Etat_Programme& p = app.programme;
+    EXPECT_EQ(p.Evenements.size(), 200u);
+    EXPECT_EQ(p.Liste_Outils_Utilises.size(), 300u);
+    // One jump event and one tool call every two of the lines after the first.
+    const std::int64_t boucles = (app.programme.Lignes_Maxi - 1) / 2;
+    EXPECT_EQ(p.events_dropped, boucles - 200);
+    EXPECT_EQ(p.tool_calls_dropped, boucles - 300);
+    const auto compter = [&](const std::string& morceau) {
+        return std::count_if(app.journal.lignes().begin(), app.journal.lignes().end(),
+                             [&](const LigneJournal& l) { return l.texte.find(morceau) != std::string::npos; });
+    };
+    EXPECT_EQ(compter(MyLoadResString(app, 8002)), 1);
+    EXPECT_EQ(compter(MyLoadResString(app, 8003)), 1);
+    EXPECT_EQ(compter(std::to_string(p.events_dropped) + MyLoadResString(app, 8005)), 1);
+    EXPECT_EQ(compter(std::to_string(p.tool_calls_dropped) + MyLoadResString(app, 8006)), 1);
+
+    // A new run starts the counts again.
+    app.programme.Lignes_Maxi = 7;
+    Executer_Depuis_Debut(app);
+    EXPECT_EQ(p.events_dropped, 0);
+    EXPECT_EQ(p.tool_calls_dropped, 0);
+    EXPECT_EQ(p.Evenements.size(), 3u);
+}
+
+// The path keeps at most its limit of points; the rest are counted and logged once.
+TEST_F(PiloteTest, ToolPathStopsGrowingAtItsLimit) {
+    charger_machine();
+    app.programme.Effacer_Parcours();  // the load's move to the start position recorded points
+    app.programme.record_limits.path_points = 1000;
+    app.programme.Voir_Parcours_Bout_Outil = true;
+    for (std::size_t i = 0; i < 1005; ++i) Enregistrer_Point_Parcours(app, {1, 0, 0});
+    EXPECT_EQ(app.programme.Parcours_Outil.size(), 1000u);
+    EXPECT_EQ(app.programme.Parcours_Bout_Outil.size(), 1000u);
+    EXPECT_EQ(app.programme.path_points_dropped, 5);
+    EXPECT_TRUE(journal_contient(MyLoadResString(app, 8004) + "1000"));
+    app.programme.Effacer_Parcours();
+    EXPECT_EQ(app.programme.path_points_dropped, 0);
+}
+
+// A run that runs out of memory stops with a message instead of ending the program.
+class ManqueMemoireUi : public testing::RecordingUi {
+public:
+    void wait_for_user(WaitKind, const std::string&) override { throw std::bad_alloc(); }
+};
+
+TEST_F(PiloteTest, OutOfMemoryStopsTheRunWithAMessage) {
+    ManqueMemoireUi manque;
+    AppState autre(manque);
+    autre.catalogue = app.catalogue;
+    autre.reglages = app.reglages;
+    ASSERT_TRUE(Charger_Machine(autre, 1, machine, machine / "essai.dat", {}).Definition_Existe);
+    write_text_file_cp1252(fichier_programme, "G0 X0 Y0 Z100\r\nM00\r\nG0 X10\r\n");
+    ASSERT_TRUE(Load_ISO(autre, fichier_programme));
+    const Bilan_Execution b = Executer_Depuis_Debut(autre);
+    EXPECT_EQ(b.Fin, Fin_Execution::Erreur_Interne);
+    EXPECT_EQ(b.Lignes_Executees, 1);
+    const auto& l = autre.journal.lignes();
+    EXPECT_TRUE(std::any_of(l.begin(), l.end(), [&](const LigneJournal& x) {
+        return x.texte == MyLoadResString(autre, 8008) && x.type == 3;
+    }));
+}
+
+// --- Load and analysis -------------------------------------------------------------------------------
+
+TEST_F(PiloteTest, LoadAnalysesTheProgramAndEmptiesTheRunLists) {
+    charger_machine();
+    app.programme.Evenements.push_back({});
+    app.programme.Liste_Outils_Utilises.push_back({});
+    write_text_file_cp1252(fichier_programme, "%1\r\nN10 G0 X-20 Y5 Z50\r\nN20 T2\r\nG1 X35 Y-15 Z-3\r\nN40 M30\r\n");
+    ASSERT_TRUE(Load_ISO(app, fichier_programme));
+    const Etat_Programme& p = app.programme;
+    EXPECT_EQ(p.Table_Lignes_N.size(), 3u);
+    ASSERT_EQ(p.Table_Lignes_N.count(20), 1u);
+    EXPECT_EQ(p.Table_Lignes_N.at(20), "N20 T2");
+    EXPECT_TRUE(p.Evenements.empty());
+    EXPECT_TRUE(p.Liste_Outils_Utilises.empty());
+    EXPECT_EQ(p.Rapport.Fichier, "essai.nc");
+    EXPECT_DOUBLE_EQ(p.Rapport.Mini.X, -20.0);
+    EXPECT_DOUBLE_EQ(p.Rapport.Maxi.X, 35.0);
+    EXPECT_DOUBLE_EQ(p.Rapport.Mini.Y, -15.0);
+    EXPECT_DOUBLE_EQ(p.Rapport.Maxi.Z, 50.0);
+    EXPECT_DOUBLE_EQ(p.Rapport.Mini.Z, -3.0);
+    EXPECT_EQ(app.texte.nombre_lignes(), 5u);
+    // Loading changes no tool, the analysis's modal state does not stay behind.
+    EXPECT_EQ(app.machine.Outil_Courant, 0);
+
+    // The menu's analysis keeps the tools it met.
+    ASSERT_TRUE(Analyser_Programme(app, fichier_programme, false));
+    ASSERT_EQ(p.Liste_Outils_Utilises.size(), 1u);
+    EXPECT_EQ(p.Liste_Outils_Utilises[0].Texte, "T2 - (Fraise 6)");
+    EXPECT_EQ(p.Liste_Outils_Utilises[0].Numero_Ligne, 3);
+
+    EXPECT_FALSE(Analyser_Programme(app, dossier / "absent.nc", false));
+    EXPECT_FALSE(Load_ISO(app, {}));
+}
+
+}  // namespace
+}  // namespace kestrel

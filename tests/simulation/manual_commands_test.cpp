@@ -1,0 +1,194 @@
+// The manual commands on the demo machines (read only): axis entry, undo, RTCP entry of a rotary
+// axis, origins with Mode_G59, commands without a machine.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "session/app_state.h"
+#include "base/file_io.h"
+#include "simulation/charger_machine.h"
+#include "collision/piece.h"
+#include "machine/kinematics.h"
+#include "simulation/manual_commands.h"
+#include "support/recording_ui.h"
+#include "support/temp_dir.h"
+
+namespace kestrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CommandesManuellesTest : public ::testing::Test {
+protected:
+    void charger(const std::string& machine) {
+        const fs::path dossier = fs::path(KESTREL_SAMPLES_DIR) / "Machine_def" / machine;
+        Options_Chargement options;
+        options.ecrire_version = false;
+        app.home = KESTREL_SAMPLES_DIR;
+        Charger_Machine(app, 0, dossier, dossier / (machine + ".dat"), options);
+        ASSERT_TRUE(app.machine_chargee);
+        app.journal.effacer();
+    }
+
+    double valeur(int axe) const { return app.machine.Elements[static_cast<std::size_t>(axe)].Valeur; }
+
+    bool journal_contient(const std::string& morceau) const {
+        const auto& l = app.journal.lignes();
+        return std::any_of(l.begin(), l.end(), [&](const LigneJournal& x) { return x.texte.find(morceau) != std::string::npos; });
+    }
+
+    testing::RecordingUi ui;
+    AppState app{ui};
+};
+
+TEST_F(CommandesManuellesTest, UndoThenRedoComesBackWhereTheMachineWas) {
+    charger("Centre_3X");
+    ASSERT_TRUE(Valider_Axe(app, 1, 100.0));
+    ASSERT_TRUE(Valider_Axe(app, 2, -50.0));
+    EXPECT_NEAR(valeur(1), 100.0, 1e-4);
+    EXPECT_NEAR(valeur(2), -50.0, 1e-4);
+
+    // Undo: back to before the last entry (Y as it was, X kept).
+    ASSERT_TRUE(Annuler_Deplacement(app));
+    EXPECT_NEAR(valeur(1), 100.0, 1e-4);
+    EXPECT_NEAR(valeur(2), 0.0, 1e-4);
+    // Redo: where the machine was before the undo.
+    ASSERT_TRUE(Annuler_Deplacement(app));
+    EXPECT_NEAR(valeur(1), 100.0, 1e-4);
+    EXPECT_NEAR(valeur(2), -50.0, 1e-4);
+    // The programmed position follows the driven point.
+    const Vecteur3D q = machine_vers_programme(app.programme.Origine_Programme, app.cinematique.Point_Pilote);
+    EXPECT_NEAR(app.programme.Position.X, q.X, 1e-9);
+    EXPECT_NEAR(app.programme.Position.Y, q.Y, 1e-9);
+}
+
+TEST_F(CommandesManuellesTest, AValueBelowTheSliderIsBroughtToItsMinimumAndLogged) {
+    charger("Centre_3X");
+    const Description_Axe& x = app.panneau_axes.Axes.front();
+    ASSERT_EQ(x.Element, 1);
+    ASSERT_TRUE(Valider_Axe(app, 1, x.Curseur_Axe.Mini - 25.0));
+    EXPECT_NEAR(valeur(1), x.Curseur_Axe.Mini, 1e-4);
+    EXPECT_TRUE(journal_contient(" < limite "));
+}
+
+TEST_F(CommandesManuellesTest, ATargetOutsideTheTravelIsRefusedAndNothingMoves) {
+    charger("Centre_3X");
+    app.programme.Valeurs_Precedentes = {};
+    app.programme.Valeurs_Cible = {};
+    app.programme.Valeurs_Cible[3] = 50.0;  // Z travels -580 .. 0
+    EXPECT_FALSE(Execute_mouvement(app, false));
+    EXPECT_TRUE(journal_contient(" Attention Axe 3"));
+    EXPECT_NEAR(valeur(3), 0.0, 1e-9);
+    // Skipping the test moves it.
+    EXPECT_TRUE(Execute_mouvement(app, true));
+    EXPECT_NEAR(valeur(3), 50.0, 1e-4);
+}
+
+TEST_F(CommandesManuellesTest, WithRtcpANewAngleKeepsTheDrivenPointInPlace) {
+    charger("Portique_5X");
+    // Somewhere inside the travel, head vertical, 200 mm below the start position.
+    ASSERT_TRUE(Aller_A(app, {100.0, 50.0, app.programme.Position.Z - 200.0, 0.0, 0.0, 0.0}));
+    const Vecteur3D avant = app.cinematique.Point_Pilote;
+    const int y = Numero_Axe(app.machine, 'Y'), z = Numero_Axe(app.machine, 'Z');
+    const double y_avant = valeur(y), z_avant = valeur(z);
+    app.cinematique.RTCP = true;
+    const int a = Numero_Axe(app.machine, 'A');
+    ASSERT_GT(a, 0);
+    ASSERT_TRUE(Valider_Axe(app, a, 20.0));
+    EXPECT_NEAR(valeur(a), 20.0, 1e-4);
+    const Vecteur3D apres = app.cinematique.Point_Pilote;
+    EXPECT_NEAR(apres.X, avant.X, 1e-3);
+    EXPECT_NEAR(apres.Y, avant.Y, 1e-3);
+    EXPECT_NEAR(apres.Z, avant.Z, 1e-3);
+    // The linear axes made up for the tilt.
+    EXPECT_GT(std::abs(valeur(y) - y_avant) + std::abs(valeur(z) - z_avant), 1.0);
+}
+
+TEST_F(CommandesManuellesTest, WithModeG59TheProgramOriginMovesTheWorkpiece) {
+    charger("Centre_3X");
+    ASSERT_TRUE(app.programme.Mode_G59);
+    Valider_Origine_Programme(app, 10.0, -20.0, 40.0, 15.0);
+    EXPECT_DOUBLE_EQ(app.programme.Origine_Programme.origine.Z, 40.0);
+    EXPECT_DOUBLE_EQ(app.piece.Origine_Piece.X, 10.0);
+    EXPECT_DOUBLE_EQ(app.piece.Origine_Piece.Y, -20.0);
+    EXPECT_DOUBLE_EQ(app.piece.Origine_Piece.Z, 40.0);
+    EXPECT_FLOAT_EQ(app.piece.Valeur, 15.0f);
+
+    // And the reverse; without G59 they part.
+    Valider_Origine_Piece(app, 1.0, 2.0, 3.0, 0.0);
+    EXPECT_DOUBLE_EQ(app.programme.Origine_Programme.origine.X, 1.0);
+    Basculer_Mode_G59(app);
+    Valider_Origine_Programme(app, 5.0, 5.0, 5.0, 0.0);
+    EXPECT_DOUBLE_EQ(app.piece.Origine_Piece.X, 1.0);
+}
+
+TEST_F(CommandesManuellesTest, CommandsThatNeedAMachineSaySo) {
+    EXPECT_FALSE(Aller_A(app, {}));
+    EXPECT_FALSE(Annuler_Deplacement(app));
+    EXPECT_FALSE(Atteindre_Position(app));
+    const auto& l = app.journal.lignes();
+    ASSERT_EQ(l.size(), 3u);
+    EXPECT_EQ(l[0].type, 2);  // goto: warning
+    EXPECT_EQ(l[1].type, 0);  // undo: plain
+    for (const LigneJournal& x : l) EXPECT_NE(x.texte.find("machine"), std::string::npos);
+}
+
+TEST_F(CommandesManuellesTest, TheReportTreeShortcutsChangeToolsAndFrames) {
+    charger("Centre_3X");
+    EXPECT_TRUE(Commande_Arbre_Rapport(app, "Outil_Machine_2"));
+    EXPECT_EQ(app.machine.Outil_Courant, 2);
+    EXPECT_TRUE(Decharger_Outil(app));
+    EXPECT_EQ(app.machine.Outil_Courant, 0);
+    EXPECT_TRUE(Charger_Dernier_Outil(app));
+    EXPECT_EQ(app.machine.Outil_Courant, 2);
+    EXPECT_FALSE(Commande_Arbre_Rapport(app, "Outil_Machine_x"));
+    if (nb_reperes(app.machine) >= 1) {
+        EXPECT_TRUE(Commande_Arbre_Rapport(app, "Repere_1"));
+        EXPECT_DOUBLE_EQ(app.piece.Origine_Piece.X, app.machine.Reperes[1].X);
+    }
+}
+
+}  // namespace
+}  // namespace kestrel
+
+namespace kestrel {
+namespace {
+
+// Program files: open by extension, save, new.
+TEST(CommandesFichiers, OpenDispatchesOnTheExtensionAndSaveWritesTheText) {
+    testing::RecordingUi ui;
+    AppState app{ui};
+    testing::TempDir dossier;
+    const fs::path programme = dossier / "essai.nc";
+    write_text_file_cp1252(programme, "N10 G0 X1\r\nN20 G1 Y2 F100\r\n");
+    EXPECT_EQ(Ouvrir_Fichier(app, programme), Ouverture::Programme);
+    EXPECT_EQ(app.texte.nombre_lignes(), 2u);
+    EXPECT_EQ(app.fichier_programme, programme);
+    EXPECT_EQ(app.programme.Rapport.Fichier, "essai.nc");
+    EXPECT_EQ(Ouvrir_Fichier(app, dossier / "absent.nc"), Ouverture::Echec);
+    write_file_atomic(dossier / "projet.PRJ", "[Projet]\r\n");
+    EXPECT_EQ(Ouvrir_Fichier(app, dossier / "projet.PRJ"), Ouverture::Projet);
+    // A workpiece by its extension, whatever its case.
+    write_file_atomic(dossier / "piece.STL", "solid p\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
+                                             "vertex 0 1 0\nendloop\nendfacet\nendsolid p\n");
+    EXPECT_EQ(Ouvrir_Fichier(app, dossier / "piece.STL"), Ouverture::Piece);
+    EXPECT_TRUE(app.piece.Piece_Chargee);
+
+    app.texte.remplacer_ligne(1, "N20 G1 Y3 F100");
+    const fs::path copie = dossier / "copie.nc";
+    ASSERT_TRUE(Sauver_Programme(app, copie));
+    EXPECT_EQ(read_file(copie), "N10 G0 X1\r\nN20 G1 Y3 F100\r\n");
+    EXPECT_EQ(app.fichier_programme, copie);
+    EXPECT_EQ(app.programme.Rapport.Fichier, "copie.nc");
+    EXPECT_FALSE(Sauver_Programme(app, dossier / "pas_de_dossier" / "x.nc"));
+
+    Nouveau_Programme(app);
+    EXPECT_TRUE(app.texte.vide());
+    EXPECT_TRUE(app.fichier_programme.empty());
+}
+
+}  // namespace
+}  // namespace kestrel

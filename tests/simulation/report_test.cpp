@@ -1,0 +1,588 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include "session/app_state.h"
+#include "base/catalogue.h"
+#include "base/file_io.h"
+#include "simulation/report_tree_nodes.h"
+#include "simulation/report_html.h"
+#include "simulation/report_xml.h"
+#include "support/recording_ui.h"
+#include "support/temp_dir.h"
+
+namespace kestrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A window with a 3D view: saving the picture writes a few bytes where asked.
+class VueUi : public testing::RecordingUi {
+public:
+    bool save_view_picture(const fs::path& jpeg, int quality) override {
+        demandes.emplace_back(jpeg, quality);
+        if (!avec_vue) return false;
+        write_file_atomic(jpeg, "\xFF\xD8\xFF\xD9");
+        return true;
+    }
+    bool avec_vue = true;
+    std::vector<std::pair<fs::path, int>> demandes;
+};
+
+Evenement evenement(std::int16_t type, std::string texte, std::string ligne) {
+    Evenement e;
+    e.Type = type;
+    e.Texte = std::move(texte);
+    e.Ligne = std::move(ligne);
+    return e;
+}
+
+std::string aujourdhui() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char texte[16];
+    std::strftime(texte, sizeof texte, "%Y-%m-%d", &tm);
+    return texte;
+}
+
+const Noeud_Rapport* noeud(const std::vector<Noeud_Rapport>& arbre, const std::string& cle) {
+    const auto it = std::find_if(arbre.begin(), arbre.end(), [&](const Noeud_Rapport& n) { return n.Cle == cle; });
+    return it == arbre.end() ? nullptr : &*it;
+}
+
+class RapportTest : public ::testing::Test {
+protected:
+    RapportTest() : app(ui) {
+        app.reglages.MYLangId = kLangueFrancais;
+        app.catalogue = Charger_Catalogue(kLangueFrancais);
+        app.home = dir.path();
+    }
+
+    // A loaded program with a run behind it: 2 tool calls, a collision and an assignment made
+    // inside a G77 repetition.
+    void simuler_passe() {
+        app.fichier_programme = dir / "Pièce.nc";
+        app.programme.Rapport.Fichier = "Pièce.nc";
+        app.programme.Liste_Outils_Utilises = {{"T1 - (Fraise D10)", 1, "N10 T1 M6", 1},
+                                               {"T2 - (Foret D5)", 2, "N50 T2 M6", 5}};
+        Evenement collision = evenement(1, "Collision sur G1", "N20 G1 X<b>&é");
+        collision.Position = {1.23456, -3.14159, 0.0001, 90.0f, 0.0f, 12.5f};
+        Evenement affectation = evenement(4, "Affectation Variable #1=2", "N110 #1=2");
+        affectation.Dans_G77 = true;
+        affectation.Repetition = 2;
+        affectation.Ligne_G77 = "N30 G77 N100 N120 S3";
+        app.programme.Evenements = {collision, affectation};
+    }
+
+    testing::TempDir dir;
+    VueUi ui;
+    AppState app;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The report tree
+
+TEST_F(RapportTest, TreeOfARunHasEveryKeyUnderItsParent) {
+    app.machine.Nom = "Fraiseuse";
+    app.machine.NB_outil = 3;
+    app.bibliotheque.Tsets.resize(3);  // places 1 and 2 in the library, place 3 beyond it
+    app.bibliotheque.Tsets[1].NumTyp = 2;
+    app.bibliotheque.Tsets[1].Ident = "Fraise D10";
+    app.machine.Macros = {"", "Palpage", "Nettoyage"};
+    app.machine.Reperes.resize(2);
+    app.machine.Reperes[1].Nom = "Etau";
+    app.piece.Piece_Chargee = true;
+    app.piece.Fichier = "Bloc.stl";
+    simuler_passe();
+
+    const std::vector<Noeud_Rapport> arbre = Remplir_Arbre_Rapport(app);
+    std::vector<std::pair<std::string, std::string>> cles;
+    for (const Noeud_Rapport& n : arbre) cles.emplace_back(n.Cle, n.Parent);
+    const std::vector<std::pair<std::string, std::string>> attendu = {
+        {"MACHINE", ""},
+        {"OriginePièce", "MACHINE"},
+        {"OrigineProgramme", "MACHINE"},
+        {"Position0", "MACHINE"},
+        {"FICHIER_ISO", ""},
+        {"FICHIER_STL", ""},
+        {"LISTE_OUTIL", ""},
+        {"Outil_Machine_1", "LISTE_OUTIL"},
+        {"Outil_Machine_2", "LISTE_OUTIL"},
+        {"Outil_Machine_3", "LISTE_OUTIL"},
+        {"MACRO_UTILISATEUR", ""},
+        {"Macro_Utilisateur_1", "MACRO_UTILISATEUR"},
+        {"Macro_Utilisateur_2", "MACRO_UTILISATEUR"},
+        {"REPERE_MACHINE", ""},
+        {"Repere_1", "REPERE_MACHINE"},
+        {"EVENEMENT", ""},
+        {"EVENEMENTOutil_", "EVENEMENT"},
+        {"Outil_1", "EVENEMENTOutil_"},
+        {"Outil_1_Ligne", "Outil_1"},
+        {"Outil_2", "EVENEMENTOutil_"},
+        {"Outil_2_Ligne", "Outil_2"},
+        {"EVENEMENTEvent_", "EVENEMENT"},
+        {"Pt_Event_1", "EVENEMENTEvent_"},
+        {"Pt_Event_1_LPoint", "Pt_Event_1"},
+        {"Pt_Event_1_Ligne", "Pt_Event_1"},
+        // An assignment has no position line; made inside G77 it has the repetition and the call.
+        {"Pt_Event_2", "EVENEMENTEvent_"},
+        {"Pt_Event_2_Ligne", "Pt_Event_2"},
+        {"Pt_Event_2_Cpt", "Pt_Event_2"},
+        {"Pt_Event_2_LigneAppel", "Pt_Event_2"},
+        {"TEMPS", ""},
+        {"TEMPS_DEPLACEMENT", "TEMPS"},
+        {"ZONE", ""},
+        {"PT_Mini", "ZONE"},
+        {"PT_Mini_X", "PT_Mini"},
+        {"PT_Mini_Y", "PT_Mini"},
+        {"PT_Mini_Z", "PT_Mini"},
+        {"PT_Maxi", "ZONE"},
+        {"PT_Maxi_X", "PT_Maxi"},
+        {"PT_Maxi_Y", "PT_Maxi"},
+        {"PT_Maxi_Z", "PT_Maxi"},
+    };
+    EXPECT_EQ(cles, attendu);
+
+    // Images of the event nodes, by type; the marks of the machine node and of the empty places.
+    EXPECT_EQ(noeud(arbre, "Pt_Event_1")->Image, 21);
+    EXPECT_EQ(noeud(arbre, "Pt_Event_2")->Image, 20);
+    EXPECT_TRUE(noeud(arbre, "MACHINE")->Gras);
+    const Noeud_Rapport* occupee = noeud(arbre, "Outil_Machine_1");
+    EXPECT_FALSE(occupee->Gras);
+    EXPECT_EQ(occupee->Couleur_Fond, -1);
+    for (const char* vide : {"Outil_Machine_2", "Outil_Machine_3"}) {
+        SCOPED_TRACE(vide);
+        EXPECT_TRUE(noeud(arbre, vide)->Gras);
+        EXPECT_EQ(noeud(arbre, vide)->Couleur_Fond, 16761024);
+    }
+}
+
+TEST_F(RapportTest, TreeTexts) {
+    app.machine.Nom = "Fraiseuse";
+    app.machine.NB_outil = 2;
+    app.bibliotheque.Tsets.resize(3);
+    app.bibliotheque.Tsets[1].NumTyp = 2;
+    app.bibliotheque.Tsets[1].Ident = "Fraise D10";
+    app.machine.Reperes.resize(4);
+    app.piece.Origine_Piece = {12.5, 0.0, -3.14159};
+    app.piece.Valeur = 45.0;
+    Definir_Repere_Programme(app.programme.Origine_Programme, {100.0004, -0.0006, 2.0006}, -90.0);
+    app.cinematique.Point_Pilote = {1.5, -0.0006, 100.0004};
+    app.programme.Rapport.Temps_Deplacement = 125.0f;
+    app.programme.Rapport.Mini = {-1.0, -2.5, -10.12345};
+    app.programme.Rapport.Maxi = {250.0, 0.0, 1.0};
+    simuler_passe();
+
+    const std::vector<Noeud_Rapport> arbre = Remplir_Arbre_Rapport(app);
+    const std::vector<std::pair<std::string, std::string>> cas = {
+        {"MACHINE", "Fraiseuse"},
+        {"OriginePièce", "Origine Pièce : X12.5 Y0 Z-3.142 ED45"},
+        {"OrigineProgramme", "Origine Prog   : X100 Y-0.001 Z2.001 ED-90"},
+        {"Position0", "Reférence : X1.5 Y-0.001 Z100"},
+        {"FICHIER_ISO", "Pièce.nc"},
+        {"LISTE_OUTIL", "Machine 2 Outil(s)"},
+        {"Outil_Machine_1", "(1) Fraise D10"},
+        {"Outil_Machine_2", "Emplacement vide(2) "},
+        {"MACRO_UTILISATEUR", "Macro Utilisateur 0 Macro(s)"},
+        {"REPERE_MACHINE", "Repère(s) (3)"},
+        {"EVENEMENT", "Evenement(s)"},
+        {"EVENEMENTOutil_", "Outil(s)"},
+        {"Outil_2", "T2 - (Foret D5)"},
+        {"Outil_2_Ligne", "N50 T2 M6"},
+        {"EVENEMENTEvent_", "Evénement(s)"},
+        {"Pt_Event_1", "Collision sur G1"},
+        {"Pt_Event_1_LPoint", "X1.235 Y-3.142 Z0 A90 B0 C12.5"},
+        {"Pt_Event_1_Ligne", "N20 G1 X<b>&é"},
+        {"Pt_Event_2_Cpt", "A la boucle 2"},
+        {"Pt_Event_2_LigneAppel", "N30 G77 N100 N120 S3"},
+        {"TEMPS", "Temps Execution"},
+        {"TEMPS_DEPLACEMENT", "Temps Déplacement :2mn 5s"},
+        {"ZONE", "Zone Parcours"},
+        {"PT_Mini", "Point Mini"},
+        {"PT_Mini_Y", "Y -2.5"},
+        {"PT_Mini_Z", "Z -10.123"},
+        {"PT_Maxi", "Point Maxi"},
+        {"PT_Maxi_X", "X 250"},
+    };
+    for (const auto& [cle, texte] : cas) {
+        SCOPED_TRACE(cle);
+        const Noeud_Rapport* n = noeud(arbre, cle);
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->Texte, texte);
+    }
+    EXPECT_EQ(Texte_Position0(app), "Reférence : X1.5 Y-0.001 Z100");
+    // Nothing loaded: no file nodes.
+    EXPECT_EQ(noeud(arbre, "FICHIER_STL"), nullptr);
+}
+
+TEST(RapportArbre, NumbersAreRoundedToThreeDecimalsWithoutTrailingZeros) {
+    const std::vector<std::pair<double, std::string>> cas = {
+        {12.5, "12.5"},        {0.0, "0"},           {-3.14159, "-3.142"},      {-0.0004, "0"},
+        {2.0006, "2.001"},     {0.1 + 0.2, "0.3"},   {1234567.12345, "1234567.123"},
+        {-1.0, "-1"},          {1e-9, "0"},
+    };
+    for (const auto& [valeur, texte] : cas) {
+        SCOPED_TRACE(texte);
+        EXPECT_EQ(texte_nombre_rapport(valeur), texte);
+    }
+}
+
+TEST(RapportArbre, EventImageByType) {
+    const std::vector<std::pair<int, int>> cas = {{0, 18}, {1, 21}, {2, 19}, {3, 14}, {4, 20},
+                                                  {5, 35}, {6, 17}, {7, 18}, {-1, 18}};
+    for (const auto& [type, image] : cas) EXPECT_EQ(image_evenement(type), image) << "type " << type;
+}
+
+// Sorted (key, parent, text, image) of the nodes, to compare trees built in different orders.
+std::vector<std::tuple<std::string, std::string, std::string, int>> contenu(const std::vector<Noeud_Rapport>& arbre) {
+    std::vector<std::tuple<std::string, std::string, std::string, int>> r;
+    for (const Noeud_Rapport& n : arbre) r.emplace_back(n.Cle, n.Parent, n.Texte, n.Image);
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+TEST_F(RapportTest, AddingTheLastEventGivesTheNodesOfAFullRebuild) {
+    simuler_passe();
+    std::vector<Evenement> tous = app.programme.Evenements;
+    app.programme.Evenements.resize(1);
+    std::vector<Noeud_Rapport> arbre = Remplir_Arbre_Rapport(app);
+
+    // The G77 repetition records the event, then marks it; the tree is refreshed after each.
+    Evenement deuxieme = tous[1];
+    deuxieme.Dans_G77 = false;
+    app.programme.Evenements.push_back(deuxieme);
+    Ajouter_Evenement_Arbre(app, arbre);
+    EXPECT_EQ(noeud(arbre, "Pt_Event_2_Cpt"), nullptr);
+    app.programme.Evenements.back() = tous[1];
+    Ajouter_Evenement_Arbre(app, arbre);
+
+    EXPECT_EQ(contenu(arbre), contenu(Remplir_Arbre_Rapport(app)));
+
+    // Without any event there is nothing to add.
+    app.programme.Evenements.clear();
+    const std::vector<Noeud_Rapport> avant = arbre;
+    Ajouter_Evenement_Arbre(app, arbre);
+    EXPECT_EQ(contenu(arbre), contenu(avant));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The XML report
+
+TEST_F(RapportTest, ReportWithoutEventHasNoEventElement) {
+    app.fichier_programme = dir / "Essai.nc";
+    app.programme.Rapport.Fichier = "Essai.nc";
+    app.programme.Liste_Outils_Utilises = {{"T1 - (Fraise D10)", 1, "T1", 1}};
+    app.reglages.Fichier_XSL = "/opt/kestrel/Config/fiche_ref.xsl";
+    app.machine.Nom = "Fraiseuse";
+    app.programme.Rapport.Temps_Deplacement = 12.5f;
+    app.programme.Rapport.Maxi = {120.5, 1.0, 1.0};
+    const fs::path xml = dir / "Rapport.xml";
+
+    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kRapportEcrit);
+    const std::string attendu =
+        "<?xml-stylesheet type=\"text/xsl\"?>\r\n"
+        "<!-- externe XSL -->\r\n"
+        "<?xml-stylesheet type=\"text/xsl\" href=\"/opt/kestrel/Config/fiche_ref.xsl\" ?>\r\n"
+        "<Simulation>\r\n"
+        "    <General>\r\n"
+        "                 <Fichier>Essai.nc</Fichier>\r\n"
+        "                 <Remarque></Remarque>\r\n"
+        "                 <Image>" + (dir / "Rapport_Image" / "Essai.jpg").string() + "</Image>\r\n"
+        "                 <Date>" + aujourdhui() + "</Date>\r\n"
+        "                 <NB_Outil>1</NB_Outil>\r\n"
+        "                 <NB_Evenement>0</NB_Evenement>\r\n"
+        "                 <Temps_Deplacement>12.5</Temps_Deplacement>\r\n"
+        "                 <Image_Machine></Image_Machine>\r\n"
+        "                 <Nom_Machine>Fraiseuse</Nom_Machine>\r\n"
+        "                 <P_Mini_X>-1</P_Mini_X>\r\n"
+        "                 <P_Mini_Y>-1</P_Mini_Y>\r\n"
+        "                 <P_Mini_Z>-1</P_Mini_Z>\r\n"
+        "                 <P_Maxi_X>120.5</P_Maxi_X>\r\n"
+        "                 <P_Maxi_Y>1</P_Maxi_Y>\r\n"
+        "                 <P_Maxi_Z>1</P_Maxi_Z>\r\n"
+        "    </General>\r\n"
+        "\r\n"
+        "\r\n"
+        "</Simulation>\r\n";
+    EXPECT_EQ(read_file(xml), attendu);
+}
+
+TEST_F(RapportTest, EventsAreNumberedFromOneInRecordingOrder) {
+    simuler_passe();
+    const fs::path xml = dir / "Rapport.xml";
+    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kRapportEcrit);
+    const std::string texte = read_file(xml);
+    const std::string evenements =
+        "    </General>\r\n"
+        "\r\n"
+        "    <Evenement>\r\n"
+        "         <Numero>1</Numero>\r\n"
+        "         <Type>1</Type>\r\n"
+        "         <Texte>Collision sur G1</Texte>\r\n"
+        "         <Ligne>N20 G1 X&lt;b&gt;&amp;&#xE9;</Ligne>\r\n"
+        "    </Evenement>\r\n"
+        "    <Evenement>\r\n"
+        "         <Numero>2</Numero>\r\n"
+        "         <Type>4</Type>\r\n"
+        "         <Texte>Affectation Variable #1=2</Texte>\r\n"
+        "         <Ligne>N110 #1=2</Ligne>\r\n"
+        "    </Evenement>\r\n"
+        "\r\n"
+        "</Simulation>\r\n";
+    EXPECT_NE(texte.find(evenements), std::string::npos) << texte;
+    EXPECT_NE(texte.find("<NB_Evenement>2</NB_Evenement>"), std::string::npos);
+    EXPECT_NE(texte.find("<NB_Outil>2</NB_Outil>"), std::string::npos);
+    // Pure ASCII whatever the texts hold.
+    EXPECT_TRUE(std::all_of(texte.begin(), texte.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+}
+
+TEST_F(RapportTest, PictureIsNamedAfterTheProgramInTheReportsImageFolder) {
+    simuler_passe();  // the program Pièce.nc
+    const fs::path xml = dir / "Rapport.xml";
+    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kRapportEcrit);
+
+    const fs::path jpeg = dir / "Rapport_Image" / "Pi_ce.jpg";
+    ASSERT_EQ(ui.demandes.size(), 1u);
+    EXPECT_EQ(ui.demandes[0].first, jpeg);
+    EXPECT_EQ(ui.demandes[0].second, 75);
+    EXPECT_TRUE(fs::is_regular_file(jpeg));
+    EXPECT_EQ(app.programme.Rapport.Image, jpeg.string());
+    EXPECT_NE(read_file(xml).find("<Image>" + jpeg.string() + "</Image>"), std::string::npos);
+}
+
+TEST_F(RapportTest, WithoutAViewTheReportHasNoPicture) {
+    simuler_passe();
+    app.programme.Rapport.Image = "/ancienne/image.jpg";
+    ui.avec_vue = false;
+    const fs::path xml = dir / "Rapport.xml";
+    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kRapportEcrit);
+    EXPECT_TRUE(fs::is_directory(dir / "Rapport_Image"));
+    EXPECT_EQ(app.programme.Rapport.Image, "");
+    EXPECT_NE(read_file(xml).find("<Image></Image>"), std::string::npos);
+}
+
+TEST_F(RapportTest, PictureFolderThatCannotBeCreatedIsReportedAndTheReportStillWritten) {
+    simuler_passe();
+    write_file_atomic(dir / "Rapport_Image", "un fichier, pas un dossier");
+    const fs::path xml = dir / "Rapport.xml";
+    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kRapportEcrit);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].icon, MessageIcon::Error);
+    // The system's reason follows the catalogue's text.
+    EXPECT_EQ(ui.boxes[0].text,
+              (dir / "Rapport_Image").string() + "\n" + MyLoadResString(app, 6004) + std::strerror(ENOTDIR));
+    EXPECT_TRUE(ui.demandes.empty());
+    EXPECT_NE(read_file(xml).find("<Image></Image>"), std::string::npos);
+}
+
+TEST_F(RapportTest, OutcomeWhenThereIsNothingToWriteOrTheFileCannotBeWritten) {
+    // No program, no tool call, no event: nothing is written, not even the picture folder.
+    EXPECT_EQ(Ecrire_Rapport_XML(app, dir / "Rapport.xml"), kRapportVide);
+    EXPECT_FALSE(fs::exists(dir / "Rapport.xml"));
+    EXPECT_FALSE(fs::exists(dir / "Rapport_Image"));
+
+    // A report in a "folder" that is a file: the reason names the path and the system's cause.
+    simuler_passe();
+    write_file_atomic(dir / "fichier", "x");
+    std::string raison;
+    EXPECT_EQ(Ecrire_Rapport_XML(app, dir / "fichier" / "Rapport.xml", &raison), kRapportErreurFichier);
+    EXPECT_NE(raison.find((dir / "fichier" / "Rapport.xml").string()), std::string::npos) << raison;
+    EXPECT_NE(raison.find(std::strerror(ENOTDIR)), std::string::npos) << raison;
+
+    const std::vector<std::pair<int, std::string>> messages = {
+        {0, "Géneration du fichier XML ok!"}, {1, "Il n'y a rien à écrire"}, {4, "Le fichier n'existe pas."},
+        {-1, "Erreur inconnue!!!!!"},         {75, "Erreur inconnue!!!!!"},
+    };
+    for (const auto& [resultat, texte] : messages) EXPECT_EQ(Message_Rapport_XML(app, resultat), texte) << resultat;
+}
+
+TEST(RapportXml, PictureFileName) {
+    const std::vector<std::pair<std::string, std::string>> cas = {
+        {"Pièce.nc", "Pi_ce.jpg"},
+        {"a.b.nc", "a.b.jpg"},
+        {"SANS_EXTENSION", "SANS_EXTENSION.jpg"},
+        {"日本.nc", "__.jpg"},
+        {"\xE9t\xE9.nc", "_t_.jpg"},  // Windows-1252 bytes that are not UTF-8: one "_" each
+        {"", ""},
+    };
+    for (const auto& [programme, image] : cas) EXPECT_EQ(nom_image_rapport(programme), image) << programme;
+    EXPECT_EQ(dossier_image_rapport("/x/Rapport.xml"), fs::path("/x/Rapport_Image"));
+    EXPECT_EQ(dossier_image_rapport("/x/Rapport"), fs::path("/x/Rapport_Image"));
+}
+
+TEST(RapportXml, ValuesAreEscapedToAscii) {
+    const std::vector<std::pair<std::string, std::string>> cas = {
+        {"G1 X10", "G1 X10"},
+        {"<b>&\"'", "&lt;b&gt;&amp;&quot;&apos;"},
+        {"é", "&#xE9;"},
+        {"€", "&#x20AC;"},
+        {"𝄞", "&#x1D11E;"},
+        {"a\tb\r\n", "a&#x9;b&#xD;&#xA;"},
+        {std::string("\x01\x7F", 2), "&#xFFFD;&#x7F;"},  // a control XML cannot hold; DEL it can
+        {"\xFF", "&#xFFFD;"},                             // not UTF-8
+        {"\xEF\xBF\xBE", "&#xFFFD;"},                     // U+FFFE is no XML character
+    };
+    for (const auto& [texte, attendu] : cas) EXPECT_EQ(texte_xml_rapport(texte), attendu) << attendu;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Well-formedness and the HTML page
+
+std::string contenu_element(xmlDoc* doc, const char* nom) {
+    for (xmlNode* n = xmlDocGetRootElement(doc)->children; n != nullptr; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE || xmlStrcmp(n->name, BAD_CAST "Evenement") != 0) continue;
+        for (xmlNode* e = n->children; e != nullptr; e = e->next) {
+            if (e->type != XML_ELEMENT_NODE || xmlStrcmp(e->name, BAD_CAST nom) != 0) continue;
+            xmlChar* c = xmlNodeGetContent(e);
+            std::string r(reinterpret_cast<const char*>(c));
+            xmlFree(c);
+            return r;
+        }
+    }
+    return "(absent)";
+}
+
+TEST_F(RapportTest, MarkupInAProgramLineGivesAWellFormedReportAndAPageThatShowsItAsText) {
+    simuler_passe();  // event 1 on the line "N20 G1 X<b>&é"
+    app.reglages.Fichier_XSL = "fiche <&> é.xsl";
+    const fs::path xml = dir / "Rapport.xml";
+    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kRapportEcrit);
+
+    const std::string texte = read_file(xml);
+    xmlDoc* doc = xmlReadMemory(texte.data(), static_cast<int>(texte.size()), "Rapport.xml", nullptr,
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    ASSERT_NE(doc, nullptr) << "not well-formed:\n" << texte;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(xmlDocGetRootElement(doc)->name)), "Simulation");
+    EXPECT_EQ(contenu_element(doc, "Ligne"), "N20 G1 X<b>&é");
+    xmlFreeDoc(doc);
+
+    const fs::path xsl = fs::path(KESTREL_SOURCE_DIR) / "samples" / "Config" / "fiche_ref.xsl";
+    ASSERT_TRUE(Afficher_Rapport_HTML(app, xml, xsl));
+    const std::string page = read_file(dir / "Rapport.html");
+    EXPECT_NE(page.find("N20 G1 X&lt;b&gt;&amp;é"), std::string::npos) << page;
+    EXPECT_EQ(page.find("X<b>"), std::string::npos);
+    // What the page is made of: the program, the event as words, the picture.
+    EXPECT_NE(page.find("Pièce.nc"), std::string::npos);
+    EXPECT_NE(page.find("Collision"), std::string::npos);
+    EXPECT_NE(page.find("Affectation"), std::string::npos);
+    EXPECT_NE(page.find("src=\"" + (dir / "Rapport_Image" / "Pi_ce.jpg").string() + "\""), std::string::npos);
+}
+
+TEST_F(RapportTest, PageOfAReportWithoutEventOrPicture) {
+    app.fichier_programme = dir / "Essai.nc";
+    app.programme.Rapport.Fichier = "Essai.nc";
+    ui.avec_vue = false;
+    const fs::path xml = dir / "Rapport.xml";
+    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kRapportEcrit);
+    const fs::path xsl = fs::path(KESTREL_SOURCE_DIR) / "samples" / "Config" / "fiche_ref.xsl";
+    ASSERT_TRUE(Afficher_Rapport_HTML(app, xml, xsl));
+    const std::string page = read_file(dir / "Rapport.html");
+    EXPECT_NE(page.find("Aucun événement"), std::string::npos) << page;
+    EXPECT_EQ(page.find("<img"), std::string::npos);
+}
+
+TEST_F(RapportTest, PageIsNotWrittenWhenTheTransformationFails) {
+    simuler_passe();
+    const fs::path xml = dir / "Rapport.xml";
+    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kRapportEcrit);
+    const fs::path html = dir / "Rapport.html";
+
+    // The older page stays whole: only a complete new page replaces it.
+    write_file_atomic(html, "ancienne page");
+    write_file_atomic(dir / "casse.xsl", "<xsl:stylesheet");
+    EXPECT_FALSE(Afficher_Rapport_HTML(app, xml, dir / "casse.xsl"));
+    EXPECT_EQ(read_file(html), "ancienne page");
+    EXPECT_FALSE(Afficher_Rapport_HTML(app, dir / "absent.xml", fs::path(KESTREL_SOURCE_DIR) / "samples/Config/fiche_ref.xsl"));
+    EXPECT_FALSE(Afficher_Rapport_HTML(app, xml, dir / "absente.xsl"));
+
+    // A style sheet may not write files.
+    const fs::path cible = dir / "ecrit.txt";
+    write_file_atomic(dir / "ecrit.xsl", R"(<xsl:stylesheet version="1.1" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  <xsl:template match="/">
+    <xsl:document href=")" + cible.string() + R"(" method="text">contenu</xsl:document>
+    <html><body>page</body></html>
+  </xsl:template>
+</xsl:stylesheet>)");
+    EXPECT_FALSE(Afficher_Rapport_HTML(app, xml, dir / "ecrit.xsl"));
+    EXPECT_FALSE(fs::exists(cible));
+}
+
+// document() reads files only inside the Kestrel home, the report's folder and the style sheet's
+// folder: a style sheet cannot put another file of the machine into the page.
+TEST_F(RapportTest, StyleSheetReadsLocalFilesOnlyInItsFolders) {
+    simuler_passe();
+    testing::TempDir ailleurs;
+    const fs::path xml = ailleurs / "rapports" / "Rapport.xml";
+    fs::create_directories(xml.parent_path());
+    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kRapportEcrit);
+    testing::TempDir secret;
+    write_file_atomic(secret / "secret.xml", "<s>CONTENU-SECRET</s>");
+    write_file_atomic(xml.parent_path() / "voisin.xml", "<s>CONTENU-VOISIN</s>");
+    write_file_atomic(dir / "maison.xml", "<s>CONTENU-MAISON</s>");
+    // A link inside an allowed folder to a file outside is followed before the check.
+    fs::create_symlink(secret / "secret.xml", xml.parent_path() / "lien.xml");
+
+    const auto feuille = [&](const fs::path& lu) {
+        const fs::path xsl = ailleurs / "styles" / "lit.xsl";
+        fs::create_directories(xsl.parent_path());
+        write_file_atomic(xsl, R"(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  <xsl:template match="/"><html><body>page <xsl:value-of select="document(')" + lu.string() + R"(')/s"/></body></html></xsl:template>
+</xsl:stylesheet>)");
+        fs::remove(chemin_page_rapport(xml));
+        Afficher_Rapport_HTML(app, xml, xsl);
+        return fs::exists(chemin_page_rapport(xml)) ? read_file(chemin_page_rapport(xml)) : std::string();
+    };
+    EXPECT_NE(feuille(xml.parent_path() / "voisin.xml").find("CONTENU-VOISIN"), std::string::npos);
+    EXPECT_NE(feuille(dir / "maison.xml").find("CONTENU-MAISON"), std::string::npos);
+    EXPECT_EQ(feuille(secret / "secret.xml").find("CONTENU-SECRET"), std::string::npos);
+    EXPECT_EQ(feuille(xml.parent_path() / "lien.xml").find("CONTENU-SECRET"), std::string::npos);
+    EXPECT_EQ(feuille(xml.parent_path() / ".." / ".." / secret.path().filename() / "secret.xml").find("CONTENU-SECRET"),
+              std::string::npos);
+}
+
+TEST_F(RapportTest, StyleSheetOfTheSettings) {
+    const std::vector<std::pair<std::string, fs::path>> cas = {
+        {"", dir.path() / "Config" / "fiche_ref.xsl"},
+        {"/opt/styles/rapport.xsl", "/opt/styles/rapport.xsl"},
+        {"styles/rapport.xsl", dir.path() / "styles" / "rapport.xsl"},
+    };
+    for (const auto& [reglage, chemin] : cas) {
+        app.reglages.Fichier_XSL = reglage;
+        EXPECT_EQ(chemin_fichier_xsl(app), chemin) << reglage;
+    }
+    EXPECT_EQ(chemin_page_rapport("/x/Rapport.xml"), fs::path("/x/Rapport.html"));
+}
+
+// The tool libraries of the machines name the same style sheet: it shows them as well.
+TEST_F(RapportTest, StyleSheetAlsoShowsADemoToolLibrary) {
+    const fs::path bibliotheque = dir / "Tool.xml";
+    fs::copy_file(fs::path(KESTREL_SAMPLES_DIR) / "Machine_def/Centre_3X/Tool.xml", bibliotheque);
+    ASSERT_TRUE(Afficher_Rapport_HTML(app, bibliotheque, fs::path(KESTREL_SOURCE_DIR) / "samples/Config/fiche_ref.xsl"));
+    const std::string page = read_file(dir / "Tool.html");
+    EXPECT_NE(page.find("Bibliothèque d'outils"), std::string::npos);
+    EXPECT_NE(page.find("Fraise à surfacer D50"), std::string::npos) << page;
+    EXPECT_EQ(page.find("Document non reconnu"), std::string::npos);
+}
+
+// The style sheet installed with the demo home is the one of the sources.
+TEST(RapportXml, DemoHomeHasTheStyleSheet) {
+    const fs::path installee = fs::path(KESTREL_SAMPLES_DIR) / "Config" / "fiche_ref.xsl";
+    ASSERT_TRUE(fs::is_regular_file(installee));
+    EXPECT_EQ(read_file(installee), read_file(fs::path(KESTREL_SOURCE_DIR) / "samples/Config/fiche_ref.xsl"));
+}
+
+}  // namespace
+}  // namespace kestrel
