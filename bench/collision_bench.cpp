@@ -153,7 +153,7 @@ struct Banc {
             e.Vecteur = r.vecteur;
             e.TesteCollision = -1;
             e.Maillage = maillage(r.solide);
-            Decomposer_Maillage(app, e.Maillage, e.Boites, e.Nom, n);
+            Decomposer_Maillage(app, app.stats_maillage, e.Maillage, e.Boites, e.Nom, n);
             m.Elements.push_back(std::move(e));
         }
         m.Element = 6;
@@ -173,9 +173,9 @@ struct Banc {
         // About 200,000 facets.
         piece.Nom = "piece";
         piece.Maillage = maillage(sphere({0, 0, 100}, 100, 450, 226));
-        Decomposer_Maillage(app, piece.Maillage, piece.Boites, piece.Nom, n);
+        Decomposer_Maillage(app, app.stats_maillage, piece.Maillage, piece.Boites, piece.Nom, n);
         Preparer_Piece_Collision(etat, piece, true);
-        Preparer_Element_Outil_3D(app, etat, maillage(cylindre(6, 0, 80, 64)));
+        Preparer_Element_Outil_3D(app, app.stats_maillage, app.machine, etat, maillage(cylindre(6, 0, 80, 64)));
 
         for (const Element_Machine& e : m.Elements)
             objets.push_back(std::make_unique<fcl::CollisionObjectd>(modele(e.Maillage)));
@@ -253,7 +253,7 @@ void BM_Tester_Collisions(benchmark::State& state) {
     for (auto _ : state) {
         b.placer(S, pas++);
         Effacer_Collision(b.app, b.etat);
-        resultat = Tester_Collisions(b.app, b.etat);
+        resultat = Tester_Collisions(b.app, b.app.machine, b.app.cinematique, b.etat);
         benchmark::DoNotOptimize(resultat);
     }
     if (resultat != (S != kLibre)) state.SkipWithError("unexpected answer");

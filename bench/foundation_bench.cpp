@@ -55,7 +55,7 @@ void BM_EvaluerExpression(benchmark::State& state) {
     kestrel::AppState app;
     const std::string expr = "(L1+2.5)*cos(pi/6)-L12/3+7\\2";
     for (auto _ : state) {
-        benchmark::DoNotOptimize(kestrel::Evaluer_Expression(app, expr));
+        benchmark::DoNotOptimize(kestrel::Evaluer_Expression(app, app.variables, expr));
     }
     state.SetItemsProcessed(state.iterations());
 }

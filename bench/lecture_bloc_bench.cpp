@@ -81,11 +81,12 @@ void BM_NormaliserEtLire(benchmark::State& state) {
     std::string bloc;
     const Position_Programme position;
     const Position_Auxiliaire auxiliaire;
+    const NcEnvironment env = c.app.nc_environment();
     for (auto _ : state) {
         for (const std::string& ligne : lignes) {
             Normaliser_Bloc(ligne, bloc);
             if (bloc.empty()) continue;
-            benchmark::DoNotOptimize(Lire_Bloc(c.app, c.lecteur, bloc, position, auxiliaire));
+            benchmark::DoNotOptimize(Lire_Bloc(env, c.lecteur, bloc, position, auxiliaire));
         }
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lignes.size()));
@@ -111,11 +112,12 @@ void BM_Lire(benchmark::State& state) {
     blocs.reserve(lignes.size());
     for (const std::string& ligne : lignes) blocs.push_back(Normaliser_Bloc(ligne));
     Contexte c;
+    const NcEnvironment env = c.app.nc_environment();
     const Position_Programme position;
     const Position_Auxiliaire auxiliaire;
     for (auto _ : state) {
         for (const std::string& bloc : blocs)
-            benchmark::DoNotOptimize(Lire_Bloc(c.app, c.lecteur, bloc, position, auxiliaire));
+            benchmark::DoNotOptimize(Lire_Bloc(env, c.lecteur, bloc, position, auxiliaire));
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * blocs.size()));
 }

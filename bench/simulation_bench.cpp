@@ -90,7 +90,7 @@ void executer(benchmark::State& state, const std::string& machine, const std::st
         AppState app;
         app.home = kSamples;
         charger(app, machine);
-        if (piece) Load_Piece(app, app.piece, kSamples / "Pieces" / piece, app.programme.Origine_Programme);
+        if (piece) Load_Piece(app.workpiece_environment(), app.piece, kSamples / "Pieces" / piece, app.programme.Origine_Programme);
         app.collision.Test_Collision_Actif = collisions;
         app.programme.Repaint = false;
         Load_ISO(app, programme);

@@ -170,7 +170,7 @@ void BM_Decomposer(benchmark::State& state) {
     std::size_t boites_construites = 0, copies = 0;
     for (auto _ : state) {
         Boites boites;
-        Decomposer_Maillage(app, m, boites, "sphere", niveaux);
+        Decomposer_Maillage(app, app.stats_maillage, m, boites, "sphere", niveaux);
         state.PauseTiming();
         boites_construites = boites.size() - 1;
         copies = 0;

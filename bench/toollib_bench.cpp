@@ -170,7 +170,7 @@ void BM_EcrireBibliotheque(benchmark::State& state) {
     AppState app(ui);
     app.reglages.Fichier_XSL = "fiche_ref.xsl";
     const auto chemin = std::filesystem::temp_directory_path() / "kestrel_bench_Tool_out.xml";
-    for (auto _ : state) benchmark::DoNotOptimize(Ecrire_Bibliotheque(app, bibliotheque(), chemin, true));
+    for (auto _ : state) benchmark::DoNotOptimize(Ecrire_Bibliotheque(app, bibliotheque(), chemin, true, app.reglages.Fichier_XSL));
     std::filesystem::remove(chemin);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * texte().size()));
 }

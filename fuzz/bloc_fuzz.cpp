@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Normaliser_Bloc(ligne, bloc);
         if (bloc.size() > 2 * ligne.size() + 1) std::abort();
         if (bloc.empty()) continue;
-        const Couleur_Bloc c = Lire_Bloc(*app, *lecteur, bloc, position, auxiliaire);
+        const Couleur_Bloc c = Lire_Bloc(app->nc_environment(), *lecteur, bloc, position, auxiliaire);
         if (c.classe && (*c.classe < 0 || *c.classe >= kNbCouleursLignes)) std::abort();
         if (!etat_sain(lecteur->Etat) || !bloc_fini(lecteur->Bloc)) std::abort();
         if (lecteur->Bloc.Type_Affectation == Affectation::Aucune && lecteur->Bloc.Indice_Variable != 0) std::abort();

@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view texte(reinterpret_cast<const char*>(data), size);
 
     app->journal.effacer();  // the log would otherwise grow with every input
-    const bool a = Evaluer_Condition(*app, texte);
-    const bool b = Evaluer_Condition(*app, texte);
+    const bool a = Evaluer_Condition(*app, app->variables, texte);
+    const bool b = Evaluer_Condition(*app, app->variables, texte);
     if (a != b || app->journal.lignes().size() != 2) std::abort();
-    (void)Evaluer_Sequence(*app, texte);
+    (void)Evaluer_Sequence(*app, app->variables, texte);
     return 0;
 }

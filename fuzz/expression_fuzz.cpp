@@ -20,13 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Affecter_L(a->variables, 1, 5);
         Affecter_L(a->variables, 2, -2.5);
         Affecter_L(a->variables, 12, 1e300);
-        Definir_Nom(*a, "X", 10);
+        Definir_Nom(*a, a->variables, "X", 10);
         return a;
     }();
     const std::string_view texte(reinterpret_cast<const char*>(data), size);
 
-    const double v = Evaluer_Expression(*app, texte);
-    const double w = Evaluer_Expression(*app, texte);
+    const double v = Evaluer_Expression(*app, app->variables, texte);
+    const double w = Evaluer_Expression(*app, app->variables, texte);
     if (std::isnan(v) != std::isnan(w) || (!std::isnan(v) && v != w)) std::abort();
     if (v == 0.0 && std::signbit(v)) std::abort();
     return 0;

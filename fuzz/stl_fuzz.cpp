@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (m.NbFacettes <= 4096) {
         const int niveaux = size > 0 ? data[size - 1] % (kNiveauDecompositionMaxi + 1) : 0;
         Boites boites;
-        verifier(Decomposer_Maillage(*app, m, boites, "fuzz", m.NbFacettes <= 256 ? niveaux : 1) == 0);
+        verifier(Decomposer_Maillage(*app, app->stats_maillage, m, boites, "fuzz", m.NbFacettes <= 256 ? niveaux : 1) == 0);
         verifier(boites.size() >= 2 && boites[0].Parent == -1);
         std::set<Cle> dans_feuilles;
         for (std::size_t i = 0; i + 1 < boites.size(); ++i)

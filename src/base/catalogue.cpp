@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <map>
 
-#include "session/app_state.h"
+#include "base/context.h"
+#include "base/user_settings.h"
 #include "base/catalogue_data.h"
 #include "base/message_log.h"
 
@@ -68,6 +69,7 @@ std::string fallback_text(int numero) {
 Catalogue_Textes Charger_Catalogue(int langue) {
     Catalogue_Textes c;
     c.entries.emplace_back(0, std::string());
+    c.langue = langue;
     if (langue == 0) langue = langue_interface();
     const std::string_view name = table_name(langue);
     if (name.empty()) return c;
@@ -86,8 +88,8 @@ std::string texte_catalogue(const Catalogue_Textes& catalogue, int langue, int n
     return fallback_text(numero);
 }
 
-std::string MyLoadResString(const AppState& app, int numero) {
-    return texte_catalogue(app.catalogue, app.reglages.MYLangId, numero);
+std::string MyLoadResString(const Context& ctx, int numero) {
+    return texte_catalogue(ctx.catalogue, ctx.catalogue.langue, numero);
 }
 
 int langue_interface() {
@@ -110,15 +112,15 @@ std::optional<int> langue_selon_texte(std::string_view texte) {
     return std::nullopt;
 }
 
-void Choisir_Langue(AppState& app, std::string_view texte) {
+void Choisir_Langue(Context& ctx, Reglages_Utilisateur& reglages, std::string_view texte) {
     if (const auto langue = langue_selon_texte(texte)) {
-        app.catalogue = Charger_Catalogue(*langue);
-        app.reglages.MYLangId = *langue;
+        ctx.catalogue = Charger_Catalogue(*langue);
+        reglages.MYLangId = *langue;
     }
     MessageBoxRequest box;
-    box.text = MyLoadResString(app, 100);
+    box.text = MyLoadResString(ctx, 100);
     box.icon = MessageIcon::Information;
-    app.ui().message(box);
+    ctx.ui().message(box);
 }
 
 }  // namespace kestrel

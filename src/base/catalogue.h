@@ -10,7 +10,8 @@
 
 namespace kestrel {
 
-struct AppState;
+struct Context;
+struct Reglages_Utilisateur;
 
 inline constexpr int kLangueFrancais = 1036;
 inline constexpr int kLangueAnglais = 1033;
@@ -18,9 +19,10 @@ inline constexpr int kLangueDebug = 1093;
 inline constexpr int kLangueAllemand = 1031;  // offered by the language box, has no table
 
 // The loaded catalogue: (number, text) pairs in ascending number order behind one leading empty
-// pair (0, "").
+// pair (0, ""), and the language they are in (0: none chosen).
 struct Catalogue_Textes {
     std::vector<std::pair<int, std::string>> entries;
+    int langue = 0;
 };
 
 // Builds the catalogue of one language. A language without a table gives only the leading pair;
@@ -29,7 +31,7 @@ Catalogue_Textes Charger_Catalogue(int langue);
 
 // The text of a number in the language in force; empty when the loaded catalogue lacks it. With an
 // empty catalogue or no language, the interface language's table answers, else the neutral one.
-std::string MyLoadResString(const AppState& app, int numero);
+std::string MyLoadResString(const Context& ctx, int numero);
 std::string texte_catalogue(const Catalogue_Textes& catalogue, int langue, int numero);
 
 // The table of the user's interface language (from LC_ALL, LC_MESSAGES, LANG): 1036, 1033, or 0.
@@ -41,6 +43,6 @@ std::optional<int> langue_selon_texte(std::string_view texte);
 
 // Chooses a language by the text of the language box: rebuilds the catalogue and sets MYLangId for
 // a mapped text; shows message 100 in every case.
-void Choisir_Langue(AppState& app, std::string_view texte);
+void Choisir_Langue(Context& ctx, Reglages_Utilisateur& reglages, std::string_view texte);
 
 }  // namespace kestrel

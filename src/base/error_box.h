@@ -8,11 +8,11 @@
 
 namespace kestrel {
 
-struct AppState;
+struct Context;
 
 enum class ProcedureKind { Subroutine, Function };
 
-void afficher_erreur(AppState& app, ProcedureKind kind, std::string_view procedure, std::string_view module,
+void afficher_erreur(Context& ctx, ProcedureKind kind, std::string_view procedure, std::string_view module,
                      int numero, std::string_view description);
 
 }  // namespace kestrel

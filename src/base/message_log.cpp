@@ -1,6 +1,6 @@
 #include "base/message_log.h"
 
-#include "session/app_state.h"
+#include "base/context.h"
 #include "base/catalogue.h"
 #include "base/file_io.h"
 
@@ -56,15 +56,15 @@ void MessageLog::sauver_texte(const std::filesystem::path& chemin) const {
     write_text_file_cp1252(chemin, texte());
 }
 
-void Ecrire_Journal(AppState& app, std::string_view texte, int type) {
-    if (app.journal.lignes().size() >= kMaxLogLines) app.journal.set_omission_text(MyLoadResString(app, 8001));
-    app.journal.ecrire(texte, type);
-    app.ui().log_changed();
+void Ecrire_Journal(Context& ctx, std::string_view texte, int type) {
+    if (ctx.journal.lignes().size() >= kMaxLogLines) ctx.journal.set_omission_text(MyLoadResString(ctx, 8001));
+    ctx.journal.ecrire(texte, type);
+    ctx.ui().log_changed();
 }
 
-void Effacer_Journal(AppState& app) {
-    app.journal.effacer();
-    app.ui().log_changed();
+void Effacer_Journal(Context& ctx) {
+    ctx.journal.effacer();
+    ctx.ui().log_changed();
 }
 
 }  // namespace kestrel

@@ -10,7 +10,7 @@
 
 namespace kestrel {
 
-struct AppState;
+struct Context;
 
 enum class TypeJournal : int { Normal = 0, Information = 1, Avertissement = 2, Erreur = 3, Neutre = 4 };
 
@@ -67,8 +67,8 @@ private:
     std::string texte_statut_;
 };
 
-// Writes a line to the application's log and tells the window.
-void Ecrire_Journal(AppState& app, std::string_view texte, int type);
-void Effacer_Journal(AppState& app);
+// Writes a line to the context's log and tells the window.
+void Ecrire_Journal(Context& ctx, std::string_view texte, int type);
+void Effacer_Journal(Context& ctx);
 
 }  // namespace kestrel

@@ -1,8 +1,10 @@
 #include "base/user_settings.h"
 
+#include <cstdlib>
+
 #include <fmt/format.h>
 
-#include "session/app_state.h"
+#include "base/context.h"
 #include "base/catalogue.h"
 #include "base/error.h"
 #include "base/ini_file.h"
@@ -34,11 +36,22 @@ std::string lire_texte(const IniDocument& doc, std::string_view nom) {
     return doc.get(kSectionReglages, nom).value_or("");
 }
 
-std::string chemin_config(const AppState& app, std::string_view fichier) {
-    return (app.home / "Config" / std::string(fichier)).string();
+std::string chemin_config(const std::filesystem::path& home, std::string_view fichier) {
+    return (home / "Config" / std::string(fichier)).string();
 }
 
 }  // namespace
+
+std::filesystem::path settings_file_path() {
+    std::filesystem::path dir;
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
+        dir = x;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        dir = std::filesystem::path(home) / ".config";
+    else
+        dir = ".";
+    return dir / "kestrel" / "settings.ini";
+}
 
 void Appliquer_Unite(Reglages_Utilisateur& r) {
     if (r.UniteTravail == "IN") {
@@ -51,15 +64,15 @@ void Appliquer_Unite(Reglages_Utilisateur& r) {
     }
 }
 
-bool Verifier_Separateur_Decimal(AppState&) { return false; }
+bool Verifier_Separateur_Decimal() { return false; }
 
-void Charger_Reglages(AppState& app) {
+void Charger_Reglages(Context& ctx, Reglages_Utilisateur& r, const std::filesystem::path& fichier,
+                      const std::filesystem::path& home) {
     // 1. The decimal separator check (numbers here never depend on the locale).
-    Verifier_Separateur_Decimal(app);
+    Verifier_Separateur_Decimal();
 
     // 2. The ten values, each with an empty default.
-    const IniDocument doc = IniDocument::load(app.settings_file);
-    Reglages_Utilisateur& r = app.reglages;
+    const IniDocument doc = IniDocument::load(fichier);
     r.Couleur_Piece = lire_entier(doc, "Couleur_Piece");
     r.Couleur_Outil = lire_entier(doc, "Couleur_Outil");
     r.Couleur_Queue = lire_entier(doc, "Couleur_Queue");
@@ -75,7 +88,7 @@ void Charger_Reglages(AppState& app) {
 
     // 3. The catalogue of the stored language, before its default applies: with no stored
     //    language the interface language's table (or none) serves this session.
-    app.catalogue = Charger_Catalogue(r.MYLangId);
+    ctx.catalogue = Charger_Catalogue(r.MYLangId);
 
     // 4. Unit state.
     Appliquer_Unite(r);
@@ -83,8 +96,8 @@ void Charger_Reglages(AppState& app) {
     // 5 to 8. Defaults.
     if (r.ToleranceCalcul == 0.0f) r.ToleranceCalcul = 0.05f;
     if (r.MYLangId == 0) r.MYLangId = kLangueFrancais;
-    if (r.Fichier_PlugList.empty()) r.Fichier_PlugList = chemin_config(app, "Connexion.xml");
-    if (r.Fichier_XSL.empty()) r.Fichier_XSL = chemin_config(app, "fiche_ref.xsl");
+    if (r.Fichier_PlugList.empty()) r.Fichier_PlugList = chemin_config(home, "Connexion.xml");
+    if (r.Fichier_XSL.empty()) r.Fichier_XSL = chemin_config(home, "fiche_ref.xsl");
     if (r.Limite_Affichage == 0) r.Limite_Affichage = 30;
     if (r.Couleur_Piece == 0) r.Couleur_Piece = kCouleurPieceDefaut;
     if (r.Couleur_Outil == 0) r.Couleur_Outil = kCouleurOutilDefaut;
@@ -92,19 +105,18 @@ void Charger_Reglages(AppState& app) {
     if (r.Couleur_Porte_Outil == 0) r.Couleur_Porte_Outil = kCouleurPorteOutilDefaut;
 }
 
-void Sauver_Reglages(AppState& app) {
-    const Reglages_Utilisateur& r = app.reglages;
+void Sauver_Reglages(Context& ctx, const Reglages_Utilisateur& r, const std::filesystem::path& fichier) {
     const auto signaler = [&](std::string_view raison) {
         MessageBoxRequest box;
         box.title = "Erreur d'écriture de la Base des registres";
         box.text = fmt::format("ERREUR D'ECRITURE DE CLEF\n\nClef : {}\n\nCode d'erreur : {}",
-                               app.settings_file.string(), raison);
+                               fichier.string(), raison);
         box.icon = MessageIcon::Error;
-        app.ui().message(box);
+        ctx.ui().message(box);
     };
     // A settings file that exists but cannot be read is not replaced: its other content would be lost.
     std::string erreur;
-    std::optional<IniDocument> lu = IniDocument::load_for_update(app.settings_file, &erreur);
+    std::optional<IniDocument> lu = IniDocument::load_for_update(fichier, &erreur);
     if (!lu) {
         signaler(erreur);
         return;
@@ -124,8 +136,8 @@ void Sauver_Reglages(AppState& app) {
     // The ten values go to disk in one atomic write: all of them or, on failure, none.
     try {
         std::error_code ec;
-        std::filesystem::create_directories(app.settings_file.parent_path(), ec);
-        doc.save(app.settings_file);
+        std::filesystem::create_directories(fichier.parent_path(), ec);
+        doc.save(fichier);
     } catch (const FileError& e) {
         signaler(e.what());
     }

@@ -10,7 +10,7 @@
 
 namespace kestrel {
 
-struct AppState;
+struct Context;
 
 struct Reglages_Utilisateur {
     std::int32_t Couleur_Piece = 0;
@@ -37,18 +37,20 @@ inline constexpr std::int32_t kCouleurPorteOutilDefaut = 16744448;  // 0xFF8000
 // Where the settings file lives.
 std::filesystem::path settings_file_path();
 
-// Reads the settings file, loads the catalogue of the stored language, derives the unit state and
-// applies the defaults, in that order (so with no stored language the catalogue stays empty).
-void Charger_Reglages(AppState& app);
-// Writes the ten values back; a failing write is reported and the others are still written.
-void Sauver_Reglages(AppState& app);
+// Reads the settings file into `r`, loads the catalogue of the stored language into the context,
+// derives the unit state and applies the defaults, in that order (so with no stored language the
+// catalogue stays empty); the default style sheet and connection list are in the home's Config/.
+void Charger_Reglages(Context& ctx, Reglages_Utilisateur& r, const std::filesystem::path& fichier,
+                      const std::filesystem::path& home);
+// Writes the ten values back in one atomic write; a failing write is reported in a box.
+void Sauver_Reglages(Context& ctx, const Reglages_Utilisateur& r, const std::filesystem::path& fichier);
 
 // Derives Facteur_Unite and Format_Nombre from UniteTravail ("MM", "IN"; anything else is "MM").
 void Appliquer_Unite(Reglages_Utilisateur& r);
 
 // Whether the regional decimal separator differs from a point. Numbers here never depend on the
 // locale, so this is always false on this platform.
-bool Verifier_Separateur_Decimal(AppState& app);
+bool Verifier_Separateur_Decimal();
 
 // The registry primitives, kept over the settings file: the path parts name the section
 // ("\\" collapses, '/' becomes '\'); a missing or empty value yields the default.

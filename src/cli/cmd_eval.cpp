@@ -41,7 +41,7 @@ void affecter(AppState& app, const std::string& affectation) {
     const std::size_t egal = affectation.find('=');
     if (egal == std::string::npos) throw CLI::ValidationError("--set", "expected NAME=VALUE: " + affectation);
     const std::string nom(trim(std::string_view(affectation).substr(0, egal)));
-    const double valeur = Evaluer_Expression(app, std::string_view(affectation).substr(egal + 1));
+    const double valeur = Evaluer_Expression(app, app.variables, std::string_view(affectation).substr(egal + 1));
 
     // "L" or "#" followed by digits only is a variable number.
     const auto numero = [&nom]() -> int {
@@ -60,7 +60,7 @@ void affecter(AppState& app, const std::string& affectation) {
         if (numero < 0 || !Affecter_Diese(app.variables, numero, valeur))
             throw CLI::ValidationError("--set", "no variable " + nom + " (#0..#100)");
     } else {
-        Definir_Nom(app, nom, valeur);
+        Definir_Nom(app, app.variables, nom, valeur);
     }
 }
 
@@ -70,9 +70,9 @@ void run_eval(const EvalOptions& options) {
     for (const std::string& a : options.affectations) affecter(app, a);
 
     if (options.condition)
-        fmt::print("{}\n", Evaluer_Condition(app, options.texte) ? "true" : "false");
+        fmt::print("{}\n", Evaluer_Condition(app, app.variables, options.texte) ? "true" : "false");
     else
-        fmt::print("{}\n", format_general(Evaluer_Expression(app, options.texte), 15));
+        fmt::print("{}\n", format_general(Evaluer_Expression(app, app.variables, options.texte), 15));
 
     if (options.journal)
         for (const auto& ligne : app.journal.lignes()) fmt::print(stderr, "{}\n", ligne.texte);

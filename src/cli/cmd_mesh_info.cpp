@@ -73,7 +73,7 @@ Hierarchie decomposer(AppState& app, const Maillage& m, const std::string& nom, 
     h.niveaux = niveaux;
     Boites boites;
     const auto debut = std::chrono::steady_clock::now();
-    Decomposer_Maillage(app, m, boites, nom, niveaux);
+    Decomposer_Maillage(app, app.stats_maillage, m, boites, nom, niveaux);
     h.duree_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - debut).count();
 
     // Parents come before their children, so one pass gives every box its depth.
@@ -89,7 +89,7 @@ Hierarchie decomposer(AppState& app, const Maillage& m, const std::string& nom, 
         if (b.NbFils == 0) h.copies_feuilles += b.Facettes.size();
         h.octets += b.Fils.capacity() * sizeof(std::int32_t) + b.Facettes.capacity() * sizeof(Facette);
     }
-    h.triangles_maxi = mesh_stats(app).Triangles_Maxi;
+    h.triangles_maxi = app.stats_maillage.Triangles_Maxi;
     return h;
 }
 

@@ -75,15 +75,15 @@ std::optional<Chemins_Machine> trouver_machine(AppState& app, const std::string&
     const bool chiffres = !texte.empty() && std::all_of(texte.begin(), texte.end(), [](char c) { return c >= '0' && c <= '9'; });
     std::error_code ec;
     if (chiffres && !fs::exists(texte, ec)) {
-        const Liste_Machines liste = Lire_Liste_Machines(app, fichier_liste_machines(app));
+        const Liste_Machines liste = Lire_Liste_Machines(app, fichier_liste_machines(app.home));
         const long n = texte.size() > 6 ? -1 : std::stol(texte);
         if (n < 1 || n > liste.NB_machine) {
             fmt::print(stderr, "kestrel-cli: no machine {} in the machine list {} ({} machines)\n", texte,
-                       fichier_liste_machines(app).string(), liste.NB_machine);
+                       fichier_liste_machines(app.home).string(), liste.NB_machine);
             return std::nullopt;
         }
         numero = static_cast<int>(n);
-        auto c = chemins_machine(app, liste.Machines[static_cast<std::size_t>(n)]);
+        auto c = chemins_machine(app, app.home, liste.Machines[static_cast<std::size_t>(n)]);
         if (!c) fmt::print(stderr, "kestrel-cli: machine {} of the list has no usable folder\n", n);
         return c;
     }
@@ -229,7 +229,7 @@ int simuler(const Options& opt) {
             fmt::print(stderr, "kestrel-cli: workpiece {} not found\n", opt.piece);
             return kSortieEntree;
         }
-        Load_Piece(app, app.piece, opt.piece, app.programme.Origine_Programme);
+        Load_Piece(app.workpiece_environment(), app.piece, opt.piece, app.programme.Origine_Programme);
         if (!app.piece.Piece_Chargee || app.piece.Maillage.NbFacettes == 0) {
             fmt::print(stderr, "kestrel-cli: workpiece {} could not be read\n", opt.piece);
             return kSortieEntree;
@@ -282,9 +282,9 @@ int simuler(const Options& opt) {
         fmt::print(stderr, "{}\n", message);
         if (r != kRapportEcrit) {
             verdict.ajouter(kSortieEntree, "report: " + message);
-        } else if (opt.html && !Afficher_Rapport_HTML(app, opt.rapport, chemin_fichier_xsl(app))) {
+        } else if (opt.html && !Afficher_Rapport_HTML(app.home, opt.rapport, chemin_fichier_xsl(app.home, app.reglages.Fichier_XSL))) {
             const std::string texte = fmt::format("the HTML page of {} could not be made with {}", opt.rapport,
-                                                  chemin_fichier_xsl(app).string());
+                                                  chemin_fichier_xsl(app.home, app.reglages.Fichier_XSL).string());
             fmt::print(stderr, "kestrel-cli: {}\n", texte);
             verdict.ajouter(kSortieEntree, "html: " + texte);
         }

@@ -181,7 +181,7 @@ void imprimer_journal(const AppState& app, std::size_t depuis) {
 int executer(const Options& opt) {
     CliUi ui;
     AppState app(ui);
-    Charger_Reglages(app);
+    Charger_Reglages(app, app.reglages, app.settings_file, app.home);
     if (opt.xsl) app.reglages.Fichier_XSL = *opt.xsl;
 
     std::error_code ec;
@@ -217,7 +217,7 @@ int executer(const Options& opt) {
             return 1;
         }
         const std::size_t avant = app.journal.lignes().size();
-        if (Ecrire_Bibliotheque(app, lib, opt.sortie, true) != 0) {
+        if (Ecrire_Bibliotheque(app, lib, opt.sortie, true, app.reglages.Fichier_XSL) != 0) {
             imprimer_journal(app, avant);
             return 1;
         }

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "session/app_state.h"
+#include "base/context.h"
 #include "base/catalogue.h"
 #include "base/message_log.h"
 #include "collision/collision_sat.h"
@@ -544,12 +544,12 @@ void marquer_rouge(Etat_Collision& etat, int solide, int piece) {
 }
 
 // The first collision since the last Effacer_Collision is recorded and its solids turn red.
-void signaler(AppState& app, Etat_Collision& etat, int premier, int second, int piece) {
+void signaler(Context& ctx, Etat_Collision& etat, int premier, int second, int piece) {
     if (etat.Paire_Collision.Trouvee) return;
     etat.Paire_Collision = {1, static_cast<std::int16_t>(premier), static_cast<std::int16_t>(second)};
     marquer_rouge(etat, premier, piece);
     marquer_rouge(etat, second, piece);
-    app.ui().redraw();
+    ctx.ui().redraw();
 }
 
 // Where the chuck test stands: the first jaw free, touching the workpiece, or untestable.
@@ -583,10 +583,10 @@ Mors mors_contre_piece(Etat_Collision& etat, Definition_Machine& m, int mors) {
     return contre_piece(etat, s, false) ? Mors::Contact : Mors::Libre;
 }
 
-void boite_erreur_mors(AppState& app) {
+void boite_erreur_mors(Context& ctx) {
     MessageBoxRequest box;
-    box.text = MyLoadResString(app, 2026) + "\n" + MyLoadResString(app, 2027);
-    app.ui().message(box);
+    box.text = MyLoadResString(ctx, 2026) + "\n" + MyLoadResString(ctx, 2027);
+    ctx.ui().message(box);
 }
 
 // ---- the workpiece's copy ----------------------------------------------------------------------
@@ -816,10 +816,10 @@ void Preparer_Piece_Collision(Etat_Collision& etat, const Element_Machine& piece
     if (!copie.Boites.empty()) Cote_Piece(etat).boite(0);
 }
 
-bool Tester_Collisions(AppState& app, Etat_Collision& etat, bool avec_piece) {
+bool Tester_Collisions(Context& ctx, Definition_Machine& m, const Etat_Cinematique& cinematique, Etat_Collision& etat,
+                       bool avec_piece) {
     etat.Outil_Touche = false;
     ++etat.Appel;
-    Definition_Machine& m = app.machine;
     const int N = dernier_element(m);
     const int piece = N + 1;
     try {
@@ -829,7 +829,7 @@ bool Tester_Collisions(AppState& app, Etat_Collision& etat, bool avec_piece) {
         // The mounted 3D tool against the workpiece: a contact ends the test.
         if (avec_la_piece && m.Outil_3D_Actif && hierarchie_utilisable(m.Element_Outil_3D.Boites)) {
             Solide_Collision& outil =
-                solide_pour_test(etat, etat.Outil_Place, m.Element_Outil_3D.Boites, app.cinematique.Placement_Outil);
+                solide_pour_test(etat, etat.Outil_Place, m.Element_Outil_3D.Boites, cinematique.Placement_Outil);
             if (contre_piece(etat, outil, true)) {
                 etat.Outil_Touche = true;
                 etat.Element_Touche = kToucheOutil3D;
@@ -837,7 +837,7 @@ bool Tester_Collisions(AppState& app, Etat_Collision& etat, bool avec_piece) {
                     etat.Paire_Collision = {1, 0, static_cast<std::int16_t>(piece)};
                     etat.Piece_Rouge = true;
                     etat.Outil_Rouge = true;
-                    app.ui().redraw();
+                    ctx.ui().redraw();
                 }
                 return true;
             }
@@ -855,7 +855,7 @@ bool Tester_Collisions(AppState& app, Etat_Collision& etat, bool avec_piece) {
                     Solide_Collision& s = solide_element(etat, m, j);
                     if (contre_piece(etat, s, true)) {
                         etat.Element_Touche = j;
-                        signaler(app, etat, j, piece, piece);
+                        signaler(ctx, etat, j, piece, piece);
                         return true;
                     }
                     break;
@@ -876,7 +876,7 @@ bool Tester_Collisions(AppState& app, Etat_Collision& etat, bool avec_piece) {
                         contact = d.descendre(0, 0, mode == kPaireHierarchie);
                     }
                     if (contact) {
-                        signaler(app, etat, j, k, piece);
+                        signaler(ctx, etat, j, k, piece);
                         return true;
                     }
                     break;
@@ -893,9 +893,8 @@ bool Tester_Collisions(AppState& app, Etat_Collision& etat, bool avec_piece) {
     return false;
 }
 
-bool Confirmer_Contact(AppState& app, Etat_Collision& etat) {
+bool Confirmer_Contact(Context& ctx, Definition_Machine& m, const Etat_Cinematique& cinematique, Etat_Collision& etat) {
     if (!piece_testable(etat)) return false;
-    Definition_Machine& m = app.machine;
     const int piece = dernier_element(m) + 1;
     try {
         ++etat.Appel;
@@ -903,7 +902,7 @@ bool Confirmer_Contact(AppState& app, Etat_Collision& etat) {
         Solide_Collision* s = nullptr;
         if (etat.Element_Touche == kToucheOutil3D) {
             if (!m.Outil_3D_Actif || !hierarchie_utilisable(m.Element_Outil_3D.Boites)) return false;
-            s = &solide_pour_test(etat, etat.Outil_Place, m.Element_Outil_3D.Boites, app.cinematique.Placement_Outil);
+            s = &solide_pour_test(etat, etat.Outil_Place, m.Element_Outil_3D.Boites, cinematique.Placement_Outil);
         } else {
             if (!element_testable(m, etat.Element_Touche)) return false;
             s = &solide_element(etat, m, etat.Element_Touche);
@@ -930,7 +929,7 @@ bool Confirmer_Contact(AppState& app, Etat_Collision& etat) {
                 etat.Outil_Rouge = true;
             else
                 marquer_rouge(etat, touche, piece);
-            app.ui().redraw();
+            ctx.ui().redraw();
         }
         return true;
     } catch (const std::exception&) {
@@ -938,7 +937,7 @@ bool Confirmer_Contact(AppState& app, Etat_Collision& etat) {
     }
 }
 
-void Effacer_Collision(AppState& app, Etat_Collision& etat) {
+void Effacer_Collision(Context& ctx, Etat_Collision& etat) {
     const bool rouge = etat.Piece_Rouge || etat.Outil_Rouge ||
                        std::find(etat.Element_Rouge.begin(), etat.Element_Rouge.end(), true) != etat.Element_Rouge.end();
     if (!etat.Paire_Collision.Trouvee && !rouge) return;
@@ -947,27 +946,28 @@ void Effacer_Collision(AppState& app, Etat_Collision& etat) {
     etat.Element_Rouge.fill(false);
     etat.Piece_Rouge = false;
     etat.Outil_Rouge = false;
-    app.ui().redraw();
+    ctx.ui().redraw();
 }
 
-bool Commande_Test_Collision(AppState& app, Etat_Collision& etat) {
-    const bool collision = Tester_Collisions(app, etat, true);
+bool Commande_Test_Collision(Context& ctx, Definition_Machine& m, const Etat_Cinematique& cinematique,
+                             Etat_Collision& etat) {
+    const bool collision = Tester_Collisions(ctx, m, cinematique, etat, true);
     if (collision)
-        Ecrire_Journal(app, MyLoadResString(app, 1501), 3);
+        Ecrire_Journal(ctx, MyLoadResString(ctx, 1501), 3);
     else
-        Ecrire_Journal(app, MyLoadResString(app, 1502), 1);
+        Ecrire_Journal(ctx, MyLoadResString(ctx, 1502), 1);
     return collision;
 }
 
-bool Sauver_STL_Test_Collision(AppState& app, const std::filesystem::path& dossier) {
+bool Sauver_STL_Test_Collision(Context& ctx, const std::filesystem::path& dossier) {
     Maillage m1, m2;
-    const bool a = SauverSTL(app, (dossier / "M1.stl").string(), m1);
-    const bool b = SauverSTL(app, (dossier / "M2.stl").string(), m2);
+    const bool a = SauverSTL(ctx, (dossier / "M1.stl").string(), m1);
+    const bool b = SauverSTL(ctx, (dossier / "M2.stl").string(), m2);
     return a && b;
 }
 
-void Preparer_Element_Outil_3D(AppState& app, Etat_Collision& etat, const Maillage& solide) {
-    Definition_Machine& m = app.machine;
+void Preparer_Element_Outil_3D(Context& ctx, MeshStats& stats, Definition_Machine& m, Etat_Collision& etat,
+                               const Maillage& solide) {
     m.Outil_3D_Actif = false;
     etat.Outil_Place.Source = nullptr;
     const int pilote = Indice_Element_Pilote(m);
@@ -987,16 +987,15 @@ void Preparer_Element_Outil_3D(AppState& app, Etat_Collision& etat, const Mailla
     outil.Couleur = broche.Couleur;
     outil.Placement = broche.Placement;
     outil.Maillage = solide;
-    Decomposer_Maillage(app, outil.Maillage, outil.Boites, outil.Nom, m.Niveau_Decomposition);
+    Decomposer_Maillage(ctx, stats, outil.Maillage, outil.Boites, outil.Nom, m.Niveau_Decomposition);
     m.Element_Outil_3D = std::move(outil);
     m.Outil_3D_Actif = true;
 }
 
-bool Monter_Element_Outil_3D(AppState& app, Etat_Collision& etat, int outil) {
-    Definition_Machine& m = app.machine;
+bool Monter_Element_Outil_3D(Context& ctx, MeshStats& stats, Definition_Machine& m, const Bibliotheque_Outils& bib,
+                             Etat_Collision& etat, int outil) {
     m.Outil_3D_Actif = false;
     etat.Outil_Place.Source = nullptr;
-    const Bibliotheque_Outils& bib = app.bibliotheque;
     if (outil < 1 || outil >= static_cast<int>(bib.Tsets.size())) return false;
     const Tset& place = bib.Tsets[static_cast<std::size_t>(outil)];
     // A single cutter (not an assembly) whose shape is a mesh.
@@ -1004,28 +1003,27 @@ bool Monter_Element_Outil_3D(AppState& app, Etat_Collision& etat, int outil) {
     if (place.Adresse < 1 || place.Adresse >= static_cast<std::int32_t>(bib.Cutters.size())) return false;
     const Cutter& c = bib.Cutters[static_cast<std::size_t>(place.Adresse)];
     if (c.Numero_Type != kType3DCutter && c.Numero_Type != kTypeTouchProbe) return false;
-    Preparer_Element_Outil_3D(app, etat, c.Solide);
+    Preparer_Element_Outil_3D(ctx, stats, m, etat, c.Solide);
     return m.Outil_3D_Actif;
 }
 
-bool Tester_Mors_Piece(AppState& app, Etat_Collision& etat) {
-    Definition_Machine& m = app.machine;
-    Placer_Elements(m, app.cinematique);
+bool Tester_Mors_Piece(Context& ctx, Definition_Machine& m, Etat_Cinematique& cinematique, Etat_Collision& etat) {
+    Placer_Elements(m, cinematique);
     const Mors r = mors_contre_piece(etat, m, trouver_mandrin(m).premier_mors);
     if (r == Mors::Erreur) {
-        boite_erreur_mors(app);
+        boite_erreur_mors(ctx);
         return false;
     }
     return r == Mors::Contact;
 }
 
-double Serrer_Mandrin(AppState& app, Etat_Collision& etat, int direction) {
-    Definition_Machine& m = app.machine;
+double Serrer_Mandrin(Context& ctx, Definition_Machine& m, Etat_Cinematique& cinematique, Etat_Collision& etat,
+                      int direction) {
     const Mandrin mandrin = trouver_mandrin(m);
     if (mandrin.premier_mors < 0) {
         MessageBoxRequest box;
-        box.text = MyLoadResString(app, 2022);
-        app.ui().message(box);
+        box.text = MyLoadResString(ctx, 2022);
+        ctx.ui().message(box);
         return 0.0;
     }
     if (!etat.Piece_Preparee) return 0.0;
@@ -1056,14 +1054,14 @@ double Serrer_Mandrin(AppState& app, Etat_Collision& etat, int direction) {
             const double v = debut + static_cast<double>(n) * pas;
             if (sens > 0 ? v > fin + marge : v < fin - marge) break;
             poser_mors(v);
-            Placer_Elements(m, app.cinematique);
+            Placer_Elements(m, cinematique);
             const Mors r = mors_contre_piece(etat, m, mandrin.premier_mors);
             if (r == Mors::Erreur) {
-                boite_erreur_mors(app);
+                boite_erreur_mors(ctx);
                 return resultat;
             }
             if (r == Mors::Contact) {
-                app.ui().redraw();
+                ctx.ui().redraw();
                 resultat = v;
                 contact = true;
                 // The next pass runs across [v - step, v + step], from the side the jaws came from.
@@ -1071,8 +1069,8 @@ double Serrer_Mandrin(AppState& app, Etat_Collision& etat, int direction) {
                 fin = v + pas;
                 break;
             }
-            app.ui().yield();
-            if (app.Demande_Arret) return resultat;
+            ctx.ui().yield();
+            if (ctx.Demande_Arret) return resultat;
         }
         if (!contact) break;
     }

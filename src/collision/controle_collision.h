@@ -36,7 +36,9 @@
 
 namespace kestrel {
 
-struct AppState;
+struct Context;
+struct Etat_Cinematique;
+struct MeshStats;
 struct Bibliotheque_Outils;
 
 // Relative gap below which two facets count as touching (see the top of this file).
@@ -130,7 +132,7 @@ struct alignas(64) Noeud_Piece {
 inline constexpr std::size_t kFacettesParGroupe = 8;
 inline constexpr std::size_t kGroupesParSuperGroupe = 8;
 
-// The state of the collision test, one per session (the AppState's).
+// The state of the collision test, one per session (the engine's).
 struct Etat_Collision {
     // The setting that makes every move step test collisions ("Tester Collision").
     bool Test_Collision_Actif = false;
@@ -217,41 +219,48 @@ void Preparer_Piece_Collision(Etat_Collision& etat, const Element_Machine& piece
 // Uses the element placements and Placement_Outil of the last Placer_Elements. True on a contact;
 // the first contact since Effacer_Collision sets Paire_Collision and marks its two solids red.
 // The diagonal (an element against itself) and elements without a hierarchy are not tested.
-bool Tester_Collisions(AppState& app, Etat_Collision& etat, bool avec_piece = true);
+bool Tester_Collisions(Context& ctx, Definition_Machine& machine, const Etat_Cinematique& cinematique,
+                       Etat_Collision& etat, bool avec_piece = true);
 
 // After a contact with the workpiece: whether the facets of the two leaves of that contact still
 // intersect at the current placements. On an intersection with no collision recorded yet,
 // Paire_Collision = (1, Element + 1, Element_Touche) and both solids turn red.
-bool Confirmer_Contact(AppState& app, Etat_Collision& etat);
+bool Confirmer_Contact(Context& ctx, Definition_Machine& machine, const Etat_Cinematique& cinematique,
+                       Etat_Collision& etat);
 
 // Start of every move: when a collision is recorded, clears it and every red mark.
-void Effacer_Collision(AppState& app, Etat_Collision& etat);
+void Effacer_Collision(Context& ctx, Etat_Collision& etat);
 
 // The toolbar and debug "Test collision": runs Tester_Collisions and logs message 1501
 // "Collision trouvée" (kind 3) or 1502 "Pas de collision" (kind 1).
-bool Commande_Test_Collision(AppState& app, Etat_Collision& etat);
+bool Commande_Test_Collision(Context& ctx, Definition_Machine& machine, const Etat_Cinematique& cinematique,
+                             Etat_Collision& etat);
 
 // The debug "SVG STL Test collision": writes the two meshes it builds, which hold no facets, to
 // "M1.stl" and "M2.stl" in `dossier` with SauverSTL. True when both were written.
-bool Sauver_STL_Test_Collision(AppState& app, const std::filesystem::path& dossier);
+bool Sauver_STL_Test_Collision(Context& ctx, const std::filesystem::path& dossier);
 
 // Tool change: forgets the previous 3D tool; when tool `outil` is a single cutter of kind
 // 3DCUTTER (15) or TOUCHPROBE (16) in the library, Element_Outil_3D becomes a copy of the driven
 // element carrying that cutter's mesh, decomposed with Niveau_Decomposition levels, and
 // Outil_3D_Actif is set. True when a 3D tool was mounted.
-bool Monter_Element_Outil_3D(AppState& app, Etat_Collision& etat, int outil);
+bool Monter_Element_Outil_3D(Context& ctx, MeshStats& stats, Definition_Machine& machine,
+                             const Bibliotheque_Outils& bibliotheque, Etat_Collision& etat, int outil);
 // The same with the mesh given.
-void Preparer_Element_Outil_3D(AppState& app, Etat_Collision& etat, const Maillage& solide);
+void Preparer_Element_Outil_3D(Context& ctx, MeshStats& stats, Definition_Machine& machine, Etat_Collision& etat,
+                               const Maillage& solide);
 
 // Chuck closing (0, from the chuck's Maxi_axe down to 0) or opening (1, from 0 up): the jaw value
 // of the first contact of the first jaw with the workpiece, refined in five passes of finer steps
 // (1, 1/2, 1/6, 1/24, 1/120 mm); 0 without contact, without a workpiece, or without a chuck (then
 // message 2022 "Erreur pas de mandrin détecté" in a box). Moves the jaws and places the machine;
 // the jaws are left at the last value tried. Stops early on a stop request.
-double Serrer_Mandrin(AppState& app, Etat_Collision& etat, int direction);
+double Serrer_Mandrin(Context& ctx, Definition_Machine& machine, Etat_Cinematique& cinematique, Etat_Collision& etat,
+                      int direction);
 
 // The first jaw against the workpiece at the current jaw values, facet tests at every depth.
 // When the jaw has no hierarchy, shows messages 2026 and 2027 in a box and answers false.
-bool Tester_Mors_Piece(AppState& app, Etat_Collision& etat);
+bool Tester_Mors_Piece(Context& ctx, Definition_Machine& machine, Etat_Cinematique& cinematique,
+                       Etat_Collision& etat);
 
 }  // namespace kestrel

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "session/app_state.h"
+#include "base/context.h"
+#include "base/user_settings.h"
 #include "base/catalogue.h"
 #include "base/message_log.h"
 #include "base/number_text.h"
@@ -23,14 +24,14 @@ Boites boites_vides() { return Boites(2); }
 // After any change of the mesh or the placement: the collision copy and the display meshes are
 // out of date, and the view must be drawn again. The session's workpiece gets its collision copy
 // rebuilt at once; the display meshes follow Revision.
-void piece_modifiee(AppState& app, Piece& piece) {
+void piece_modifiee(const WorkpieceEnvironment& env, Piece& piece) {
     ++piece.Revision;
-    if (&piece == &app.piece) Preparer_Piece_Collision(app.collision, piece, piece.Piece_Chargee);
-    app.ui().redraw();
+    if (&piece == &env.piece_session) Preparer_Piece_Collision(env.collision, piece, piece.Piece_Chargee);
+    env.ctx.ui().redraw();
 }
 
-void decomposer(AppState& app, Piece& piece) {
-    Decomposer_Maillage(app, piece.Maillage, piece.Boites, piece.Nom, app.machine.Niveau_Decomposition);
+void decomposer(const WorkpieceEnvironment& env, Piece& piece) {
+    Decomposer_Maillage(env.ctx, env.stats, piece.Maillage, piece.Boites, piece.Nom, env.machine.Niveau_Decomposition);
 }
 
 }  // namespace
@@ -47,13 +48,13 @@ Piece::Piece() {
     Boites = boites_vides();
 }
 
-bool Load_Piece(AppState& app, Piece& piece, const std::filesystem::path& chemin,
+bool Load_Piece(const WorkpieceEnvironment& env, Piece& piece, const std::filesystem::path& chemin,
                 const Repere_Programme& origine_programme) {
     // A missing file loads nothing and keeps the current workpiece, with the STL reader's lines.
     const std::string texte_chemin = chemin.string();
     if (!fichier_existe(texte_chemin)) {
-        Ecrire_Journal(app, MyLoadResString(app, 2019), static_cast<int>(TypeJournal::Erreur));
-        Ecrire_Journal(app, texte_chemin, static_cast<int>(TypeJournal::Normal));
+        Ecrire_Journal(env.ctx, MyLoadResString(env.ctx, 2019), static_cast<int>(TypeJournal::Erreur));
+        Ecrire_Journal(env.ctx, texte_chemin, static_cast<int>(TypeJournal::Normal));
         return false;
     }
 
@@ -61,28 +62,28 @@ bool Load_Piece(AppState& app, Piece& piece, const std::filesystem::path& chemin
     piece.Chemin_Piece = chemin;
     piece.Numero = kNumeroPiece;
     piece.Visible = -1;
-    piece.Couleur = couleur_depuis_entier(app.machine.Couleur_Piece);
+    piece.Couleur = couleur_depuis_entier(env.machine.Couleur_Piece);
 
     // The mesh, at the program origin, on element 0's axis, decomposed for collision tests. A
     // read failure leaves the mesh empty (the reader has reported it) and the workpiece loaded.
     Vider_Maillage(piece.Maillage);
-    piece.Nom = LireFichierSTL(app, texte_chemin, piece.Maillage);
+    piece.Nom = LireFichierSTL(env.ctx, texte_chemin, piece.Maillage);
     piece.Type_axe = kAxePiece;
     piece.Origine_Piece = origine_programme.origine;
     piece.Valeur = static_cast<float>(origine_programme.angle_deg);
-    piece.Vecteur = Axe_Piece(app.machine);
-    decomposer(app, piece);
+    piece.Vecteur = Axe_Piece(env.machine);
+    decomposer(env, piece);
     piece.Piece_Chargee = true;
 
     piece.Placement = Placement_Piece(piece);
     piece.Fichier = partie_chemin(texte_chemin, 2);
     ++piece.Revision_Maillage;
-    piece_modifiee(app, piece);
+    piece_modifiee(env, piece);
     return true;
 }
 
-void Decharger_Piece(AppState& app, Piece& piece) {
-    Effacer_Journal(app);
+void Decharger_Piece(const WorkpieceEnvironment& env, Piece& piece) {
+    Effacer_Journal(env.ctx);
     Vider_Maillage(piece.Maillage);
     piece.Type_axe = kAxeFixe;
     piece.Nom.clear();
@@ -94,33 +95,33 @@ void Decharger_Piece(AppState& app, Piece& piece) {
     piece.Fichier.clear();
     piece.Placement = Placement_Piece(piece);
     ++piece.Revision_Maillage;
-    piece_modifiee(app, piece);
+    piece_modifiee(env, piece);
 }
 
-void Retourne_Piece(AppState& app, Piece& piece) {
+void Retourne_Piece(const WorkpieceEnvironment& env, Piece& piece) {
     if (!piece.Piece_Chargee) {
-        Ecrire_Journal(app, MyLoadResString(app, 2021), static_cast<int>(TypeJournal::Avertissement));
+        Ecrire_Journal(env.ctx, MyLoadResString(env.ctx, 2021), static_cast<int>(TypeJournal::Avertissement));
         return;
     }
     // The height of the root box (which holds the origin entry) lifts the turned mesh back onto
     // the level the original stood on.
     const double hz =
-        piece.Boites.empty() ? Boite_Englobante(app, piece.Maillage).DemiTailles[2] : piece.Boites[0].DemiTailles[2];
+        piece.Boites.empty() ? Boite_Englobante(env.ctx, piece.Maillage).DemiTailles[2] : piece.Boites[0].DemiTailles[2];
     for (Vecteur3D& n : piece.Maillage.Normales) n = {n.X, -n.Y, -n.Z};
     for (Vecteur3D& p : piece.Maillage.Vertex) p = {p.X, -p.Y, 2.0 * hz - p.Z};
-    decomposer(app, piece);
+    decomposer(env, piece);
     piece.Placement = Placement_Piece(piece);
     ++piece.Revision_Maillage;
-    piece_modifiee(app, piece);
+    piece_modifiee(env, piece);
 }
 
-void Changer_Unite_Piece(AppState& app, Piece& piece, double facteur) {
+void Changer_Unite_Piece(const WorkpieceEnvironment& env, Piece& piece, double facteur) {
     if (!piece.Piece_Chargee) return;
     Mettre_Echelle_Maillage(piece.Maillage, facteur);
-    decomposer(app, piece);
+    decomposer(env, piece);
     piece.Placement = Placement_Piece(piece);
     ++piece.Revision_Maillage;
-    piece_modifiee(app, piece);
+    piece_modifiee(env, piece);
 }
 
 Matrice4x4 Placement_Piece(const Piece& piece) {
@@ -130,22 +131,22 @@ Matrice4x4 Placement_Piece(const Piece& piece) {
                     Matrice_Rotation(static_cast<double>(piece.Valeur), piece.Vecteur));
 }
 
-void Placer_Piece(AppState& app, Piece& piece) {
+void Placer_Piece(const WorkpieceEnvironment& env, Piece& piece) {
     piece.Placement = Placement_Piece(piece);
-    piece_modifiee(app, piece);
+    piece_modifiee(env, piece);
 }
 
-void Placer_Piece(AppState& app, Piece& piece, const Vecteur3D& origine, double angle_deg) {
+void Placer_Piece(const WorkpieceEnvironment& env, Piece& piece, const Vecteur3D& origine, double angle_deg) {
     piece.Origine_Piece = origine;
     piece.Valeur = static_cast<float>(angle_deg);
-    Placer_Piece(app, piece);
+    Placer_Piece(env, piece);
 }
 
-std::string Texte_Origine_Piece(const AppState& app, const Piece& piece) {
-    const double f = app.reglages.Facteur_Unite != 0.0 ? app.reglages.Facteur_Unite : 1.0;
-    const std::string& masque = app.reglages.Format_Nombre;
-    return MyLoadResString(app, 1530) + format_masque(piece.Origine_Piece.X / f, masque) + MyLoadResString(app, 1531) +
-           format_masque(piece.Origine_Piece.Y / f, masque) + MyLoadResString(app, 1532) +
+std::string Texte_Origine_Piece(const WorkpieceEnvironment& env, const Piece& piece) {
+    const double f = env.reglages.Facteur_Unite != 0.0 ? env.reglages.Facteur_Unite : 1.0;
+    const std::string& masque = env.reglages.Format_Nombre;
+    return MyLoadResString(env.ctx, 1530) + format_masque(piece.Origine_Piece.X / f, masque) + MyLoadResString(env.ctx, 1531) +
+           format_masque(piece.Origine_Piece.Y / f, masque) + MyLoadResString(env.ctx, 1532) +
            format_masque(piece.Origine_Piece.Z / f, masque) + " ED" + format_masque(piece.Valeur, masque);
 }
 
@@ -153,7 +154,7 @@ void Origine_Programme_Selon_Piece(const Piece& piece, Repere_Programme& origine
     Definir_Repere_Programme(origine_programme, piece.Origine_Piece, piece.Valeur);
 }
 
-bool Deplacer_Face(AppState& app, Piece& piece, int face, const Vecteur3D& d) {
+bool Deplacer_Face(const WorkpieceEnvironment& env, Piece& piece, int face, const Vecteur3D& d) {
     const double n = length(d);
     if (!std::isfinite(n) || n >= kDeplacementFaceMaxi) return false;
     switch (face) {
@@ -165,11 +166,11 @@ bool Deplacer_Face(AppState& app, Piece& piece, int face, const Vecteur3D& d) {
         case kFaceMoinsZ: piece.Origine_Piece.Z -= d.Z; break;
         default: return false;
     }
-    Placer_Piece(app, piece);
+    Placer_Piece(env, piece);
     return true;
 }
 
-void Basculer_Mode_Alignement(AppState& app, Piece& piece) {
+void Basculer_Mode_Alignement(const WorkpieceEnvironment& env, Piece& piece) {
     Mesure_Piece& m = piece.Mesure;
     m.Mode_Alignement = !m.Mode_Alignement;
     if (!m.Mode_Alignement) {
@@ -178,7 +179,7 @@ void Basculer_Mode_Alignement(AppState& app, Piece& piece) {
     }
     m.Point_Mesure_2 = piece.Origine_Piece;
     m.Objet_Mesure_2 = kObjetPiece;
-    Ecrire_Journal(app, MyLoadResString(app, 1560), static_cast<int>(TypeJournal::Normal));
+    Ecrire_Journal(env.ctx, MyLoadResString(env.ctx, 1560), static_cast<int>(TypeJournal::Normal));
 }
 
 void Mesurer_Point(Piece& piece, const Vecteur3D& point, int objet) {
@@ -196,7 +197,7 @@ void Mesurer_Point(Piece& piece, const Vecteur3D& point, int objet) {
     if ((sur_piece_1 || sur_piece_2) && !(m.Ecart_Mesure == Vecteur3D{})) m.Mesure_Visible = true;
 }
 
-bool Aligner_Axe(AppState& app, Piece& piece, int k) {
+bool Aligner_Axe(const WorkpieceEnvironment& env, Piece& piece, int k) {
     Mesure_Piece& m = piece.Mesure;
     if (!m.Mesure_Visible || k < 1 || k > 3) return false;
     composante(piece.Origine_Piece, k) += composante(m.Ecart_Mesure, k);
@@ -206,7 +207,7 @@ bool Aligner_Axe(AppState& app, Piece& piece, int k) {
         m.Mesure_Visible = false;
         m.Mode_Alignement = false;
     }
-    Placer_Piece(app, piece);
+    Placer_Piece(env, piece);
     return true;
 }
 

@@ -77,7 +77,7 @@ void DialogueAjoutMachine::ouvrir() {
     nom_->clear();
     repertoire_->clear();
     fichier_champ_->clear();
-    dossier_depart_ = chemin_qt(dossier_machines(app_));
+    dossier_depart_ = chemin_qt(dossier_machines(app_.home));
     setModal(true);
     show();
     raise();
@@ -85,7 +85,7 @@ void DialogueAjoutMachine::ouvrir() {
 }
 
 void DialogueAjoutMachine::choisir_repertoire(const QString& chemin) {
-    const std::optional<std::string> r = repertoire_choisi(app_, chemin.toStdString());
+    const std::optional<std::string> r = repertoire_choisi(app_, app_.home, chemin.toStdString());
     if (!r) return;
     repertoire_->setText(QString::fromStdString(*r));
     dossier_depart_ = chemin;
@@ -98,7 +98,7 @@ void DialogueAjoutMachine::choisir_fichier(const QString& chemin) {
 
 void DialogueAjoutMachine::parcourir_repertoire() {
     // A cancelled picker gives an empty path, which the rule for short paths reports.
-    choisir_repertoire(QFileDialog::getExistingDirectory(this, texte_catalogue(app_, 6052), chemin_qt(dossier_machines(app_))));
+    choisir_repertoire(QFileDialog::getExistingDirectory(this, texte_catalogue(app_, 6052), chemin_qt(dossier_machines(app_.home))));
 }
 
 void DialogueAjoutMachine::parcourir_fichier() {
@@ -111,7 +111,7 @@ int DialogueAjoutMachine::valider() {
     d.Nom = nom_->text().toStdString();
     d.Repertoire = repertoire_->text().toStdString();
     d.Fichier = fichier_champ_->text().toStdString();
-    const int numero = Ajouter_Machine(app_, d);
+    const int numero = Ajouter_Machine(app_, app_.home, d);
     if (numero > 0) {
         emit machine_ajoutee(numero);
         accept();
@@ -130,7 +130,7 @@ void DialogueAjoutMachine::done(int resultat) {
     QDialog::done(resultat);
     if (!visible) return;
     // OK or Cancel alike: the folder gets the M-code texts it lacks.
-    Creer_Fichiers_Codes_M(app_, repertoire_->text().toStdString());
+    Creer_Fichiers_Codes_M(app_, app_.home, repertoire_->text().toStdString());
     emit liste_machines_modifiee();
 }
 

@@ -88,7 +88,7 @@ AxisPanel::AxisPanel(AppState& app, QWidget* parent) : QWidget(parent), app_(app
         aligner_[k]->setMaximumWidth(28);
         grille_o->addWidget(aligner_[k], 2, k + 1, Qt::AlignRight);
         connect(aligner_[k], &QPushButton::clicked, this, [this, k] {
-            Aligner_Axe(app_, app_.piece, k + 1);
+            Aligner_Axe(app_.workpiece_environment(), app_.piece, k + 1);
             rafraichir();
             emit deplacement_demande();
         });

@@ -242,7 +242,7 @@ void DialogueOptions::choisir_unite(int entree) {
     emit unite_modifiee();
 }
 
-void DialogueOptions::choisir_langue(const QString& texte) { Choisir_Langue(app_, texte.toStdString()); }
+void DialogueOptions::choisir_langue(const QString& texte) { Choisir_Langue(app_, app_.reglages, texte.toStdString()); }
 
 void DialogueOptions::choisir_fichier(QLineEdit* champ, const QString& masque) {
     // From the current file when there is one, else from the program folder.
@@ -268,7 +268,7 @@ void DialogueOptions::enregistrer() {
                              : std::int16_t{0};
     const double tolerance = lire_nombre(tolerance_->text().toStdString());
     r.ToleranceCalcul = std::abs(tolerance) <= std::numeric_limits<float>::max() ? static_cast<float>(tolerance) : 0.0f;
-    Sauver_Reglages(app_);
+    Sauver_Reglages(app_, app_.reglages, app_.settings_file);
 }
 
 void DialogueOptions::done(int resultat) {

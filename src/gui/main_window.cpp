@@ -48,7 +48,7 @@ MainWindow::MainWindow(const Options_Fenetre& options) : ui_(this), app_(ui_), o
     setObjectName("Kestrel_FRM");
     if (!options.home.empty()) app_.home = options.home;
     if (!options.settings_file.empty()) app_.settings_file = options.settings_file;
-    Charger_Reglages(app_);
+    Charger_Reglages(app_, app_.reglages, app_.settings_file, app_.home);
 
     minuteur_rafraichissement_.setSingleShot(true);
     minuteur_rafraichissement_.setInterval(kIntervalleRafraichissementMs);

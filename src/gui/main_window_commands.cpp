@@ -77,12 +77,12 @@ std::optional<fs::path> fichier_ligne_commande(const QStringList& mots) {
 
 void MainWindow::demarrer(const QStringList& mots) {
     remplir_menu_machines();
-    const Liste_Machines liste = Lire_Liste_Machines(app_, fichier_liste_machines(app_));
+    const Liste_Machines liste = Lire_Liste_Machines(app_, fichier_liste_machines(app_.home));
     int numero = liste.Machine_Act;
     if (numero < 1 || numero > liste.NB_machine) numero = liste.NB_machine >= 1 ? 1 : 0;
     bool chargee = false;
     if (numero >= 1) {
-        const auto chemins = chemins_machine(app_, liste.Machines[static_cast<std::size_t>(numero)]);
+        const auto chemins = chemins_machine(app_, app_.home, liste.Machines[static_cast<std::size_t>(numero)]);
         std::error_code ec;
         if (chemins && fs::is_regular_file(chemins->Fichier_Machine, ec)) {
             if (options_.splash) {
@@ -113,9 +113,9 @@ void MainWindow::demarrer(const QStringList& mots) {
 
 bool MainWindow::charger_machine(int numero) {
     if (en_cours_) return false;
-    const Liste_Machines liste = Lire_Liste_Machines(app_, fichier_liste_machines(app_));
+    const Liste_Machines liste = Lire_Liste_Machines(app_, fichier_liste_machines(app_.home));
     if (numero < 1 || numero > liste.NB_machine) return false;
-    const auto chemins = chemins_machine(app_, liste.Machines[static_cast<std::size_t>(numero)]);
+    const auto chemins = chemins_machine(app_, app_.home, liste.Machines[static_cast<std::size_t>(numero)]);
     if (!chemins) return false;
     Effacer_Journal(app_);
     Bilan_Chargement bilan;
@@ -124,7 +124,7 @@ bool MainWindow::charger_machine(int numero) {
         rafraichir();
         return false;
     }
-    Ecrire_Machine_Act(fichier_liste_machines(app_), numero);
+    Ecrire_Machine_Act(fichier_liste_machines(app_.home), numero);
     commande_vue(QStringLiteral("Scene"));
     panneau_->construire();
     setWindowTitle(QString::fromStdString(app_.panneau_axes.Titre));
@@ -242,7 +242,7 @@ void MainWindow::cmd_charger_piece() {
 
 void MainWindow::charger_piece(const fs::path& chemin) {
     bool chargee = false;
-    executer([&] { chargee = Load_Piece(app_, app_.piece, chemin, app_.programme.Origine_Programme); });
+    executer([&] { chargee = Load_Piece(app_.workpiece_environment(), app_.piece, chemin, app_.programme.Origine_Programme); });
     if (!chargee) return;
     // A workpiece just loaded is shown.
     app_.vue.Piece_Visible = true;
@@ -262,7 +262,7 @@ void MainWindow::cmd_documentation_xml() {
     Ecrire_Journal(app_, Message_Rapport_XML(app_, resultat) + (raison.empty() ? std::string() : " " + raison),
                    resultat == kRapportEcrit ? static_cast<int>(TypeJournal::Information)
                                              : static_cast<int>(TypeJournal::Erreur));
-    if (resultat == kRapportEcrit && Afficher_Rapport_HTML(app_, xml, chemin_fichier_xsl(app_))) {
+    if (resultat == kRapportEcrit && Afficher_Rapport_HTML(app_.home, xml, chemin_fichier_xsl(app_.home, app_.reglages.Fichier_XSL))) {
         if (!visu_xml_) visu_xml_ = new VisuXml(this);
         if (visu_xml_->afficher(chemin_page_rapport(xml))) {
             visu_xml_->show();
@@ -428,14 +428,14 @@ void MainWindow::cmd_atteindre_position() {
 
 void MainWindow::cmd_decharger_piece() {
     if (en_cours_) return;
-    Decharger_Piece(app_, app_.piece);
+    Decharger_Piece(app_.workpiece_environment(), app_.piece);
     remplir_arbre();
     commande_vue(QStringLiteral("Repeindre"));
     rafraichir();
 }
 
 void MainWindow::cmd_retourner_piece() {
-    executer([this] { Retourne_Piece(app_, app_.piece); });
+    executer([this] { Retourne_Piece(app_.workpiece_environment(), app_.piece); });
     commande_vue(QStringLiteral("Repeindre"));
 }
 
@@ -501,7 +501,7 @@ void MainWindow::cmd_zoom_fenetre() {
 
 void MainWindow::cmd_test_collision() {
     if (en_cours_) return;
-    Commande_Test_Collision(app_, app_.collision);
+    Commande_Test_Collision(app_, app_.machine, app_.cinematique, app_.collision);
     commande_vue(QStringLiteral("Repeindre"));
     rafraichir();
 }

@@ -44,7 +44,7 @@ int pas_magasin(double depuis, int vers) { return static_cast<int>(std::lround(5
 // --- Machine list ---------------------------------------------------------------------------------
 
 void MainWindow::remplir_menu_machines() {
-    const std::vector<std::string> noms = GetListeMachine(app_, fichier_liste_machines(app_));
+    const std::vector<std::string> noms = GetListeMachine(app_, fichier_liste_machines(app_.home));
     for (int i = 1; i <= kMachinesMenuMaxi; ++i) {
         const bool presente = static_cast<std::size_t>(i) < noms.size();
         const QString nom = presente ? QString::fromStdString(noms[static_cast<std::size_t>(i)]) : QString();
@@ -67,7 +67,7 @@ void MainWindow::cmd_charger_machine(int numero, bool depuis_barre) {
 
 void MainWindow::cmd_supprimer_machine() {
     if (en_cours_) return;
-    if (!Supprimer_Machine(app_, fichier_liste_machines(app_), app_.machine_courante)) {
+    if (!Supprimer_Machine(app_, fichier_liste_machines(app_.home), app_.machine_courante)) {
         rafraichir();
         return;
     }
@@ -111,7 +111,7 @@ void MainWindow::restaurer_evenement(std::size_t indice) {
     executer(
         [this, &e] {
             // The origins the event was recorded with, its tool, then the move to its position.
-            Placer_Piece(app_, app_.piece, e.Origine_Piece, e.Angle_Piece);
+            Placer_Piece(app_.workpiece_environment(), app_.piece, e.Origine_Piece, e.Angle_Piece);
             Definir_Repere_Programme(app_.programme.Origine_Programme, e.Origine_Programme, e.Angle_Programme);
             commande_vue(QStringLiteral("Transformations"));
             if (e.Outil != app_.machine.Outil_Courant) Changer_Outil(app_, e.Outil);

@@ -495,7 +495,7 @@ void MainWindow::cmd_basculer(const QString& cle) {
     if (cle == "MnuModeG59") {
         Basculer_Mode_G59(app_);
     } else if (cle == "mnuAlignerPtX") {
-        Basculer_Mode_Alignement(app_, app_.piece);
+        Basculer_Mode_Alignement(app_.workpiece_environment(), app_.piece);
     } else if (bool* e = etat_interrupteur(cle)) {
         *e = !*e;
         if (cle == "mnuTestCollision") app_.collision.Outil_Touche = false;

@@ -57,17 +57,17 @@ void MainWindow::commande_vue(const QString& cle) {
     if (const auto v = vue_standard(cle)) {
         Appliquer_Vue_Standard(vue, *v);
     } else if (const auto m = vue_memorisee(cle)) {
-        Rappeler_Vue(app_, *m);
+        Rappeler_Vue(app_, app_.vue, *m);
     } else if (cle == "mnUPDatePointRotation" || cle == "FixerPoint") {
         Centrer_Point(vue);
     } else if (cle == "MnuRAZPos") {
         Raz_Position_Vue(vue);
     } else if (cle == "mnuInfoVue") {
-        Info_Vue(app_);
+        Info_Vue(app_, app_.vue);
     } else if (cle == "mnuUpdateInfoVue" || cle == "SauverVue") {
-        Mise_A_Jour_Info_Vue(app_, cle == "SauverVue" ? Vue_Memorisee::Auxiliaire : Vue_Memorisee::Base);
+        Mise_A_Jour_Info_Vue(app_, app_.vue, cle == "SauverVue" ? Vue_Memorisee::Auxiliaire : Vue_Memorisee::Base);
     } else if (cle == "mnuUpdateInfoVueAuxiliaire") {
-        Mise_A_Jour_Info_Vue(app_, Vue_Memorisee::Auxiliaire);
+        Mise_A_Jour_Info_Vue(app_, app_.vue, Vue_Memorisee::Auxiliaire);
     } else if (cle == "mnuCopieEcran") {
         copie_ecran();
     } else if (cle == "mnuInfoMatrice") {

@@ -394,7 +394,7 @@ void VueScene::dessiner(bool pick) {
     const Matrice4x4 projection = Matrice_Projection(w, h);
     const Matrice4x4 vue = Matrice_Vue(app_.vue);
 
-    Planifier_Scene(app_, plan_);
+    Planifier_Scene(app_, app_.vue, plan_);
     const Matrice4x4 monde = multiply(vue, plan_.fixe);
     if (!pick) {
         Matrices_Vue& mv = app_.vue.Matrices;
@@ -418,7 +418,7 @@ void VueScene::dessiner(bool pick) {
     const int eclaire = pick ? kModePick : kModeEclaire;
     const int couleur = pick ? kModePick : kModeCouleur;
 
-    Construire_Marqueurs(app_, marqueurs_);
+    Construire_Marqueurs(app_, app_.vue, marqueurs_);
     if (!pick) {
         dessiner_marqueur(120, marqueurs_.camera, Matrice_Camera(app_.vue), kModeEclaire, nullptr);
         dessiner_marqueur(121, marqueurs_.vue, vue, kModeEclaire, nullptr);
@@ -635,27 +635,27 @@ int boutons_de(Qt::MouseButtons b) {
 
 void VueScene::mousePressEvent(QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
-    const Reponse_Souris r = Bouton_Enfonce(app_, *this, boutons_de(e->button()), e->modifiers() & Qt::ShiftModifier, p.x(), p.y());
+    const Reponse_Souris r = Bouton_Enfonce(app_, app_.vue, *this, boutons_de(e->button()), e->modifiers() & Qt::ShiftModifier, p.x(), p.y());
     if (reponse_souris) reponse_souris(r);
     update();
 }
 
 void VueScene::mouseMoveEvent(QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
-    const Reponse_Souris r = Deplacement_Souris(app_, *this, boutons_de(e->buttons()), e->modifiers() & Qt::ShiftModifier, p.x(), p.y());
+    const Reponse_Souris r = Deplacement_Souris(app_, app_.vue, *this, boutons_de(e->buttons()), e->modifiers() & Qt::ShiftModifier, p.x(), p.y());
     if (reponse_souris) reponse_souris(r);
     update();
 }
 
 void VueScene::mouseReleaseEvent(QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
-    const Reponse_Souris r = Bouton_Relache(app_, *this, boutons_de(e->button()), e->modifiers() & Qt::ShiftModifier, p.x(), p.y());
+    const Reponse_Souris r = Bouton_Relache(app_, app_.vue, *this, boutons_de(e->button()), e->modifiers() & Qt::ShiftModifier, p.x(), p.y());
     if (reponse_souris) reponse_souris(r);
     update();
 }
 
 void VueScene::mouseDoubleClickEvent(QMouseEvent*) {
-    Double_Clic(app_, *this);
+    Double_Clic(app_, app_.vue, *this);
     update();
 }
 

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "session/app_state.h"
+#include "base/context.h"
 #include "base/error.h"
 #include "base/ini_file.h"
 #include "base/message_log.h"
@@ -26,8 +26,8 @@ constexpr std::string_view kMachine = "Machine";
 // Typed reads of one parsed file, with the log line of a value brought within its limits.
 class Lecteur {
 public:
-    Lecteur(AppState& app, const IniDocument& doc, std::string_view origine)
-        : app_(app), doc_(doc), origine_(origine) {}
+    Lecteur(Context& ctx, const IniDocument& doc, std::string_view origine)
+        : ctx_(ctx), doc_(doc), origine_(origine) {}
 
     std::string texte(std::string_view section, std::string_view cle) const {
         return doc_.get(section, cle).value_or(std::string());
@@ -60,7 +60,7 @@ public:
         const double v = lire_nombre(t);
         if (v >= mini - 0.5 && v < maxi + 0.5) return lire_entier16(t);
         const auto borne = static_cast<std::int16_t>(v < mini ? mini : maxi);
-        Ecrire_Journal(app_,
+        Ecrire_Journal(ctx_,
                        fmt::format("Fichier machine {} : [{}] {} = {} hors limites ({} à {}), ramené à {}", origine_,
                                    section, cle, trim(t), mini, maxi, borne),
                        static_cast<int>(TypeJournal::Avertissement));
@@ -74,7 +74,7 @@ public:
     std::int16_t borner(std::int16_t valeur, int mini, int maxi, std::string_view section, std::string_view cle) const {
         if (valeur >= mini && valeur <= maxi) return valeur;
         const auto borne = static_cast<std::int16_t>(std::clamp<int>(valeur, mini, maxi));
-        Ecrire_Journal(app_,
+        Ecrire_Journal(ctx_,
                        fmt::format("Fichier machine {} : [{}] {} = {} hors limites ({} à {}), ramené à {}", origine_,
                                    section, cle, valeur, mini, maxi, borne),
                        static_cast<int>(TypeJournal::Avertissement));
@@ -94,12 +94,12 @@ private:
         else if (std::fabs(lire_nombre(t)) > limite)
             defaut = "nombre trop grand pour ce champ, ramené à sa limite";
         if (defaut)
-            Ecrire_Journal(app_,
+            Ecrire_Journal(ctx_,
                            fmt::format("Fichier machine {} : [{}] {} = {} : {}", origine_, section, cle, trim(t), defaut),
                            static_cast<int>(TypeJournal::Avertissement));
     }
 
-    AppState& app_;
+    Context& ctx_;
     const IniDocument& doc_;
     std::string_view origine_;
 };
@@ -164,9 +164,9 @@ void lire_magasin(const Lecteur& l, Definition_Machine& m) {
 
 }  // namespace
 
-void Lire_Definition_Machine(AppState& app, const IniDocument& doc, std::string_view origine, Definition_Machine& m,
+void Lire_Definition_Machine(Context& ctx, const IniDocument& doc, std::string_view origine, Definition_Machine& m,
                              MachineFileSettings& r) {
-    const Lecteur l(app, doc, origine);
+    const Lecteur l(ctx, doc, origine);
     m = Definition_Machine{};
 
     // Element count and the tool-side group (0 means the last element).
@@ -291,14 +291,14 @@ void Lire_Definition_Machine(AppState& app, const IniDocument& doc, std::string_
     }
 }
 
-void Lire_Definition_Machine(AppState& app, const std::filesystem::path& fichier, Definition_Machine& machine,
+void Lire_Definition_Machine(Context& ctx, const std::filesystem::path& fichier, Definition_Machine& machine,
                              MachineFileSettings& reglages, bool ecrire_version) {
     // Stamp the file with the version first; this creates a missing file. A file that exists but
     // cannot be read is neither stamped nor replaced.
     std::string erreur;
     std::optional<IniDocument> doc = IniDocument::load_for_update(fichier, &erreur);
     if (!doc) {
-        Ecrire_Journal(app, fmt::format("Fichier machine illisible : {} ({})", fichier.string(), erreur),
+        Ecrire_Journal(ctx, fmt::format("Fichier machine illisible : {} ({})", fichier.string(), erreur),
                        static_cast<int>(TypeJournal::Erreur));
         doc.emplace();
     } else if (ecrire_version && doc->get("CONFIG", "Version") != texte_version()) {
@@ -309,7 +309,7 @@ void Lire_Definition_Machine(AppState& app, const std::filesystem::path& fichier
             // A machine folder that cannot be written still loads.
         }
     }
-    Lire_Definition_Machine(app, *doc, fichier.string(), machine, reglages);
+    Lire_Definition_Machine(ctx, *doc, fichier.string(), machine, reglages);
 }
 
 bool is_machine_definition(const std::filesystem::path& fichier, std::string* raison) {

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "session/app_state.h"
+#include "base/context.h"
 #include "base/error.h"
 #include "base/error_box.h"
 #include "base/file_io.h"
@@ -187,7 +187,7 @@ std::string texte_definition_machine(const Definition_Machine& m, const MachineF
     return std::move(w).texte();
 }
 
-bool Ecrire_Definition_Machine(AppState& app, const std::filesystem::path& fichier, const Definition_Machine& machine,
+bool Ecrire_Definition_Machine(Context& ctx, const std::filesystem::path& fichier, const Definition_Machine& machine,
                                const MachineFileSettings& reglages) {
     // The auxiliary and last views live only in the file: carry them over.
     Vue_Machine auxiliaire, last;
@@ -200,16 +200,17 @@ bool Ecrire_Definition_Machine(AppState& app, const std::filesystem::path& fichi
         return true;
     } catch (const std::exception& e) {
         // 75: path/file access error.
-        afficher_erreur(app, ProcedureKind::Subroutine, "Ecrire_Definition_Machine", "ChargerMachine", 75, e.what());
+        afficher_erreur(ctx, ProcedureKind::Subroutine, "Ecrire_Definition_Machine", "ChargerMachine", 75, e.what());
         return false;
     }
 }
 
-bool Ecrire_Definition_Machine(AppState& app, const std::filesystem::path& fichier, const Definition_Machine& machine,
-                               const MachineFileSettings& reglages, const Bibliotheque_Outils& bibliotheque) {
-    const bool definition = Ecrire_Definition_Machine(app, fichier, machine, reglages);
+bool Ecrire_Definition_Machine(Context& ctx, const std::filesystem::path& fichier, const Definition_Machine& machine,
+                               const MachineFileSettings& reglages, const Bibliotheque_Outils& bibliotheque,
+                               std::string_view fichier_xsl) {
+    const bool definition = Ecrire_Definition_Machine(ctx, fichier, machine, reglages);
     const std::filesystem::path dossier = fichier.has_parent_path() ? fichier.parent_path() : ".";
-    const bool outils = Ecrire_Bibliotheque(app, bibliotheque, fichier_sans_casse(dossier, "Tool.xml"), true) == 0;
+    const bool outils = Ecrire_Bibliotheque(ctx, bibliotheque, fichier_sans_casse(dossier, "Tool.xml"), true, fichier_xsl) == 0;
     return definition && outils;
 }
 

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "session/app_state.h"
+#include "base/context.h"
 #include "base/error.h"
 #include "base/file_io.h"
 #include "base/message_log.h"
@@ -22,31 +22,31 @@ namespace {
 // A macro text larger than this is not copied.
 constexpr std::size_t kTexteMacroMaxi = std::size_t{16} << 20;
 
-void avertir(AppState& app, const std::string& texte) {
-    Ecrire_Journal(app, texte, static_cast<int>(TypeJournal::Avertissement));
+void avertir(Context& ctx, const std::string& texte) {
+    Ecrire_Journal(ctx, texte, static_cast<int>(TypeJournal::Avertissement));
 }
 
 }  // namespace
 
-int Importer_Macros(AppState& app, Definition_Machine& machine, const std::filesystem::path& dossier_machine,
+int Importer_Macros(Context& ctx, Definition_Machine& machine, const std::filesystem::path& dossier_machine,
                     const std::filesystem::path& autre_fichier) {
     namespace fs = std::filesystem;
     std::string erreur;
     std::error_code ec;
     if (!fs::is_regular_file(autre_fichier, ec)) {
-        avertir(app, fmt::format("Import des macros : le fichier {} n'existe pas", autre_fichier.string()));
+        avertir(ctx, fmt::format("Import des macros : le fichier {} n'existe pas", autre_fichier.string()));
         return nb_macros(machine);
     }
     const std::optional<IniDocument> doc = IniDocument::load_for_update(autre_fichier, &erreur);
     if (!doc) {
-        avertir(app, fmt::format("Import des macros : fichier illisible {} ({})", autre_fichier.string(), erreur));
+        avertir(ctx, fmt::format("Import des macros : fichier illisible {} ({})", autre_fichier.string(), erreur));
         return nb_macros(machine);
     }
 
     constexpr std::string_view s = "MACRO_UTILISATEUR";
     int n = lire_entier16(doc->get(s, "NB_MACRO_UTILISATEUR").value_or(std::string()));
     if (n < 0 || n > kNbMacrosMaxi) {
-        avertir(app, fmt::format("Import des macros : NB_MACRO_UTILISATEUR = {} hors limites (0 à {})", n, kNbMacrosMaxi));
+        avertir(ctx, fmt::format("Import des macros : NB_MACRO_UTILISATEUR = {} hors limites (0 à {})", n, kNbMacrosMaxi));
         n = std::clamp(n, 0, kNbMacrosMaxi);
     }
 
@@ -57,7 +57,7 @@ int Importer_Macros(AppState& app, Definition_Machine& machine, const std::files
         // The name becomes a file name in the machine folder: only a plain name is taken.
         const std::optional<fs::path> source = fichier_macro(dossier_source, nom);
         if (!source) {
-            avertir(app, fmt::format("Import des macros : nom de macro refusé « {} » (un nom de fichier simple est "
+            avertir(ctx, fmt::format("Import des macros : nom de macro refusé « {} » (un nom de fichier simple est "
                                      "attendu, sans / \\ : ni ..)",
                                      nom));
             continue;
@@ -68,20 +68,20 @@ int Importer_Macros(AppState& app, Definition_Machine& machine, const std::files
         try {
             write_file_atomic(cible, read_file(*source, kTexteMacroMaxi));
         } catch (const std::exception& e) {
-            avertir(app, fmt::format("Import des macros : texte de la macro « {} » non copié ({})", nom, e.what()));
+            avertir(ctx, fmt::format("Import des macros : texte de la macro « {} » non copié ({})", nom, e.what()));
         }
     }
     machine.Macros = std::move(macros);
     return nb_macros(machine);
 }
 
-int Importer_Outils(AppState& app, Definition_Machine& machine, Bibliotheque_Outils& bibliotheque,
+int Importer_Outils(Context& ctx, Definition_Machine& machine, Bibliotheque_Outils& bibliotheque,
                     const std::filesystem::path& fichier) {
-    const int lus = Lire_Bibliotheque(app, bibliotheque, fichier, true, fichier.string());
+    const int lus = Lire_Bibliotheque(ctx, bibliotheque, fichier, true, fichier.string());
     if (lus < 0 || !std::filesystem::is_regular_file(fichier)) return lus;
     int places = bibliotheque.NB_Tset;
     if (places < 0 || places > kNbOutilMaxi) {
-        avertir(app, fmt::format("Import des outils : {} places de magasin, ramenées à {}", places, kNbOutilMaxi));
+        avertir(ctx, fmt::format("Import des outils : {} places de magasin, ramenées à {}", places, kNbOutilMaxi));
         places = std::clamp(places, 0, kNbOutilMaxi);
     }
     machine.NB_outil = static_cast<std::int16_t>(places);

@@ -13,7 +13,7 @@
 
 namespace kestrel {
 
-struct AppState;
+struct Context;
 struct Bibliotheque_Outils;
 class IniDocument;
 
@@ -32,23 +32,25 @@ class IniDocument;
 // other log lines).
 bool is_machine_definition(const std::filesystem::path& fichier, std::string* raison = nullptr);
 
-void Lire_Definition_Machine(AppState& app, const std::filesystem::path& fichier, Definition_Machine& machine,
+void Lire_Definition_Machine(Context& ctx, const std::filesystem::path& fichier, Definition_Machine& machine,
                              MachineFileSettings& reglages, bool ecrire_version = true);
 
 // The reading proper, from a parsed file; `origine` names the file in log lines.
-void Lire_Definition_Machine(AppState& app, const IniDocument& document, std::string_view origine,
+void Lire_Definition_Machine(Context& ctx, const IniDocument& document, std::string_view origine,
                              Definition_Machine& machine, MachineFileSettings& reglages);
 
 // Rewrites the definition file from the model, atomically: every section in its order with a blank
 // line after each. The auxiliary and last views, which the model does not carry, are taken from
 // the existing file (0 when missing). A failure shows the error box of the procedure and gives
 // false; the file is then left as it was.
-bool Ecrire_Definition_Machine(AppState& app, const std::filesystem::path& fichier, const Definition_Machine& machine,
+bool Ecrire_Definition_Machine(Context& ctx, const std::filesystem::path& fichier, const Definition_Machine& machine,
                                const MachineFileSettings& reglages);
 // The same, then the whole tool library to "Tool.xml" beside the definition file (an existing
-// file of that name in another letter case is the one replaced). True when both were written.
-bool Ecrire_Definition_Machine(AppState& app, const std::filesystem::path& fichier, const Definition_Machine& machine,
-                               const MachineFileSettings& reglages, const Bibliotheque_Outils& bibliotheque);
+// file of that name in another letter case is the one replaced), naming the style sheet
+// `fichier_xsl`. True when both were written.
+bool Ecrire_Definition_Machine(Context& ctx, const std::filesystem::path& fichier, const Definition_Machine& machine,
+                               const MachineFileSettings& reglages, const Bibliotheque_Outils& bibliotheque,
+                               std::string_view fichier_xsl);
 
 // The text of the definition file ("\n" line ends, UTF-8), as Ecrire_Definition_Machine writes it.
 std::string texte_definition_machine(const Definition_Machine& machine, const MachineFileSettings& reglages,
@@ -76,7 +78,7 @@ bool Ecrire_Nb_Reperes(const std::filesystem::path& fichier, int nombre);
 // of the same name. A name that is not a plain file name (a '/', '\' or ':', "..", empty, control
 // characters) is refused with a log line and left out of the list; a missing source text is logged
 // and its name kept. The other file is only read. Returns the number of macros in the new list.
-int Importer_Macros(AppState& app, Definition_Machine& machine, const std::filesystem::path& dossier_machine,
+int Importer_Macros(Context& ctx, Definition_Machine& machine, const std::filesystem::path& dossier_machine,
                     const std::filesystem::path& autre_fichier);
 
 // Tool import: reads another tool library file into `bibliotheque` (replacing its content) with
@@ -84,7 +86,7 @@ int Importer_Macros(AppState& app, Definition_Machine& machine, const std::files
 // kNbOutilMaxi). Gives the reader's result (the number of items read, 1 for a missing file, -1 for
 // a file that is not a library); NB_outil is left alone for a missing file or one that is not a
 // library.
-int Importer_Outils(AppState& app, Definition_Machine& machine, Bibliotheque_Outils& bibliotheque,
+int Importer_Outils(Context& ctx, Definition_Machine& machine, Bibliotheque_Outils& bibliotheque,
                     const std::filesystem::path& fichier);
 
 }  // namespace kestrel

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "session/app_state.h"
+#include "base/context.h"
 #include "base/catalogue.h"
 #include "base/error.h"
 #include "base/file_io.h"
@@ -28,22 +28,22 @@ std::string valeur(const IniDocument& doc, std::string_view section, std::string
 }
 
 // NB_machine brought within 0..kMachinesListeMaxi, with a log line when it was outside.
-int nombre_machines(AppState& app, const IniDocument& doc, const fs::path& fichier) {
+int nombre_machines(Context& ctx, const IniDocument& doc, const fs::path& fichier) {
     const int n = lire_entier16(valeur(doc, kKestrel, "NB_machine"));
     if (n >= 0 && n <= kMachinesListeMaxi) return n;
-    Ecrire_Journal(app,
+    Ecrire_Journal(ctx,
                    fmt::format("Liste des machines {} : NB_machine = {} hors limites (0 à {})", fichier.string(), n,
                                kMachinesListeMaxi),
                    static_cast<int>(TypeJournal::Avertissement));
     return std::clamp(n, 0, kMachinesListeMaxi);
 }
 
-void message(AppState& app, int numero, MessageIcon icone = MessageIcon::None) {
-    app.ui().message({MyLoadResString(app, 2), MyLoadResString(app, numero), icone, MessageButtons::Ok});
+void message(Context& ctx, int numero, MessageIcon icone = MessageIcon::None) {
+    ctx.ui().message({MyLoadResString(ctx, 2), MyLoadResString(ctx, numero), icone, MessageButtons::Ok});
 }
 
-void erreur_liste(AppState& app, const fs::path& fichier, std::string_view raison) {
-    Ecrire_Journal(app, fmt::format("Liste des machines {} : {}", fichier.string(), raison),
+void erreur_liste(Context& ctx, const fs::path& fichier, std::string_view raison) {
+    Ecrire_Journal(ctx, fmt::format("Liste des machines {} : {}", fichier.string(), raison),
                    static_cast<int>(TypeJournal::Erreur));
 }
 
@@ -59,18 +59,18 @@ bool dossier_avec_fichier(const fs::path& dossier) {
 
 }  // namespace
 
-fs::path fichier_liste_machines(const AppState& app) { return app.home / "Kestrel.ini"; }
-fs::path dossier_machines(const AppState& app) { return app.home / "Machine_def"; }
+fs::path fichier_liste_machines(const fs::path& home) { return home / "Kestrel.ini"; }
+fs::path dossier_machines(const fs::path& home) { return home / "Machine_def"; }
 
-Liste_Machines Lire_Liste_Machines(AppState& app, const fs::path& fichier) {
+Liste_Machines Lire_Liste_Machines(Context& ctx, const fs::path& fichier) {
     Liste_Machines liste;
     std::string erreur;
     const std::optional<IniDocument> doc = IniDocument::load_for_update(fichier, &erreur);
     if (!doc) {
-        erreur_liste(app, fichier, erreur);
+        erreur_liste(ctx, fichier, erreur);
         return liste;
     }
-    liste.NB_machine = nombre_machines(app, *doc, fichier);
+    liste.NB_machine = nombre_machines(ctx, *doc, fichier);
     liste.Machine_Act = lire_entier16(valeur(*doc, kKestrel, "Machine_Act"));
     liste.Machines.resize(static_cast<std::size_t>(liste.NB_machine) + 1);
     for (int i = 1; i <= liste.NB_machine; ++i) {
@@ -81,18 +81,18 @@ Liste_Machines Lire_Liste_Machines(AppState& app, const fs::path& fichier) {
     return liste;
 }
 
-std::vector<std::string> GetListeMachine(AppState& app, const fs::path& fichier) {
+std::vector<std::string> GetListeMachine(Context& ctx, const fs::path& fichier) {
     std::vector<std::string> noms(1);
     const std::optional<IniDocument> doc = IniDocument::load_for_update(fichier);
     if (!doc) return noms;
-    const int n = std::min(nombre_machines(app, *doc, fichier), kMachinesMenuMaxi);
+    const int n = std::min(nombre_machines(ctx, *doc, fichier), kMachinesMenuMaxi);
     for (int i = 1; i <= n; ++i) noms.push_back(valeur(*doc, section_machine(i), "Nom"));
     return noms;
 }
 
-std::optional<Chemins_Machine> chemins_machine(AppState& app, const Entree_Machine& e) {
+std::optional<Chemins_Machine> chemins_machine(Context& ctx, const fs::path& home, const Entree_Machine& e) {
     if (!chemin_relatif_sur(e.Repertoire) || !nom_fichier_simple(e.Fichier)) {
-        Ecrire_Journal(app,
+        Ecrire_Journal(ctx,
                        fmt::format("Machine « {} » refusée : Repertoire « {} » et Fichier « {} » doivent rester dans "
                                    "le dossier Machine_def",
                                    e.Nom, e.Repertoire, e.Fichier),
@@ -100,7 +100,7 @@ std::optional<Chemins_Machine> chemins_machine(AppState& app, const Entree_Machi
         return std::nullopt;
     }
     Chemins_Machine c;
-    c.Dossier_Machine = dossier_machines(app) / normaliser_chemin(e.Repertoire);
+    c.Dossier_Machine = dossier_machines(home) / normaliser_chemin(e.Repertoire);
     c.Fichier_Machine = c.Dossier_Machine / e.Fichier;
     return c;
 }
@@ -113,50 +113,50 @@ std::string nom_fichier_dat(std::string_view champ) {
     return std::string(champ.substr(0, champ.find('.'))) + ".dat";
 }
 
-std::optional<std::string> repertoire_choisi(AppState& app, std::string_view chemin) {
+std::optional<std::string> repertoire_choisi(Context& ctx, const fs::path& home, std::string_view chemin) {
     if (chemin.size() <= 3) {
-        message(app, 2007);
+        message(ctx, 2007);
         return std::nullopt;
     }
     const std::string choisi = normaliser_chemin(chemin);
-    const std::string prefixe = dossier_machines(app).generic_string() + "/";
+    const std::string prefixe = dossier_machines(home).generic_string() + "/";
     if (choisi.size() <= prefixe.size() || choisi.compare(0, prefixe.size(), prefixe) != 0) return std::string();
     const std::string reste = choisi.substr(prefixe.size());
     return reste.substr(0, reste.find('/'));
 }
 
-int Ajouter_Machine(AppState& app, const Demande_Ajout_Machine& d) {
+int Ajouter_Machine(Context& ctx, const fs::path& home, const Demande_Ajout_Machine& d) {
     // The dialog's checks, in order; the first failure is shown and the dialog stays open.
     if (d.Nom.empty()) {
-        message(app, 6070);
+        message(ctx, 6070);
         return 0;
     }
     const std::string fichier_dat = d.Fichier.empty() ? std::string() : nom_fichier_dat(d.Fichier);
     if (d.Fichier.empty() || !nom_fichier_simple(fichier_dat)) {
-        message(app, 6071);
+        message(ctx, 6071);
         return 0;
     }
     if (d.Repertoire.empty()) {
-        message(app, 6072);
+        message(ctx, 6072);
         return 0;
     }
     if (!chemin_relatif_sur(d.Repertoire) ||
-        !dossier_avec_fichier(dossier_machines(app) / normaliser_chemin(d.Repertoire))) {
-        message(app, 6073);
+        !dossier_avec_fichier(dossier_machines(home) / normaliser_chemin(d.Repertoire))) {
+        message(ctx, 6073);
         return 0;
     }
 
     // Register the machine at the end of the list, in one update of the list file.
-    const fs::path fichier = fichier_liste_machines(app);
+    const fs::path fichier = fichier_liste_machines(home);
     std::string erreur;
     std::optional<IniDocument> doc = IniDocument::load_for_update(fichier, &erreur);
     if (!doc) {
-        erreur_liste(app, fichier, erreur);
+        erreur_liste(ctx, fichier, erreur);
         return 0;
     }
-    const int n = nombre_machines(app, *doc, fichier) + 1;
+    const int n = nombre_machines(ctx, *doc, fichier) + 1;
     if (n > kMachinesListeMaxi) {
-        erreur_liste(app, fichier, fmt::format("pas plus de {} machines", kMachinesListeMaxi));
+        erreur_liste(ctx, fichier, fmt::format("pas plus de {} machines", kMachinesListeMaxi));
         return 0;
     }
     doc->set(kKestrel, "NB_Machine", std::to_string(n));
@@ -167,15 +167,15 @@ int Ajouter_Machine(AppState& app, const Demande_Ajout_Machine& d) {
     try {
         doc->save(fichier);
     } catch (const std::exception& e) {
-        erreur_liste(app, fichier, e.what());
+        erreur_liste(ctx, fichier, e.what());
         return 0;
     }
     return n;
 }
 
-void Creer_Fichiers_Codes_M(AppState& app, std::string_view repertoire) {
+void Creer_Fichiers_Codes_M(Context& ctx, const fs::path& home, std::string_view repertoire) {
     if (!chemin_relatif_sur(repertoire)) return;
-    const fs::path dossier = dossier_machines(app) / normaliser_chemin(repertoire);
+    const fs::path dossier = dossier_machines(home) / normaliser_chemin(repertoire);
     if (!dossier_avec_fichier(dossier)) return;
     for (const char* code : {"M06", "M02", "M30", "M00"}) {
         const std::string nom = std::string(code) + ".TXT";
@@ -189,22 +189,22 @@ void Creer_Fichiers_Codes_M(AppState& app, std::string_view repertoire) {
     }
 }
 
-bool Supprimer_Machine(AppState& app, const fs::path& fichier, int numero) {
+bool Supprimer_Machine(Context& ctx, const fs::path& fichier, int numero) {
     std::string erreur;
     std::optional<IniDocument> doc = IniDocument::load_for_update(fichier, &erreur);
     if (!doc) {
-        erreur_liste(app, fichier, erreur);
+        erreur_liste(ctx, fichier, erreur);
         return false;
     }
-    const int n = nombre_machines(app, *doc, fichier);
+    const int n = nombre_machines(ctx, *doc, fichier);
     if (numero < 1 || numero > n) {
-        erreur_liste(app, fichier, fmt::format("la machine {} n'est pas dans la liste (1 à {})", numero, n));
+        erreur_liste(ctx, fichier, fmt::format("la machine {} n'est pas dans la liste (1 à {})", numero, n));
         return false;
     }
 
     const std::string nom = valeur(*doc, section_machine(numero), "Nom");
     const MessageResult reponse =
-        app.ui().message({MyLoadResString(app, 2), MyLoadResString(app, 1503) + nom + " ?", MessageIcon::Error,
+        ctx.ui().message({MyLoadResString(ctx, 2), MyLoadResString(ctx, 1503) + nom + " ?", MessageIcon::Error,
                           MessageButtons::OkCancel});
     if (reponse != MessageResult::Ok) return false;
 
@@ -218,7 +218,7 @@ bool Supprimer_Machine(AppState& app, const fs::path& fichier, int numero) {
     try {
         doc->save(fichier);
     } catch (const std::exception& e) {
-        erreur_liste(app, fichier, e.what());
+        erreur_liste(ctx, fichier, e.what());
         return false;
     }
     return true;

@@ -16,7 +16,7 @@
 
 namespace kestrel {
 
-struct AppState;
+struct Context;
 
 // The machine menu shows the first 20 machines.
 inline constexpr int kMachinesMenuMaxi = 20;
@@ -37,15 +37,15 @@ struct Liste_Machines {
 };
 
 // Kestrel home / "Kestrel.ini" and Kestrel home / "Machine_def".
-std::filesystem::path fichier_liste_machines(const AppState& app);
-std::filesystem::path dossier_machines(const AppState& app);
+std::filesystem::path fichier_liste_machines(const std::filesystem::path& home);
+std::filesystem::path dossier_machines(const std::filesystem::path& home);
 
 // The whole list. A missing file is an empty list; a count beyond 0..999 is brought within it
 // with a log line.
-Liste_Machines Lire_Liste_Machines(AppState& app, const std::filesystem::path& fichier);
+Liste_Machines Lire_Liste_Machines(Context& ctx, const std::filesystem::path& fichier);
 
 // The names the machine menu shows: machines 1..min(NB_machine, 20), slot 0 unused.
-std::vector<std::string> GetListeMachine(AppState& app, const std::filesystem::path& fichier);
+std::vector<std::string> GetListeMachine(Context& ctx, const std::filesystem::path& fichier);
 
 // Dossier_Machine = Machine_def/Repertoire and Fichier_Machine = Dossier_Machine/Fichier ('\'
 // taken as '/'). None, with a log line, when Repertoire is not a relative path of plain names or
@@ -54,7 +54,7 @@ struct Chemins_Machine {
     std::filesystem::path Dossier_Machine;
     std::filesystem::path Fichier_Machine;
 };
-std::optional<Chemins_Machine> chemins_machine(AppState& app, const Entree_Machine& entree);
+std::optional<Chemins_Machine> chemins_machine(Context& ctx, const std::filesystem::path& home, const Entree_Machine& entree);
 
 // Writes [KESTREL] Machine_Act (a single-key update).
 bool Ecrire_Machine_Act(const std::filesystem::path& fichier, int numero);
@@ -69,7 +69,7 @@ std::string nom_fichier_dat(std::string_view champ);
 // Machine_def/ (a path below it two levels down gives the first level), or an empty text for a
 // path outside Machine_def/. A path of 3 characters or less (a root, or nothing chosen) shows
 // message 2007 and gives none.
-std::optional<std::string> repertoire_choisi(AppState& app, std::string_view chemin);
+std::optional<std::string> repertoire_choisi(Context& ctx, const std::filesystem::path& home, std::string_view chemin);
 
 struct Demande_Ajout_Machine {
     std::string Nom;         // machine name field
@@ -83,18 +83,18 @@ struct Demande_Ajout_Machine {
 // NB_machine + 1 (one atomic update of the list file) and gives that number; the definition file
 // is created when the machine is first loaded. A file name that is not a plain name is refused
 // with message 6071 too.
-int Ajouter_Machine(AppState& app, const Demande_Ajout_Machine& demande);
+int Ajouter_Machine(Context& ctx, const std::filesystem::path& home, const Demande_Ajout_Machine& demande);
 
 // Closing the dialog (OK or Cancel alike): when the folder Machine_def/repertoire exists and holds
 // a file, each of M06.TXT, M02.TXT, M30.TXT, M00.TXT that does not exist yet (in any letter case)
 // is created holding the line "( M06 )" and so on. Failures are ignored file by file.
-void Creer_Fichiers_Codes_M(AppState& app, std::string_view repertoire);
+void Creer_Fichiers_Codes_M(Context& ctx, const std::filesystem::path& home, std::string_view repertoire);
 
 // Deleting the current machine `numero` from the list, after an OK/Cancel question (message 1503,
 // the machine's name and " ?", error icon, the product name as title). On OK the later entries
 // move down by one, the last section is emptied and NB_Machine lowered, in one atomic update; the
 // machine's files stay on disk. A number outside 1..NB_machine changes nothing (logged). Gives
 // whether the machine was removed.
-bool Supprimer_Machine(AppState& app, const std::filesystem::path& fichier, int numero);
+bool Supprimer_Machine(Context& ctx, const std::filesystem::path& fichier, int numero);
 
 }  // namespace kestrel

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "session/app_state.h"
+#include "base/context.h"
 #include "base/catalogue.h"
 #include "base/message_log.h"
 #include "mesh/huge_vectors.h"
@@ -184,12 +184,8 @@ bool Intersection_Facette_Boite(const Facette& f, const Boite_Decomposition& b) 
     return AxesSeparation(f, b.Axes, b.DemiTailles).chevauche(b.Centre);
 }
 
-MeshStats& mesh_stats(AppState& app) {
-    return app.stats_maillage;
-}
-
-Boite_Decomposition Boite_Englobante(AppState& app, const Maillage& m) {
-    Ecrire_Journal(app, MyLoadResString(app, 1600) + std::to_string(m.NbVertex) + MyLoadResString(app, 1601), 0);
+Boite_Decomposition Boite_Englobante(Context& ctx, const Maillage& m) {
+    Ecrire_Journal(ctx, MyLoadResString(ctx, 1600) + std::to_string(m.NbVertex) + MyLoadResString(ctx, 1601), 0);
 
     // Vertices 0 .. NbVertex: the origin entry takes part.
     double mini[3] = {9e20, 9e20, 9e20};
@@ -212,7 +208,7 @@ Boite_Decomposition Boite_Englobante(AppState& app, const Maillage& m) {
     return b;
 }
 
-void Subdiviser_Boite(AppState& app, Boite_Decomposition boite, Boites& boites, std::int32_t indice) {
+void Subdiviser_Boite(Context& ctx, MeshStats& stats, Boite_Decomposition boite, Boites& boites, std::int32_t indice) {
     if (boites.empty()) boites.emplace_back();
     const auto spare = static_cast<std::int32_t>(boites.size() - 1);
 
@@ -286,25 +282,24 @@ void Subdiviser_Boite(AppState& app, Boite_Decomposition boite, Boites& boites, 
     boite.NbFacettes = 0;
     std::vector<Facette>().swap(boite.Facettes);
 
-    MeshStats& stats = mesh_stats(app);
     if (plus_grand > stats.Triangles_Maxi) {
         stats.Triangles_Maxi = plus_grand;
-        Ecrire_Journal(app,
-                       MyLoadResString(app, 1521) + std::to_string(stats.Triangles_Maxi) + MyLoadResString(app, 1522),
+        Ecrire_Journal(ctx,
+                       MyLoadResString(ctx, 1521) + std::to_string(stats.Triangles_Maxi) + MyLoadResString(ctx, 1522),
                        kJournalSansType);
     }
 
     boites[static_cast<std::size_t>(indice)] = std::move(boite);
 }
 
-std::int32_t Decomposer_Maillage(AppState& app, const Maillage& m, Boites& boites, std::string_view nom, int niveaux) {
+std::int32_t Decomposer_Maillage(Context& ctx, MeshStats& stats, const Maillage& m, Boites& boites, std::string_view nom, int niveaux) {
     niveaux = std::min(niveaux, kNiveauDecompositionMaxi);
     // The root and the spare slot.
     boites.clear();
     boites.resize(2);
 
     // The root box holds every complete facet of the mesh within bounds.
-    Boite_Decomposition racine = Boite_Englobante(app, m);
+    Boite_Decomposition racine = Boite_Englobante(ctx, m);
     racine.Parent = -1;
     const std::size_t nf =
         std::min(static_cast<std::size_t>(std::max(m.NbFacettes, 0)), sommets_presents(m) / 3);
@@ -318,23 +313,23 @@ std::int32_t Decomposer_Maillage(AppState& app, const Maillage& m, Boites& boite
             ++ecartees;
     }
     racine.NbFacettes = static_cast<std::int32_t>(racine.Facettes.size());
-    if (ecartees > 0) Ecrire_Journal(app, std::to_string(ecartees) + MyLoadResString(app, 8000) + std::string(nom), 2);
+    if (ecartees > 0) Ecrire_Journal(ctx, std::to_string(ecartees) + MyLoadResString(ctx, 8000) + std::string(nom), 2);
 
-    Subdiviser_Boite(app, std::move(racine), boites, 0);
+    Subdiviser_Boite(ctx, stats, std::move(racine), boites, 0);
     const auto spare = [&] { return std::to_string(boites.size() - 1); };
-    Ecrire_Journal(app, MyLoadResString(app, 1517) + spare() + MyLoadResString(app, 1518) + std::string(nom), 0);
+    Ecrire_Journal(ctx, MyLoadResString(ctx, 1517) + spare() + MyLoadResString(ctx, 1518) + std::string(nom), 0);
 
     // Each level splits the boxes the level above created.
     std::size_t premier = 1;
     for (int k = 1; k <= niveaux; ++k) {
         const std::size_t dernier = boites.size() - 1;
         for (std::size_t i = premier; i < dernier; ++i)
-            Subdiviser_Boite(app, std::move(boites[i]), boites, static_cast<std::int32_t>(i));
-        Ecrire_Journal(app, MyLoadResString(app, 1519) + std::to_string(k) + "=" + spare(), 0);
+            Subdiviser_Boite(ctx, stats, std::move(boites[i]), boites, static_cast<std::int32_t>(i));
+        Ecrire_Journal(ctx, MyLoadResString(ctx, 1519) + std::to_string(k) + "=" + spare(), 0);
         premier = dernier;
     }
 
-    Ecrire_Journal(app, MyLoadResString(app, 1520), 1);
+    Ecrire_Journal(ctx, MyLoadResString(ctx, 1520), 1);
     return ecartees;
 }
 

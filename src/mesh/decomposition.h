@@ -18,22 +18,20 @@
 
 namespace kestrel {
 
-struct AppState;
+struct Context;
 
-// Figures of the decompositions built so far.
+// Figures of the decompositions built so far, kept by their owner (the engine's state) and
+// passed to every decomposition.
 struct MeshStats {
     // The largest number of facets one box received, over every decomposition since the program
     // started; never reset.
     std::int32_t Triangles_Maxi = 0;
 };
 
-// The session's mesh figures, held by the AppState.
-MeshStats& mesh_stats(AppState& app);
-
 // The root box of a mesh: centre and half extents of the box around vertices 0 .. NbVertex (the
 // origin entry included), unit X, Y, Z axes. Non-finite coordinates are left out. Logs
 // "INIT BOX n Vertex".
-Boite_Decomposition Boite_Englobante(AppState& app, const Maillage& m);
+Boite_Decomposition Boite_Englobante(Context& ctx, const Maillage& m);
 
 // Builds the hierarchy of a mesh into `boites` with `niveaux` levels below the first split (0 and
 // negative values split the root once, values above kNiveauDecompositionMaxi are taken as it),
@@ -44,14 +42,14 @@ Boite_Decomposition Boite_Englobante(AppState& app, const Maillage& m);
 // No facet is lost: every facet within bounds (facet_within_bounds) is in at least one leaf, and
 // the leaves holding it cover it. Facets out of bounds (which the STL reader already leaves out)
 // are not taken: their count is returned and logged (kind 2) under the owner's name.
-std::int32_t Decomposer_Maillage(AppState& app, const Maillage& m, Boites& boites, std::string_view nom, int niveaux);
+std::int32_t Decomposer_Maillage(Context& ctx, MeshStats& stats, const Maillage& m, Boites& boites, std::string_view nom, int niveaux);
 
 // Splits the box `boite` (taken out of slot `indice`, which it is written back into): appends its
 // non-empty octants at the spare slot, moves its facets into them and releases its own. Raises
 // Triangles_Maxi (with a log line) when a child holds more facets than any box before it. A facet
 // that the exact test puts in no octant (only rounding can do that to a facet of the box) goes
 // into every octant its bounding box reaches, so that it stays covered.
-void Subdiviser_Boite(AppState& app, Boite_Decomposition boite, Boites& boites, std::int32_t indice);
+void Subdiviser_Boite(Context& ctx, MeshStats& stats, Boite_Decomposition boite, Boites& boites, std::int32_t indice);
 
 // Whether a facet and an oriented box overlap (separating-axis test: the facet's normal, the three
 // box axes, the nine cross products of edges and axes). Touching counts as overlapping, within a

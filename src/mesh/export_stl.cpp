@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "session/app_state.h"
+#include "base/context.h"
 #include "base/encoding.h"
 #include "base/error.h"
 #include "base/error_box.h"
@@ -60,9 +60,9 @@ std::string texte_stl(const Maillage& m, std::string_view nom) {
     return out;
 }
 
-bool SauverSTL(AppState& app, std::string_view chemin, const Maillage& m) {
+bool SauverSTL(Context& ctx, std::string_view chemin, const Maillage& m) {
     const auto boite = [&](int numero, std::string_view description) {
-        afficher_erreur(app, ProcedureKind::Subroutine, "SauverSTL", "Export_STL", numero, description);
+        afficher_erreur(ctx, ProcedureKind::Subroutine, "SauverSTL", "Export_STL", numero, description);
         return false;
     };
     try {

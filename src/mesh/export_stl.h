@@ -8,7 +8,7 @@
 
 namespace kestrel {
 
-struct AppState;
+struct Context;
 
 // The ASCII STL text of a mesh, named after `nom`, with CR LF line ends: "solid nom", for each
 // facet " facet normal  " and its normal, "    outer loop", three "        vertex " lines,
@@ -20,6 +20,6 @@ std::string texte_stl(const Maillage& m, std::string_view nom);
 
 // Writes the mesh to `chemin` as ASCII STL named after the path, atomically: true when written;
 // on failure the error box of SauverSTL, false, and a file already there is left as it was.
-bool SauverSTL(AppState& app, std::string_view chemin, const Maillage& m);
+bool SauverSTL(Context& ctx, std::string_view chemin, const Maillage& m);
 
 }  // namespace kestrel

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "session/app_state.h"
+#include "base/context.h"
 #include "base/catalogue.h"
 #include "base/encoding.h"
 #include "base/error_box.h"
@@ -146,33 +146,33 @@ private:
 
 // Runs a read; its failures become the error box of `procedure` and an empty result.
 template <class Lecture>
-std::string avec_boite_erreur(AppState& app, std::string_view procedure, Lecture&& lecture) {
+std::string avec_boite_erreur(Context& ctx, std::string_view procedure, Lecture&& lecture) {
     try {
         return lecture();
     } catch (const ErreurLecture& e) {
-        afficher_erreur(app, ProcedureKind::Subroutine, procedure, kModule, e.numero, e.description);
+        afficher_erreur(ctx, ProcedureKind::Subroutine, procedure, kModule, e.numero, e.description);
     } catch (const std::bad_alloc&) {
-        afficher_erreur(app, ProcedureKind::Subroutine, procedure, kModule, ENOMEM, std::strerror(ENOMEM));
+        afficher_erreur(ctx, ProcedureKind::Subroutine, procedure, kModule, ENOMEM, std::strerror(ENOMEM));
     } catch (const std::exception& e) {
-        afficher_erreur(app, ProcedureKind::Subroutine, procedure, kModule, 0, e.what());
+        afficher_erreur(ctx, ProcedureKind::Subroutine, procedure, kModule, 0, e.what());
     }
     return {};
 }
 
-void journal_fichier_inexistant(AppState& app, std::string_view chemin) {
-    Ecrire_Journal(app, MyLoadResString(app, 2019), 3);
-    Ecrire_Journal(app, chemin, 0);
+void journal_fichier_inexistant(Context& ctx, std::string_view chemin) {
+    Ecrire_Journal(ctx, MyLoadResString(ctx, 2019), 3);
+    Ecrire_Journal(ctx, chemin, 0);
 }
 
-void journal_nombre_facettes(AppState& app, std::int64_t n) {
-    Ecrire_Journal(app, MyLoadResString(app, 1513) + std::to_string(n) + MyLoadResString(app, 1514), 0);
+void journal_nombre_facettes(Context& ctx, std::int64_t n) {
+    Ecrire_Journal(ctx, MyLoadResString(ctx, 1513) + std::to_string(n) + MyLoadResString(ctx, 1514), 0);
 }
 
 // Facets the collision test could not use are left out and reported under the file's name.
-void ecarter_hors_limites(AppState& app, std::string_view chemin, Maillage& m, StlReadReport* bilan) {
+void ecarter_hors_limites(Context& ctx, std::string_view chemin, Maillage& m, StlReadReport* bilan) {
     const std::int32_t n = drop_facets_out_of_bounds(m);
     if (bilan) bilan->dropped_facets += n;
-    if (n > 0) Ecrire_Journal(app, std::to_string(n) + MyLoadResString(app, 8000) + std::string(chemin), 2);
+    if (n > 0) Ecrire_Journal(ctx, std::to_string(n) + MyLoadResString(ctx, 8000) + std::string(chemin), 2);
 }
 
 // A stop requested before the read began (a stopped run leaves the request set until the next
@@ -180,20 +180,20 @@ void ecarter_hors_limites(AppState& app, std::string_view chemin, Maillage& m, S
 // with whatever it was, or became, set to.
 class DemandeArretPendantLecture {
 public:
-    explicit DemandeArretPendantLecture(AppState& app) : app_(app), avant_(std::exchange(app.Demande_Arret, false)) {}
-    ~DemandeArretPendantLecture() { app_.Demande_Arret = app_.Demande_Arret || avant_; }
+    explicit DemandeArretPendantLecture(Context& ctx) : ctx_(ctx), avant_(std::exchange(ctx.Demande_Arret, false)) {}
+    ~DemandeArretPendantLecture() { ctx_.Demande_Arret = ctx_.Demande_Arret || avant_; }
     DemandeArretPendantLecture(const DemandeArretPendantLecture&) = delete;
     DemandeArretPendantLecture& operator=(const DemandeArretPendantLecture&) = delete;
 
 private:
-    AppState& app_;
+    Context& ctx_;
     bool avant_;
 };
 
 // ---------------------------------------------------------------------------------------------
 // Binary
 
-std::string charger_binaire(AppState& app, std::string_view chemin, Source& source, Maillage& m, bool verbeux,
+std::string charger_binaire(Context& ctx, std::string_view chemin, Source& source, Maillage& m, bool verbeux,
                             StlReadReport* bilan) {
     // The count at offset 80 must account for the whole file, or nothing is read.
     const std::uint64_t taille = source.taille();
@@ -204,7 +204,7 @@ std::string charger_binaire(AppState& app, std::string_view chemin, Source& sour
         n = lire_u32_le(entete + 80);
     }
     if (taille < kEnteteBinaire || !est_stl_binaire(taille, n)) {
-        afficher_erreur(app, ProcedureKind::Subroutine, "ChargeFichierBin", kModule, 0, MyLoadResString(app, 2020));
+        afficher_erreur(ctx, ProcedureKind::Subroutine, "ChargeFichierBin", kModule, 0, MyLoadResString(ctx, 2020));
         return {};
     }
     if (n > kMaxFacettesStl)
@@ -218,9 +218,9 @@ std::string charger_binaire(AppState& app, std::string_view chemin, Source& sour
     reserver_grand(normales, nf + 1);
     reserver_grand(sommets, 3 * nf + 1);
     std::vector<char> bloc(std::min(nf, kFacettesParBloc) * kOctetsFacette);
-    const std::string texte_progression = verbeux ? MyLoadResString(app, 1516) : std::string();
+    const std::string texte_progression = verbeux ? MyLoadResString(ctx, 1516) : std::string();
 
-    DemandeArretPendantLecture arret(app);
+    DemandeArretPendantLecture arret(ctx);
     // Checked while decoding, so that the pass that leaves facets out runs only when needed.
     constexpr float kLimite = static_cast<float>(kCoordonneeMaxiMaillage);
     bool hors_limites = false;
@@ -242,9 +242,9 @@ std::string charger_binaire(AppState& app, std::string_view chemin, Source& sour
             ++lus;
 
             if (lus % kPasProgression == 0) {
-                if (verbeux) Ecrire_Journal(app, texte_progression + std::to_string(lus), 0);
-                app.ui().yield();
-                if (app.Demande_Arret) {
+                if (verbeux) Ecrire_Journal(ctx, texte_progression + std::to_string(lus), 0);
+                ctx.ui().yield();
+                if (ctx.Demande_Arret) {
                     interrompu = true;
                     break;
                 }
@@ -259,10 +259,10 @@ std::string charger_binaire(AppState& app, std::string_view chemin, Source& sour
     m.NbVertex = static_cast<std::int32_t>(3 * nf);
     m.Normales = std::move(normales);
     m.Vertex = std::move(sommets);
-    if (hors_limites) ecarter_hors_limites(app, chemin, m, bilan);
+    if (hors_limites) ecarter_hors_limites(ctx, chemin, m, bilan);
 
-    if (verbeux) journal_nombre_facettes(app, m.NbFacettes);
-    app.ui().yield();
+    if (verbeux) journal_nombre_facettes(ctx, m.NbFacettes);
+    ctx.ui().yield();
     return std::string(chemin);
 }
 
@@ -466,7 +466,7 @@ void agrandir(std::vector<Vecteur3D>& tableau, std::int32_t& compte, std::int32_
     tableau.back() = Vecteur3D{};
 }
 
-std::string analyser_ascii(AppState& app, std::string_view chemin, Lignes& lignes, Maillage& m, bool verbeux,
+std::string analyser_ascii(Context& ctx, std::string_view chemin, Lignes& lignes, Maillage& m, bool verbeux,
                            StlReadReport* bilan) {
     std::string_view ligne;
 
@@ -474,8 +474,8 @@ std::string analyser_ascii(AppState& app, std::string_view chemin, Lignes& ligne
     if (!lignes.suivante(ligne)) ligne = {};
     if (!contient(ligne, "solid")) {
         MessageBoxRequest box;
-        box.text = MyLoadResString(app, 1525);
-        app.ui().message(box);
+        box.text = MyLoadResString(ctx, 1525);
+        ctx.ui().message(box);
         return {};
     }
     std::string nom = nom_solide(ligne);
@@ -508,9 +508,9 @@ std::string analyser_ascii(AppState& app, std::string_view chemin, Lignes& ligne
         }
     }
     retour.valider();
-    if (hors_limites) ecarter_hors_limites(app, chemin, m, bilan);
+    if (hors_limites) ecarter_hors_limites(ctx, chemin, m, bilan);
 
-    if (verbeux) journal_nombre_facettes(app, m.NbFacettes);
+    if (verbeux) journal_nombre_facettes(ctx, m.NbFacettes);
     return nom;
 }
 
@@ -532,53 +532,53 @@ bool est_fichier_stl_binaire(std::string_view chemin) {
     }
 }
 
-std::string ChargeFichierSTL(AppState& app, std::string_view chemin, Maillage& m, bool verbeux, StlReadReport* bilan) {
-    if (verbeux) Ecrire_Journal(app, MyLoadResString(app, 1512) + std::string(chemin), 0);
+std::string ChargeFichierSTL(Context& ctx, std::string_view chemin, Maillage& m, bool verbeux, StlReadReport* bilan) {
+    if (verbeux) Ecrire_Journal(ctx, MyLoadResString(ctx, 1512) + std::string(chemin), 0);
     if (!fichier_existe(chemin)) {
-        journal_fichier_inexistant(app, chemin);
+        journal_fichier_inexistant(ctx, chemin);
         return {};
     }
-    return avec_boite_erreur(app, "ChargeFichierSTL", [&] {
+    return avec_boite_erreur(ctx, "ChargeFichierSTL", [&] {
         SourceFichier source(chemin);
         Lignes lignes(source);
-        return analyser_ascii(app, chemin, lignes, m, verbeux, bilan);
+        return analyser_ascii(ctx, chemin, lignes, m, verbeux, bilan);
     });
 }
 
-std::string ChargeFichierBin(AppState& app, std::string_view chemin, Maillage& m, bool verbeux, StlReadReport* bilan) {
-    if (verbeux) Ecrire_Journal(app, MyLoadResString(app, 1515) + std::string(chemin), 1);
+std::string ChargeFichierBin(Context& ctx, std::string_view chemin, Maillage& m, bool verbeux, StlReadReport* bilan) {
+    if (verbeux) Ecrire_Journal(ctx, MyLoadResString(ctx, 1515) + std::string(chemin), 1);
     if (!fichier_existe(chemin)) {
-        journal_fichier_inexistant(app, chemin);
+        journal_fichier_inexistant(ctx, chemin);
         return {};
     }
-    return avec_boite_erreur(app, "ChargeFichierBin", [&] {
+    return avec_boite_erreur(ctx, "ChargeFichierBin", [&] {
         SourceFichier source(chemin);
-        return charger_binaire(app, chemin, source, m, verbeux, bilan);
+        return charger_binaire(ctx, chemin, source, m, verbeux, bilan);
     });
 }
 
-std::string LireFichierSTL(AppState& app, std::string_view chemin, Maillage& m, StlReadReport* bilan) {
-    return avec_boite_erreur(app, "LireFichierSTL", [&] {
-        if (est_fichier_stl_binaire(chemin)) return ChargeFichierBin(app, chemin, m, true, bilan);
-        return ChargeFichierSTL(app, chemin, m, true, bilan);
+std::string LireFichierSTL(Context& ctx, std::string_view chemin, Maillage& m, StlReadReport* bilan) {
+    return avec_boite_erreur(ctx, "LireFichierSTL", [&] {
+        if (est_fichier_stl_binaire(chemin)) return ChargeFichierBin(ctx, chemin, m, true, bilan);
+        return ChargeFichierSTL(ctx, chemin, m, true, bilan);
     });
 }
 
-std::string Lire_STL_Memoire(AppState& app, std::string_view octets, std::string_view chemin, Maillage& m,
+std::string Lire_STL_Memoire(Context& ctx, std::string_view octets, std::string_view chemin, Maillage& m,
                              StlReadReport* bilan) {
     const bool binaire =
         octets.size() >= kEnteteBinaire && est_stl_binaire(octets.size(), lire_u32_le(octets.data() + 80));
     if (binaire) {
-        Ecrire_Journal(app, MyLoadResString(app, 1515) + std::string(chemin), 1);
-        return avec_boite_erreur(app, "ChargeFichierBin", [&] {
+        Ecrire_Journal(ctx, MyLoadResString(ctx, 1515) + std::string(chemin), 1);
+        return avec_boite_erreur(ctx, "ChargeFichierBin", [&] {
             SourceMemoire source(octets);
-            return charger_binaire(app, chemin, source, m, true, bilan);
+            return charger_binaire(ctx, chemin, source, m, true, bilan);
         });
     }
-    Ecrire_Journal(app, MyLoadResString(app, 1512) + std::string(chemin), 0);
-    return avec_boite_erreur(app, "ChargeFichierSTL", [&] {
+    Ecrire_Journal(ctx, MyLoadResString(ctx, 1512) + std::string(chemin), 0);
+    return avec_boite_erreur(ctx, "ChargeFichierSTL", [&] {
         Lignes lignes(octets);
-        return analyser_ascii(app, chemin, lignes, m, true, bilan);
+        return analyser_ascii(ctx, chemin, lignes, m, true, bilan);
     });
 }
 

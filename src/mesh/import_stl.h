@@ -20,7 +20,7 @@
 
 namespace kestrel {
 
-struct AppState;
+struct Context;
 
 // What a read left out, for the callers that report it.
 struct StlReadReport {
@@ -39,24 +39,24 @@ bool est_fichier_stl_binaire(std::string_view chemin);
 
 // Reads an STL file of either form into `m` (verbose): the solid name of an ASCII file, the path of
 // a binary one, empty on failure.
-std::string LireFichierSTL(AppState& app, std::string_view chemin, Maillage& m, StlReadReport* bilan = nullptr);
+std::string LireFichierSTL(Context& ctx, std::string_view chemin, Maillage& m, StlReadReport* bilan = nullptr);
 
 // Reads an ASCII STL file, appending its facets to `m` (callers clear the mesh first). Returns the
 // solid name; empty when the file is missing, is not ASCII STL (message 1525, mesh unchanged) or
 // ends inside a facet (error box). Normals are kept as written.
-std::string ChargeFichierSTL(AppState& app, std::string_view chemin, Maillage& m, bool verbeux,
+std::string ChargeFichierSTL(Context& ctx, std::string_view chemin, Maillage& m, bool verbeux,
                              StlReadReport* bilan = nullptr);
 
 // Reads a binary STL file into `m`, replacing what it held; normals become unit vectors. Logs a
 // progress line every 1000 facets (when verbose), lets the window run and stops early on a stop
 // requested during the read, keeping the full count with zero entries after the stop. Returns
 // the path, empty when the file is missing or its size does not match its count (message 2020).
-std::string ChargeFichierBin(AppState& app, std::string_view chemin, Maillage& m, bool verbeux,
+std::string ChargeFichierBin(Context& ctx, std::string_view chemin, Maillage& m, bool verbeux,
                              StlReadReport* bilan = nullptr);
 
 // LireFichierSTL over bytes already in memory (fuzzing, tests): `chemin` names the data in the
 // log and the boxes and is the result for binary data.
-std::string Lire_STL_Memoire(AppState& app, std::string_view octets, std::string_view chemin, Maillage& m,
+std::string Lire_STL_Memoire(Context& ctx, std::string_view octets, std::string_view chemin, Maillage& m,
                              StlReadReport* bilan = nullptr);
 
 }  // namespace kestrel

@@ -100,7 +100,7 @@ struct Liste_Points {
     std::array<double, 9> Sommes{};
 };
 
-// The persistent state of the block reader, one per session (held by the AppState). The driver
+// The persistent state of the block reader, one per session (held by the engine's state). The driver
 // reads the last block and the modal state from here and clears the requests it executes.
 struct Lecteur_ISO {
     Etat_Modal Etat;

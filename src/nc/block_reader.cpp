@@ -20,7 +20,7 @@
 
 #include <fmt/format.h>
 
-#include "session/app_state.h"
+#include "base/context.h"
 #include "base/catalogue.h"
 #include "base/message_log.h"
 #include "base/number_text.h"
@@ -171,7 +171,7 @@ void definir_unite(Lecteur_ISO& lecteur, bool pouces) {
 }
 
 // Applies one G code to the modal state; codes outside the table are ignored.
-void appliquer_code_g(AppState& app, Lecteur_ISO& lecteur, int code, int& classe) {
+void appliquer_code_g(const NcEnvironment& env, Lecteur_ISO& lecteur, int code, int& classe) {
     Etat_Modal& e = lecteur.Etat;
     Presence_Mots& p = lecteur.Bloc.Presents;
     switch (code) {
@@ -212,7 +212,7 @@ void appliquer_code_g(AppState& app, Lecteur_ISO& lecteur, int code, int& classe
             break;
         case 72:  // the working unit of the settings
             e.units_code = 72;
-            definir_unite(lecteur, app.reglages.UniteTravail == "IN");
+            definir_unite(lecteur, env.unite_pouces);
             break;
         case 74:  // move to the stops; incremental until G90
             e.motion_code = 74;
@@ -245,14 +245,14 @@ void appliquer_code_g(AppState& app, Lecteur_ISO& lecteur, int code, int& classe
 
 // Every G word of the line, left to right: the value after each "G" (rounded half to even), then
 // on from the first space after that "G".
-void balayer_codes_g(AppState& app, Lecteur_ISO& lecteur, const Texte_Indexe& t,
+void balayer_codes_g(const NcEnvironment& env, Lecteur_ISO& lecteur, const Texte_Indexe& t,
                      int& classe) {
     const std::string_view texte = t.texte();
     std::size_t p = t.premier('G');
     while (p != npos) {
         lecteur.Bloc.Presents.G = true;
-        const double v = valeur_apres(app.variables, texte.substr(p + 1));
-        if (const auto code = entier_arrondi<int>(v)) appliquer_code_g(app, lecteur, *code, classe);
+        const double v = valeur_apres(env.variables, texte.substr(p + 1));
+        if (const auto code = entier_arrondi<int>(v)) appliquer_code_g(env, lecteur, *code, classe);
         const std::size_t espace = texte.find(' ', p);
         if (espace == npos) break;
         p = t.premier('G', espace + 1);
@@ -306,10 +306,10 @@ double nombre_apres(std::string_view texte, std::size_t p) {
 }
 
 // A variable or list number outside its range: the line assigns nothing, and says so.
-void signaler_hors_limites(AppState& app, std::string_view quoi, double numero, std::string_view limites) {
+void signaler_hors_limites(const NcEnvironment& env, std::string_view quoi, double numero, std::string_view limites) {
     const std::string texte =
         fmt::format("{}{} : hors limites {}, ligne ignorée", quoi, format_general(numero, 15), limites);
-    Ecrire_Journal(app, texte, 2);
+    Ecrire_Journal(env.ctx, texte, 2);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -344,10 +344,10 @@ int classe_mouvement(std::int16_t code) {
     }
 }
 
-[[gnu::always_inline]] inline Couleur_Bloc couleur(const AppState& app, int classe) {
+[[gnu::always_inline]] inline Couleur_Bloc couleur(const NcEnvironment& env, int classe) {
     if (classe < 0) return {};
     const auto c = static_cast<Couleur_Ligne>(classe);
-    return {c, couleur_de_classe(app.reglages_machine, c)};
+    return {c, couleur_de_classe(env.reglages_machine, c)};
 }
 
 // A dialect code as it is compared with the upper-case block text; an empty code takes the
@@ -418,45 +418,45 @@ double Valeur_Mot(const Variables_NC& variables, std::string_view texte, std::st
     return valeur_apres(variables, texte.substr(p + adresse.size()));
 }
 
-void Rafraichir_Noms_Machine(AppState& app, Lecteur_ISO& lecteur, const Position_Programme& position,
+void Rafraichir_Noms_Machine(const NcEnvironment& env, Lecteur_ISO& lecteur, const Position_Programme& position,
                              const Position_Auxiliaire& auxiliaire) {
     const Etat_Modal& e = lecteur.Etat;
     const Bloc_ISO& b = lecteur.Bloc;
-    Definir_Nom(app, "X", position.X);
-    Definir_Nom(app, "Y", position.Y);
-    Definir_Nom(app, "Z", position.Z);
-    Definir_Nom(app, "A", position.A);
-    Definir_Nom(app, "B", position.B);
-    Definir_Nom(app, "C", position.C);
-    Definir_Nom(app, "U", auxiliaire.U);
-    Definir_Nom(app, "V", auxiliaire.V);
-    Definir_Nom(app, "W", auxiliaire.W);
+    Definir_Nom(env.ctx, env.variables, "X", position.X);
+    Definir_Nom(env.ctx, env.variables, "Y", position.Y);
+    Definir_Nom(env.ctx, env.variables, "Z", position.Z);
+    Definir_Nom(env.ctx, env.variables, "A", position.A);
+    Definir_Nom(env.ctx, env.variables, "B", position.B);
+    Definir_Nom(env.ctx, env.variables, "C", position.C);
+    Definir_Nom(env.ctx, env.variables, "U", auxiliaire.U);
+    Definir_Nom(env.ctx, env.variables, "V", auxiliaire.V);
+    Definir_Nom(env.ctx, env.variables, "W", auxiliaire.W);
 
     // Machine axis values by the name of the axis; magazine axes have no program address.
-    const Definition_Machine& m = app.machine;
+    const Definition_Machine& m = env.machine;
     const int dernier_axe = std::min<int>(m.NB_axe, static_cast<int>(m.Elements.size()) - 1);
     for (const char* lettre : {"X", "Y", "Z", "A", "B", "C", "U", "V", "W"}) {
         for (int i = 1; i <= dernier_axe; ++i) {
             const Element_Machine& el = m.Elements[static_cast<std::size_t>(i)];
             if (el.Type_axe == kAxeAuxiliaireMagasin || el.Nom != lettre) continue;
-            Definir_Nom(app, std::string(lettre) + "M", el.Valeur);
+            Definir_Nom(env.ctx, env.variables, std::string(lettre) + "M", el.Valeur);
             break;
         }
     }
 
-    Definir_Nom(app, "TCUR", e.tool_current);
-    Definir_Nom(app, "TCHANGE", e.tool_next);
-    Definir_Nom(app, "F", lire_nombre(b.F));
-    Definir_Nom(app, "S", b.S);
-    Definir_Nom(app, "I", lecteur.Derniers_IJK.X);
-    Definir_Nom(app, "J", lecteur.Derniers_IJK.Y);
-    Definir_Nom(app, "K", lecteur.Derniers_IJK.Z);
-    Definir_Nom(app, "CX", lecteur.Point_Clique.X);
-    Definir_Nom(app, "CY", lecteur.Point_Clique.Y);
-    Definir_Nom(app, "CZ", lecteur.Point_Clique.Z);
-    Definir_Nom(app, "TOOLI", lecteur.Axe_Outil.X);
-    Definir_Nom(app, "TOOLJ", lecteur.Axe_Outil.Y);
-    Definir_Nom(app, "TOOLK", lecteur.Axe_Outil.Z);
+    Definir_Nom(env.ctx, env.variables, "TCUR", e.tool_current);
+    Definir_Nom(env.ctx, env.variables, "TCHANGE", e.tool_next);
+    Definir_Nom(env.ctx, env.variables, "F", lire_nombre(b.F));
+    Definir_Nom(env.ctx, env.variables, "S", b.S);
+    Definir_Nom(env.ctx, env.variables, "I", lecteur.Derniers_IJK.X);
+    Definir_Nom(env.ctx, env.variables, "J", lecteur.Derniers_IJK.Y);
+    Definir_Nom(env.ctx, env.variables, "K", lecteur.Derniers_IJK.Z);
+    Definir_Nom(env.ctx, env.variables, "CX", lecteur.Point_Clique.X);
+    Definir_Nom(env.ctx, env.variables, "CY", lecteur.Point_Clique.Y);
+    Definir_Nom(env.ctx, env.variables, "CZ", lecteur.Point_Clique.Z);
+    Definir_Nom(env.ctx, env.variables, "TOOLI", lecteur.Axe_Outil.X);
+    Definir_Nom(env.ctx, env.variables, "TOOLJ", lecteur.Axe_Outil.Y);
+    Definir_Nom(env.ctx, env.variables, "TOOLK", lecteur.Axe_Outil.Z);
 
     if (m.PositionMagasin != 0) {
         // A tool number without a place reads as the magazine origin.
@@ -468,12 +468,12 @@ void Rafraichir_Noms_Machine(AppState& app, Lecteur_ISO& lecteur, const Position
         };
         const Vecteur3D courant = place(e.tool_current);
         const Vecteur3D suivant = place(e.tool_next);
-        Definir_Nom(app, "TOX", courant.X);
-        Definir_Nom(app, "TOY", courant.Y);
-        Definir_Nom(app, "TOZ", courant.Z);
-        Definir_Nom(app, "TNX", suivant.X);
-        Definir_Nom(app, "TNY", suivant.Y);
-        Definir_Nom(app, "TNZ", suivant.Z);
+        Definir_Nom(env.ctx, env.variables, "TOX", courant.X);
+        Definir_Nom(env.ctx, env.variables, "TOY", courant.Y);
+        Definir_Nom(env.ctx, env.variables, "TOZ", courant.Z);
+        Definir_Nom(env.ctx, env.variables, "TNX", suivant.X);
+        Definir_Nom(env.ctx, env.variables, "TNY", suivant.Y);
+        Definir_Nom(env.ctx, env.variables, "TNZ", suivant.Z);
     }
 }
 
@@ -481,7 +481,7 @@ void Rafraichir_Noms_Machine(AppState& app, Lecteur_ISO& lecteur, const Position
 // Reading a block
 // ---------------------------------------------------------------------------------------------
 
-Couleur_Bloc Lire_Bloc(AppState& app, Lecteur_ISO& lecteur, std::string_view texte,
+Couleur_Bloc Lire_Bloc(const NcEnvironment& env, Lecteur_ISO& lecteur, std::string_view texte,
                        const Position_Programme& position, const Position_Auxiliaire& auxiliaire) {
     Bloc_ISO& b = lecteur.Bloc;
     Etat_Modal& e = lecteur.Etat;
@@ -498,14 +498,14 @@ Couleur_Bloc Lire_Bloc(AppState& app, Lecteur_ISO& lecteur, std::string_view tex
     e.relative_this_block = false;
 
     const Texte_Indexe t(texte);
-    const Reglages_CodeIso& dialecte = app.reglages_machine.CodeIso;
+    const Reglages_CodeIso& dialecte = env.reglages_machine.CodeIso;
     int classe = kSansClasse;
 
     // 2. A program-number line applies its G words only.
     std::string tampon;
     if (t.contient(code_dialecte(dialecte.Code_NumProg, "%", tampon))) {
-        balayer_codes_g(app, lecteur, t, classe);
-        return couleur(app, classe >= 0 ? classe : COULEUR_NUM_PROG);
+        balayer_codes_g(env, lecteur, t, classe);
+        return couleur(env, classe >= 0 ? classe : COULEUR_NUM_PROG);
     }
 
     // 3. Block number: an N in the first two places ("/N10" skips the block-delete mark); the body
@@ -524,7 +524,7 @@ Couleur_Bloc Lire_Bloc(AppState& app, Lecteur_ISO& lecteur, std::string_view tex
     const std::string_view commentaire = code_dialecte(dialecte.Code_Commentaire_Debut, "(", tampon);
     if (commence_par(texte, "(") || commence_par(corps, "(") || commence_par(texte, commentaire) ||
         commence_par(corps, commentaire) || t.contient("MSG(") || commence_par(corps, ";"))
-        return couleur(app, COULEUR_COMMENTAIRE);
+        return couleur(env, COULEUR_COMMENTAIRE);
 
     // 5. "$P": record the current position in the list named after the last "P".
     if (t.contient("$P")) {
@@ -533,8 +533,8 @@ Couleur_Bloc Lire_Bloc(AppState& app, Lecteur_ISO& lecteur, std::string_view tex
         if (n && *n >= 0 && *n < kNbListesPoints)
             enregistrer_point(lecteur.Listes_Points[static_cast<std::size_t>(*n)], position, auxiliaire);
         else
-            signaler_hors_limites(app, "$P", numero, "0..100");
-        return couleur(app, COULEUR_VARIABLE_POINT);
+            signaler_hors_limites(env, "$P", numero, "0..100");
+        return couleur(env, COULEUR_VARIABLE_POINT);
     }
 
     // 6. "$#": #n = the expression after the last "=", or a point average.
@@ -542,22 +542,22 @@ Couleur_Bloc Lire_Bloc(AppState& app, Lecteur_ISO& lecteur, std::string_view tex
         const double numero = nombre_apres(texte, texte.rfind('#') + 1);
         const auto n = entier_arrondi<int>(numero);
         if (!n || *n < 0 || *n >= kNbVariablesDiese) {
-            signaler_hors_limites(app, MyLoadResString(app, 1680), numero, "#0..#100");
-            return couleur(app, COULEUR_AFFECTATION_VARIABLE);
+            signaler_hors_limites(env, MyLoadResString(env.ctx, 1680), numero, "#0..#100");
+            return couleur(env, COULEUR_AFFECTATION_VARIABLE);
         }
         const std::string_view expression = apres_dernier(texte, '=');
         double valeur = 0.0;
         if (expression.find('P') != npos) {
             valeur = moyenne_points(lecteur, expression);
         } else {
-            Rafraichir_Noms_Machine(app, lecteur, position, auxiliaire);
-            valeur = Evaluer_Expression(app, expression);
+            Rafraichir_Noms_Machine(env, lecteur, position, auxiliaire);
+            valeur = Evaluer_Expression(env.ctx, env.variables, expression);
         }
-        Affecter_Diese(app.variables, *n, valeur);
-        Ecrire_Journal(app, fmt::format("{}{}={}", MyLoadResString(app, 1680), *n, format_general(valeur, 15)), 0);
+        Affecter_Diese(env.variables, *n, valeur);
+        Ecrire_Journal(env.ctx, fmt::format("{}{}={}", MyLoadResString(env.ctx, 1680), *n, format_general(valeur, 15)), 0);
         b.Indice_Variable = static_cast<std::int16_t>(*n);
         b.Type_Affectation = Affectation::Diese;
-        return couleur(app, COULEUR_AFFECTATION_VARIABLE);
+        return couleur(env, COULEUR_AFFECTATION_VARIABLE);
     }
 
     // 7. "$L": Ln = the expression after the last "=", n after the first "L".
@@ -565,16 +565,16 @@ Couleur_Bloc Lire_Bloc(AppState& app, Lecteur_ISO& lecteur, std::string_view tex
         const double numero = nombre_apres(texte, t.premier('L') + 1);
         const auto n = entier_arrondi<int>(numero);
         if (!n || *n < 0 || *n >= kNbVariablesL) {
-            signaler_hors_limites(app, MyLoadResString(app, 1681), numero, "L0..L1124");
-            return couleur(app, COULEUR_AFFECTATION_VARIABLE_L);
+            signaler_hors_limites(env, MyLoadResString(env.ctx, 1681), numero, "L0..L1124");
+            return couleur(env, COULEUR_AFFECTATION_VARIABLE_L);
         }
-        Rafraichir_Noms_Machine(app, lecteur, position, auxiliaire);
-        const double valeur = Evaluer_Expression(app, apres_dernier(texte, '='));
-        Affecter_L(app.variables, *n, valeur);
-        Ecrire_Journal(app, fmt::format("{}{}={}", MyLoadResString(app, 1681), *n, format_general(valeur, 15)), 0);
+        Rafraichir_Noms_Machine(env, lecteur, position, auxiliaire);
+        const double valeur = Evaluer_Expression(env.ctx, env.variables, apres_dernier(texte, '='));
+        Affecter_L(env.variables, *n, valeur);
+        Ecrire_Journal(env.ctx, fmt::format("{}{}={}", MyLoadResString(env.ctx, 1681), *n, format_general(valeur, 15)), 0);
         b.Indice_Variable = static_cast<std::int16_t>(-*n);
         b.Type_Affectation = Affectation::L;
-        return couleur(app, COULEUR_AFFECTATION_VARIABLE_L);
+        return couleur(env, COULEUR_AFFECTATION_VARIABLE_L);
     }
 
     // 8. T: the digits before the point give the tool, those after it the next tool (T5.12: 5 and
@@ -646,7 +646,7 @@ Couleur_Bloc Lire_Bloc(AppState& app, Lecteur_ISO& lecteur, std::string_view tex
 
     if (mots_lus) {
         // 11. G words.
-        balayer_codes_g(app, lecteur, t, classe);
+        balayer_codes_g(env, lecteur, t, classe);
 
         // 12. "CIP": three-point arc; its letters are not addresses, so reading goes on after it.
         std::size_t debut = 0;
@@ -665,7 +665,7 @@ Couleur_Bloc Lire_Bloc(AppState& app, Lecteur_ISO& lecteur, std::string_view tex
             classe = COULEUR_RTCP_OFF;
         } else {
             // 14. Address words, each at its first occurrence.
-            const Variables_NC& vars = app.variables;
+            const Variables_NC& vars = env.variables;
             // Reads the word of `adresse` into `valeur` when the address is there.
             auto mot = [&](std::string_view adresse, bool& present, auto& valeur) {
                 const std::size_t p = t.chercher(adresse, debut);
@@ -740,12 +740,12 @@ Couleur_Bloc Lire_Bloc(AppState& app, Lecteur_ISO& lecteur, std::string_view tex
         }
     }
     if (presents.G) {
-        if (e.subprogram_code == 77) return couleur(app, COULEUR_G77);
-        if (e.subprogram_code == 79) return couleur(app, COULEUR_G79);
-        if (e.origin_code == 53 || e.origin_code == 59) return couleur(app, COULEUR_G59);
-        if (e.origin_code == 54) return couleur(app, COULEUR_G54);
-        if (e.rtcp_request == 150) return couleur(app, COULEUR_RTCP_ON);
-        if (e.rtcp_request == 151) return couleur(app, COULEUR_RTCP_OFF);
+        if (e.subprogram_code == 77) return couleur(env, COULEUR_G77);
+        if (e.subprogram_code == 79) return couleur(env, COULEUR_G79);
+        if (e.origin_code == 53 || e.origin_code == 59) return couleur(env, COULEUR_G59);
+        if (e.origin_code == 54) return couleur(env, COULEUR_G54);
+        if (e.rtcp_request == 150) return couleur(env, COULEUR_RTCP_ON);
+        if (e.rtcp_request == 151) return couleur(env, COULEUR_RTCP_OFF);
     }
     if (!presents.G && !presents.motion_g && presents.axis_word) {
         // Bare coordinates repeat the modal motion.
@@ -756,7 +756,7 @@ Couleur_Bloc Lire_Bloc(AppState& app, Lecteur_ISO& lecteur, std::string_view tex
     }
     // A line the rules leave without a colour but with an M word takes the colour of its M code.
     if (classe < 0 && presents.M) classe = classe_code_m(b.M);
-    return couleur(app, classe);
+    return couleur(env, classe);
 }
 
 }  // namespace kestrel

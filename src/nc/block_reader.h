@@ -10,12 +10,25 @@
 #include <string>
 #include <string_view>
 
+#include "machine/definition_machine.h"
 #include "nc/bloc_iso.h"
 #include "nc/variables.h"
 
 namespace kestrel {
 
-struct AppState;
+struct Context;
+
+// What the block reader works with beside its own state (Lecteur_ISO): the context it reports
+// through, the variables and names it reads and assigns, the machine whose axis values and
+// magazine places the names give, the dialect and line colours of its file, and whether the
+// working unit of the settings is the inch.
+struct NcEnvironment {
+    Context& ctx;
+    Variables_NC& variables;
+    const Definition_Machine& machine;
+    const MachineFileSettings& reglages_machine;
+    bool unite_pouces = false;
+};
 
 // The block text of a raw line, written into `bloc` (its capacity is reused):
 //  1. carriage returns and line feeds removed (anywhere in the line), tabs become spaces;
@@ -59,7 +72,7 @@ double Valeur_Mot(const Variables_NC& variables, std::string_view texte, std::st
 //  - T, F, S and M count only when the word after the first such letter is a number; a T, S or M
 //    value that does not fit its field (T and M 16 bits, S 32 bits) is ignored like a non-number,
 //    an N that does not fit reads 0, and a G code beyond the integer range is an unknown code.
-Couleur_Bloc Lire_Bloc(AppState& app, Lecteur_ISO& lecteur, std::string_view texte,
+Couleur_Bloc Lire_Bloc(const NcEnvironment& env, Lecteur_ISO& lecteur, std::string_view texte,
                        const Position_Programme& position, const Position_Auxiliaire& auxiliaire);
 
 // Refreshes the evaluator names that a "$#" expression may read from the machine state: X Y Z A B
@@ -67,7 +80,7 @@ Couleur_Bloc Lire_Bloc(AppState& app, Lecteur_ISO& lecteur, std::string_view tex
 // skipped), TCUR TCHANGE, F S, I J K (last programmed), CX CY CZ, TOOLI TOOLJ TOOLK, and with a
 // tool magazine TOX TOY TOZ, TNX TNY TNZ (magazine place of the current / next tool plus the
 // magazine origin).
-void Rafraichir_Noms_Machine(AppState& app, Lecteur_ISO& lecteur, const Position_Programme& position,
+void Rafraichir_Noms_Machine(const NcEnvironment& env, Lecteur_ISO& lecteur, const Position_Programme& position,
                              const Position_Auxiliaire& auxiliaire);
 
 }  // namespace kestrel

@@ -19,7 +19,8 @@
 
 #include <fmt/format.h>
 
-#include "session/app_state.h"
+#include "base/context.h"
+#include "nc/variables.h"
 #include "base/catalogue.h"
 #include "base/error.h"
 #include "base/error_box.h"
@@ -47,13 +48,13 @@ std::string extrait(std::string_view texte) {
     return std::string(texte.substr(0, n)) + "...";
 }
 
-void signaler(AppState& app, std::string texte) {
+void signaler(Context& ctx, std::string texte) {
     MessageBoxRequest box;
     box.title = kTitreEvaluation;
     box.text = std::move(texte);
     box.icon = MessageIcon::Warning;
     box.buttons = MessageButtons::Ok;
-    app.ui().message(box);
+    ctx.ui().message(box);
 }
 
 std::string texte_profondeur() {
@@ -94,7 +95,8 @@ double reste_entier(double a, double b) {
 
 class LecteurExpression {
 public:
-    LecteurExpression(AppState& app, std::string texte) : app_(app), t_(std::move(texte)) {}
+    LecteurExpression(Context& ctx, Variables_NC& variables, std::string texte)
+        : ctx_(ctx), variables_(variables), t_(std::move(texte)) {}
 
     double lire() {
         double v = 0.0;
@@ -169,7 +171,7 @@ private:
                 const double argument = groupe(profondeur);
                 return fonction(nom, argument);
             }
-            if (const Vars* item = app_.variables.Table_Noms.Item(nom)) return item->Valeur;
+            if (const Vars* item = variables_.Table_Noms.Item(nom)) return item->Valeur;
             message("Variable '" + extrait(nom) + "' inconnue");
             return 0.0;
         }
@@ -222,7 +224,7 @@ private:
                 return est("acos", "ACOS") ? arc_cos(x) : arc_sin(x);
             } catch (const std::domain_error& e) {
                 if (compter_message())
-                    afficher_erreur(app_, ProcedureKind::Function, "Evaluer_Expression", "Evaluateur", 5, e.what());
+                    afficher_erreur(ctx_, ProcedureKind::Function, "Evaluer_Expression", "Evaluateur", 5, e.what());
                 return 0.0;
             }
         }
@@ -233,15 +235,16 @@ private:
     // Whether the next box may be shown; past the limit, one last box says so.
     bool compter_message() {
         ++messages_;
-        if (messages_ == kMessagesMaxi + 1) signaler(app_, "Trop d'erreurs dans l'expression : les suivantes ne sont pas affichées");
+        if (messages_ == kMessagesMaxi + 1) signaler(ctx_, "Trop d'erreurs dans l'expression : les suivantes ne sont pas affichées");
         return messages_ <= kMessagesMaxi;
     }
 
     void message(std::string texte) {
-        if (compter_message()) signaler(app_, std::move(texte));
+        if (compter_message()) signaler(ctx_, std::move(texte));
     }
 
-    AppState& app_;
+    Context& ctx_;
+    Variables_NC& variables_;
     std::string t_;
     std::size_t pos_ = 0;
     int messages_ = 0;
@@ -271,7 +274,8 @@ std::string texte_valeur_sequence(double valeur) {
 
 class LecteurSequence {
 public:
-    LecteurSequence(AppState& app, std::string_view texte) : app_(app), src_(texte) {}
+    LecteurSequence(Context& ctx, Variables_NC& variables, std::string_view texte)
+        : ctx_(ctx), variables_(variables), src_(texte) {}
 
     float lire() { return niveau(0); }
 
@@ -324,7 +328,7 @@ private:
         }
         // Each variable is written once per reading: a line repeating a large value stays fast.
         auto [it, nouveau] = textes_l_.try_emplace(static_cast<int>(numero));
-        if (nouveau) it->second = texte_valeur_sequence(app_.variables.L[static_cast<std::size_t>(numero)]);
+        if (nouveau) it->second = texte_valeur_sequence(variables_.L[static_cast<std::size_t>(numero)]);
         sub_ = it->second;
     }
 
@@ -360,7 +364,7 @@ private:
     // After "(": the inner level and its ")"; a group still open at the end of the text closes there.
     float groupe(int profondeur) {
         if (profondeur >= kProfondeurExpressionMaxi) {
-            signaler(app_, texte_profondeur());
+            signaler(ctx_, texte_profondeur());
             erreur_ = true;
             return 0.0f;
         }
@@ -442,7 +446,8 @@ private:
         }
     }
 
-    AppState& app_;
+    Context& ctx_;
+    Variables_NC& variables_;
     std::string_view src_;
     std::size_t i_ = 0;  // position in src_
     std::string sub_;    // the L value being read, and the position in it
@@ -453,36 +458,36 @@ private:
 
 }  // namespace
 
-double Evaluer_Expression(AppState& app, std::string_view texte) {
+double Evaluer_Expression(Context& ctx, Variables_NC& variables, std::string_view texte) {
     std::string sans_espaces;
     sans_espaces.reserve(texte.size());
     for (const char c : texte)
         if (c != ' ') sans_espaces += c;
-    const double v = LecteurExpression(app, std::move(sans_espaces)).lire();
+    const double v = LecteurExpression(ctx, variables, std::move(sans_espaces)).lire();
     return v == 0.0 ? 0.0 : v;  // no "-0"
 }
 
-void Definir_Nom(AppState& app, std::string_view nom, double valeur) {
+void Definir_Nom(Context& ctx, Variables_NC& variables, std::string_view nom, double valeur) {
     bool valide = !nom.empty() && est_lettre(nom.front());
     for (const char c : nom)
         if (!est_lettre(c) && !est_chiffre(c)) valide = false;
-    if (!valide) signaler(app, "'" + extrait(nom) + "' n'est pas un nom de variable valide");
+    if (!valide) signaler(ctx, "'" + extrait(nom) + "' n'est pas un nom de variable valide");
 
-    if (Vars* item = app.variables.Table_Noms.Item(nom))
+    if (Vars* item = variables.Table_Noms.Item(nom))
         item->Valeur = valeur;
     else
-        app.variables.Table_Noms.Add(nom, valeur);
+        variables.Table_Noms.Add(nom, valeur);
 }
 
-bool Evaluer_Condition(AppState& app, std::string_view texte) {
+bool Evaluer_Condition(Context& ctx, Variables_NC& variables, std::string_view texte) {
     static constexpr std::string_view kOperateurs[] = {"<>", "<=", ">=", "=", "<", ">"};
     for (const std::string_view op : kOperateurs) {
         const std::size_t p = texte.find(op);
         if (p == std::string_view::npos) continue;
-        const double gauche = Evaluer_Expression(app, trim(texte.substr(0, p)));
-        const double droite = Evaluer_Expression(app, trim(texte.substr(p + op.size())));
-        Ecrire_Journal(app,
-                       MyLoadResString(app, 1524) + format_general(gauche, 15) + std::string(op) +
+        const double gauche = Evaluer_Expression(ctx, variables, trim(texte.substr(0, p)));
+        const double droite = Evaluer_Expression(ctx, variables, trim(texte.substr(p + op.size())));
+        Ecrire_Journal(ctx,
+                       MyLoadResString(ctx, 1524) + format_general(gauche, 15) + std::string(op) +
                            format_general(droite, 15),
                        1);
         if (op == "<>") return gauche != droite;
@@ -494,11 +499,13 @@ bool Evaluer_Condition(AppState& app, std::string_view texte) {
     }
     // No comparison: the sequence evaluator, true above 0. The log shows a left 0, no operator
     // and a right 0.
-    const float v = Evaluer_Sequence(app, texte);
-    Ecrire_Journal(app, MyLoadResString(app, 1524) + "00", 1);
+    const float v = Evaluer_Sequence(ctx, variables, texte);
+    Ecrire_Journal(ctx, MyLoadResString(ctx, 1524) + "00", 1);
     return v > 0.0f;
 }
 
-float Evaluer_Sequence(AppState& app, std::string_view texte) { return LecteurSequence(app, texte).lire(); }
+float Evaluer_Sequence(Context& ctx, Variables_NC& variables, std::string_view texte) {
+    return LecteurSequence(ctx, variables, texte).lire();
+}
 
 }  // namespace kestrel

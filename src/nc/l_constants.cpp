@@ -4,7 +4,6 @@
 #include <string>
 #include <system_error>
 
-#include "session/app_state.h"
 #include "base/file_io.h"
 #include "base/number_text.h"
 #include "nc/variables.h"
@@ -19,14 +18,14 @@ constexpr const char* kNomFichier = "L.CFG";
 
 }  // namespace
 
-fs::path chemin_constantes_l(const AppState& app) {
+fs::path chemin_constantes_l(const fs::path& fichier_programme, const fs::path& repertoire_machine) {
     fs::path du_programme;
-    if (!app.fichier_programme.empty()) {
-        du_programme = app.fichier_programme.parent_path() / kNomFichier;
+    if (!fichier_programme.empty()) {
+        du_programme = fichier_programme.parent_path() / kNomFichier;
         std::error_code ec;
         if (fs::is_regular_file(du_programme, ec)) return du_programme;
     }
-    if (!app.repertoire_machine.empty()) return app.repertoire_machine / kNomFichier;
+    if (!repertoire_machine.empty()) return repertoire_machine / kNomFichier;
     return du_programme;
 }
 
@@ -54,25 +53,23 @@ int Lire_Texte_Constantes_L(Variables_NC& variables, std::string_view texte) {
     return lues;
 }
 
-std::string Lire_Constantes_L(AppState& app) {
-    const fs::path chemin = chemin_constantes_l(app);
+std::string Lire_Constantes_L(Variables_NC& variables, const fs::path& chemin) {
     if (chemin.empty()) return {};
     try {
         const std::string texte = read_text_file(chemin, kTailleConstantesLMaxi);
-        Lire_Texte_Constantes_L(app.variables, texte);
+        Lire_Texte_Constantes_L(variables, texte);
         return chemin.string();
     } catch (const std::exception&) {
         return {};
     }
 }
 
-bool Ecrire_Constantes_L(AppState& app) {
-    const fs::path chemin = chemin_constantes_l(app);
+bool Ecrire_Constantes_L(const Variables_NC& variables, const fs::path& chemin) {
     if (chemin.empty()) return false;
     try {
         std::string texte = "\n[Constante]\n";
         for (int n = 1; n < kNbVariablesL; ++n) {
-            const double v = app.variables.L[static_cast<std::size_t>(n)];
+            const double v = variables.L[static_cast<std::size_t>(n)];
             if (v == 0.0 || !std::isfinite(v)) continue;
             texte += kCle;
             texte += std::to_string(n);

@@ -8,7 +8,6 @@
 
 namespace kestrel {
 
-struct AppState;
 struct Variables_NC;
 
 // An L.CFG larger than this is refused (a full file of 1124 constants is about 40 KB).
@@ -17,11 +16,13 @@ inline constexpr std::size_t kTailleConstantesLMaxi = std::size_t{1} << 20;
 // L.CFG beside the loaded program file; when that file does not exist, L.CFG in the machine
 // folder. With no machine folder it stays beside the program file, and with neither known the
 // path is empty.
-std::filesystem::path chemin_constantes_l(const AppState& app);
+std::filesystem::path chemin_constantes_l(const std::filesystem::path& fichier_programme,
+                                          const std::filesystem::path& repertoire_machine);
 
-// M20: reads every "ValeurConstante=<n><TAB><value>" line into Ln (at 32-bit precision) and its name
-// in Table_Noms. Returns the path read, or an empty text when it could not be read.
-std::string Lire_Constantes_L(AppState& app);
+// M20: reads every "ValeurConstante=<n><TAB><value>" line of the file `chemin` into Ln (at 32-bit
+// precision) and its name in Table_Noms. Returns the path read, or an empty text when it could not
+// be read (the caller records the M20 file error).
+std::string Lire_Constantes_L(Variables_NC& variables, const std::filesystem::path& chemin);
 
 // The reading of M20 on a text already in memory. A line counts when it holds "ValeurConstante=",
 // a whole number 0..1124 after it and a tab followed by the value (both by the leading-number
@@ -29,9 +30,9 @@ std::string Lire_Constantes_L(AppState& app);
 // variables set.
 int Lire_Texte_Constantes_L(Variables_NC& variables, std::string_view texte);
 
-// M21: replaces the file with an empty line, "[Constante]", and one line per non-zero L1..L1124
+// M21: replaces the file `chemin` with an empty line, "[Constante]", and one line per non-zero L1..L1124
 // ("ValeurConstante=7<TAB>1.500000"), Windows-1252 with CR LF, atomically. An infinite or NaN value
 // has no such text and is left out. Returns false when the file could not be written; never throws.
-bool Ecrire_Constantes_L(AppState& app);
+bool Ecrire_Constantes_L(const Variables_NC& variables, const std::filesystem::path& chemin);
 
 }  // namespace kestrel

@@ -2,15 +2,22 @@
 
 #include <cstdlib>
 
+#include "view/camera.h"
+
 namespace kestrel {
 
-AppState::AppState() : ui_(&silent_) {
-    Initialiser_Variables(variables);
-    home = default_kestrel_home();
-    settings_file = settings_file_path();
-}
+AppState::AppState() : home(default_kestrel_home()), settings_file(settings_file_path()) {}
 
-AppState::AppState(UiPort& ui_port) : AppState() { ui_ = &ui_port; }
+AppState::AppState(UiPort& ui_port)
+    : SimulationState(ui_port), home(default_kestrel_home()), settings_file(settings_file_path()) {}
+
+Bilan_Chargement Charger_Machine(AppState& app, int numero, const std::filesystem::path& dossier_machine,
+                                 const std::filesystem::path& fichier_machine, const Options_Chargement& options) {
+    Bilan_Chargement bilan =
+        Charger_Machine(static_cast<SimulationState&>(app), numero, dossier_machine, fichier_machine, options);
+    Appliquer_Vue(app.vue, app.reglages_machine.Camera);
+    return bilan;
+}
 
 std::filesystem::path default_kestrel_home() {
     if (const char* h = std::getenv("KESTREL_HOME"); h && *h) return h;
@@ -20,15 +27,5 @@ std::filesystem::path default_kestrel_home() {
     return std::filesystem::path(".") / "kestrel";
 }
 
-std::filesystem::path settings_file_path() {
-    std::filesystem::path dir;
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
-        dir = x;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        dir = std::filesystem::path(home) / ".config";
-    else
-        dir = ".";
-    return dir / "kestrel" / "settings.ini";
-}
 
 }  // namespace kestrel

@@ -319,7 +319,7 @@ Resultat_Projet Charger_Projet(AppState& app, const fs::path& fichier) {
         lu |= lire(l.reel(kKestrel, "AxeOrigineZ"), o.Z);
         lu |= lire(l.simple(kKestrel, "AxeRotation"), angle);
         if (!lu) return;
-        Placer_Piece(app, p, o, angle);
+        Placer_Piece(app.workpiece_environment(), p, o, angle);
         origine_piece = {{o, angle}};
     });
 
@@ -411,10 +411,10 @@ Resultat_Projet Charger_Projet(AppState& app, const fs::path& fichier) {
         const auto rouge = l.simple(kPiece, "Couleur_Piece_Rouge");
         const auto vert = l.simple(kPiece, "Couleur_Piece_Vert");
         const auto bleu = l.simple(kPiece, "Couleur_Piece_Bleu");
-        if (!Load_Piece(app, p, *f, app.programme.Origine_Programme)) return;
+        if (!Load_Piece(app.workpiece_environment(), p, *f, app.programme.Origine_Programme)) return;
         resultat.Piece_Chargee = true;
         // A load places the workpiece at the program origin; the project keeps its own origin.
-        if (origine_piece) Placer_Piece(app, p, origine_piece->first, origine_piece->second);
+        if (origine_piece) Placer_Piece(app.workpiece_environment(), p, origine_piece->first, origine_piece->second);
         const auto composante = [](const std::optional<float>& c, float& cible) {
             if (c) cible = std::clamp(*c, 0.0f, 1.0f);
         };

@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "session/app_state.h"
+#include "simulation/simulation_state.h"
 #include "base/catalogue.h"
 #include "base/error_box.h"
 #include "base/message_log.h"
@@ -27,7 +27,6 @@
 #include "simulation/driver.h"
 #include "simulation/deplacement.h"
 #include "toollib/lecture_xml.h"
-#include "view/camera.h"
 
 namespace kestrel {
 namespace fs = std::filesystem;
@@ -73,7 +72,7 @@ fs::path composant_sans_casse(const fs::path& dossier, std::string_view nom) {
 // Mounting tool 1 on a multi-spindle machine, without the tool-change macro: the place must exist
 // and hold a tool; the set length L becomes the current tool length and the programmed Z drops
 // by L, as a direct tool change does.
-void monter_premier_outil(AppState& app) {
+void monter_premier_outil(SimulationState& app) {
     const Bibliotheque_Outils& lib = app.bibliotheque;
     Definition_Machine& m = app.machine;
     if (lib.NB_Tset < 1 || lib.Tsets.size() < 2) {
@@ -124,7 +123,7 @@ Curseur curseur_axe(const Element_Machine& e, double facteur_unite) {
     return c;
 }
 
-Description_Panneau_Axes Decrire_Panneau_Axes(const AppState& app, const Definition_Machine& m, double facteur_unite) {
+Description_Panneau_Axes Decrire_Panneau_Axes(const SimulationState& app, const Definition_Machine& m, double facteur_unite) {
     Description_Panneau_Axes p;
     p.Titre = MyLoadResString(app, 2) + " - " + m.Nom;
 
@@ -168,7 +167,7 @@ std::optional<fs::path> chemin_maillage(const fs::path& dossier, std::string_vie
     return chemin;
 }
 
-Bilan_Maillage Lire_Maillage_Machine(AppState& app, const fs::path& dossier, std::string_view fichier,
+Bilan_Maillage Lire_Maillage_Machine(SimulationState& app, const fs::path& dossier, std::string_view fichier,
                                      Maillage& maillage, std::string_view element) {
     Bilan_Maillage b;
     b.Fichier = std::string(fichier);
@@ -232,7 +231,7 @@ bool Bilan_Chargement::maillage_en_defaut() const {
 
 // The start line is executed as a program line (the driver's Executer_Ligne, no redraw): moves,
 // tool calls, origin shifts, macros and everything else it holds take effect.
-Bilan_Position_Origine Executer_Position_Origine(AppState& app) {
+Bilan_Position_Origine Executer_Position_Origine(SimulationState& app) {
     Bilan_Position_Origine b;
     const Definition_Machine& m = app.machine;
     if (trim(Normaliser_Bloc(m.Position_Origine)).empty()) return b;
@@ -251,7 +250,7 @@ Bilan_Position_Origine Executer_Position_Origine(AppState& app) {
 
 // --- The load ---
 
-Bilan_Chargement Charger_Machine(AppState& app, int numero, const fs::path& dossier_machine,
+Bilan_Chargement Charger_Machine(SimulationState& app, int numero, const fs::path& dossier_machine,
                                  const fs::path& fichier_machine, const Options_Chargement& options) {
     Bilan_Chargement bilan;
     Definition_Machine& m = app.machine;
@@ -271,8 +270,6 @@ Bilan_Chargement Charger_Machine(AppState& app, int numero, const fs::path& doss
     std::error_code ec;
     bilan.Definition_Existe = fs::is_regular_file(fichier_machine, ec);
     Lire_Definition_Machine(app, fichier_machine, m, app.reglages_machine, options.ecrire_version);
-    // The machine's base view becomes the camera.
-    Appliquer_Vue(app.vue, app.reglages_machine.Camera);
     app.fichier_machine = fichier_machine;
     app.repertoire_machine = dossier_machine;
     std::string progression = MyLoadResString(app, 1801) + " " + m.Nom;
@@ -299,7 +296,7 @@ Bilan_Chargement Charger_Machine(AppState& app, int numero, const fs::path& doss
         e.Boites.clear();
         if (e.TesteCollision != 0) {
             try {
-                Decomposer_Maillage(app, e.Maillage, e.Boites, e.Nom, m.Niveau_Decomposition);
+                Decomposer_Maillage(app, app.stats_maillage, e.Maillage, e.Boites, e.Nom, m.Niveau_Decomposition);
             } catch (const std::exception& x) {
                 e.Boites.clear();
                 afficher_erreur(app, ProcedureKind::Subroutine, "Charger_Machine", kModule, 0, x.what());
@@ -370,7 +367,7 @@ Bilan_Chargement Charger_Machine(AppState& app, int numero, const fs::path& doss
     // way every later move of the workpiece builds it (origin, then angle in element 0's frame),
     // so a workpiece already loaded keeps its origin on the new machine.
     app.piece.Vecteur = Axe_Piece(m);
-    Placer_Piece(app, app.piece);
+    Placer_Piece(app.workpiece_environment(), app.piece);
 
     // 11. The start position.
     // The panel again: the axis values of the start position, in the program unit the reader

@@ -4,7 +4,7 @@
 // read, the magazine laid out, the axis panel described for the main window, and the machine
 // brought to its start position.
 //
-// A load also sets up what lives beside the machine in the AppState: the axis panel, the program
+// A load also sets up what lives beside the machine in the SimulationState: the axis panel, the program
 // state and block reader it resets, the workpiece it re-seats, the current machine number.
 
 #include <cstdint>
@@ -23,7 +23,7 @@
 
 namespace kestrel {
 
-struct AppState;
+struct SimulationState;
 
 // --- The axis panel of the main window ---
 
@@ -70,7 +70,7 @@ struct Description_Panneau_Axes {
 Curseur curseur_axe(const Element_Machine& e, double facteur_unite);
 
 // The panel of a machine as it stands (values from the elements' current Valeur).
-Description_Panneau_Axes Decrire_Panneau_Axes(const AppState& app, const Definition_Machine& machine,
+Description_Panneau_Axes Decrire_Panneau_Axes(const SimulationState& app, const Definition_Machine& machine,
                                               double facteur_unite);
 
 // --- Load result ---
@@ -127,7 +127,7 @@ std::optional<std::filesystem::path> chemin_maillage(const std::filesystem::path
 
 // Reads an element's mesh (ASCII or binary STL) into `maillage` (emptied first); a refused name is
 // logged (kind 3) and not read, a missing file is logged by the STL reader.
-Bilan_Maillage Lire_Maillage_Machine(AppState& app, const std::filesystem::path& dossier, std::string_view fichier,
+Bilan_Maillage Lire_Maillage_Machine(SimulationState& app, const std::filesystem::path& dossier, std::string_view fichier,
                                      Maillage& maillage, std::string_view element);
 
 // The magazine places 0..NB_outil in the magazine's frame: a straight rack (Type_axe 0) puts place 1
@@ -137,13 +137,14 @@ Bilan_Maillage Lire_Maillage_Machine(AppState& app, const std::filesystem::path&
 std::vector<Vecteur3D> Calculer_Emplacements_Magasin(const Definition_Machine& machine);
 
 // Runs the machine's Position_Origine line at load as a program line (Executer_Ligne).
-Bilan_Position_Origine Executer_Position_Origine(AppState& app);
+Bilan_Position_Origine Executer_Position_Origine(SimulationState& app);
 
 // Loads a machine completely, replacing the current one in `app` (machine, display settings, tool
-// library, paths, axis panel, program state). `numero` is the machine's place in the machine list.
+// library, paths, axis panel, program state); the session's overload (session/app_state.h) also
+// makes the machine's base view the camera. `numero` is the machine's place in the machine list.
 // A mesh that cannot be read leaves its element without one and the load goes on; the result
 // tells what was found. The load lets the window run after each element.
-Bilan_Chargement Charger_Machine(AppState& app, int numero,
+Bilan_Chargement Charger_Machine(SimulationState& app, int numero,
                                  const std::filesystem::path& dossier_machine,
                                  const std::filesystem::path& fichier_machine, const Options_Chargement& options = {});
 

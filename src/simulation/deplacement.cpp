@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "session/app_state.h"
+#include "simulation/simulation_state.h"
 #include "base/catalogue.h"
 #include "base/error_box.h"
 #include "base/message_log.h"
@@ -58,7 +58,7 @@ struct Trajet {
 // --- Movement time ---
 
 // The feed of the current block in mm/min (degrees/min for rotary-only moves).
-double avance_mm_min(const AppState& app) {
+double avance_mm_min(const SimulationState& app) {
     if (app.lecteur.Etat.motion_code == 0) return kAvanceRapide;
     const double f = lire_nombre(app.lecteur.Bloc.F) * app.lecteur.Facteur_Unite;
     return (std::isfinite(f) && f > 0.0) ? f : kAvanceRapide;
@@ -73,7 +73,7 @@ double longueur_trajet(const Position_Programme& a, const Position_Programme& b)
                      std::fabs(static_cast<double>(b.C) - a.C)});
 }
 
-void ajouter_temps(AppState& app, double longueur) {
+void ajouter_temps(SimulationState& app, double longueur) {
     if (!(longueur > 0.0) || !std::isfinite(longueur)) return;
     app.programme.Rapport.Temps_Deplacement += static_cast<float>(longueur / avance_mm_min(app) * 60.0);
 }
@@ -82,19 +82,19 @@ void ajouter_temps(AppState& app, double longueur) {
 
 // Places the machine at `v`, records a path point when asked, runs the collision test when asked.
 // True on a collision.
-bool faire_pas(AppState& app, const Valeurs_Axes& v, bool point, const CouleurRVB& couleur, bool collisions) {
+bool faire_pas(SimulationState& app, const Valeurs_Axes& v, bool point, const CouleurRVB& couleur, bool collisions) {
     Placer_Elements(app.machine, v, app.cinematique);
     if (point) Enregistrer_Point_Parcours(app, couleur);
-    return collisions && Tester_Collisions(app, app.collision);
+    return collisions && Tester_Collisions(app, app.machine, app.cinematique, app.collision);
 }
 
-void signaler_collision(AppState& app) {
+void signaler_collision(SimulationState& app) {
     Ecrire_Journal(app, MyLoadResString(app, 1616), journal(TypeJournal::Erreur));
     app.programme.Voyant = kVoyantEchec;
 }
 
 // The step count asked for, or computed when the caller asks for it (below 2).
-int pas_du_deplacement(const AppState& app, const Valeurs_Axes& cible, std::int16_t& nb_pas) {
+int pas_du_deplacement(const SimulationState& app, const Valeurs_Axes& cible, std::int16_t& nb_pas) {
     const int n = nb_pas >= 2 ? static_cast<int>(nb_pas) : Nombre_Pas(app, cible, app.programme.Pas_Simulation);
     nb_pas = static_cast<std::int16_t>(n);
     return n;
@@ -102,7 +102,7 @@ int pas_du_deplacement(const AppState& app, const Valeurs_Axes& cible, std::int1
 
 }  // namespace
 
-void Afficher_Axes(AppState& app) {
+void Afficher_Axes(SimulationState& app) {
     const Definition_Machine& m = app.machine;
     const double f = (std::isfinite(app.lecteur.Facteur_Unite) && app.lecteur.Facteur_Unite != 0.0)
                          ? app.lecteur.Facteur_Unite
@@ -120,20 +120,20 @@ namespace {
 // After a move: the tool axis the evaluator's names read, and the axis fields. The names
 // themselves are refreshed where an expression reads them ("$#" and "$L" lines, G79 conditions),
 // not after every move.
-void apres_deplacement(AppState& app) {
+void apres_deplacement(SimulationState& app) {
     app.lecteur.Axe_Outil = app.cinematique.Axe_Outil;
     Afficher_Axes(app);
 }
 
 // The X Y Z of the driven point in program coordinates.
-void suivre_point_pilote(const AppState& app, Position_Programme& p) {
+void suivre_point_pilote(const SimulationState& app, Position_Programme& p) {
     const Vecteur3D q = machine_vers_programme(app.programme.Origine_Programme, app.cinematique.Point_Pilote);
     p.X = q.X;
     p.Y = q.Y;
     p.Z = q.Z;
 }
 
-void effacer_coordonnees_machine(AppState& app) {
+void effacer_coordonnees_machine(SimulationState& app) {
     app.cinematique.Coordonnees_Machine = false;
     app.lecteur.Etat.machine_coordinates = false;
 }
@@ -167,7 +167,7 @@ bool borner_aux_courses(const Definition_Machine& m, Valeurs_Axes& v, Position_P
 }
 
 // The end of every move: one turn of the window system.
-int terminer(AppState& app, int resultat) {
+int terminer(SimulationState& app, int resultat) {
     app.ui().yield();
     return resultat;
 }
@@ -190,7 +190,7 @@ bool fini(const Vecteur3D& v) { return std::isfinite(v.X) && std::isfinite(v.Y) 
 
 Vecteur3D xyz(const Position_Programme& p) { return {p.X, p.Y, p.Z}; }
 
-void erreur_arc(AppState& app, int numero, std::string_view description) {
+void erreur_arc(SimulationState& app, int numero, std::string_view description) {
     afficher_erreur(app, ProcedureKind::Subroutine, "Execute_Deplacement_Circulaire", kModule, numero, description);
 }
 
@@ -203,11 +203,11 @@ bool Axe_Angulaire(int type) {
            type == kAxeAuxiliaireRotation;
 }
 
-CouleurRVB Couleur_Parcours(const AppState& app, Couleur_Ligne classe) {
+CouleurRVB Couleur_Parcours(const SimulationState& app, Couleur_Ligne classe) {
     return couleur_depuis_entier(couleur_de_classe(app.reglages_machine, classe));
 }
 
-void Enregistrer_Point_Parcours(AppState& app, const CouleurRVB& couleur) {
+void Enregistrer_Point_Parcours(SimulationState& app, const CouleurRVB& couleur) {
     Etat_Programme& p = app.programme;
     if (p.Parcours_Outil.size() >= p.record_limits.path_points) {
         if (p.path_points_dropped++ == 0)
@@ -220,7 +220,7 @@ void Enregistrer_Point_Parcours(AppState& app, const CouleurRVB& couleur) {
         p.Parcours_Bout_Outil.push_back({app.cinematique.Bout_Outil, couleur});
 }
 
-int Nombre_Pas(const AppState& app, const Valeurs_Axes& cible, double pas) {
+int Nombre_Pas(const SimulationState& app, const Valeurs_Axes& cible, double pas) {
     if (!(pas > 0.0) || !std::isfinite(pas)) pas = 1.0;
     const Definition_Machine& m = app.machine;
     double plus_grand = 0.0;
@@ -232,7 +232,7 @@ int Nombre_Pas(const AppState& app, const Valeurs_Axes& cible, double pas) {
     return std::clamp(static_cast<int>(plus_grand), 2, kPasMaxi);
 }
 
-bool Dans_Les_Courses(AppState& app, const Valeurs_Axes& v) {
+bool Dans_Les_Courses(SimulationState& app, const Valeurs_Axes& v) {
     const Definition_Machine& m = app.machine;
     for (int a = 1; a <= Nombre_Axes(m); ++a) {
         const Element_Machine& e = m.Elements[static_cast<std::size_t>(a)];
@@ -252,7 +252,7 @@ bool Dans_Les_Courses(AppState& app, const Valeurs_Axes& v) {
     return true;
 }
 
-int Deplacement_Lineaire(AppState& app, Position_Programme& cible, Position_Auxiliaire& auxiliaire, bool repaint,
+int Deplacement_Lineaire(SimulationState& app, Position_Programme& cible, Position_Auxiliaire& auxiliaire, bool repaint,
                          bool test_collisions, std::int16_t& nb_pas, bool parcours_exact, const CouleurRVB& couleur,
                          int mode_course) {
     Effacer_Collision(app, app.collision);
@@ -314,7 +314,7 @@ int Deplacement_Lineaire(AppState& app, Position_Programme& cible, Position_Auxi
     return terminer(app, resultat);
 }
 
-int Deplacement_Machine(AppState& app, const Bloc_ISO& bloc, bool repaint, bool test_collisions,
+int Deplacement_Machine(SimulationState& app, const Bloc_ISO& bloc, bool repaint, bool test_collisions,
                         std::int16_t& nb_pas, bool parcours_exact) {
     Effacer_Collision(app, app.collision);
     Definition_Machine& m = app.machine;
@@ -379,7 +379,7 @@ int Deplacement_Machine(AppState& app, const Bloc_ISO& bloc, bool repaint, bool 
     return terminer(app, resultat);
 }
 
-int Cycle_Palpage(AppState& app, Position_Programme& cible, Position_Auxiliaire& auxiliaire, bool repaint,
+int Cycle_Palpage(SimulationState& app, Position_Programme& cible, Position_Auxiliaire& auxiliaire, bool repaint,
                   std::int16_t& nb_pas, bool parcours) {
     Effacer_Collision(app, app.collision);
     Definition_Machine& m = app.machine;
@@ -440,7 +440,7 @@ int Cycle_Palpage(AppState& app, Position_Programme& cible, Position_Auxiliaire&
             const double tk = t0 + k * pas / 10.0;
             trajet.point(tk, p, a);
             Placer_Elements(m, Calculer_Axes(m, app.cinematique, prog.Origine_Programme, p, a), app.cinematique);
-            if (Confirmer_Contact(app, app.collision)) {
+            if (Confirmer_Contact(app, app.machine, app.cinematique, app.collision)) {
                 t = t0 + (k - 1) * pas / 10.0;
                 break;
             }
@@ -457,7 +457,7 @@ int Cycle_Palpage(AppState& app, Position_Programme& cible, Position_Auxiliaire&
     return finir(kDeplacementContact);
 }
 
-Cercle Preparer_Cercle(AppState& app, int code, const Position_Programme& cible, const Position_Programme& depart,
+Cercle Preparer_Cercle(SimulationState& app, int code, const Position_Programme& cible, const Position_Programme& depart,
                        const Vecteur3D& ijk, double rayon) {
     Cercle c;
     const double d = code == 2 ? -1.0 : 1.0;
@@ -501,7 +501,7 @@ Cercle Preparer_Cercle(AppState& app, int code, const Position_Programme& cible,
     return c;
 }
 
-Cercle Preparer_Cercle_Trois_Points(AppState& app, const Position_Programme& cible, const Position_Programme& depart,
+Cercle Preparer_Cercle_Trois_Points(SimulationState& app, const Position_Programme& cible, const Position_Programme& depart,
                                     const Vecteur3D& intermediaire) {
     Cercle c;
     const Vecteur3D a = xyz(depart);
@@ -528,7 +528,7 @@ Cercle Preparer_Cercle_Trois_Points(AppState& app, const Position_Programme& cib
     return c;
 }
 
-int Execute_Deplacement_Circulaire(AppState& app, bool repaint, bool test_collisions, const Position_Programme& cible,
+int Execute_Deplacement_Circulaire(SimulationState& app, bool repaint, bool test_collisions, const Position_Programme& cible,
                                    const Position_Programme& depart, const Position_Auxiliaire& auxiliaire,
                                    const Cercle& cercle, int code) {
     Effacer_Collision(app, app.collision);

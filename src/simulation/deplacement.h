@@ -29,7 +29,7 @@
 
 namespace kestrel {
 
-struct AppState;
+struct SimulationState;
 
 // How a linear move treats the travel limits.
 enum Mode_Course : int {
@@ -52,13 +52,13 @@ inline constexpr int kPasMaxi = 32767;
 // The number of steps of a move from the current axis values to `cible`: max(2, the largest over
 // the axes of round-half-even(|cible - current| / pas)), at most kPasMaxi. A step length that is
 // not above 0 (or not finite) counts as 1.
-int Nombre_Pas(const AppState& app, const Valeurs_Axes& cible, double pas);
+int Nombre_Pas(const SimulationState& app, const Valeurs_Axes& cible, double pas);
 
 // The travel test of target axis values: true when every axis (1 .. NB_axe, at most kNbAxesMaxi)
 // lies within Mini_axe .. Maxi_axe as a 32-bit float. Otherwise the first axis outside is logged
 // in three lines (messages 1610 + number + 1611, kind 3; 1612 name 1613 minimum 1614 maximum;
 // 1615 requested value "# ###.###") and the answer is false.
-bool Dans_Les_Courses(AppState& app, const Valeurs_Axes& valeurs);
+bool Dans_Les_Courses(SimulationState& app, const Valeurs_Axes& valeurs);
 
 // A linear move to `cible` / `auxiliaire` (program coordinates, mm and degrees), step length
 // Pas_Simulation. Each step interpolates X..W linearly, computes the axis values, places the
@@ -70,7 +70,7 @@ bool Dans_Les_Courses(AppState& app, const Valeurs_Axes& valeurs);
 // current position, programme.Position, is set the same); unchanged when the move was refused.
 // `nb_pas` (1, or any value below 2, on entry: computed) holds the number of steps used. A path
 // point is recorded at the end when the path display is on, refused move included.
-int Deplacement_Lineaire(AppState& app, Position_Programme& cible, Position_Auxiliaire& auxiliaire, bool repaint,
+int Deplacement_Lineaire(SimulationState& app, Position_Programme& cible, Position_Auxiliaire& auxiliaire, bool repaint,
                          bool test_collisions, std::int16_t& nb_pas, bool parcours_exact, const CouleurRVB& couleur,
                          int mode_course);
 
@@ -80,7 +80,7 @@ int Deplacement_Lineaire(AppState& app, Position_Programme& cible, Position_Auxi
 // coordinates, A, B, C, U, V, W the block's values (the current ones for words not in the block;
 // after a collision, the part of the way made), and the machine-coordinates flags (the
 // kinematics' and the reader's) are cleared. Results 0 and 1.
-int Deplacement_Machine(AppState& app, const Bloc_ISO& bloc, bool repaint, bool test_collisions,
+int Deplacement_Machine(SimulationState& app, const Bloc_ISO& bloc, bool repaint, bool test_collisions,
                         std::int16_t& nb_pas, bool parcours_exact);
 
 // G24: a measuring move that stops before the first contact. Light 0; a target outside the travel
@@ -93,7 +93,7 @@ int Deplacement_Machine(AppState& app, const Bloc_ISO& bloc, bool repaint, bool 
 // 3. A contact found only at the target counts the same. Without contact: the target (with RTCP on,
 // X Y Z the driven point in program coordinates), light 1 when `repaint`, result 0. The
 // machine-coordinates flags are cleared.
-int Cycle_Palpage(AppState& app, Position_Programme& cible, Position_Auxiliaire& auxiliaire, bool repaint,
+int Cycle_Palpage(SimulationState& app, Position_Programme& cible, Position_Auxiliaire& auxiliaire, bool repaint,
                   std::int16_t& nb_pas, bool parcours);
 
 // An arc as the circular move takes it.
@@ -116,14 +116,14 @@ struct Cercle {
 // I J K form: Type_G02G03 0 or 1 ("IJK Absolu"): I J K are the centre, its coordinate along the
 // plane axis taken from the target; otherwise the centre is start + (I, J, K). `ijk` and `rayon`
 // are in millimetres.
-Cercle Preparer_Cercle(AppState& app, int code, const Position_Programme& cible, const Position_Programme& depart,
+Cercle Preparer_Cercle(SimulationState& app, int code, const Position_Programme& cible, const Position_Programme& depart,
                        const Vecteur3D& ijk, double rayon);
 
 // G23 / CIP: the circle through start, intermediate point and target; the normal makes the turn
 // from start through the intermediate point to the target counter-clockwise. Points that are
 // identical or aligned show the box "ERROR Subroutine CircleThreePt in Module Circle" with
 // message 2026 and give Valide false.
-Cercle Preparer_Cercle_Trois_Points(AppState& app, const Position_Programme& cible, const Position_Programme& depart,
+Cercle Preparer_Cercle_Trois_Points(SimulationState& app, const Position_Programme& cible, const Position_Programme& depart,
                                     const Vecteur3D& intermediaire);
 
 // A circular move (code 2, 3 or 23: path colour COULEUR_G02, _G03, _G23) from `depart` to `cible`
@@ -139,21 +139,21 @@ Cercle Preparer_Cercle_Trois_Points(AppState& app, const Position_Programme& cib
 // and tests collisions when asked (result 1, " Collision", light 2). The current position follows
 // each step made. A computation that cannot be made shows the error box of
 // Execute_Deplacement_Circulaire and returns kDeplacementErreurCalcul without moving.
-int Execute_Deplacement_Circulaire(AppState& app, bool repaint, bool test_collisions, const Position_Programme& cible,
+int Execute_Deplacement_Circulaire(SimulationState& app, bool repaint, bool test_collisions, const Position_Programme& cible,
                                    const Position_Programme& depart, const Position_Auxiliaire& auxiliaire,
                                    const Cercle& cercle, int code);
 
 // Records a path point (the driven point, and the tool tip when asked) in `couleur`.
-void Enregistrer_Point_Parcours(AppState& app, const CouleurRVB& couleur);
+void Enregistrer_Point_Parcours(SimulationState& app, const CouleurRVB& couleur);
 
 // Kinds whose value is an angle (shown as it is, whatever the unit): 1, 3, 4, 6.
 bool Axe_Angulaire(int type);
 
 // The axis fields of the main window (panneau_axes) from the axis values: rotary kinds as they
 // are, lengths in the program unit.
-void Afficher_Axes(AppState& app);
+void Afficher_Axes(SimulationState& app);
 
 // The path colour of a colour key of the machine's [COULEUR] section.
-CouleurRVB Couleur_Parcours(const AppState& app, Couleur_Ligne classe);
+CouleurRVB Couleur_Parcours(const SimulationState& app, Couleur_Ligne classe);
 
 }  // namespace kestrel

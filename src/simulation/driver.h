@@ -4,7 +4,7 @@
 // program text, and the analysis made when a program is loaded.
 //
 // Everything runs on the caller's thread. Long loops let the window run (UiPort::yield) after
-// every line and stop at the next line once AppState::Demande_Arret is set.
+// every line and stop at the next line once SimulationState::Demande_Arret is set.
 
 #include <cstdint>
 #include <filesystem>
@@ -16,7 +16,7 @@
 
 namespace kestrel {
 
-struct AppState;
+struct SimulationState;
 
 // What one executed line gives back.
 struct Resultat_Ligne {
@@ -33,48 +33,48 @@ inline constexpr long kLignesMacroMaxi = 1000000;
 
 // Executes one program line. `numero_ligne` is the line's index in the program text (from 0), or
 // -1 when the line does not come from it (macros, sub-program files).
-Resultat_Ligne Executer_Ligne(AppState& app, std::string_view ligne, std::int32_t numero_ligne, bool repaint);
+Resultat_Ligne Executer_Ligne(SimulationState& app, std::string_view ligne, std::int32_t numero_ligne, bool repaint);
 
 // Appends an event to the run's events, with the tool, both origins and the current position, and
 // gives it back. Past kMaxRunEvents the event is counted (events_dropped, logged once) and none is
 // given back.
-Evenement* Enregistrer_Evenement(AppState& app, int type, std::string texte, const Vecteur3D& cible,
+Evenement* Enregistrer_Evenement(SimulationState& app, int type, std::string texte, const Vecteur3D& cible,
                                  std::string_view ligne, bool dans_g77 = false, int repetition = 0,
                                  std::string_view ligne_g77 = {});
 
 // Appends a tool call to Liste_Outils_Utilises; past kMaxToolCalls it is counted
 // (tool_calls_dropped, logged once) and false is returned.
-bool Enregistrer_Appel_Outil(AppState& app, Outil_Utilise appel);
+bool Enregistrer_Appel_Outil(SimulationState& app, Outil_Utilise appel);
 
 // After a run: one log line for each list that reached its limit, with the count left out.
-void Journal_Elements_Non_Conserves(AppState& app);
+void Journal_Elements_Non_Conserves(SimulationState& app);
 
 // Changes to tool `outil` (0 unmounts), through the machine's M06.TXT macro when it has one.
-bool Changer_Outil(AppState& app, int outil);
+bool Changer_Outil(SimulationState& app, int outil);
 
 // The display text of a tool call: "T3 - (name)", or "T9" and message 1619 for a tool beyond the
 // machine's tool list.
-std::string Texte_Appel_Outil(const AppState& app, int outil);
+std::string Texte_Appel_Outil(const SimulationState& app, int outil);
 
 class Texte_Programme;
 
 // Reads a program, sub-program or macro file into `texte`; a file that cannot be read is logged
 // (kind 3) and gives false.
-bool Lire_Fichier_Programme(AppState& app, const std::filesystem::path& chemin, Texte_Programme& texte);
+bool Lire_Fichier_Programme(SimulationState& app, const std::filesystem::path& chemin, Texte_Programme& texte);
 // Whether running one more nested file would pass kProfondeurSousProgrammesMaxi; logged (kind 3).
-bool Profondeur_Depassee(AppState& app, const std::filesystem::path& chemin);
+bool Profondeur_Depassee(SimulationState& app, const std::filesystem::path& chemin);
 
 // Runs the lines of a file in order. False when the file does not exist (logged).
-bool Executer_Fichier(AppState& app, const std::filesystem::path& chemin, bool arret_collision, bool repaint);
+bool Executer_Fichier(SimulationState& app, const std::filesystem::path& chemin, bool arret_collision, bool repaint);
 
 // Reads a program file through: the N-line table, the tools called, the zone covered. `pour_chargement`
 // (a program load) empties the events, the tool calls and the point lists afterwards; the menu's
 // analysis keeps them. False when the file is missing or empty.
-bool Analyser_Programme(AppState& app, const std::filesystem::path& chemin, bool pour_chargement);
+bool Analyser_Programme(SimulationState& app, const std::filesystem::path& chemin, bool pour_chargement);
 
 // Loads a program file into the program text and resets what a new program resets. False when the
 // file cannot be read (logged); an empty path does nothing.
-bool Load_ISO(AppState& app, const std::filesystem::path& chemin);
+bool Load_ISO(SimulationState& app, const std::filesystem::path& chemin);
 
 // Why a run ended.
 enum class Fin_Execution {
@@ -99,20 +99,20 @@ struct Bilan_Execution {
 // Runs the program text from the caret (from the start when the caret is at the end), line by
 // line, until its end, a program end, a stop, a breakpoint, or an error the stop switches react to.
 // `premiere_exemptee`: the first line's breakpoint does not stop the run (a continued run).
-Bilan_Execution Executer_Programme(AppState& app, bool premiere_exemptee = false);
+Bilan_Execution Executer_Programme(SimulationState& app, bool premiere_exemptee = false);
 
 // "Simulation_richtext_debut": everything a run records is emptied, the variables reset, the
 // text back to black, and the program runs from its first line.
-Bilan_Execution Executer_Depuis_Debut(AppState& app);
+Bilan_Execution Executer_Depuis_Debut(SimulationState& app);
 
 // "ExecuteSuivant": resumes after the caret line, whose breakpoint is passed over.
-Bilan_Execution Continuer_Execution(AppState& app);
+Bilan_Execution Continuer_Execution(SimulationState& app);
 
 // One line at the caret ("Simulation_richtext_suivante"); the caret moves after it.
-Resultat_Ligne Executer_Ligne_Suivante(AppState& app);
+Resultat_Ligne Executer_Ligne_Suivante(SimulationState& app);
 
 // Empties the events, the tool calls, the path lists, resets the # and L variables and the point
 // lists (a run from the start, "RAZ_Position").
-void Remettre_A_Zero_Execution(AppState& app);
+void Remettre_A_Zero_Execution(SimulationState& app);
 
 }  // namespace kestrel

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "session/app_state.h"
+#include "simulation/simulation_state.h"
 #include "base/catalogue.h"
 #include "base/message_log.h"
 #include "base/file_names.h"
@@ -35,17 +35,17 @@ constexpr std::int32_t kRouge = 255;
 
 Vecteur3D vers_vecteur(const Position_Programme& p) { return {p.X, p.Y, p.Z}; }
 
-std::int32_t couleur_classe(const AppState& app, Couleur_Ligne classe) {
+std::int32_t couleur_classe(const SimulationState& app, Couleur_Ligne classe) {
     return couleur_de_classe(app.reglages_machine, classe);
 }
 
 // Records an event and the code its line gives.
-void evenement(AppState& app, int type, int code, std::string texte, const Vecteur3D& cible, std::string_view ligne) {
+void evenement(SimulationState& app, int type, int code, std::string texte, const Vecteur3D& cible, std::string_view ligne) {
     if (Evenement* e = Enregistrer_Evenement(app, type, std::move(texte), cible, ligne))
         e->Code = static_cast<std::int16_t>(code);
 }
 
-void journal_interruption(AppState& app) { Ecrire_Journal(app, MyLoadResString(app, 1641), kAvertissement); }
+void journal_interruption(SimulationState& app) { Ecrire_Journal(app, MyLoadResString(app, 1641), kAvertissement); }
 
 // The messages of a failed move, by motion: collision, limit, other.
 struct Messages_Mouvement {
@@ -65,7 +65,7 @@ Messages_Mouvement messages_mouvement(int motion) {
 }
 
 // A failed move becomes an event carrying the move's result as its type, and a code.
-int evenement_echec(AppState& app, int motion, int resultat, const Cible& cible, std::string_view ligne) {
+int evenement_echec(SimulationState& app, int motion, int resultat, const Cible& cible, std::string_view ligne) {
     const Messages_Mouvement m = messages_mouvement(motion);
     int message = m.autre, code = kCodeErreurDeplacement;
     if (resultat == kDeplacementCollision) {
@@ -82,7 +82,7 @@ int evenement_echec(AppState& app, int motion, int resultat, const Cible& cible,
 
 // G54 / G59: the programmed X, Y, Z of the block become the program origin (and the workpiece
 // origin with Mode_G59).
-void changer_origine(AppState& app) {
+void changer_origine(SimulationState& app) {
     Etat_Programme& p = app.programme;
     const Bloc_ISO& b = app.lecteur.Bloc;
     const double f = app.lecteur.Facteur_Unite;
@@ -96,7 +96,7 @@ void changer_origine(AppState& app) {
         if (b.Presents.X) po.X = o.X;
         if (b.Presents.Y) po.Y = o.Y;
         if (b.Presents.Z) po.Z = o.Z;
-        Placer_Piece(app, app.piece, po, app.piece.Valeur);
+        Placer_Piece(app.workpiece_environment(), app.piece, po, app.piece.Valeur);
     }
 }
 
@@ -115,7 +115,7 @@ std::optional<double> nombre_apres(std::string_view texte, char lettre, std::siz
 // A sub-program call nested deeper than kProfondeurSousProgrammesMaxi (a file or a range that
 // calls itself) is refused with an error event, and the whole run stops: the calls above it would
 // otherwise go on calling again, as many times over as each repeats.
-Resultat_Ligne refuser_imbrication(AppState& app, std::string_view texte, const std::string& appel) {
+Resultat_Ligne refuser_imbrication(SimulationState& app, std::string_view texte, const std::string& appel) {
     Etat_Programme& p = app.programme;
     const std::string message = fmt::format("{} : appel refusé, plus de {} sous-programmes imbriqués (appel récursif ?)",
                                             appel, kProfondeurSousProgrammesMaxi);
@@ -126,7 +126,7 @@ Resultat_Ligne refuser_imbrication(AppState& app, std::string_view texte, const 
     return {kRouge, kCodeErreurDeplacement, false};
 }
 
-Resultat_Ligne sous_programme_fichier(AppState& app, std::string_view texte, std::int32_t couleur) {
+Resultat_Ligne sous_programme_fichier(SimulationState& app, std::string_view texte, std::int32_t couleur) {
     Etat_Programme& p = app.programme;
     Resultat_Ligne r{couleur, kCodeRien, false};
     const std::size_t g = texte.find("G77");
@@ -163,7 +163,7 @@ Resultat_Ligne sous_programme_fichier(AppState& app, std::string_view texte, std
     return r;
 }
 
-Resultat_Ligne sous_programme_boucle(AppState& app, std::string_view texte, std::int32_t couleur) {
+Resultat_Ligne sous_programme_boucle(SimulationState& app, std::string_view texte, std::int32_t couleur) {
     Etat_Programme& p = app.programme;
     const std::string ligne_g77(texte);
     const std::size_t g = texte.find("G77");
@@ -196,7 +196,7 @@ Resultat_Ligne sous_programme_boucle(AppState& app, std::string_view texte, std:
     // Every way out of the repetitions restores the flag and the depth.
     app.ui().sub_program_window(true);
     struct Sortie {
-        AppState& app;
+        SimulationState& app;
         bool dans_g77;
         ~Sortie() {
             app.programme.Dans_G77 = dans_g77;
@@ -250,7 +250,7 @@ Resultat_Ligne sous_programme_boucle(AppState& app, std::string_view texte, std:
 
 // --- G79 ---
 
-Resultat_Ligne saut_conditionnel(AppState& app, std::string_view texte, std::int32_t couleur) {
+Resultat_Ligne saut_conditionnel(SimulationState& app, std::string_view texte, std::int32_t couleur) {
     Etat_Programme& p = app.programme;
     app.lecteur.Etat.subprogram_code = 0;
     // The target: the number after the last N that follows the first G, in the text before the
@@ -267,8 +267,8 @@ Resultat_Ligne saut_conditionnel(AppState& app, std::string_view texte, std::int
     bool vrai = true;
     const std::size_t o = texte.find('['), f = texte.rfind(']');
     if (o != std::string_view::npos && f != std::string_view::npos && f > o) {
-        Rafraichir_Noms_Machine(app, app.lecteur, p.Position, p.Auxiliaire);
-        vrai = Evaluer_Condition(app, texte.substr(o + 1, f - o - 1));
+        Rafraichir_Noms_Machine(app.nc_environment(), app.lecteur, p.Position, p.Auxiliaire);
+        vrai = Evaluer_Condition(app, app.variables, texte.substr(o + 1, f - o - 1));
     }
     if (app.Demande_Arret) {
         journal_interruption(app);
@@ -302,7 +302,7 @@ Resultat_Ligne saut_conditionnel(AppState& app, std::string_view texte, std::int
 
 // --- Tool calls ---
 
-Resultat_Ligne appel_outil(AppState& app, int outil, std::string_view ligne, std::int32_t numero_ligne,
+Resultat_Ligne appel_outil(SimulationState& app, int outil, std::string_view ligne, std::int32_t numero_ligne,
                            std::int32_t couleur, bool par_m06) {
     Enregistrer_Appel_Outil(
         app, {Texte_Appel_Outil(app, outil), static_cast<std::int16_t>(outil), std::string(ligne), numero_ligne + 1});
@@ -321,7 +321,7 @@ Resultat_Ligne appel_outil(AppState& app, int outil, std::string_view ligne, std
 
 // --- Moves ---
 
-Resultat_Ligne mouvement_lineaire(AppState& app, int motion, Cible& cible, std::string_view ligne,
+Resultat_Ligne mouvement_lineaire(SimulationState& app, int motion, Cible& cible, std::string_view ligne,
                                   std::int32_t couleur, bool repaint) {
     Etat_Programme& p = app.programme;
     std::int16_t nb_pas = 1;
@@ -333,7 +333,7 @@ Resultat_Ligne mouvement_lineaire(AppState& app, int motion, Cible& cible, std::
     return {kRouge, evenement_echec(app, motion, r, cible, ligne), false};
 }
 
-Resultat_Ligne mouvement_circulaire(AppState& app, int motion, Cible& cible, std::string_view ligne,
+Resultat_Ligne mouvement_circulaire(SimulationState& app, int motion, Cible& cible, std::string_view ligne,
                                     std::int32_t couleur, bool repaint) {
     Etat_Programme& p = app.programme;
     const Lecteur_ISO& l = app.lecteur;
@@ -349,7 +349,7 @@ Resultat_Ligne mouvement_circulaire(AppState& app, int motion, Cible& cible, std
     return {couleur, evenement_echec(app, motion, r, cible, ligne), false};
 }
 
-Resultat_Ligne mouvement_machine(AppState& app, Cible& cible, std::string_view ligne, std::int32_t couleur,
+Resultat_Ligne mouvement_machine(SimulationState& app, Cible& cible, std::string_view ligne, std::int32_t couleur,
                                  bool repaint) {
     Etat_Programme& p = app.programme;
     std::int16_t nb_pas = 1;
@@ -364,7 +364,7 @@ Resultat_Ligne mouvement_machine(AppState& app, Cible& cible, std::string_view l
     return {kRouge, evenement_echec(app, 52, r, cible, ligne), false};
 }
 
-Resultat_Ligne mouvement_butee(AppState& app, Cible& cible, std::string_view ligne, bool repaint) {
+Resultat_Ligne mouvement_butee(SimulationState& app, Cible& cible, std::string_view ligne, bool repaint) {
     Etat_Programme& p = app.programme;
     std::int16_t nb_pas = 1;
     const int r = Deplacement_Lineaire(app, cible.position, cible.auxiliaire, repaint,
@@ -387,7 +387,7 @@ Resultat_Ligne mouvement_butee(AppState& app, Cible& cible, std::string_view lig
     }
 }
 
-Resultat_Ligne mouvement_palpage(AppState& app, Cible& cible, std::string_view ligne, bool repaint) {
+Resultat_Ligne mouvement_palpage(SimulationState& app, Cible& cible, std::string_view ligne, bool repaint) {
     Etat_Programme& p = app.programme;
     const Position_Programme depart = p.Position;
     const Position_Auxiliaire depart_aux = p.Auxiliaire;
@@ -440,7 +440,7 @@ Resultat_Ligne mouvement_palpage(AppState& app, Cible& cible, std::string_view l
 }
 
 // G150 / G151: RTCP on or off, and the move that makes the programmed position follow.
-Resultat_Ligne changer_rtcp(AppState& app, bool actif, std::int32_t couleur) {
+Resultat_Ligne changer_rtcp(SimulationState& app, bool actif, std::int32_t couleur) {
     Etat_Programme& p = app.programme;
     app.lecteur.Etat.rtcp_request = 0;
     app.cinematique.RTCP = actif;
@@ -458,7 +458,7 @@ Resultat_Ligne changer_rtcp(AppState& app, bool actif, std::int32_t couleur) {
 
 }  // namespace
 
-Evenement* Enregistrer_Evenement(AppState& app, int type, std::string texte, const Vecteur3D& cible,
+Evenement* Enregistrer_Evenement(SimulationState& app, int type, std::string texte, const Vecteur3D& cible,
                                  std::string_view ligne, bool dans_g77, int repetition, std::string_view ligne_g77) {
     Etat_Programme& p = app.programme;
     if (p.Evenements.size() >= p.record_limits.events) {
@@ -485,7 +485,7 @@ Evenement* Enregistrer_Evenement(AppState& app, int type, std::string texte, con
     return &p.Evenements.back();
 }
 
-bool Enregistrer_Appel_Outil(AppState& app, Outil_Utilise appel) {
+bool Enregistrer_Appel_Outil(SimulationState& app, Outil_Utilise appel) {
     Etat_Programme& p = app.programme;
     if (p.Liste_Outils_Utilises.size() >= p.record_limits.tool_calls) {
         if (p.tool_calls_dropped++ == 0)
@@ -497,7 +497,7 @@ bool Enregistrer_Appel_Outil(AppState& app, Outil_Utilise appel) {
     return true;
 }
 
-Resultat_Ligne Executer_Ligne(AppState& app, std::string_view ligne, std::int32_t numero_ligne, bool repaint) {
+Resultat_Ligne Executer_Ligne(SimulationState& app, std::string_view ligne, std::int32_t numero_ligne, bool repaint) {
     Etat_Programme& p = app.programme;
     Lecteur_ISO& l = app.lecteur;
 
@@ -515,7 +515,7 @@ Resultat_Ligne Executer_Ligne(AppState& app, std::string_view ligne, std::int32_
     if (trim(texte).empty()) return {};
 
     // 2. Read.
-    const Couleur_Bloc cb = Lire_Bloc(app, l, texte, p.Position, p.Auxiliaire);
+    const Couleur_Bloc cb = Lire_Bloc(app.nc_environment(), l, texte, p.Position, p.Auxiliaire);
     const Bloc_ISO& b = l.Bloc;
     Etat_Modal& modal = l.Etat;
     const std::int32_t couleur = cb.couleur;
@@ -560,7 +560,7 @@ Resultat_Ligne Executer_Ligne(AppState& app, std::string_view ligne, std::int32_
             return {couleur_classe(app, m02 ? COULEUR_M02 : COULEUR_M30), kCodeRien, true};
         }
         case 20: {
-            const std::string chemin = Lire_Constantes_L(app);
+            const std::string chemin = Lire_Constantes_L(app.variables, chemin_constantes_l(app.fichier_programme, app.repertoire_machine));
             if (chemin.empty()) {
                 evenement(app, kEvenementFichier, kCodeErreurFichier, MyLoadResString(app, 1627),
                           vers_vecteur(cible.position), ligne);
@@ -571,7 +571,7 @@ Resultat_Ligne Executer_Ligne(AppState& app, std::string_view ligne, std::int32_
             return {couleur_classe(app, COULEUR_M20), kCodeAffectation, false};
         }
         case 21: {
-            if (!Ecrire_Constantes_L(app)) {
+            if (!Ecrire_Constantes_L(app.variables, chemin_constantes_l(app.fichier_programme, app.repertoire_machine))) {
                 evenement(app, kEvenementFichier, kCodeErreurFichier, MyLoadResString(app, 1628),
                           vers_vecteur(cible.position), ligne);
                 return {0, kCodeErreurFichier, false};

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "session/app_state.h"
+#include "simulation/simulation_state.h"
 #include "base/catalogue.h"
 #include "base/message_log.h"
 #include "base/file_names.h"
@@ -27,12 +27,12 @@ constexpr int kInformation = static_cast<int>(TypeJournal::Information);
 constexpr int kAvertissement = static_cast<int>(TypeJournal::Avertissement);
 constexpr int kErreur = static_cast<int>(TypeJournal::Erreur);
 
-double facteur(const AppState& app) {
+double facteur(const SimulationState& app) {
     const double f = app.lecteur.Facteur_Unite;
     return std::isfinite(f) && f != 0.0 ? f : 1.0;
 }
 
-bool sans_machine(AppState& app, int type) {
+bool sans_machine(SimulationState& app, int type) {
     if (app.machine_chargee) return false;
     Ecrire_Journal(app, MyLoadResString(app, 2012), type);
     return true;
@@ -40,30 +40,30 @@ bool sans_machine(AppState& app, int type) {
 
 // After a manual move: placement, the names of the evaluator, and the programmed X Y Z following
 // the driven point.
-void apres_mouvement(AppState& app) {
+void apres_mouvement(SimulationState& app) {
     Placer_Elements(app.machine, app.cinematique);
     const Vecteur3D q = machine_vers_programme(app.programme.Origine_Programme, app.cinematique.Point_Pilote);
     app.programme.Position.X = q.X;
     app.programme.Position.Y = q.Y;
     app.programme.Position.Z = q.Z;
-    Rafraichir_Noms_Machine(app, app.lecteur, app.programme.Position, app.programme.Auxiliaire);
+    Rafraichir_Noms_Machine(app.nc_environment(), app.lecteur, app.programme.Position, app.programme.Auxiliaire);
     Afficher_Axes(app);
 }
 
-int deplacement_manuel(AppState& app, Position_Programme cible, Position_Auxiliaire aux, Couleur_Ligne couleur) {
+int deplacement_manuel(SimulationState& app, Position_Programme cible, Position_Auxiliaire aux, Couleur_Ligne couleur) {
     Etat_Programme& p = app.programme;
     std::int16_t nb_pas = 1;
     return Deplacement_Lineaire(app, cible, aux, p.Repaint, app.collision.Test_Collision_Actif, nb_pas,
                                 p.Voir_Deplacement_Manuel, Couleur_Parcours(app, couleur), kCourseTestee);
 }
 
-void placer_origine_programme(AppState& app, const Vecteur3D& o, double angle) {
+void placer_origine_programme(SimulationState& app, const Vecteur3D& o, double angle) {
     Definir_Repere_Programme(app.programme.Origine_Programme, o, angle);
 }
 
 }  // namespace
 
-bool Execute_mouvement(AppState& app, bool sans_test_limites) {
+bool Execute_mouvement(SimulationState& app, bool sans_test_limites) {
     Definition_Machine& m = app.machine;
     Etat_Programme& p = app.programme;
     const int nb = Nombre_Axes(m);
@@ -100,7 +100,7 @@ bool Execute_mouvement(AppState& app, bool sans_test_limites) {
         app.ui().yield();
         Placer_Elements(m, v, app.cinematique);
         if (p.Repaint) app.ui().redraw();
-        if (app.collision.Test_Collision_Actif && Tester_Collisions(app, app.collision)) {
+        if (app.collision.Test_Collision_Actif && Tester_Collisions(app, app.machine, app.cinematique, app.collision)) {
             Ecrire_Journal(app, MyLoadResString(app, 2011), kErreur);
             app.ui().redraw();
             p.Voyant = kVoyantEchec;
@@ -113,7 +113,7 @@ bool Execute_mouvement(AppState& app, bool sans_test_limites) {
     return true;
 }
 
-bool Valider_Axe(AppState& app, int axe, double valeur) {
+bool Valider_Axe(SimulationState& app, int axe, double valeur) {
     if (!app.machine_chargee) return false;
     Definition_Machine& m = app.machine;
     Etat_Programme& p = app.programme;
@@ -158,7 +158,7 @@ bool Valider_Axe(AppState& app, int axe, double valeur) {
     return ok;
 }
 
-bool Aller_A(AppState& app, const Destination& d) {
+bool Aller_A(SimulationState& app, const Destination& d) {
     if (sans_machine(app, kAvertissement)) return false;
     Etat_Programme& p = app.programme;
     p.Valeurs_Precedentes = Valeurs_Courantes(app.machine);
@@ -171,7 +171,7 @@ bool Aller_A(AppState& app, const Destination& d) {
     return r == kDeplacementFait;
 }
 
-bool Atteindre_Position(AppState& app) {
+bool Atteindre_Position(SimulationState& app) {
     if (sans_machine(app, kAvertissement)) return false;
     Etat_Programme& p = app.programme;
     Position_Programme cible = p.Position;
@@ -185,7 +185,7 @@ bool Atteindre_Position(AppState& app) {
     return r == kDeplacementFait;
 }
 
-bool Annuler_Deplacement(AppState& app) {
+bool Annuler_Deplacement(SimulationState& app) {
     if (sans_machine(app, kNormal)) return false;
     Etat_Programme& p = app.programme;
     const Valeurs_Axes courant = Valeurs_Courantes(app.machine);
@@ -197,23 +197,23 @@ bool Annuler_Deplacement(AppState& app) {
     return ok;
 }
 
-void Valider_Origine_Programme(AppState& app, double x, double y, double z, double angle) {
+void Valider_Origine_Programme(SimulationState& app, double x, double y, double z, double angle) {
     const double f = facteur(app);
     const Vecteur3D o{x * f, y * f, z * f};
     placer_origine_programme(app, o, angle);
-    if (app.programme.Mode_G59) Placer_Piece(app, app.piece, o, angle);
+    if (app.programme.Mode_G59) Placer_Piece(app.workpiece_environment(), app.piece, o, angle);
 }
 
-void Valider_Origine_Piece(AppState& app, double x, double y, double z, double angle) {
+void Valider_Origine_Piece(SimulationState& app, double x, double y, double z, double angle) {
     const double f = facteur(app);
     const Vecteur3D o{x * f, y * f, z * f};
-    Placer_Piece(app, app.piece, o, angle);
+    Placer_Piece(app.workpiece_environment(), app.piece, o, angle);
     if (app.programme.Mode_G59) placer_origine_programme(app, o, angle);
 }
 
-void Basculer_Mode_G59(AppState& app) { app.programme.Mode_G59 = !app.programme.Mode_G59; }
+void Basculer_Mode_G59(SimulationState& app) { app.programme.Mode_G59 = !app.programme.Mode_G59; }
 
-void Retour_Origines_Machine(AppState& app) {
+void Retour_Origines_Machine(SimulationState& app) {
     if (sans_machine(app, kNormal)) return;
     Executer_Ligne(app, app.machine.Position_Origine, -1, true);
     Etat_Programme& p = app.programme;
@@ -222,26 +222,26 @@ void Retour_Origines_Machine(AppState& app) {
     Vider_Listes_Points(app.lecteur);
 }
 
-void RAZ_Position(AppState& app) {
+void RAZ_Position(SimulationState& app) {
     app.programme.Effacer_Parcours();
     Retour_Origines_Machine(app);
 }
 
-void Convertir_Unite_Piece(AppState& app, bool vers_pouces) {
-    Changer_Unite_Piece(app, app.piece, vers_pouces ? 1.0 / 25.4 : 25.4);
+void Convertir_Unite_Piece(SimulationState& app, bool vers_pouces) {
+    Changer_Unite_Piece(app.workpiece_environment(), app.piece, vers_pouces ? 1.0 / 25.4 : 25.4);
 }
 
-bool Charger_Dernier_Outil(AppState& app) {
+bool Charger_Dernier_Outil(SimulationState& app) {
     if (sans_machine(app, kNormal)) return false;
     return Changer_Outil(app, app.programme.Dernier_Outil);
 }
 
-bool Decharger_Outil(AppState& app) {
+bool Decharger_Outil(SimulationState& app) {
     if (sans_machine(app, kNormal)) return false;
     return Changer_Outil(app, 0);
 }
 
-std::optional<Plage_Longueur> Plage_Longueur_Outil(AppState& app) {
+std::optional<Plage_Longueur> Plage_Longueur_Outil(SimulationState& app) {
     const Definition_Machine& m = app.machine;
     if (m.Outil_Courant == 0) {
         MessageBoxRequest box;
@@ -258,7 +258,7 @@ std::optional<Plage_Longueur> Plage_Longueur_Outil(AppState& app) {
     return r;
 }
 
-void Regler_Longueur_Outil(AppState& app, double longueur) {
+void Regler_Longueur_Outil(SimulationState& app, double longueur) {
     Definition_Machine& m = app.machine;
     if (m.Outil_Courant == 0 || !std::isfinite(longueur)) return;
     // The programmed Z keeps describing the driven point: it moves with the length.
@@ -268,7 +268,7 @@ void Regler_Longueur_Outil(AppState& app, double longueur) {
     app.ui().redraw();
 }
 
-void Valider_Longueur_Outil(AppState& app) {
+void Valider_Longueur_Outil(SimulationState& app) {
     if (!app.machine_chargee) return;
     Etat_Programme& p = app.programme;
     std::int16_t nb_pas = 1;
@@ -278,14 +278,14 @@ void Valider_Longueur_Outil(AppState& app) {
                          Couleur_Parcours(app, COULEUR_G00), kCourseTestee);
 }
 
-double Commande_Mandrin(AppState& app, int direction) {
-    const double position = Serrer_Mandrin(app, app.collision, direction);
+double Commande_Mandrin(SimulationState& app, int direction) {
+    const double position = Serrer_Mandrin(app, app.machine, app.cinematique, app.collision, direction);
     Ecrire_Journal(app, MyLoadResString(app, 1465) + format_general(position, 7), kInformation);
     app.panneau_axes.Mandrin.Valeur = position;
     return position;
 }
 
-bool Commande_Arbre_Rapport(AppState& app, const std::string& cle) {
+bool Commande_Arbre_Rapport(SimulationState& app, const std::string& cle) {
     auto numero = [&](std::string_view prefixe) -> int {
         if (cle.size() <= prefixe.size() || cle.compare(0, prefixe.size(), prefixe) != 0) return -1;
         const std::string_view reste = std::string_view(cle).substr(prefixe.size());
@@ -306,29 +306,29 @@ bool Commande_Arbre_Rapport(AppState& app, const std::string& cle) {
         if (j > nb_reperes(m)) return false;
         const Repere_Machine& r = m.Reperes[static_cast<std::size_t>(j)];
         const Vecteur3D o{r.X, r.Y, r.Z};
-        Placer_Piece(app, app.piece, o, r.Angle);
+        Placer_Piece(app.workpiece_environment(), app.piece, o, r.Angle);
         if (app.programme.Mode_G59) placer_origine_programme(app, o, r.Angle);
         return true;
     }
     return false;
 }
 
-void Nouveau_Programme(AppState& app) {
+void Nouveau_Programme(SimulationState& app) {
     app.texte.nouveau();
     app.fichier_programme.clear();
 }
 
-Ouverture Ouvrir_Fichier(AppState& app, const std::filesystem::path& chemin) {
+Ouverture Ouvrir_Fichier(SimulationState& app, const std::filesystem::path& chemin) {
     std::error_code ec;
     if (chemin.empty() || !std::filesystem::is_regular_file(chemin, ec)) return Ouverture::Echec;
     const std::string extension = to_upper_ascii(chemin.extension().string());
     if (extension == ".STL")
-        return Load_Piece(app, app.piece, chemin, app.programme.Origine_Programme) ? Ouverture::Piece : Ouverture::Echec;
+        return Load_Piece(app.workpiece_environment(), app.piece, chemin, app.programme.Origine_Programme) ? Ouverture::Piece : Ouverture::Echec;
     if (extension == ".PRJ") return Ouverture::Projet;
     return Load_ISO(app, chemin) ? Ouverture::Programme : Ouverture::Echec;
 }
 
-bool Sauver_Programme(AppState& app, const std::filesystem::path& chemin) {
+bool Sauver_Programme(SimulationState& app, const std::filesystem::path& chemin) {
     if (chemin.empty()) return false;
     try {
         app.texte.sauver(chemin);

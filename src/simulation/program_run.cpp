@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "session/app_state.h"
+#include "simulation/simulation_state.h"
 #include "base/catalogue.h"
 #include "base/message_log.h"
 #include "base/number_text.h"
@@ -32,7 +32,7 @@ constexpr int kErreur = static_cast<int>(TypeJournal::Erreur);
 // The analysis lets the window run every this many lines.
 constexpr long kLignesParPause = 1024;
 
-void journal_interruption(AppState& app) { Ecrire_Journal(app, MyLoadResString(app, 1641), kAvertissement); }
+void journal_interruption(SimulationState& app) { Ecrire_Journal(app, MyLoadResString(app, 1641), kAvertissement); }
 
 long long secondes_du_jour() {
     const std::time_t t = std::time(nullptr);
@@ -78,7 +78,7 @@ void placer_evenements(Etat_Programme& p, std::size_t depuis, std::string_view l
 
 }  // namespace
 
-bool Lire_Fichier_Programme(AppState& app, const std::filesystem::path& chemin, Texte_Programme& texte) {
+bool Lire_Fichier_Programme(SimulationState& app, const std::filesystem::path& chemin, Texte_Programme& texte) {
     try {
         texte.charger_fichier(chemin);
         return true;
@@ -88,7 +88,7 @@ bool Lire_Fichier_Programme(AppState& app, const std::filesystem::path& chemin, 
     }
 }
 
-bool Profondeur_Depassee(AppState& app, const std::filesystem::path& chemin) {
+bool Profondeur_Depassee(SimulationState& app, const std::filesystem::path& chemin) {
     if (app.programme.Profondeur_Fichiers < kProfondeurSousProgrammesMaxi) return false;
     Ecrire_Journal(app,
                    fmt::format("{} : non exécuté, plus de {} fichiers imbriqués (appel récursif ?)", chemin.string(),
@@ -97,7 +97,7 @@ bool Profondeur_Depassee(AppState& app, const std::filesystem::path& chemin) {
     return true;
 }
 
-void Journal_Elements_Non_Conserves(AppState& app) {
+void Journal_Elements_Non_Conserves(SimulationState& app) {
     const Etat_Programme& p = app.programme;
     const auto ligne = [&](std::int64_t n, int message) {
         if (n > 0) Ecrire_Journal(app, std::to_string(n) + MyLoadResString(app, message), kAvertissement);
@@ -107,7 +107,7 @@ void Journal_Elements_Non_Conserves(AppState& app) {
     ligne(p.path_points_dropped, 8007);
 }
 
-void Remettre_A_Zero_Execution(AppState& app) {
+void Remettre_A_Zero_Execution(SimulationState& app) {
     Etat_Programme& p = app.programme;
     p.Effacer_Parcours();
     p.Effacer_Evenements();
@@ -115,7 +115,7 @@ void Remettre_A_Zero_Execution(AppState& app) {
     Vider_Listes_Points(app.lecteur);
 }
 
-bool Executer_Fichier(AppState& app, const std::filesystem::path& chemin, bool arret_collision, bool repaint) {
+bool Executer_Fichier(SimulationState& app, const std::filesystem::path& chemin, bool arret_collision, bool repaint) {
     Etat_Programme& p = app.programme;
     app.Demande_Arret = false;
     std::error_code ec;
@@ -144,7 +144,7 @@ bool Executer_Fichier(AppState& app, const std::filesystem::path& chemin, bool a
     return true;
 }
 
-bool Analyser_Programme(AppState& app, const std::filesystem::path& chemin, bool pour_chargement) {
+bool Analyser_Programme(SimulationState& app, const std::filesystem::path& chemin, bool pour_chargement) {
     Etat_Programme& p = app.programme;
     Lecteur_ISO& l = app.lecteur;
     p.Effacer_Parcours();
@@ -180,13 +180,13 @@ bool Analyser_Programme(AppState& app, const std::filesystem::path& chemin, bool
         }
         Normaliser_Bloc(ligne.texte, normal);
         if (trim(normal).empty()) continue;
-        Lire_Bloc(app, l, normal, p.Position, p.Auxiliaire);
+        Lire_Bloc(app.nc_environment(), l, normal, p.Position, p.Auxiliaire);
         const Bloc_ISO& b = l.Bloc;
         if (b.Presents.N) p.Table_Lignes_N[b.N] = ligne.texte;
         if (b.Presents.T && b.M != 6 && b.M != 66)
             Enregistrer_Appel_Outil(app, {Texte_Appel_Outil(app, b.T), b.T, ligne.texte,
                                           static_cast<std::int32_t>(std::min<long>(numero, INT32_MAX))});
-        if (b.M == 20) Lire_Constantes_L(app);
+        if (b.M == 20) Lire_Constantes_L(app.variables, chemin_constantes_l(app.fichier_programme, app.repertoire_machine));
         const double f = l.Facteur_Unite;
         auto etendre = [&](bool present, double v, double& bas, double& haut) {
             if (!present || !std::isfinite(v)) return;
@@ -214,7 +214,7 @@ bool Analyser_Programme(AppState& app, const std::filesystem::path& chemin, bool
     return true;
 }
 
-bool Load_ISO(AppState& app, const std::filesystem::path& chemin) {
+bool Load_ISO(SimulationState& app, const std::filesystem::path& chemin) {
     if (chemin.empty()) return false;
     Etat_Programme& p = app.programme;
     try {
@@ -238,7 +238,7 @@ bool Load_ISO(AppState& app, const std::filesystem::path& chemin) {
     return true;
 }
 
-Bilan_Execution Executer_Programme(AppState& app, bool premiere_exemptee) {
+Bilan_Execution Executer_Programme(SimulationState& app, bool premiere_exemptee) {
     Bilan_Execution bilan;
     Etat_Programme& p = app.programme;
     Texte_Programme& texte = app.texte;
@@ -315,7 +315,7 @@ Bilan_Execution Executer_Programme(AppState& app, bool premiere_exemptee) {
     return bilan;
 }
 
-Bilan_Execution Executer_Depuis_Debut(AppState& app) {
+Bilan_Execution Executer_Depuis_Debut(SimulationState& app) {
     Etat_Programme& p = app.programme;
     Remettre_A_Zero_Execution(app);
     p.Rapport.Temps_Deplacement = 0.0f;
@@ -326,7 +326,7 @@ Bilan_Execution Executer_Depuis_Debut(AppState& app) {
     return Executer_Programme(app, false);
 }
 
-Bilan_Execution Continuer_Execution(AppState& app) {
+Bilan_Execution Continuer_Execution(SimulationState& app) {
     Etat_Programme& p = app.programme;
     if (!app.machine_chargee) {
         Ecrire_Journal(app, MyLoadResString(app, 2012), kAvertissement);
@@ -342,7 +342,7 @@ Bilan_Execution Continuer_Execution(AppState& app) {
     return Executer_Programme(app, true);
 }
 
-Resultat_Ligne Executer_Ligne_Suivante(AppState& app) {
+Resultat_Ligne Executer_Ligne_Suivante(SimulationState& app) {
     Etat_Programme& p = app.programme;
     if (!app.machine_chargee) {
         Ecrire_Journal(app, MyLoadResString(app, 2012), kNormal);

@@ -2,7 +2,7 @@
 // The program state of a session: where the machine stands in program terms, the program and
 // workpiece origins, the run switches, what a run records (events, tool calls, the tool path),
 // and the report record the report tree and the XML report are made from. One instance lives in
-// the AppState for as long as the session.
+// the SimulationState for as long as the session.
 
 #include <cstdint>
 #include <string>

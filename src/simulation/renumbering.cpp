@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "session/app_state.h"
+#include "simulation/simulation_state.h"
 #include "base/catalogue.h"
 #include "base/message_log.h"
 #include "simulation/program_text.h"
@@ -27,7 +27,7 @@ std::string_view reste_sans_numero(std::string_view ligne) {
 
 }  // namespace
 
-bool Renumeroter(AppState& app, Texte_Programme& texte) {
+bool Renumeroter(SimulationState& app, Texte_Programme& texte) {
     app.Demande_Arret = false;
     std::string nouvelle;
     for (std::size_t i = 0; i < texte.nombre_lignes(); ++i) {

@@ -6,7 +6,7 @@
 
 namespace kestrel {
 
-struct AppState;
+struct SimulationState;
 class Texte_Programme;
 
 // The colour a renumbered line is written back in (red 128, green 128, blue 255).
@@ -21,6 +21,6 @@ inline constexpr std::int32_t kCouleurRenumerotation = 16744576;
 // The window gets a turn after every line. A stop request left from an earlier operation is
 // cleared at the start; one made during the renumbering logs message 1641 (kind 2) and ends it,
 // the lines after it keeping their text. Returns true when the end of the text was reached.
-bool Renumeroter(AppState& app, Texte_Programme& texte);
+bool Renumeroter(SimulationState& app, Texte_Programme& texte);
 
 }  // namespace kestrel

@@ -16,7 +16,6 @@
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 
-#include "session/app_state.h"
 #include "base/file_io.h"
 
 namespace kestrel {
@@ -183,11 +182,10 @@ std::optional<std::string> transformer(const std::filesystem::path& xml, const s
 
 }  // namespace
 
-std::filesystem::path chemin_fichier_xsl(const AppState& app) {
-    const std::string& reglage = app.reglages.Fichier_XSL;
-    if (reglage.empty()) return app.home / "Config" / "fiche_ref.xsl";
+std::filesystem::path chemin_fichier_xsl(const std::filesystem::path& home, const std::string& reglage) {
+    if (reglage.empty()) return home / "Config" / "fiche_ref.xsl";
     const std::filesystem::path p(reglage);
-    return p.is_absolute() ? p : app.home / p;
+    return p.is_absolute() ? p : home / p;
 }
 
 std::filesystem::path chemin_page_rapport(const std::filesystem::path& xml) {
@@ -196,12 +194,13 @@ std::filesystem::path chemin_page_rapport(const std::filesystem::path& xml) {
     return html;
 }
 
-bool Afficher_Rapport_HTML(AppState& app, const std::filesystem::path& xml, const std::filesystem::path& xsl) {
+bool Afficher_Rapport_HTML(const std::filesystem::path& home, const std::filesystem::path& xml,
+                           const std::filesystem::path& xsl) {
     const std::filesystem::path html = chemin_page_rapport(xml);
     try {
         // The page is replaced only by a whole new one: a failed transformation or a kill leaves
         // the previous page as it was.
-        const std::optional<std::string> page = transformer(xml, xsl, app.home);
+        const std::optional<std::string> page = transformer(xml, xsl, home);
         if (!page) return false;
         write_file_atomic(html, *page);
         return true;

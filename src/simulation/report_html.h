@@ -3,14 +3,13 @@
 // The page is written beside the report; showing it is the window's business.
 
 #include <filesystem>
+#include <string>
 
 namespace kestrel {
 
-struct AppState;
-
 // The style sheet of the settings (Fichier_XSL): an absolute path as it is, a relative one taken
 // in the Kestrel home, and an empty one the home's "Config/fiche_ref.xsl".
-std::filesystem::path chemin_fichier_xsl(const AppState& app);
+std::filesystem::path chemin_fichier_xsl(const std::filesystem::path& home, const std::string& reglage);
 
 // The page of a report: the report path without its extension, followed by ".html".
 std::filesystem::path chemin_page_rapport(const std::filesystem::path& xml);
@@ -21,6 +20,7 @@ std::filesystem::path chemin_page_rapport(const std::filesystem::path& xml);
 // files (document(), xsl:import) only inside the Kestrel home, the report's folder and its own
 // folder, and may not write any file, create folders or reach the network. The result tells
 // whether a page was written.
-bool Afficher_Rapport_HTML(AppState& app, const std::filesystem::path& xml, const std::filesystem::path& xsl);
+bool Afficher_Rapport_HTML(const std::filesystem::path& home, const std::filesystem::path& xml,
+                           const std::filesystem::path& xsl);
 
 }  // namespace kestrel

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "session/app_state.h"
+#include "simulation/simulation_state.h"
 #include "base/catalogue.h"
 #include "base/number_text.h"
 #include "geometry/rounding.h"
@@ -35,13 +35,13 @@ private:
 std::string r3(double v) { return texte_nombre_rapport(v); }
 
 // " X" x " Y" y " Z" z after a caption that ends with "X": the three lines of origins and position.
-std::string texte_xyz(const AppState& app, int message_x, const Vecteur3D& p) {
+std::string texte_xyz(const SimulationState& app, int message_x, const Vecteur3D& p) {
     return MyLoadResString(app, message_x) + r3(p.X) + MyLoadResString(app, 1531) + r3(p.Y) +
            MyLoadResString(app, 1532) + r3(p.Z);
 }
 
 // The nodes of event j (from 1).
-void ajouter_evenement(const AppState& app, Arbre& arbre, std::size_t j) {
+void ajouter_evenement(const SimulationState& app, Arbre& arbre, std::size_t j) {
     const Evenement& e = app.programme.Evenements[j - 1];
     const std::string cle = "Pt_Event_" + std::to_string(j);
     arbre.ajouter(kCleEvenements, cle, e.Texte).Image = image_evenement(e.Type);
@@ -81,12 +81,12 @@ int image_evenement(int type) {
     }
 }
 
-std::string Texte_Position0(const AppState& app) {
+std::string Texte_Position0(const SimulationState& app) {
     const Vecteur3D& p = app.cinematique.Point_Pilote;
     return MyLoadResString(app, 1535) + r3(p.X) + " Y" + r3(p.Y) + " Z" + r3(p.Z);
 }
 
-std::vector<Noeud_Rapport> Remplir_Arbre_Rapport(const AppState& app) {
+std::vector<Noeud_Rapport> Remplir_Arbre_Rapport(const SimulationState& app) {
     std::vector<Noeud_Rapport> noeuds;
     Arbre arbre(noeuds);
     const Definition_Machine& m = app.machine;
@@ -178,7 +178,7 @@ std::vector<Noeud_Rapport> Remplir_Arbre_Rapport(const AppState& app) {
     return noeuds;
 }
 
-void Ajouter_Evenement_Arbre(const AppState& app, std::vector<Noeud_Rapport>& arbre) {
+void Ajouter_Evenement_Arbre(const SimulationState& app, std::vector<Noeud_Rapport>& arbre) {
     const std::size_t j = app.programme.Evenements.size();
     if (j == 0) return;
     // Drop the nodes this event already has (the event node and its children).

@@ -40,7 +40,7 @@
 
 namespace kestrel {
 
-struct AppState;
+struct SimulationState;
 
 struct Noeud_Rapport {
     std::string Cle;
@@ -55,15 +55,15 @@ struct Noeud_Rapport {
 inline constexpr std::int32_t kFondPlaceVide = 16761024;
 
 // The whole tree, rebuilt from the machine, the workpiece and the report of the run.
-std::vector<Noeud_Rapport> Remplir_Arbre_Rapport(const AppState& app);
+std::vector<Noeud_Rapport> Remplir_Arbre_Rapport(const SimulationState& app);
 
 // Appends the nodes of the last recorded event under "EVENEMENTEvent_" (used after a single step).
 // Nodes of that event already in the tree are replaced, so calling it again after the event was
 // marked as made inside a G77 repetition shows the mark. Nothing happens without an event.
-void Ajouter_Evenement_Arbre(const AppState& app, std::vector<Noeud_Rapport>& arbre);
+void Ajouter_Evenement_Arbre(const SimulationState& app, std::vector<Noeud_Rapport>& arbre);
 
 // The text of the "Position0" line: the driven point Point_Pilote, refreshed alone after every move.
-std::string Texte_Position0(const AppState& app);
+std::string Texte_Position0(const SimulationState& app);
 
 // A number as the tree shows it: rounded to 3 decimals, general form without trailing zeros.
 std::string texte_nombre_rapport(double valeur);

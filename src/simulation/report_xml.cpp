@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "session/app_state.h"
+#include "simulation/simulation_state.h"
 #include "base/catalogue.h"
 #include "base/encoding.h"
 #include "base/error.h"
@@ -57,7 +57,7 @@ std::string_view sans_extension(std::string_view nom) {
 }
 
 // Asks the view for its picture; gives the path written, empty when there is none.
-std::string capturer_vue(AppState& app, const std::filesystem::path& dossier) {
+std::string capturer_vue(SimulationState& app, const std::filesystem::path& dossier) {
     const std::string nom = nom_image_rapport(app.programme.Rapport.Fichier);
     if (nom.empty()) return {};
     const std::filesystem::path jpeg = dossier / nom;
@@ -70,7 +70,7 @@ std::string capturer_vue(AppState& app, const std::filesystem::path& dossier) {
 }
 
 // The whole text of the report.
-std::string texte_rapport(const AppState& app) {
+std::string texte_rapport(const SimulationState& app) {
     const Etat_Programme& prog = app.programme;
     const Rapport_Simulation& r = prog.Rapport;
     std::string out;
@@ -196,7 +196,7 @@ std::filesystem::path dossier_image_rapport(const std::filesystem::path& xml) {
     return dossier;
 }
 
-int Ecrire_Rapport_XML(AppState& app, const std::filesystem::path& xml, std::string* raison) {
+int Ecrire_Rapport_XML(SimulationState& app, const std::filesystem::path& xml, std::string* raison) {
     Etat_Programme& prog = app.programme;
     Rapport_Simulation& r = prog.Rapport;
     if (r.Fichier.empty() && app.fichier_programme.empty() && prog.Evenements.empty() &&
@@ -232,7 +232,7 @@ int Ecrire_Rapport_XML(AppState& app, const std::filesystem::path& xml, std::str
     }
 }
 
-std::string Message_Rapport_XML(const AppState& app, int resultat) {
+std::string Message_Rapport_XML(const SimulationState& app, int resultat) {
     switch (resultat) {
         case kRapportEcrit: return MyLoadResString(app, 2015);
         case kRapportVide: return MyLoadResString(app, 2017);

@@ -15,7 +15,7 @@
 
 namespace kestrel {
 
-struct AppState;
+struct SimulationState;
 
 // Results of Ecrire_Rapport_XML.
 inline constexpr int kRapportEcrit = 0;
@@ -35,10 +35,10 @@ inline constexpr int kQualiteImageRapport = 75;
 // recorded (nothing is written), kRapportErreurFichier when the file could not be written (the
 // previous file, if any, is left as it was), kRapportErreurInconnue on any other failure; on a
 // failure `raison` (when given) receives the system's reason, path included.
-int Ecrire_Rapport_XML(AppState& app, const std::filesystem::path& xml, std::string* raison = nullptr);
+int Ecrire_Rapport_XML(SimulationState& app, const std::filesystem::path& xml, std::string* raison = nullptr);
 
 // The outcome message of a result: 0 → 2015, 1 → 2017, 4 → 2016, anything else → 2018.
-std::string Message_Rapport_XML(const AppState& app, int resultat);
+std::string Message_Rapport_XML(const SimulationState& app, int resultat);
 
 // The picture folder of a report: the report path without its extension, followed by "_Image".
 std::filesystem::path dossier_image_rapport(const std::filesystem::path& xml);

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "session/app_state.h"
+#include "simulation/simulation_state.h"
 #include "base/catalogue.h"
 #include "base/message_log.h"
 #include "base/file_names.h"
@@ -44,7 +44,7 @@ double longueur_solide(const Bibliotheque_Outils& lib, int outil) {
     return std::isfinite(h) ? h : 0.0;
 }
 
-void demonter(AppState& app) {
+void demonter(SimulationState& app) {
     Definition_Machine& m = app.machine;
     Etat_Programme& p = app.programme;
     if (m.Outil_Courant != 0) p.Dernier_Outil = m.Outil_Courant;
@@ -55,20 +55,20 @@ void demonter(AppState& app) {
     app.cinematique.Longueur_Solide_Outil = 0.0;
     // TCHANGE stays the tool requested: a macro tests it after putting the old tool back.
     app.lecteur.Etat.tool_current = 0;
-    Definir_Nom(app, "TCUR", 0);
+    Definir_Nom(app, app.variables, "TCUR", 0);
     Placer_Elements(m, app.cinematique);
     app.ui().redraw();
 }
 
-void monter(AppState& app, int outil) {
+void monter(SimulationState& app, int outil) {
     Definition_Machine& m = app.machine;
     Etat_Programme& p = app.programme;
     if (m.Outil_Courant != 0) demonter(app);
     if (outil == 0) return;
     m.Outil_Courant = static_cast<std::int16_t>(outil);
     app.lecteur.Etat.tool_current = m.Outil_Courant;
-    Definir_Nom(app, "TCUR", outil);
-    Monter_Element_Outil_3D(app, app.collision, outil);
+    Definir_Nom(app, app.variables, "TCUR", outil);
+    Monter_Element_Outil_3D(app, app.stats_maillage, app.machine, app.bibliotheque, app.collision, outil);
     const Tset& place = app.bibliotheque.Tsets[static_cast<std::size_t>(outil)];
     const float L = std::isfinite(place.SettingLen) ? place.SettingLen : 0.0f;
     m.Longueur_Outil_Courant = L;
@@ -84,7 +84,7 @@ void monter(AppState& app, int outil) {
 }
 
 // A carousel turns from its place to `place` in round-half-even(|d|·5) equal steps.
-void tourner_magasin(AppState& app, int place) {
+void tourner_magasin(SimulationState& app, int place) {
     Definition_Machine& m = app.machine;
     if (m.PositionMagasin == 0 || m.Magasin.Type_axe != 1) return;
     const double depart = m.Magasin.Valeur;
@@ -104,7 +104,7 @@ void tourner_magasin(AppState& app, int place) {
 
 // The macro's lines by index: a line whose first "N" is its first or second character goes to
 // index N, any other to the index after the previous line's.
-std::map<long, std::string> lire_macro(AppState& app, const std::filesystem::path& chemin) {
+std::map<long, std::string> lire_macro(SimulationState& app, const std::filesystem::path& chemin) {
     std::map<long, std::string> table;
     Texte_Programme texte;
     if (!Lire_Fichier_Programme(app, chemin, texte)) return table;
@@ -139,7 +139,7 @@ std::string mot_macro(std::string_view ligne) {
     return u;
 }
 
-bool executer_macro(AppState& app, const std::filesystem::path& chemin, int outil) {
+bool executer_macro(SimulationState& app, const std::filesystem::path& chemin, int outil) {
     Etat_Programme& p = app.programme;
     Definition_Machine& m = app.machine;
     if (Profondeur_Depassee(app, chemin)) return false;
@@ -184,21 +184,21 @@ bool executer_macro(AppState& app, const std::filesystem::path& chemin, int outi
 
 }  // namespace
 
-std::string Texte_Appel_Outil(const AppState& app, int outil) {
+std::string Texte_Appel_Outil(const SimulationState& app, int outil) {
     const std::size_t places = static_cast<std::size_t>(std::max<int>(app.machine.NB_outil, 0));
     if (outil < 0 || static_cast<std::size_t>(outil) > places || static_cast<std::size_t>(outil) >= app.bibliotheque.Tsets.size())
         return "T" + std::to_string(outil) + MyLoadResString(app, 1619);
     return "T" + std::to_string(outil) + " - (" + app.bibliotheque.Tsets[static_cast<std::size_t>(outil)].Ident + ")";
 }
 
-bool Changer_Outil(AppState& app, int outil) {
+bool Changer_Outil(SimulationState& app, int outil) {
     Definition_Machine& m = app.machine;
     // The reader's tool fields feed the names TCUR and TCHANGE whenever a "$#" line refreshes
     // them: during the change they are the mounted tool and the requested one.
     app.lecteur.Etat.tool_current = m.Outil_Courant;
     app.lecteur.Etat.tool_next = static_cast<std::int16_t>(outil);
-    Definir_Nom(app, "TCUR", m.Outil_Courant);
-    Definir_Nom(app, "TCHANGE", outil);
+    Definir_Nom(app, app.variables, "TCUR", m.Outil_Courant);
+    Definir_Nom(app, app.variables, "TCHANGE", outil);
     if (outil == m.Outil_Courant) {
         Ecrire_Journal(app, MyLoadResString(app, 1620), kAvertissement);
         return true;

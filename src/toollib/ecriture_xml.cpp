@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "session/app_state.h"
+#include "base/context.h"
 #include "base/catalogue.h"
 #include "base/error.h"
 #include "base/file_io.h"
@@ -429,24 +429,24 @@ std::string Texte_Bibliotheque(const Bibliotheque_Outils& lib, bool entier, std:
     return std::move(e.texte_final());
 }
 
-int Ecrire_Bibliotheque(AppState& app, const Bibliotheque_Outils& lib, const std::filesystem::path& chemin,
-                        bool entier) {
+int Ecrire_Bibliotheque(Context& ctx, const Bibliotheque_Outils& lib, const std::filesystem::path& chemin,
+                        bool entier, std::string_view fichier_xsl) {
     std::vector<std::string> types_sans_elements;
     try {
-        const std::string texte = Texte_Bibliotheque(lib, entier, app.reglages.Fichier_XSL, &types_sans_elements);
+        const std::string texte = Texte_Bibliotheque(lib, entier, fichier_xsl, &types_sans_elements);
         for (const std::string& mot_cle : types_sans_elements) {
             MessageBoxRequest box;
-            box.text = MyLoadResString(app, 7070) + mot_cle;
-            app.ui().message(box);
+            box.text = MyLoadResString(ctx, 7070) + mot_cle;
+            ctx.ui().message(box);
         }
         // The text is ASCII with CR LF already: it is written byte for byte.
         write_file_atomic(chemin, texte);
         return 0;
     } catch (const FileError& e) {
-        Ecrire_Journal(app, e.what(), 3);
+        Ecrire_Journal(ctx, e.what(), 3);
         return 75;
     } catch (const std::exception& e) {
-        Ecrire_Journal(app, fmt::format("{}: {}", chemin.string(), e.what()), 3);
+        Ecrire_Journal(ctx, fmt::format("{}: {}", chemin.string(), e.what()), 3);
         return 4;
     }
 }

@@ -11,7 +11,7 @@
 
 namespace kestrel {
 
-struct AppState;
+struct Context;
 
 // The text of a library file, CR LF line ends. With `entier` the standalone holders, the
 // standalone cutters (both only when their Numero_Type is above 0), every assembly with its cutter
@@ -23,11 +23,12 @@ struct AppState;
 std::string Texte_Bibliotheque(const Bibliotheque_Outils& lib, bool entier, std::string_view fichier_xsl,
                                std::vector<std::string>* types_sans_elements = nullptr);
 
-// Writes the library file atomically, with the style sheet of the settings (Fichier_XSL). A
+// Writes the library file atomically, naming the style sheet `fichier_xsl` (the settings'
+// Fichier_XSL). A
 // cutter written without type elements shows message 7070 followed by its keyword, and the
 // writing goes on. Returns 0 when the file is written; otherwise the file is left as it was, the
 // failure is logged as an error and the result is 75 (the file cannot be written) or 4.
-int Ecrire_Bibliotheque(AppState& app, const Bibliotheque_Outils& lib, const std::filesystem::path& chemin,
-                        bool entier);
+int Ecrire_Bibliotheque(Context& ctx, const Bibliotheque_Outils& lib, const std::filesystem::path& chemin,
+                        bool entier, std::string_view fichier_xsl);
 
 }  // namespace kestrel

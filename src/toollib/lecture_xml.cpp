@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "session/app_state.h"
+#include "base/context.h"
 #include "base/encoding.h"
 #include "base/error.h"
 #include "base/error_box.h"
@@ -97,9 +97,9 @@ std::string_view nom_element(Etat e) {
 
 class Lecteur {
 public:
-    Lecteur(AppState& app, Bibliotheque_Outils& lib, std::string_view chemin, std::string_view origine,
+    Lecteur(Context& ctx, Bibliotheque_Outils& lib, std::string_view chemin, std::string_view origine,
             std::size_t taille_texte)
-        : app_(app),
+        : ctx_(ctx),
           lib_(lib),
           chemin_(chemin),
           origine_(origine),
@@ -155,10 +155,10 @@ private:
         lib_.Tool_Courant = tool;
     }
     void avertir(const std::string& texte) {
-        Ecrire_Journal(app_, fmt::format("{}, line {}: {}", chemin_, ligne_, texte), 2);
+        Ecrire_Journal(ctx_, fmt::format("{}, line {}: {}", chemin_, ligne_, texte), 2);
     }
 
-    AppState& app_;
+    Context& ctx_;
     Bibliotheque_Outils& lib_;
     std::string chemin_;
     std::string origine_;
@@ -682,7 +682,7 @@ Etat Lecteur::etat_proprietaire() const {
 
 void Lecteur::terminer() {
     if (etat_ != Etat::Dehors && etat_ != Etat::Haut) {
-        Ecrire_Journal(app_,
+        Ecrire_Journal(ctx_,
                        fmt::format("{}: the file ends inside <{}> (line {}); what was read is kept", chemin_,
                                    nom_element(etat_), ligne_ouverture_[static_cast<std::size_t>(etat_)]),
                        2);
@@ -828,7 +828,7 @@ private:
 
 }  // namespace
 
-std::int16_t Lire_Bibliotheque_Texte(AppState& app, Bibliotheque_Outils& lib, std::string_view texte,
+std::int16_t Lire_Bibliotheque_Texte(Context& ctx, Bibliotheque_Outils& lib, std::string_view texte,
                                      std::string_view chemin, bool remplacer, std::string_view origine,
                                      ToolLibraryReadReport* bilan) {
     ToolLibraryReadReport local;
@@ -848,7 +848,7 @@ std::int16_t Lire_Bibliotheque_Texte(AppState& app, Bibliotheque_Outils& lib, st
     lib.NB_Tset = std::max<std::int16_t>(lib.NB_Tset, 0);
     if (lib.Tsets.size() < static_cast<std::size_t>(lib.NB_Tset) + 1) lib.Tsets.resize(lib.NB_Tset + 1);
 
-    Lecteur lecteur(app, lib, chemin, origine, texte.size());
+    Lecteur lecteur(ctx, lib, chemin, origine, texte.size());
     try {
         while (lignes.suivante(ligne)) {
             const std::string_view l = preparer_ligne(ligne, tampon);
@@ -874,14 +874,14 @@ std::int16_t Lire_Bibliotheque_Texte(AppState& app, Bibliotheque_Outils& lib, st
         structure.comparer_elements(lecteur.elements_lus(), lignes.numero());
     } catch (const ErreurLecture& e) {
         // The reading ends here; what was read stays.
-        afficher_erreur(app, ProcedureKind::Function, "Lire_Bibliotheque", kModule, e.numero, e.description);
+        afficher_erreur(ctx, ProcedureKind::Function, "Lire_Bibliotheque", kModule, e.numero, e.description);
         structure.interruption(lignes.numero(), e.description);
     }
     // A file that does not read whole may have lost items: say where, once per fault kept.
     for (const std::string& d : b.structure_faults)
-        Ecrire_Journal(app, fmt::format("{}, {}", chemin, d), static_cast<int>(TypeJournal::Erreur));
+        Ecrire_Journal(ctx, fmt::format("{}, {}", chemin, d), static_cast<int>(TypeJournal::Erreur));
     if (b.fault_count > static_cast<int>(b.structure_faults.size()))
-        Ecrire_Journal(app, fmt::format("{} : {} autres défauts de structure", chemin,
+        Ecrire_Journal(ctx, fmt::format("{} : {} autres défauts de structure", chemin,
                                         b.fault_count - static_cast<int>(b.structure_faults.size())),
                        static_cast<int>(TypeJournal::Erreur));
 
@@ -889,7 +889,7 @@ std::int16_t Lire_Bibliotheque_Texte(AppState& app, Bibliotheque_Outils& lib, st
     return static_cast<std::int16_t>(std::min(lecteur.elements_lus(), kMaxElementsBibliotheque));
 }
 
-std::int16_t Lire_Bibliotheque(AppState& app, Bibliotheque_Outils& lib, const std::filesystem::path& chemin,
+std::int16_t Lire_Bibliotheque(Context& ctx, Bibliotheque_Outils& lib, const std::filesystem::path& chemin,
                                bool remplacer, std::string_view origine, ToolLibraryReadReport* bilan) {
     std::error_code ec;
     if (chemin.empty() || !std::filesystem::is_regular_file(chemin, ec)) return 1;
@@ -897,13 +897,13 @@ std::int16_t Lire_Bibliotheque(AppState& app, Bibliotheque_Outils& lib, const st
     try {
         texte = read_text_file(chemin);
     } catch (const FileError& e) {
-        afficher_erreur(app, ProcedureKind::Function, "Lire_Bibliotheque", kModule, kErreurFichier, e.what());
+        afficher_erreur(ctx, ProcedureKind::Function, "Lire_Bibliotheque", kModule, kErreurFichier, e.what());
         return 0;
     }
-    return Lire_Bibliotheque_Texte(app, lib, texte, chemin.string(), remplacer, origine, bilan);
+    return Lire_Bibliotheque_Texte(ctx, lib, texte, chemin.string(), remplacer, origine, bilan);
 }
 
-bool Normaliser_Fins_De_Ligne(AppState& app, const std::filesystem::path& chemin) {
+bool Normaliser_Fins_De_Ligne(Context& ctx, const std::filesystem::path& chemin) {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (chemin.empty() || !fs::is_regular_file(chemin, ec)) return false;
@@ -920,9 +920,9 @@ bool Normaliser_Fins_De_Ligne(AppState& app, const std::filesystem::path& chemin
         fs::rename(copie, chemin);
         return true;
     } catch (const FileError& e) {
-        afficher_erreur(app, ProcedureKind::Subroutine, "Normaliser_Fins_De_Ligne", kModule, kErreurFichier, e.what());
+        afficher_erreur(ctx, ProcedureKind::Subroutine, "Normaliser_Fins_De_Ligne", kModule, kErreurFichier, e.what());
     } catch (const fs::filesystem_error& e) {
-        afficher_erreur(app, ProcedureKind::Subroutine, "Normaliser_Fins_De_Ligne", kModule, kErreurFichier, e.what());
+        afficher_erreur(ctx, ProcedureKind::Subroutine, "Normaliser_Fins_De_Ligne", kModule, kErreurFichier, e.what());
     }
     return false;
 }

@@ -16,7 +16,7 @@
 
 namespace kestrel {
 
-struct AppState;
+struct Context;
 
 // The first line every library file starts with.
 inline constexpr std::string_view kLigneFeuilleStyle = "<?xml-stylesheet type=\"text/xsl\"?>";
@@ -44,12 +44,12 @@ struct ToolLibraryReadReport {
 // file could hold; a count cut that way, and a file that ends inside an element, are logged as
 // warnings. Faults of the element structure are logged (kind 3) with their lines and given in
 // `bilan` when one is passed.
-std::int16_t Lire_Bibliotheque(AppState& app, Bibliotheque_Outils& lib, const std::filesystem::path& chemin,
+std::int16_t Lire_Bibliotheque(Context& ctx, Bibliotheque_Outils& lib, const std::filesystem::path& chemin,
                                bool remplacer, std::string_view origine, ToolLibraryReadReport* bilan = nullptr);
 
 // The same on the text of a file already decoded to UTF-8; `chemin` is the path the library's
 // Ident takes and the name the messages give. An empty text reads as a wrong first line (−1).
-std::int16_t Lire_Bibliotheque_Texte(AppState& app, Bibliotheque_Outils& lib, std::string_view texte,
+std::int16_t Lire_Bibliotheque_Texte(Context& ctx, Bibliotheque_Outils& lib, std::string_view texte,
                                      std::string_view chemin, bool remplacer, std::string_view origine,
                                      ToolLibraryReadReport* bilan = nullptr);
 
@@ -58,6 +58,6 @@ std::int16_t Lire_Bibliotheque_Texte(AppState& app, Bibliotheque_Outils& lib, st
 // both are replaced) and the copy takes its place. An empty path, a missing file or a file that
 // already has CR LF are left alone. Returns true when the file was converted; a file error is
 // reported in the error box and returns false.
-bool Normaliser_Fins_De_Ligne(AppState& app, const std::filesystem::path& chemin);
+bool Normaliser_Fins_De_Ligne(Context& ctx, const std::filesystem::path& chemin);
 
 }  // namespace kestrel

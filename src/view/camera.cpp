@@ -7,7 +7,7 @@
 #include <numbers>
 #include <utility>
 
-#include "session/app_state.h"
+#include "simulation/simulation_state.h"
 #include "base/catalogue.h"
 #include "base/message_log.h"
 #include "base/number_text.h"
@@ -70,8 +70,7 @@ float fini_ou_zero(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 // The point under the cursor: Point_Vue, Point_Monde (and the measuring step on a click) take it
 // when something was picked and it is not the background; the status bar shows it either way.
-void lire_point_curseur(AppState& app, GlViewPort& port, int x, int y, bool mesurer, Reponse_Souris& reponse) {
-    Etat_Vue& vue = app.vue;
+void lire_point_curseur(SimulationState& app, Etat_Vue& vue, GlViewPort& port, int x, int y, bool mesurer, Reponse_Souris& reponse) {
     const Cadre_Vue& cadre = vue.Matrices.Cadre;
     // The pixel under the cursor, its row counted from the bottom.
     const int ligne = std::clamp(cadre.hauteur - 1 - y, 0, std::max(cadre.hauteur - 1, 0));
@@ -265,12 +264,12 @@ void Appliquer_Vue(Etat_Vue& vue, const Vue_Machine& v) {
     vue.PosZ = fini_ou_zero(v.PosZ);
 }
 
-void Rappeler_Vue(AppState& app, Vue_Memorisee v) {
-    Appliquer_Vue(app.vue, Lire_Vue_Machine(app.fichier_machine, Suffixe_Vue(v)));
+void Rappeler_Vue(SimulationState& app, Etat_Vue& vue, Vue_Memorisee v) {
+    Appliquer_Vue(vue, Lire_Vue_Machine(app.fichier_machine, Suffixe_Vue(v)));
 }
 
-bool Ecrire_Vue(AppState& app, Vue_Memorisee v) {
-    const Vue_Machine courante = Vue_Courante(app.vue);
+bool Ecrire_Vue(SimulationState& app, Etat_Vue& vue, Vue_Memorisee v) {
+    const Vue_Machine courante = Vue_Courante(vue);
     switch (v) {
         case Vue_Memorisee::Base: app.reglages_machine.Vue_Base = courante; break;
         case Vue_Memorisee::Auxiliaire: app.reglages_machine.Vue_Auxiliaire = courante; break;
@@ -280,13 +279,13 @@ bool Ecrire_Vue(AppState& app, Vue_Memorisee v) {
     return Ecrire_Vue_Machine(app.fichier_machine, Suffixe_Vue(v), courante);
 }
 
-bool Mise_A_Jour_Info_Vue(AppState& app, Vue_Memorisee v) {
-    Info_Vue(app);
-    return Ecrire_Vue(app, v);
+bool Mise_A_Jour_Info_Vue(SimulationState& app, Etat_Vue& vue, Vue_Memorisee v) {
+    Info_Vue(app, vue);
+    return Ecrire_Vue(app, vue, v);
 }
 
-void Info_Vue(AppState& app) {
-    const Etat_Vue& v = app.vue;
+void Info_Vue(SimulationState& app, Etat_Vue& vue) {
+    const Etat_Vue& v = vue;
     const int normal = static_cast<int>(TypeJournal::Normal);
     auto ligne = [&](int numero, float valeur) {
         Ecrire_Journal(app, MyLoadResString(app, numero) + format_general(valeur, 7), normal);
@@ -321,7 +320,7 @@ bool Marqueur_Rotation_Visible(const Etat_Vue& vue) {
 
 // ---- Picking --------------------------------------------------------------------------------
 
-Resultat_Selection Decoder_Selection(const AppState& app, std::span<const Enregistrement_Selection> hits) {
+Resultat_Selection Decoder_Selection(const SimulationState& app, std::span<const Enregistrement_Selection> hits) {
     Resultat_Selection r;
     const Enregistrement_Selection* proche = nullptr;
     for (const Enregistrement_Selection& h : hits)
@@ -337,13 +336,13 @@ Resultat_Selection Decoder_Selection(const AppState& app, std::span<const Enregi
 
 // ---- Status bar -----------------------------------------------------------------------------
 
-std::string Texte_Coordonnees_Point(const AppState& app, const Vecteur3D& monde) {
+std::string Texte_Coordonnees_Point(const SimulationState& app, const Vecteur3D& monde) {
     const std::string& masque = app.reglages.Format_Nombre;
     return "Coord Point X " + format_masque(monde.X, masque) + " Y " + format_masque(monde.Y, masque) + " Z " +
            format_masque(monde.Z, masque);
 }
 
-std::string Texte_Element_Pointe(const AppState& app, std::int32_t objet) {
+std::string Texte_Element_Pointe(const SimulationState& app, std::int32_t objet) {
     std::string texte = "Element (" + std::to_string(objet) + ") ";
     if (objet == kObjetPointePiece)
         texte += app.piece.Nom;
@@ -372,16 +371,15 @@ std::optional<double> Facteur_Rectangle_Zoom(int M, int N, int O, int P) {
 
 void Armer_Fenetre_Zoom(Etat_Vue& vue) { vue.Zoom_Fenetre = Fenetre_Zoom::Armee; }
 
-Resultat_Selection Selection_Objet(AppState& app, GlViewPort& port, int x, int y) {
+Resultat_Selection Selection_Objet(SimulationState& app, Etat_Vue& vue, GlViewPort& port, int x, int y) {
     const std::vector<Enregistrement_Selection> hits = port.pick(x, y);
     Resultat_Selection r = Decoder_Selection(app, hits);
-    app.vue.Objet_Pointe = r.Objet_Pointe;
+    vue.Objet_Pointe = r.Objet_Pointe;
     if (r.Face_Selectionnee != kFaceAucune) app.piece.Face_Selectionnee = r.Face_Selectionnee;
     return r;
 }
 
-Reponse_Souris Bouton_Enfonce(AppState& app, GlViewPort& port, int bouton, bool shift, int x, int y) {
-    Etat_Vue& vue = app.vue;
+Reponse_Souris Bouton_Enfonce(SimulationState& app, Etat_Vue& vue, GlViewPort& port, int bouton, bool shift, int x, int y) {
     Reponse_Souris reponse;
     vue.Souris_X = x;
     vue.Souris_Y = y;
@@ -409,8 +407,8 @@ Reponse_Souris Bouton_Enfonce(AppState& app, GlViewPort& port, int bouton, bool 
     if (bouton != kBoutonGauche) return reponse;
 
     // Pick, read the point under the cursor, and grab it.
-    reponse.Info_Bulle = Selection_Objet(app, port, x, y).Info_Bulle;
-    lire_point_curseur(app, port, x, y, true, reponse);
+    reponse.Info_Bulle = Selection_Objet(app, vue, port, x, y).Info_Bulle;
+    lire_point_curseur(app, vue, port, x, y, true, reponse);
     vue.Point_Saisie = vue.Point_Vue;
     if (app.piece.Face_Selectionnee == kFaceAucune)
         vue.Glisser_Vue = true;
@@ -419,15 +417,14 @@ Reponse_Souris Bouton_Enfonce(AppState& app, GlViewPort& port, int bouton, bool 
     return reponse;
 }
 
-Reponse_Souris Deplacement_Souris(AppState& app, GlViewPort& port, int boutons, bool shift, int x, int y) {
-    Etat_Vue& vue = app.vue;
+Reponse_Souris Deplacement_Souris(SimulationState& app, Etat_Vue& vue, GlViewPort& port, int boutons, bool shift, int x, int y) {
     Reponse_Souris reponse;
     const int px = vue.Souris_X, py = vue.Souris_Y;
     bool change = false;
 
     // Pan: the grabbed point follows the cursor.
     if (vue.Glisser_Vue) {
-        lire_point_curseur(app, port, x, y, false, reponse);
+        lire_point_curseur(app, vue, port, x, y, false, reponse);
         const Vecteur3D d = vue.Point_Saisie - vue.Point_Vue;
         vue.Point_Saisie = vue.Point_Vue;
         if (length(d) < kDeplacementVueMaxi) {
@@ -439,10 +436,10 @@ Reponse_Souris Deplacement_Souris(AppState& app, GlViewPort& port, int boutons, 
     }
     // Face drag: the workpiece follows the cursor along the face's axis.
     if (vue.Glisser_Face && app.piece.Face_Selectionnee != kFaceAucune) {
-        lire_point_curseur(app, port, x, y, false, reponse);
+        lire_point_curseur(app, vue, port, x, y, false, reponse);
         const Vecteur3D d = vue.Point_Saisie - vue.Point_Vue;
         vue.Point_Saisie = vue.Point_Vue;
-        if (Deplacer_Face(app, app.piece, app.piece.Face_Selectionnee, d)) reponse.Origine_Piece_Modifiee = true;
+        if (Deplacer_Face(app.workpiece_environment(), app.piece, app.piece.Face_Selectionnee, d)) reponse.Origine_Piece_Modifiee = true;
         change = true;
     }
     // Zoom rectangle: the opposite corner follows the cursor.
@@ -491,14 +488,13 @@ Reponse_Souris Deplacement_Souris(AppState& app, GlViewPort& port, int boutons, 
     // Draw the moved view; a pan or face drag grabs the point now under the cursor again.
     port.draw_now();
     if (vue.Glisser_Vue || (vue.Glisser_Face && app.piece.Face_Selectionnee != kFaceAucune)) {
-        lire_point_curseur(app, port, x, y, false, reponse);
+        lire_point_curseur(app, vue, port, x, y, false, reponse);
         vue.Point_Saisie = vue.Point_Vue;
     }
     return reponse;
 }
 
-Reponse_Souris Bouton_Relache(AppState& app, GlViewPort& port, int /*bouton*/, bool /*shift*/, int /*x*/, int /*y*/) {
-    Etat_Vue& vue = app.vue;
+Reponse_Souris Bouton_Relache(SimulationState& app, Etat_Vue& vue, GlViewPort& port, int /*bouton*/, bool /*shift*/, int /*x*/, int /*y*/) {
     Reponse_Souris reponse;
     vue.Glisser_Vue = false;
     vue.Glisser_Face = false;
@@ -513,8 +509,8 @@ Reponse_Souris Bouton_Relache(AppState& app, GlViewPort& port, int /*bouton*/, b
     return reponse;
 }
 
-void Double_Clic(AppState& app, GlViewPort& port) {
-    Centrer_Point(app.vue);
+void Double_Clic(SimulationState& app, Etat_Vue& vue, GlViewPort& port) {
+    Centrer_Point(vue);
     port.draw_now();
 }
 

@@ -3,7 +3,7 @@
 // unprojecting points, the standard and stored views, and the mouse rules (rotate, pan, zoom, zoom
 // window, picking, dragging a workpiece face arrow).
 //
-// Everything here is plain state on Etat_Vue and the AppState; what needs the GL context (drawing
+// Everything here is plain state on Etat_Vue and the SimulationState; what needs the GL context (drawing
 // a frame, reading the depth under the cursor, rendering a pick frame) is asked of a GlViewPort,
 // which the OpenGL widget implements. Matrices are OpenGL's: column-major, a·b applies b first.
 //
@@ -27,7 +27,7 @@
 
 namespace kestrel {
 
-struct AppState;
+struct SimulationState;
 
 // ---- Matrices -------------------------------------------------------------------------------
 
@@ -93,17 +93,17 @@ void Appliquer_Vue(Etat_Vue& vue, const Vue_Machine& v);
 
 // "Vue Base", "Vue Détail", "Dernière Vue": the set read from the current machine file (missing
 // keys read as 0, with the zoom rule of Appliquer_Vue).
-void Rappeler_Vue(AppState& app, Vue_Memorisee v);
+void Rappeler_Vue(SimulationState& app, Etat_Vue& vue, Vue_Memorisee v);
 // Writes the current camera into the keys of the set in the machine file, and into the copy the
 // machine settings keep (so that a later rewrite of the whole file keeps it). False when there is
 // no machine file or it cannot be written.
-bool Ecrire_Vue(AppState& app, Vue_Memorisee v);
+bool Ecrire_Vue(SimulationState& app, Etat_Vue& vue, Vue_Memorisee v);
 // "Mise-à-jour Info Vue" (Base) and "Mise-à-jour Info Vue Auxiliaire": Info_Vue, then Ecrire_Vue.
-bool Mise_A_Jour_Info_Vue(AppState& app, Vue_Memorisee v);
+bool Mise_A_Jour_Info_Vue(SimulationState& app, Etat_Vue& vue, Vue_Memorisee v);
 
 // "Info &Vue": clears the message log, then logs messages 3001 (kind 4) and 3002, and one line
 // each for the zoom, the three rotations and the three positions (kind 0).
-void Info_Vue(AppState& app);
+void Info_Vue(SimulationState& app, Etat_Vue& vue);
 
 // "Raz position": the translation back to 0.
 void Raz_Position_Vue(Etat_Vue& vue);
@@ -141,15 +141,15 @@ struct Resultat_Selection {
 // The nearest hit among the records that carry a name (smallest minimum depth, compared as
 // unsigned), decoded from its first name. No named record gives −1 and no tooltip; a face arrow
 // gives its face and no tooltip.
-Resultat_Selection Decoder_Selection(const AppState& app, std::span<const Enregistrement_Selection> hits);
+Resultat_Selection Decoder_Selection(const SimulationState& app, std::span<const Enregistrement_Selection> hits);
 
 // ---- Status bar -----------------------------------------------------------------------------
 
 // Panel 2: "Coord Point X " x " Y " y " Z " z, each in the coordinate format (Format_Nombre).
-std::string Texte_Coordonnees_Point(const AppState& app, const Vecteur3D& monde);
+std::string Texte_Coordonnees_Point(const SimulationState& app, const Vecteur3D& monde);
 // Panel 3: "Element (" n ") " and the name of what was picked: an element's name, the workpiece's
 // name, or nothing (the grid, the arrows, nothing picked).
-std::string Texte_Element_Pointe(const AppState& app, std::int32_t objet);
+std::string Texte_Element_Pointe(const SimulationState& app, std::int32_t objet);
 
 // ---- Mouse ----------------------------------------------------------------------------------
 
@@ -207,7 +207,7 @@ void Armer_Fenetre_Zoom(Etat_Vue& vue);
 
 // `Selection_Objet`: renders a pick frame at (x, y) and takes its result: Objet_Pointe, and the
 // face of the workpiece box when an arrow was picked (any other pick leaves the face as it is).
-Resultat_Selection Selection_Objet(AppState& app, GlViewPort& port, int x, int y);
+Resultat_Selection Selection_Objet(SimulationState& app, Etat_Vue& vue, GlViewPort& port, int x, int y);
 
 // A button pressed over the view (x, y pixels from the top left).
 //  - Left, zoom rectangle placed: the rectangle's centre moves to the window's centre and the zoom
@@ -216,7 +216,7 @@ Resultat_Selection Selection_Objet(AppState& app, GlViewPort& port, int x, int y
 //  - Shift with any button: a rotation drag starts.
 //  - Left without Shift: pick, read the point under the cursor (and measure when measuring), take
 //    it as the grab point; a pan drag starts, or a face drag when a workpiece face is selected.
-Reponse_Souris Bouton_Enfonce(AppState& app, GlViewPort& port, int bouton, bool shift, int x, int y);
+Reponse_Souris Bouton_Enfonce(SimulationState& app, Etat_Vue& vue, GlViewPort& port, int bouton, bool shift, int x, int y);
 // A move over the view with `boutons` held.
 //  - Pan drag: the grab point follows the cursor (steps of kDeplacementVueMaxi or more ignored).
 //  - Face drag: the workpiece origin follows along the face's axis (Deplacer_Face).
@@ -226,11 +226,11 @@ Reponse_Souris Bouton_Enfonce(AppState& app, GlViewPort& port, int bouton, bool 
 //  - Left with Shift: Xm (mostly horizontal move) or Ym turns by 0.005 × the cursor coordinate.
 //  - Right with Shift: Zm turns by 0.005 × x.
 // The view is drawn again when anything changed.
-Reponse_Souris Deplacement_Souris(AppState& app, GlViewPort& port, int boutons, bool shift, int x, int y);
+Reponse_Souris Deplacement_Souris(SimulationState& app, Etat_Vue& vue, GlViewPort& port, int boutons, bool shift, int x, int y);
 // A button released: every drag ends; a selected workpiece face is let go (the program origin
 // follows the workpiece when Mode_G59 is on).
-Reponse_Souris Bouton_Relache(AppState& app, GlViewPort& port, int bouton, bool shift, int x, int y);
+Reponse_Souris Bouton_Relache(SimulationState& app, Etat_Vue& vue, GlViewPort& port, int bouton, bool shift, int x, int y);
 // A double click: Centrer_Point, then a frame.
-void Double_Clic(AppState& app, GlViewPort& port);
+void Double_Clic(SimulationState& app, Etat_Vue& vue, GlViewPort& port);
 
 }  // namespace kestrel

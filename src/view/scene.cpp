@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "session/app_state.h"
+#include "simulation/simulation_state.h"
 #include "machine/kinematics.h"
 #include "view/camera.h"
 #include "view/quadrics.h"
@@ -71,9 +71,8 @@ float Alpha_Solide(int transparence, float alpha_global) {
     return transparence != 0 ? static_cast<float>(100 - transparence) / 100.0f : alpha_global;
 }
 
-void Planifier_Scene(const AppState& app, Plan_Scene& plan) {
+void Planifier_Scene(const SimulationState& app, const Etat_Vue& vue, Plan_Scene& plan) {
     const Definition_Machine& m = app.machine;
-    const Etat_Vue& vue = app.vue;
     plan.solides.clear();
     plan.maillages.clear();
     plan.fixe = Matrice_Fixe(m);
@@ -135,7 +134,7 @@ void Planifier_Scene(const AppState& app, Plan_Scene& plan) {
         ajouter(p, kNumeroPiece, kNumeroPiece, p.Placement, app.collision.Piece_Rouge, app.reglages_machine.Filaire_Piece != 0);
 }
 
-void Construire_Grille(const AppState& app, Maillage_Vue& grille) {
+void Construire_Grille(const SimulationState& app, Maillage_Vue& grille) {
     grille.vider();
     const double P = app.reglages_machine.PasGrille;
     const int gx = app.reglages_machine.GrilleX, gy = app.reglages_machine.GrilleY;
@@ -171,7 +170,7 @@ void ligne(Maillage_Vue& m, const Vecteur3D& a, const Vecteur3D& b, Couleur_Vue 
 
 // The root box of the workpiece in red, moved by the workpiece origin (its angle is not applied),
 // and an arrow on each face: green for the selected face, red for the others.
-void boite_et_fleches(const AppState& app, Marqueurs_Scene& mq) {
+void boite_et_fleches(const SimulationState& app, Marqueurs_Scene& mq) {
     const Piece& p = app.piece;
     if (p.Boites.empty()) return;
     const Boite_Decomposition& b = p.Boites[0];
@@ -213,12 +212,12 @@ void boite_et_fleches(const AppState& app, Marqueurs_Scene& mq) {
 
 }  // namespace
 
-void Construire_Marqueurs(const AppState& app, Marqueurs_Scene& mq) {
+void Construire_Marqueurs(const SimulationState& app, const Etat_Vue& vue, Marqueurs_Scene& mq) {
     mq.camera.vider();
     mq.vue.vider();
     mq.monde.vider();
     for (Maillage_Vue& f : mq.fleches) f.vider();
-    const Etat_Vue& v = app.vue;
+    const Etat_Vue& v = vue;
     const double zoom = v.Zoom;
 
     if (Marqueur_Rotation_Visible(v)) Ajouter_Marqueur_Rotation(mq.camera, zoom);

@@ -22,10 +22,11 @@
 
 #include "geometry/matrices.h"
 #include "view/view_mesh.h"
+#include "view/view_state.h"
 
 namespace kestrel {
 
-struct AppState;
+struct SimulationState;
 struct Definition_Machine;
 struct Element_Machine;
 
@@ -76,14 +77,14 @@ Matrice4x4 Matrice_Fixe(const Definition_Machine& machine);
 
 // Fills `plan` (its vectors are reused) from the machine's current placements (Placer_Elements),
 // the workpiece, the tool and the view switches.
-void Planifier_Scene(const AppState& app, Plan_Scene& plan);
+void Planifier_Scene(const SimulationState& app, const Etat_Vue& vue, Plan_Scene& plan);
 
 // The alpha of a solid: (100 − Transparence)/100 when it has a transparency, else the global one.
 float Alpha_Solide(int transparence, float alpha_global);
 
 // Floor grid lines (black) and the workpiece axes marker at the workpiece origin, turned by its
 // angle, in element 0's frame.
-void Construire_Grille(const AppState& app, Maillage_Vue& grille);
+void Construire_Grille(const SimulationState& app, Maillage_Vue& grille);
 
 // The small things drawn over the machine, built again for each frame (they follow the zoom and
 // the mouse). Each is in its own frame: `camera` before the view's translation (the rotation
@@ -96,11 +97,11 @@ struct Marqueurs_Scene {
     Maillage_Vue monde;
     std::array<Maillage_Vue, 7> fleches;
 };
-void Construire_Marqueurs(const AppState& app, Marqueurs_Scene& marqueurs);
+void Construire_Marqueurs(const SimulationState& app, const Etat_Vue& vue, Marqueurs_Scene& marqueurs);
 
 // The mesh of tool `outil` (its magazine place number), its axis along +Z, entirely red when
 // `rouge`; empty when the place holds nothing. Mounted (`monte`), its tip is at the origin; in the
 // magazine a cutter's tip is Length below the origin and an assembly hangs from its gauge line.
-void Construire_Maillage_Outil(const AppState& app, int outil, bool rouge, bool monte, Maillage_Vue& maillage);
+void Construire_Maillage_Outil(const SimulationState& app, int outil, bool rouge, bool monte, Maillage_Vue& maillage);
 
 }  // namespace kestrel

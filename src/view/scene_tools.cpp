@@ -1,7 +1,7 @@
 // The tool meshes of the scene: the mounted tool (its tip at the origin, where the kinematics puts
 // the driven point) and the tools of the magazine (at their places, as the magazine holds them).
 
-#include "session/app_state.h"
+#include "simulation/simulation_state.h"
 #include "view/scene.h"
 #include "view/tool_solids.h"
 
@@ -17,7 +17,7 @@ void decaler(Maillage_Vue& m, double dz) {
 
 }  // namespace
 
-void Construire_Maillage_Outil(const AppState& app, int outil, bool rouge, bool monte, Maillage_Vue& maillage) {
+void Construire_Maillage_Outil(const SimulationState& app, int outil, bool rouge, bool monte, Maillage_Vue& maillage) {
     maillage.vider();
     const Bibliotheque_Outils& bib = app.bibliotheque;
     if (outil < 1 || outil >= static_cast<int>(bib.Tsets.size())) return;

@@ -662,7 +662,7 @@ Maillage Mailler_Assemblage(Bibliotheque_Outils& lib, const Tool& assemblage) {
     return r.resultat();
 }
 
-bool Exporter_STL_Outil(AppState& app, std::string_view chemin, Bibliotheque_Outils& lib, Cutter* fraise,
+bool Exporter_STL_Outil(Context& app, std::string_view chemin, Bibliotheque_Outils& lib, Cutter* fraise,
                         const Holder* composant, const Tool* assemblage) {
     bool ecrit = false;
     if (fraise) ecrit = SauverSTL(app, chemin, Mailler_Fraise(*fraise)) || ecrit;
@@ -671,7 +671,7 @@ bool Exporter_STL_Outil(AppState& app, std::string_view chemin, Bibliotheque_Out
     return ecrit;
 }
 
-bool Exporter_STL_Outil(AppState& app, std::string_view chemin, Bibliotheque_Outils& lib) {
+bool Exporter_STL_Outil(Context& app, std::string_view chemin, Bibliotheque_Outils& lib) {
     Cutter* fraise = element(lib.Cutters, lib.Cutter_Courant);
     const Holder* composant = element(lib.Holders, lib.Holder_Courant);
     const Tool* assemblage = element(lib.Tools, lib.Tool_Courant);

@@ -21,7 +21,7 @@
 
 namespace kestrel {
 
-struct AppState;
+struct Context;
 struct Reglages_Utilisateur;
 
 // The three tool colours of the settings ("Couleur_Outil", "Couleur_Queue", "Couleur_Porte_Outil").
@@ -124,9 +124,9 @@ Maillage Mailler_Assemblage(Bibliotheque_Outils& lib, const Tool& assemblage);
 // Writes each item given (cutter, then component, then assembly) to `chemin` as ASCII STL with
 // SauverSTL, each write replacing the file. True when one write succeeded; a failed write shows
 // the SauverSTL error box.
-bool Exporter_STL_Outil(AppState& app, std::string_view chemin, Bibliotheque_Outils& lib, Cutter* fraise,
+bool Exporter_STL_Outil(Context& app, std::string_view chemin, Bibliotheque_Outils& lib, Cutter* fraise,
                         const Holder* composant, const Tool* assemblage);
 // The same for the library's current selection (Cutter_Courant, Holder_Courant, Tool_Courant).
-bool Exporter_STL_Outil(AppState& app, std::string_view chemin, Bibliotheque_Outils& lib);
+bool Exporter_STL_Outil(Context& app, std::string_view chemin, Bibliotheque_Outils& lib);
 
 }  // namespace kestrel

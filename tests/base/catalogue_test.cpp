@@ -28,12 +28,13 @@ protected:
     std::map<std::string, std::string> saved_;
 };
 
-AppState state_with_language(int langue) {
-    AppState app;
-    app.reglages.MYLangId = langue;
-    app.catalogue = Charger_Catalogue(langue);
-    return app;
-}
+// A session whose catalogue is that of `langue`.
+struct Session : AppState {
+    explicit Session(int langue) {
+        reglages.MYLangId = langue;
+        catalogue = Charger_Catalogue(langue);
+    }
+};
 
 TEST_F(CatalogueTest, EachLanguageHasItsTableBehindALeadingEmptyPair) {
     struct Case { int langue; const char* entry0; const char* entry1; };
@@ -55,7 +56,7 @@ TEST_F(CatalogueTest, EachLanguageHasItsTableBehindALeadingEmptyPair) {
 }
 
 TEST_F(CatalogueTest, FrenchTextsAreKeptExactly) {
-    const AppState app = state_with_language(1036);
+    const Session app(1036);
     EXPECT_EQ(MyLoadResString(app, 1504), "Chaine trouvé ");
     EXPECT_EQ(MyLoadResString(app, 1504) + "3", "Chaine trouvé 3");
     EXPECT_EQ(MyLoadResString(app, 1610), " Attention Axe ");
@@ -71,13 +72,13 @@ TEST_F(CatalogueTest, FrenchTextsAreKeptExactly) {
 }
 
 TEST_F(CatalogueTest, EnglishAndDebugTables) {
-    const AppState en = state_with_language(1033);
+    const Session en(1033);
     EXPECT_EQ(MyLoadResString(en, 1001), "&File");
     EXPECT_EQ(MyLoadResString(en, 1009), "Open ISO File");
     EXPECT_EQ(MyLoadResString(en, 1210), "Simulate ISO Code");
     EXPECT_EQ(MyLoadResString(en, 2001), "First you must load a machine !!!!");
 
-    const AppState dbg = state_with_language(1093);
+    const Session dbg(1093);
     EXPECT_EQ(MyLoadResString(dbg, 1001), "1001");
     EXPECT_EQ(MyLoadResString(dbg, 1002), "1002");
     EXPECT_EQ(MyLoadResString(dbg, 1000), "---- Menu (1000) ----");
@@ -129,21 +130,21 @@ TEST_F(CatalogueTest, LanguageBoxMapping) {
     app.reglages.MYLangId = 1036;
     app.catalogue = Charger_Catalogue(1036);
 
-    Choisir_Langue(app, "English US");
+    Choisir_Langue(app, app.reglages, "English US");
     EXPECT_EQ(app.reglages.MYLangId, 1033);
     EXPECT_EQ(MyLoadResString(app, 1013), "Exit");
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text, MyLoadResString(app, 100));
 
     // German has no table: an empty catalogue, language 1031.
-    Choisir_Langue(app, "German");
+    Choisir_Langue(app, app.reglages, "German");
     EXPECT_EQ(app.reglages.MYLangId, 1031);
     EXPECT_EQ(app.catalogue.entries.size(), 1u);
 
     // A text not in the mapping only shows message 100.
     app.catalogue = Charger_Catalogue(1036);
     app.reglages.MYLangId = 1036;
-    Choisir_Langue(app, "Klingon");
+    Choisir_Langue(app, app.reglages, "Klingon");
     EXPECT_EQ(app.reglages.MYLangId, 1036);
     EXPECT_EQ(app.catalogue.entries.size(), Charger_Catalogue(1036).entries.size());
     EXPECT_GT(app.catalogue.entries.size(), 1u);

@@ -26,7 +26,7 @@ protected:
 };
 
 TEST_F(ReglagesTest, NoStoredSettingsGiveTheDefaults) {
-    Charger_Reglages(app);
+    Charger_Reglages(app, app.reglages, app.settings_file, app.home);
     const Reglages_Utilisateur& r = app.reglages;
     EXPECT_EQ(r.MYLangId, 1036);
     EXPECT_EQ(r.UniteTravail, "MM");
@@ -47,14 +47,14 @@ TEST_F(ReglagesTest, UnitTextOtherThanMmOrInIsTakenAsMmAndSavedSo) {
     for (const char* unite : {"in", "XX", ""}) {
         SCOPED_TRACE(unite);
         store("UniteTravail", unite);
-        Charger_Reglages(app);
+        Charger_Reglages(app, app.reglages, app.settings_file, app.home);
         EXPECT_EQ(app.reglages.UniteTravail, "MM");
         EXPECT_EQ(app.reglages.Facteur_Unite, 1.0);
-        Sauver_Reglages(app);
+        Sauver_Reglages(app, app.reglages, app.settings_file);
         EXPECT_EQ(Lire_Ini("Kestrel", "UniteTravail", app.settings_file), "MM");
     }
     store("UniteTravail", "IN");
-    Charger_Reglages(app);
+    Charger_Reglages(app, app.reglages, app.settings_file, app.home);
     EXPECT_EQ(app.reglages.Facteur_Unite, 25.4);
     EXPECT_EQ(app.reglages.Format_Nombre, "0.0000");
 }
@@ -63,20 +63,20 @@ TEST_F(ReglagesTest, ZeroValuesTakeTheirDefaults) {
     store("ToleranceCalcul", " 0");
     store("Couleur_Outil", " 0");  // black cannot be stored
     store("Limite_Affichage", "garbage");
-    Charger_Reglages(app);
+    Charger_Reglages(app, app.reglages, app.settings_file, app.home);
     EXPECT_FLOAT_EQ(app.reglages.ToleranceCalcul, 0.05f);
     EXPECT_EQ(app.reglages.Couleur_Outil, 33023);
     EXPECT_EQ(app.reglages.Limite_Affichage, 30);
 }
 
 TEST_F(ReglagesTest, SavedValuesReadBackAndAreWrittenAsNumberText) {
-    Charger_Reglages(app);
+    Charger_Reglages(app, app.reglages, app.settings_file, app.home);
     app.reglages.Couleur_Piece = 255;
     app.reglages.ToleranceCalcul = 0.02f;
     app.reglages.MYLangId = 1093;
     app.reglages.UniteTravail = "IN";
     app.reglages.Limite_Affichage = 12;
-    Sauver_Reglages(app);
+    Sauver_Reglages(app, app.reglages, app.settings_file);
     // Numbers are written as number text: a leading blank, no leading zero.
     const std::string bytes = read_file(app.settings_file);
     EXPECT_NE(bytes.find("Couleur_Piece= 255\r\n"), std::string::npos) << bytes;
@@ -85,7 +85,7 @@ TEST_F(ReglagesTest, SavedValuesReadBackAndAreWrittenAsNumberText) {
     AppState other(ui);
     other.home = app.home;
     other.settings_file = app.settings_file;
-    Charger_Reglages(other);
+    Charger_Reglages(other, other.reglages, other.settings_file, other.home);
     EXPECT_EQ(other.reglages.Couleur_Piece, 255);
     EXPECT_FLOAT_EQ(other.reglages.ToleranceCalcul, 0.02f);
     EXPECT_EQ(other.reglages.Facteur_Unite, 25.4);
@@ -98,8 +98,8 @@ TEST_F(ReglagesTest, AFailedSaveIsReportedAndLeavesNoPartialFile) {
     app.settings_file = dir / "not-a-folder";
     write_file_atomic(app.settings_file, "x");
     app.settings_file /= "settings.ini";  // its parent is a file: cannot be written
-    Charger_Reglages(app);
-    Sauver_Reglages(app);
+    Charger_Reglages(app, app.reglages, app.settings_file, app.home);
+    Sauver_Reglages(app, app.reglages, app.settings_file);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].icon, MessageIcon::Error);
     EXPECT_NE(ui.boxes[0].text.find("ERREUR D'ECRITURE DE CLEF"), std::string::npos);
@@ -110,8 +110,8 @@ TEST_F(ReglagesTest, ASettingsFileThatCannotBeReadIsNotReplaced) {
     std::filesystem::create_directories(app.settings_file.parent_path());
     const std::string big(kIniFichierMaxi + 1, 'x');
     write_file_atomic(app.settings_file, big);
-    Charger_Reglages(app);
-    Sauver_Reglages(app);
+    Charger_Reglages(app, app.reglages, app.settings_file, app.home);
+    Sauver_Reglages(app, app.reglages, app.settings_file);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(std::filesystem::file_size(app.settings_file), big.size());
 }

@@ -151,7 +151,7 @@ protected:
         app.machine.Table_Collision.definir(j, k, mode);
         app.machine.Elements[1].Placement = translation({d, 0.5, -0.25});
         Effacer_Collision(app, etat);
-        return Tester_Collisions(app, etat);
+        return Tester_Collisions(app, app.machine, app.cinematique, etat);
     }
     testing::RecordingUi ui;
     AppState app;
@@ -192,7 +192,7 @@ TEST_F(DeuxCubes, RootBoxesOnlyInModeOne) {
         app.machine.Table_Collision.definir(0, 1, mode);
         app.machine.Elements[1].Placement = translation({45, 45, 45});
         Effacer_Collision(app, etat);
-        EXPECT_EQ(Tester_Collisions(app, etat), mode == kPaireBoitesRacines);
+        EXPECT_EQ(Tester_Collisions(app, app.machine, app.cinematique, etat), mode == kPaireBoitesRacines);
     }
 }
 
@@ -210,7 +210,7 @@ TEST_F(DeuxCubes, BoxesSufficeJustBelowTheRootsInModeTwo) {
             app.machine.Elements[1].Placement = translation({4.5, 5.5, 5});
             Effacer_Collision(app, etat);
             Oublier_Placements(etat);
-            EXPECT_EQ(Tester_Collisions(app, etat), mode == kPaireHierarchie && niveaux == 0);
+            EXPECT_EQ(Tester_Collisions(app, app.machine, app.cinematique, etat), mode == kPaireHierarchie && niveaux == 0);
         }
     }
 }
@@ -224,7 +224,7 @@ TEST_F(DeuxCubes, TurnedCubeTouchesWithAnEdge) {
         SCOPED_TRACE(d);
         app.machine.Elements[1].Placement = placement({0, 0, 1}, 45, {10 + 5 * std::sqrt(2.0) + d, 5, 5});
         Effacer_Collision(app, etat);
-        EXPECT_EQ(Tester_Collisions(app, etat), d < 0);
+        EXPECT_EQ(Tester_Collisions(app, app.machine, app.cinematique, etat), d < 0);
     }
 }
 
@@ -255,7 +255,7 @@ protected:
 TEST_F(TroisElements, FirstCollidingCellOfTheTableIsRecorded) {
     app.machine.Elements[1].Placement = translation({100, 0, 0});  // E1 free
     table({{0, 1, kPaireFacettes}, {1, 2, kPaireFacettes}, {2, 0, kPaireHierarchie}, {0, 2, kPaireAucune}});
-    EXPECT_TRUE(Tester_Collisions(app, etat));
+    EXPECT_TRUE(Tester_Collisions(app, app.machine, app.cinematique, etat));
     EXPECT_EQ(etat.Paire_Collision, (Paire_Elements{1, 2, 0}));
     EXPECT_TRUE(etat.Element_Rouge[2] && etat.Element_Rouge[0]);
     EXPECT_FALSE(etat.Element_Rouge[1] || etat.Piece_Rouge || etat.Outil_Rouge);
@@ -264,7 +264,7 @@ TEST_F(TroisElements, FirstCollidingCellOfTheTableIsRecorded) {
     // A second collision before the next move changes neither the pair nor the colours.
     app.machine.Elements[1].Placement = translation({5, 5, 5});
     table({{0, 1, kPaireFacettes}});
-    EXPECT_TRUE(Tester_Collisions(app, etat));
+    EXPECT_TRUE(Tester_Collisions(app, app.machine, app.cinematique, etat));
     EXPECT_EQ(etat.Paire_Collision, (Paire_Elements{1, 2, 0}));
     EXPECT_FALSE(etat.Element_Rouge[1]);
 
@@ -274,7 +274,7 @@ TEST_F(TroisElements, FirstCollidingCellOfTheTableIsRecorded) {
     EXPECT_EQ(etat.Paire_Collision.Trouvee, 0);
     EXPECT_FALSE(etat.Element_Rouge[0] || etat.Element_Rouge[2]);
     EXPECT_GT(ui.redraws, redraws);
-    EXPECT_TRUE(Tester_Collisions(app, etat));
+    EXPECT_TRUE(Tester_Collisions(app, app.machine, app.cinematique, etat));
     EXPECT_EQ(etat.Paire_Collision, (Paire_Elements{1, 0, 1}));
 
     // Without a collision recorded, clearing asks for nothing.
@@ -292,10 +292,10 @@ TEST_F(TroisElements, ElementAgainstWorkpiece) {
         for (auto& e : app.machine.Elements) e.Placement = translation({200, 200, 200});
         table({{2, colonne, valeur}});
         Effacer_Collision(app, etat);
-        EXPECT_FALSE(Tester_Collisions(app, etat));
+        EXPECT_FALSE(Tester_Collisions(app, app.machine, app.cinematique, etat));
 
         app.machine.Elements[2].Placement = translation({20, 20, -48});  // into the slab's top
-        EXPECT_TRUE(Tester_Collisions(app, etat));
+        EXPECT_TRUE(Tester_Collisions(app, app.machine, app.cinematique, etat));
         EXPECT_EQ(etat.Paire_Collision, (Paire_Elements{1, 2, 3}));
         EXPECT_TRUE(etat.Piece_Rouge && etat.Element_Rouge[2]);
         EXPECT_FALSE(etat.Element_Rouge[1]);
@@ -305,9 +305,9 @@ TEST_F(TroisElements, ElementAgainstWorkpiece) {
 
         // Without the workpiece flag, or once the workpiece is unloaded, nothing.
         Effacer_Collision(app, etat);
-        EXPECT_FALSE(Tester_Collisions(app, etat, false));
+        EXPECT_FALSE(Tester_Collisions(app, app.machine, app.cinematique, etat, false));
         Preparer_Piece_Collision(etat, piece, false);
-        EXPECT_FALSE(Tester_Collisions(app, etat));
+        EXPECT_FALSE(Tester_Collisions(app, app.machine, app.cinematique, etat));
         Preparer_Piece_Collision(etat, piece, true);
     }
 }
@@ -317,16 +317,16 @@ TEST_F(TroisElements, ConfirmerContactFollowsTheCurrentPlacement) {
     table({{1, 3, kPairePiece}});
     for (auto& e : app.machine.Elements) e.Placement = translation({200, 200, 200});
     app.machine.Elements[1].Placement = translation({20, 20, -46});  // bottom face 1 mm into the slab top
-    ASSERT_TRUE(Tester_Collisions(app, etat));
+    ASSERT_TRUE(Tester_Collisions(app, app.machine, app.cinematique, etat));
     Effacer_Collision(app, etat);
 
     app.machine.Elements[1].Placement = translation({20, 20, -45.5});  // still 0.5 mm in
-    EXPECT_TRUE(Confirmer_Contact(app, etat));
+    EXPECT_TRUE(Confirmer_Contact(app, app.machine, app.cinematique, etat));
     EXPECT_EQ(etat.Paire_Collision, (Paire_Elements{1, 3, 1}));
     EXPECT_TRUE(etat.Piece_Rouge && etat.Element_Rouge[1]);
 
     app.machine.Elements[1].Placement = translation({20, 20, -44.9});  // 0.1 mm above
-    EXPECT_FALSE(Confirmer_Contact(app, etat));
+    EXPECT_FALSE(Confirmer_Contact(app, app.machine, app.cinematique, etat));
 }
 
 // The mounted 3D tool is tested first; its contact ends the test before any element pair, and is
@@ -335,22 +335,22 @@ TEST_F(TroisElements, ToolAgainstWorkpieceComesFirst) {
     table({{0, 1, kPaireFacettes}});  // E0 and E1 overlap at the origin
     app.machine.Element_Pilote = 2;
     app.machine.Niveau_Decomposition = 1;  // as deep as the workpiece
-    Preparer_Element_Outil_3D(app, etat, testing::cylindre({0, 0, 0}, 2, 3, 40, 16));
+    Preparer_Element_Outil_3D(app, app.stats_maillage, app.machine, etat, testing::cylindre({0, 0, 0}, 2, 3, 40, 16));
     ASSERT_TRUE(app.machine.Outil_3D_Actif);
     app.cinematique.Placement_Outil = translation({20, 20, -45.5});  // tip 0.5 mm into the slab
 
-    EXPECT_TRUE(Tester_Collisions(app, etat));
+    EXPECT_TRUE(Tester_Collisions(app, app.machine, app.cinematique, etat));
     EXPECT_EQ(etat.Paire_Collision, (Paire_Elements{1, 0, 3}));
     EXPECT_TRUE(etat.Outil_Touche && etat.Outil_Rouge && etat.Piece_Rouge);
     EXPECT_FALSE(etat.Element_Rouge[0] || etat.Element_Rouge[1]);
     EXPECT_EQ(etat.Element_Touche, kToucheOutil3D);
-    EXPECT_TRUE(Confirmer_Contact(app, etat));
+    EXPECT_TRUE(Confirmer_Contact(app, app.machine, app.cinematique, etat));
 
     // Lifted 0.5 mm clear: the element pair is found instead.
     Effacer_Collision(app, etat);
     EXPECT_FALSE(etat.Outil_Touche || etat.Outil_Rouge);
     app.cinematique.Placement_Outil = translation({20, 20, -44.5});
-    EXPECT_TRUE(Tester_Collisions(app, etat));
+    EXPECT_TRUE(Tester_Collisions(app, app.machine, app.cinematique, etat));
     EXPECT_FALSE(etat.Outil_Touche);
     EXPECT_EQ(etat.Paire_Collision, (Paire_Elements{1, 0, 1}));
 
@@ -358,10 +358,10 @@ TEST_F(TroisElements, ToolAgainstWorkpieceComesFirst) {
     Effacer_Collision(app, etat);
     table({});
     app.cinematique.Placement_Outil = placement({1, 0, 0}, 90, {20, 30, -45 + 2.5});
-    EXPECT_TRUE(Tester_Collisions(app, etat));
+    EXPECT_TRUE(Tester_Collisions(app, app.machine, app.cinematique, etat));
     app.cinematique.Placement_Outil = placement({1, 0, 0}, 90, {20, 30, -45 + 3.5});
     Effacer_Collision(app, etat);
-    EXPECT_FALSE(Tester_Collisions(app, etat));
+    EXPECT_FALSE(Tester_Collisions(app, app.machine, app.cinematique, etat));
 }
 
 // A workpiece cut two levels deeper than the tool: a tool leaf faces a workpiece inner box, and
@@ -375,10 +375,10 @@ TEST_F(TroisElements, HierarchiesOfDifferentDepthsMissContacts) {
         piece = element_solide(app, pave({0, 0, 0}, {40, 40, 5}), 2, "piece");
         piece.Placement = translation({0, 0, -50});
         Preparer_Piece_Collision(etat, piece, true);
-        Preparer_Element_Outil_3D(app, etat, pave({-2, -2, 0}, {2, 2, 30}));
+        Preparer_Element_Outil_3D(app, app.stats_maillage, app.machine, etat, pave({-2, -2, 0}, {2, 2, 30}));
         app.cinematique.Placement_Outil = translation({20, 20, -46});
         Effacer_Collision(app, etat);
-        EXPECT_EQ(Tester_Collisions(app, etat), niveaux_outil == 2);
+        EXPECT_EQ(Tester_Collisions(app, app.machine, app.cinematique, etat), niveaux_outil == 2);
     }
 }
 
@@ -399,7 +399,7 @@ TEST_F(TroisElements, ToolChangeMountsOnlySingle3DCuttersAndProbes) {
     const bool attendu[] = {false, true, true, false, false, false, false};
     for (int t = 0; t <= 6; ++t) {
         SCOPED_TRACE(t);
-        EXPECT_EQ(Monter_Element_Outil_3D(app, etat, t), attendu[t]);
+        EXPECT_EQ(Monter_Element_Outil_3D(app, app.stats_maillage, app.machine, app.bibliotheque, etat, t), attendu[t]);
         EXPECT_EQ(app.machine.Outil_3D_Actif, attendu[t]);
         if (attendu[t]) {
             EXPECT_EQ(app.machine.Element_Outil_3D.Maillage.NbFacettes, bib.Cutters[static_cast<std::size_t>(t)].Solide.NbFacettes);
@@ -411,12 +411,12 @@ TEST_F(TroisElements, ToolChangeMountsOnlySingle3DCuttersAndProbes) {
 
 TEST_F(TroisElements, TestCommandLogsItsVerdict) {
     table({{0, 1, kPaireFacettes}});
-    EXPECT_TRUE(Commande_Test_Collision(app, etat));
+    EXPECT_TRUE(Commande_Test_Collision(app, app.machine, app.cinematique, etat));
     EXPECT_EQ(app.journal.lignes().back().texte, MyLoadResString(app, 1501));
     EXPECT_EQ(app.journal.lignes().back().type, 3);
     Effacer_Collision(app, etat);
     app.machine.Elements[1].Placement = translation({100, 0, 0});
-    EXPECT_FALSE(Commande_Test_Collision(app, etat));
+    EXPECT_FALSE(Commande_Test_Collision(app, app.machine, app.cinematique, etat));
     EXPECT_EQ(app.journal.lignes().back().texte, MyLoadResString(app, 1502));
     EXPECT_EQ(app.journal.lignes().back().type, 1);
 }
@@ -487,7 +487,7 @@ protected:
 
 // Closing from 60: the inner face reaches the ring's top vertex line y = 20 first, exactly.
 TEST_F(Mandrin, OuterChuckClosesOnTheCylinder) {
-    const double v = Serrer_Mandrin(app, etat, 0);
+    const double v = Serrer_Mandrin(app, app.machine, app.cinematique, etat, 0);
     EXPECT_NEAR(v, 20.0, 1e-9);
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_GE(ui.redraws, 1);
@@ -496,9 +496,9 @@ TEST_F(Mandrin, OuterChuckClosesOnTheCylinder) {
         for (int i = 6; i <= 8; ++i) app.machine.Elements[static_cast<std::size_t>(i)].Valeur = static_cast<float>(valeur);
     };
     mors(20.0);
-    EXPECT_TRUE(Tester_Mors_Piece(app, etat));
+    EXPECT_TRUE(Tester_Mors_Piece(app, app.machine, app.cinematique, etat));
     mors(20.0 + 1.0 / 120);
-    EXPECT_FALSE(Tester_Mors_Piece(app, etat));
+    EXPECT_FALSE(Tester_Mors_Piece(app, app.machine, app.cinematique, etat));
 }
 
 // Opening from 0 (the jaw inside the solid, apart from its surface): the outer face's corners at
@@ -508,7 +508,7 @@ TEST_F(Mandrin, InnerChuckOpensToTheFirstContactWithinTheFinestStep) {
     const double a = PI() / 2 - 2 * PI() / kCotes;
     const double y1 = 20 * std::sin(a), z1 = 20 * std::cos(a);
     const double contact = 20 + (y1 - 20) * 3 / z1 - 10;
-    const double v = Serrer_Mandrin(app, etat, 1);
+    const double v = Serrer_Mandrin(app, app.machine, app.cinematique, etat, 1);
     // (The jaws hold single-precision values.)
     EXPECT_GE(v, contact - 1e-5);
     EXPECT_LE(v, contact + 1.0 / 120 + 1e-5);
@@ -516,19 +516,19 @@ TEST_F(Mandrin, InnerChuckOpensToTheFirstContactWithinTheFinestStep) {
 
 TEST_F(Mandrin, NoWorkpieceNoChuckOrNoJawHierarchy) {
     Preparer_Piece_Collision(etat, piece, false);
-    EXPECT_EQ(Serrer_Mandrin(app, etat, 0), 0.0);
+    EXPECT_EQ(Serrer_Mandrin(app, app.machine, app.cinematique, etat, 0), 0.0);
     EXPECT_TRUE(ui.boxes.empty());
 
     Preparer_Piece_Collision(etat, piece, true);
     app.machine.Elements[6].Boites.clear();
-    EXPECT_EQ(Serrer_Mandrin(app, etat, 0), 0.0);
+    EXPECT_EQ(Serrer_Mandrin(app, app.machine, app.cinematique, etat, 0), 0.0);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_NE(ui.boxes[0].text.find(MyLoadResString(app, 2027)), std::string::npos);
-    EXPECT_FALSE(Tester_Mors_Piece(app, etat));
+    EXPECT_FALSE(Tester_Mors_Piece(app, app.machine, app.cinematique, etat));
     EXPECT_EQ(ui.boxes.size(), 2u);
 
     app.machine.Elements[0].Type_axe = kAxeFixeLu;
-    EXPECT_EQ(Serrer_Mandrin(app, etat, 0), 0.0);
+    EXPECT_EQ(Serrer_Mandrin(app, app.machine, app.cinematique, etat, 0), 0.0);
     ASSERT_EQ(ui.boxes.size(), 3u);
     EXPECT_EQ(ui.boxes[2].text, MyLoadResString(app, 2022));
 }
@@ -597,7 +597,7 @@ TEST(DescenteRapide, SameOutcomesAsThePlainWalk) {
         EXPECT_EQ(rapide.Noeuds_Prets, !a_l_envers);
         // The tool on every other scene (its contact ends the test before the table's cells).
         if (n % 2 == 0) {
-            Preparer_Element_Outil_3D(app, rapide, testing::cylindre({0, 0, 0}, 2, 3, 40, 16));
+            Preparer_Element_Outil_3D(app, app.stats_maillage, app.machine, rapide, testing::cylindre({0, 0, 0}, 2, 3, 40, 16));
             app.cinematique.Placement_Outil = pres();
         }
 
@@ -609,7 +609,7 @@ TEST(DescenteRapide, SameOutcomesAsThePlainWalk) {
             }
             Effacer_Collision(app, simple);
             Effacer_Collision(app, rapide);
-            const bool a = Tester_Collisions(app, simple), b = Tester_Collisions(app, rapide);
+            const bool a = Tester_Collisions(app, app.machine, app.cinematique, simple), b = Tester_Collisions(app, app.machine, app.cinematique, rapide);
             ASSERT_EQ(a, b);
             EXPECT_EQ(simple.Paire_Collision, rapide.Paire_Collision);
             EXPECT_EQ(simple.Outil_Touche, rapide.Outil_Touche);
@@ -619,7 +619,7 @@ TEST(DescenteRapide, SameOutcomesAsThePlainWalk) {
                 EXPECT_EQ(simple.Boite_Element_Touchee, rapide.Boite_Element_Touchee);
                 Effacer_Collision(app, simple);
                 Effacer_Collision(app, rapide);
-                EXPECT_EQ(Confirmer_Contact(app, simple), Confirmer_Contact(app, rapide));
+                EXPECT_EQ(Confirmer_Contact(app, app.machine, app.cinematique, simple), Confirmer_Contact(app, app.machine, app.cinematique, rapide));
                 outil += simple.Element_Touche == kToucheOutil3D;
             }
             contacts += a;

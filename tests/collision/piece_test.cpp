@@ -64,7 +64,7 @@ protected:
     bool charger(const std::filesystem::path& chemin, Vecteur3D origine = {}, double angle = 0.0) {
         Repere_Programme r;
         Definir_Repere_Programme(r, origine, angle);
-        return Load_Piece(app, piece, chemin, r);
+        return Load_Piece(app.workpiece_environment(), piece, chemin, r);
     }
 
     bool journal_contient(const std::string& texte, int type) const {
@@ -134,7 +134,7 @@ TEST_F(PieceTest, AMissingFileLoadsNothingAndKeepsTheWorkpiece) {
 
 TEST_F(PieceTest, UnloadingEmptiesEverything) {
     ASSERT_TRUE(charger(ecrire_bloc({0, 0, 0}, {10, 10, 10}), {5, 6, 7}, 30.0));
-    Decharger_Piece(app, piece);
+    Decharger_Piece(app.workpiece_environment(), piece);
 
     EXPECT_FALSE(piece.Piece_Chargee);
     EXPECT_EQ(piece.Type_axe, 0);
@@ -172,7 +172,7 @@ TEST_F(PieceTest, TurningOverKeepsTheWorkpieceOnItsLevel) {
         SCOPED_TRACE(c.nom);
         ASSERT_TRUE(charger(ecrire_bloc({0, 0, c.bas}, {20, 10, c.haut})));
         const Maillage avant = piece.Maillage;
-        Retourne_Piece(app, piece);
+        Retourne_Piece(app.workpiece_environment(), piece);
 
         const Etendue e = etendue(piece.Maillage);
         EXPECT_NEAR(e.mini[2], c.attendu_bas, 1e-12);
@@ -192,7 +192,7 @@ TEST_F(PieceTest, TurningOverKeepsTheWorkpieceOnItsLevel) {
         EXPECT_NEAR(piece.Boites[0].Centre.Y, -5, 1e-12);
 
         // Twice over gives the first vertices back.
-        Retourne_Piece(app, piece);
+        Retourne_Piece(app.workpiece_environment(), piece);
         ASSERT_EQ(piece.Maillage.Vertex.size(), avant.Vertex.size());
         for (std::size_t i = 0; i < avant.Vertex.size(); ++i)
             expect_point(avant.Vertex[i], piece.Maillage.Vertex[i], 1e-12);
@@ -201,7 +201,7 @@ TEST_F(PieceTest, TurningOverKeepsTheWorkpieceOnItsLevel) {
 
 TEST_F(PieceTest, TurningOverWithoutAWorkpieceOnlyWarns) {
     const auto revision = piece.Revision;
-    Retourne_Piece(app, piece);
+    Retourne_Piece(app.workpiece_environment(), piece);
     EXPECT_TRUE(journal_contient("Vous devez d'abord charger une pièce", 2));
     EXPECT_EQ(piece.Revision, revision);
     EXPECT_EQ(piece.Maillage.NbVertex, 0);
@@ -211,7 +211,7 @@ TEST_F(PieceTest, UnitChangeScalesTheMeshNotTheOrigin) {
     ASSERT_TRUE(charger(ecrire_bloc({-3, 2, 1}, {25.4, 50.8, 12.7}), {100, 0, 0}));
     const Maillage avant = piece.Maillage;
 
-    Changer_Unite_Piece(app, piece, 1.0 / 25.4);
+    Changer_Unite_Piece(app.workpiece_environment(), piece, 1.0 / 25.4);
     const Etendue e = etendue(piece.Maillage);
     EXPECT_NEAR(e.maxi[0], 1.0, 1e-12);
     EXPECT_NEAR(e.maxi[1], 2.0, 1e-12);
@@ -219,7 +219,7 @@ TEST_F(PieceTest, UnitChangeScalesTheMeshNotTheOrigin) {
     EXPECT_NEAR(piece.Boites[0].DemiTailles[1], 1.0, 1e-12);  // root box 0..2 in Y
     expect_point({100, 0, 0}, piece.Origine_Piece);
 
-    Changer_Unite_Piece(app, piece, 25.4);
+    Changer_Unite_Piece(app.workpiece_environment(), piece, 25.4);
     for (std::size_t i = 0; i < avant.Vertex.size(); ++i)
         expect_point(avant.Vertex[i], piece.Maillage.Vertex[i], 1e-12);
     expect_point({100, 0, 0}, piece.Origine_Piece);
@@ -227,7 +227,7 @@ TEST_F(PieceTest, UnitChangeScalesTheMeshNotTheOrigin) {
 
 TEST_F(PieceTest, UnitChangeWithoutAWorkpieceDoesNothing) {
     const auto revision = piece.Revision;
-    Changer_Unite_Piece(app, piece, 25.4);
+    Changer_Unite_Piece(app.workpiece_environment(), piece, 25.4);
     EXPECT_EQ(piece.Revision, revision);
     EXPECT_TRUE(app.journal.lignes().empty());
 }
@@ -253,7 +253,7 @@ TEST_F(PieceTest, PlacementTranslatesThenTurnsAboutTheAxis) {
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         piece.Vecteur = c.axe;
-        Placer_Piece(app, piece, c.origine, c.angle);
+        Placer_Piece(app.workpiece_environment(), piece, c.origine, c.angle);
         expect_point(c.attendu, apply(piece.Placement, c.point), 1e-12);
         expect_point(c.origine, piece.Origine_Piece);
         EXPECT_FLOAT_EQ(piece.Valeur, static_cast<float>(c.angle));
@@ -263,15 +263,15 @@ TEST_F(PieceTest, PlacementTranslatesThenTurnsAboutTheAxis) {
 TEST_F(PieceTest, OriginTextInDisplayUnits) {
     piece.Origine_Piece = {25.4, -2.5, 0};
     piece.Valeur = 90.0f;
-    EXPECT_EQ(Texte_Origine_Piece(app, piece), "Origine Pièce : X25.400 Y-2.500 Z0.000 ED90.000");
+    EXPECT_EQ(Texte_Origine_Piece(app.workpiece_environment(), piece), "Origine Pièce : X25.400 Y-2.500 Z0.000 ED90.000");
     app.reglages.Facteur_Unite = 25.4;
     app.reglages.Format_Nombre = "0.0000";
-    EXPECT_EQ(Texte_Origine_Piece(app, piece), "Origine Pièce : X1.0000 Y-0.0984 Z0.0000 ED90.0000");
+    EXPECT_EQ(Texte_Origine_Piece(app.workpiece_environment(), piece), "Origine Pièce : X1.0000 Y-0.0984 Z0.0000 ED90.0000");
 }
 
 TEST_F(PieceTest, ProgramOriginFollowsTheWorkpiece) {
     Repere_Programme r;
-    Placer_Piece(app, piece, {10, 20, 30}, 90.0);
+    Placer_Piece(app.workpiece_environment(), piece, {10, 20, 30}, 90.0);
     Origine_Programme_Selon_Piece(piece, r);
     expect_point({10, 20, 30}, r.origine);
     EXPECT_DOUBLE_EQ(r.angle_deg, 90.0);
@@ -302,8 +302,8 @@ TEST_F(PieceTest, FaceDragMovesTheOriginAlongTheFaceAxis) {
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        Placer_Piece(app, piece, {10, 20, 30}, 0.0);
-        EXPECT_EQ(Deplacer_Face(app, piece, c.face, c.d), c.bouge);
+        Placer_Piece(app.workpiece_environment(), piece, {10, 20, 30}, 0.0);
+        EXPECT_EQ(Deplacer_Face(app.workpiece_environment(), piece, c.face, c.d), c.bouge);
         expect_point(c.attendu, piece.Origine_Piece);
         // The placement follows the origin.
         expect_point(c.attendu, apply(piece.Placement, {0, 0, 0}));
@@ -311,8 +311,8 @@ TEST_F(PieceTest, FaceDragMovesTheOriginAlongTheFaceAxis) {
 }
 
 TEST_F(PieceTest, MeasuringAndAligningMovesTheWorkpieceOntoThePoint) {
-    Placer_Piece(app, piece, {10, 20, 0}, 0.0);
-    Basculer_Mode_Alignement(app, piece);
+    Placer_Piece(app.workpiece_environment(), piece, {10, 20, 0}, 0.0);
+    Basculer_Mode_Alignement(app.workpiece_environment(), piece);
     EXPECT_TRUE(piece.Mesure.Mode_Alignement);
     expect_point({10, 20, 0}, piece.Mesure.Point_Mesure_2);
     EXPECT_EQ(piece.Mesure.Objet_Mesure_2, kObjetPiece);
@@ -325,26 +325,26 @@ TEST_F(PieceTest, MeasuringAndAligningMovesTheWorkpieceOntoThePoint) {
     EXPECT_TRUE(piece.Mesure.Mesure_Visible);
 
     // Each button moves one component and clears it; the last ends the measure.
-    ASSERT_TRUE(Aligner_Axe(app, piece, 1));
+    ASSERT_TRUE(Aligner_Axe(app.workpiece_environment(), piece, 1));
     expect_point({50, 20, 0}, piece.Origine_Piece);
     expect_point({0, 5, 5}, piece.Mesure.Ecart_Mesure);
     EXPECT_DOUBLE_EQ(piece.Mesure.Point_Mesure_1.X, 50);
     EXPECT_TRUE(piece.Mesure.Mesure_Visible);
-    ASSERT_TRUE(Aligner_Axe(app, piece, 3));
+    ASSERT_TRUE(Aligner_Axe(app.workpiece_environment(), piece, 3));
     expect_point({50, 20, 5}, piece.Origine_Piece);
-    ASSERT_TRUE(Aligner_Axe(app, piece, 2));
+    ASSERT_TRUE(Aligner_Axe(app.workpiece_environment(), piece, 2));
     expect_point({50, 25, 5}, piece.Origine_Piece);
     expect_point({50, 25, 5}, apply(piece.Placement, {0, 0, 0}));
     EXPECT_FALSE(piece.Mesure.Mesure_Visible);
     EXPECT_FALSE(piece.Mesure.Mode_Alignement);
 
     // Nothing more to align.
-    EXPECT_FALSE(Aligner_Axe(app, piece, 1));
+    EXPECT_FALSE(Aligner_Axe(app.workpiece_environment(), piece, 1));
     expect_point({50, 25, 5}, piece.Origine_Piece);
 }
 
 TEST_F(PieceTest, MeasureRunsFromTheWorkpiecePoint) {
-    Basculer_Mode_Alignement(app, piece);  // P2 = origin (0, 0, 0) on the workpiece
+    Basculer_Mode_Alignement(app.workpiece_environment(), piece);  // P2 = origin (0, 0, 0) on the workpiece
     // A point off the workpiece after the origin: from the origin to it.
     Mesurer_Point(piece, {7, 8, 9}, 3);
     expect_point({7, 8, 9}, piece.Mesure.Ecart_Mesure);
@@ -357,14 +357,14 @@ TEST_F(PieceTest, MeasureRunsFromTheWorkpiecePoint) {
     expect_point({0, -1, -2}, piece.Mesure.Ecart_Mesure);
     EXPECT_TRUE(piece.Mesure.Mesure_Visible);
     // Switching off hides the measure; aligning is then refused.
-    Basculer_Mode_Alignement(app, piece);
+    Basculer_Mode_Alignement(app.workpiece_environment(), piece);
     EXPECT_FALSE(piece.Mesure.Mesure_Visible);
-    EXPECT_FALSE(Aligner_Axe(app, piece, 1));
-    EXPECT_FALSE(Aligner_Axe(app, piece, 0));
+    EXPECT_FALSE(Aligner_Axe(app.workpiece_environment(), piece, 1));
+    EXPECT_FALSE(Aligner_Axe(app.workpiece_environment(), piece, 0));
 }
 
 TEST_F(PieceTest, AZeroMeasureIsNotShown) {
-    Basculer_Mode_Alignement(app, piece);
+    Basculer_Mode_Alignement(app.workpiece_environment(), piece);
     Mesurer_Point(piece, {0, 0, 0}, 3);  // the same point as the origin
     EXPECT_FALSE(piece.Mesure.Mesure_Visible);
 }

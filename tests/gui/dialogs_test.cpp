@@ -129,7 +129,7 @@ void DialogsTest::init() {
     app_->home = dossier() / "home";
     fs::create_directories(app_->home);
     app_->settings_file = dossier() / "config" / "settings.ini";
-    Charger_Reglages(*app_);
+    Charger_Reglages(*app_, app_->reglages, app_->settings_file, app_->home);
     app_->reglages.MYLangId = kLangueFrancais;
     app_->catalogue = Charger_Catalogue(kLangueFrancais);
     editeur_ = std::make_unique<ProgramEditor>();
@@ -440,7 +440,7 @@ void DialogsTest::options_enregistrees_a_la_fermeture() {
     AppState relu(autre_ui);
     relu.home = app_->home;
     relu.settings_file = app_->settings_file;
-    Charger_Reglages(relu);
+    Charger_Reglages(relu, relu.reglages, relu.settings_file, relu.home);
     QCOMPARE(relu.reglages.Couleur_Piece, 0 + (128 << 8) + (255 << 16));
     QCOMPARE(relu.reglages.Couleur_Queue, 10 + (20 << 8) + (30 << 16));
     QCOMPARE(relu.reglages.Couleur_Outil, kCouleurOutilDefaut);
@@ -471,7 +471,7 @@ void DialogsTest::options_nombres_illisibles() {
         FakeUi autre_ui;
         AppState relu(autre_ui);
         relu.settings_file = app_->settings_file;
-        Charger_Reglages(relu);
+        Charger_Reglages(relu, relu.reglages, relu.settings_file, relu.home);
         QCOMPARE(relu.reglages.Limite_Affichage, std::int16_t{30});
         QCOMPARE(relu.reglages.ToleranceCalcul, 0.05f);
     }
@@ -697,12 +697,12 @@ void ecrire(const fs::path& p, const std::string& texte) {
 }  // namespace
 
 void DialogsTest::ajout_machine_controles_puis_entree() {
-    const fs::path liste = fichier_liste_machines(*app_);
+    const fs::path liste = fichier_liste_machines(app_->home);
     ecrire(liste, "[KESTREL]\r\nNB_Machine=1\r\nMachine_Act=1\r\n[Machine1]\r\nNom=Demo\r\nRepertoire=Demo\r\nFichier=demo.dat\r\n");
-    const fs::path neuve = dossier_machines(*app_) / "Neuve";
+    const fs::path neuve = dossier_machines(app_->home) / "Neuve";
     ecrire(neuve / "base.stl", "solid base\nendsolid base\n");
     ecrire(neuve / "m00.txt", "( deja la )\n");
-    fs::create_directories(dossier_machines(*app_) / "Vide");
+    fs::create_directories(dossier_machines(app_->home) / "Vide");
 
     DialogueAjoutMachine d(*app_);
     QSignalSpy ajoutee(&d, &DialogueAjoutMachine::machine_ajoutee);
@@ -783,9 +783,9 @@ void DialogsTest::ajout_machine_controles_puis_entree() {
 }
 
 void DialogsTest::ajout_machine_annule() {
-    const fs::path liste = fichier_liste_machines(*app_);
+    const fs::path liste = fichier_liste_machines(app_->home);
     ecrire(liste, "[KESTREL]\r\nNB_Machine=0\r\n");
-    const fs::path dossier_machine = dossier_machines(*app_) / "Autre";
+    const fs::path dossier_machine = dossier_machines(app_->home) / "Autre";
     ecrire(dossier_machine / "autre.dat", "[MACHINE]\r\n");
     DialogueAjoutMachine d(*app_);
     QSignalSpy menu(&d, &DialogueAjoutMachine::liste_machines_modifiee);

@@ -288,7 +288,7 @@ void MainWindowTest::champs_origines_et_curseur_de_pas() {
     QCOMPARE(p->champ_origine_piece(0)->text().toDouble(), 12.5);
 
     // An align button moves the workpiece origin by the measured distance along its axis.
-    QVERIFY(Load_Piece(app, app.piece, home_ / "Pieces" / "Bloc_100x80x40.stl", app.programme.Origine_Programme));
+    QVERIFY(Load_Piece(app.workpiece_environment(), app.piece, home_ / "Pieces" / "Bloc_100x80x40.stl", app.programme.Origine_Programme));
     const double x0 = app.piece.Origine_Piece.X;
     QPushButton* aligner_x = p->findChild<QPushButton*>("Aligner_X");
     p->rafraichir();

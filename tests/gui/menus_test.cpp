@@ -391,7 +391,7 @@ void MenusTest::traductions_appliquees_apres_changement_de_langue() {
     const QString francais = f.action("mnuOuvrir")->text();
     QCOMPARE(francais, QString::fromUtf8("Ouvrir fichier ISO"));
     repondre_boite(QMessageBox::Ok, nullptr);  // message 100: restart for the right settings
-    Choisir_Langue(f.app(), "English US");
+    Choisir_Langue(f.app(), f.app().reglages, "English US");
     f.traductions();
     QCOMPARE(f.action("mnuOuvrir")->text(), texte_catalogue(f.app(), 1009));
     QVERIFY(f.action("mnuOuvrir")->text() != francais);

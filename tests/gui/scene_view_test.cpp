@@ -211,8 +211,8 @@ void VueSceneTest::picking_names_elements_workpiece_and_face_arrows() {
     QCOMPARE(fond.profondeur, 1.0f);
 
     // Through the camera's rules: the element index and the decoded workpiece.
-    QCOMPARE(Selection_Objet(*app_, *vue_, 200, 200).Objet_Pointe, 0);
-    QCOMPARE(Selection_Objet(*app_, *vue_, 200, 50).Objet_Pointe, kObjetPointePiece);
+    QCOMPARE(Selection_Objet(*app_, app_->vue, *vue_, 200, 200).Objet_Pointe, 0);
+    QCOMPARE(Selection_Objet(*app_, app_->vue, *vue_, 200, 50).Objet_Pointe, kObjetPointePiece);
 
     // With a face selected the box shows its arrows; the +Z arrow points at the viewer from the
     // top face's centre and picks as face 5.
@@ -222,7 +222,7 @@ void VueSceneTest::picking_names_elements_workpiece_and_face_arrows() {
     QCOMPARE(vue_->sous_curseur(200, 50).nom, kNomFlechesFaces + kFacePlusZ);
     p.Face_Selectionnee = kFaceMoinsX;
     dessiner();
-    const Resultat_Selection r = Selection_Objet(*app_, *vue_, 200, 50);
+    const Resultat_Selection r = Selection_Objet(*app_, app_->vue, *vue_, 200, 50);
     QCOMPARE(r.Objet_Pointe, kObjetPointeFleche + kFacePlusZ - 1);
     QCOMPARE(app_->piece.Face_Selectionnee, kFacePlusZ);
     QVERIFY(vue_->duree_dernier_pick_ms() > 0.0);

@@ -796,7 +796,7 @@ TEST_F(FichierMachineTest, ToolLibraryIsWrittenBesideAndImportedWithItsPlaces) {
     bibliotheque.NB_Tset = 3;
     bibliotheque.Tsets.resize(4);
     const auto chemin = dir / "machine.dat";
-    ASSERT_TRUE(Ecrire_Definition_Machine(app, chemin, m, r, bibliotheque));
+    ASSERT_TRUE(Ecrire_Definition_Machine(app, chemin, m, r, bibliotheque, app.reglages.Fichier_XSL));
     ASSERT_TRUE(std::filesystem::exists(dir / "Tool.xml"));
 
     Definition_Machine autre;

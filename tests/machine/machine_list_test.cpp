@@ -40,13 +40,13 @@ class ListeMachinesTest : public ::testing::Test {
 protected:
     ListeMachinesTest() : app(ui) {
         app.home = dir.path();
-        fs::create_directories(dossier_machines(app) / "Demo");
-        fs::create_directories(dossier_machines(app) / "Vide");
-        write_text_file_cp1252(dossier_machines(app) / "Demo" / "demo.dat", "[CONFIG]\n");
-        write_text_file_cp1252(fichier_liste_machines(app), kListe);
+        fs::create_directories(dossier_machines(app.home) / "Demo");
+        fs::create_directories(dossier_machines(app.home) / "Vide");
+        write_text_file_cp1252(dossier_machines(app.home) / "Demo" / "demo.dat", "[CONFIG]\n");
+        write_text_file_cp1252(fichier_liste_machines(app.home), kListe);
     }
     std::string lire(std::string_view section, std::string_view cle) {
-        return Lire_Ini(section, cle, fichier_liste_machines(app));
+        return Lire_Ini(section, cle, fichier_liste_machines(app.home));
     }
 
     testing::TempDir dir;
@@ -55,17 +55,17 @@ protected:
 };
 
 TEST_F(ListeMachinesTest, ReadsTheListAndItsPaths) {
-    const Liste_Machines liste = Lire_Liste_Machines(app, fichier_liste_machines(app));
+    const Liste_Machines liste = Lire_Liste_Machines(app, fichier_liste_machines(app.home));
     EXPECT_EQ(liste.NB_machine, 3);
     EXPECT_EQ(liste.Machine_Act, 2);
     ASSERT_EQ(liste.Machines.size(), 4u);
     EXPECT_EQ(liste.Machines[3], (Entree_Machine{"Cinq axes", "Demo\\Cinq", "5axes.dat"}));
 
-    const auto chemins = chemins_machine(app, liste.Machines[3]);
+    const auto chemins = chemins_machine(app, app.home, liste.Machines[3]);
     ASSERT_TRUE(chemins);
-    EXPECT_EQ(chemins->Dossier_Machine, dossier_machines(app) / "Demo/Cinq");
-    EXPECT_EQ(chemins->Fichier_Machine, dossier_machines(app) / "Demo/Cinq" / "5axes.dat");
-    EXPECT_EQ(GetListeMachine(app, fichier_liste_machines(app)),
+    EXPECT_EQ(chemins->Dossier_Machine, dossier_machines(app.home) / "Demo/Cinq");
+    EXPECT_EQ(chemins->Fichier_Machine, dossier_machines(app.home) / "Demo/Cinq" / "5axes.dat");
+    EXPECT_EQ(GetListeMachine(app, fichier_liste_machines(app.home)),
               (std::vector<std::string>{"", "Fraiseuse", "Tour", "Cinq axes"}));
 }
 
@@ -78,23 +78,23 @@ TEST_F(ListeMachinesTest, EntriesThatPointOutsideMachineDefAreRefused) {
     for (const auto& e : refusees) {
         SCOPED_TRACE(e.Nom);
         app.journal.effacer();
-        EXPECT_FALSE(chemins_machine(app, e));
+        EXPECT_FALSE(chemins_machine(app, app.home, e));
         ASSERT_EQ(app.journal.lignes().size(), 1u);
         EXPECT_EQ(app.journal.lignes()[0].type, 3);
     }
 }
 
 TEST_F(ListeMachinesTest, MenuShowsAtMostTwentyMachines) {
-    ASSERT_TRUE(Ecrire_Ini("KESTREL", "NB_machine", "25", fichier_liste_machines(app)));
-    EXPECT_EQ(GetListeMachine(app, fichier_liste_machines(app)).size(), 21u);
+    ASSERT_TRUE(Ecrire_Ini("KESTREL", "NB_machine", "25", fichier_liste_machines(app.home)));
+    EXPECT_EQ(GetListeMachine(app, fichier_liste_machines(app.home)).size(), 21u);
     // No list file: only the fixed first entry.
-    fs::remove(fichier_liste_machines(app));
-    EXPECT_EQ(GetListeMachine(app, fichier_liste_machines(app)).size(), 1u);
+    fs::remove(fichier_liste_machines(app.home));
+    EXPECT_EQ(GetListeMachine(app, fichier_liste_machines(app.home)).size(), 1u);
 }
 
 TEST_F(ListeMachinesTest, HostileMachineCountIsBounded) {
-    ASSERT_TRUE(Ecrire_Ini("KESTREL", "NB_machine", "1e9", fichier_liste_machines(app)));
-    const Liste_Machines liste = Lire_Liste_Machines(app, fichier_liste_machines(app));
+    ASSERT_TRUE(Ecrire_Ini("KESTREL", "NB_machine", "1e9", fichier_liste_machines(app.home)));
+    const Liste_Machines liste = Lire_Liste_Machines(app, fichier_liste_machines(app.home));
     EXPECT_EQ(liste.NB_machine, kMachinesListeMaxi);
     EXPECT_EQ(liste.Machines.size(), static_cast<std::size_t>(kMachinesListeMaxi) + 1);
     ASSERT_FALSE(app.journal.lignes().empty());
@@ -116,44 +116,44 @@ TEST_F(ListeMachinesTest, AddMachineChecksInOrder) {
         {"empty folder", {"Nouvelle", "Vide", "nouvelle"}, 6073},
         {"folder outside Machine_def", {"Nouvelle", "../Demo", "nouvelle"}, 6073},
     };
-    const std::string avant = read_file(fichier_liste_machines(app));
+    const std::string avant = read_file(fichier_liste_machines(app.home));
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         ui.boxes.clear();
-        EXPECT_EQ(Ajouter_Machine(app, c.demande), 0);
+        EXPECT_EQ(Ajouter_Machine(app, app.home, c.demande), 0);
         ASSERT_EQ(ui.boxes.size(), 1u);
         EXPECT_EQ(ui.boxes[0].text, MyLoadResString(app, c.message));
-        EXPECT_EQ(read_file(fichier_liste_machines(app)), avant);
+        EXPECT_EQ(read_file(fichier_liste_machines(app.home)), avant);
     }
 
     ui.boxes.clear();
-    EXPECT_EQ(Ajouter_Machine(app, {"Nouvelle", "Demo", "nouvelle.cfg.bak"}), 4);
+    EXPECT_EQ(Ajouter_Machine(app, app.home, {"Nouvelle", "Demo", "nouvelle.cfg.bak"}), 4);
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_EQ(lire("KESTREL", "NB_machine"), "4");
     EXPECT_EQ(lire("Machine4", "Nom"), "Nouvelle");
     EXPECT_EQ(lire("Machine4", "Repertoire"), "Demo");
     EXPECT_EQ(lire("Machine4", "Fichier"), "nouvelle.dat");
     // The definition file itself is not created here.
-    EXPECT_FALSE(fs::exists(dossier_machines(app) / "Demo" / "nouvelle.dat"));
+    EXPECT_FALSE(fs::exists(dossier_machines(app.home) / "Demo" / "nouvelle.dat"));
 }
 
 TEST_F(ListeMachinesTest, AddingToTwentyMachinesGivesNumberTwentyOne) {
-    ASSERT_TRUE(Ecrire_Ini("KESTREL", "NB_machine", "20", fichier_liste_machines(app)));
-    EXPECT_EQ(Ajouter_Machine(app, {"Vingt et une", "Demo", "demo"}), 21);
+    ASSERT_TRUE(Ecrire_Ini("KESTREL", "NB_machine", "20", fichier_liste_machines(app.home)));
+    EXPECT_EQ(Ajouter_Machine(app, app.home, {"Vingt et une", "Demo", "demo"}), 21);
     EXPECT_EQ(lire("Machine21", "Nom"), "Vingt et une");
-    EXPECT_EQ(GetListeMachine(app, fichier_liste_machines(app)).size(), 21u);
+    EXPECT_EQ(GetListeMachine(app, fichier_liste_machines(app.home)).size(), 21u);
 }
 
 TEST_F(ListeMachinesTest, AddingWithoutAListFileCreatesIt) {
-    fs::remove(fichier_liste_machines(app));
-    EXPECT_EQ(Ajouter_Machine(app, {"Seule", "Demo", "demo.dat"}), 1);
-    EXPECT_EQ(GetListeMachine(app, fichier_liste_machines(app)), (std::vector<std::string>{"", "Seule"}));
+    fs::remove(fichier_liste_machines(app.home));
+    EXPECT_EQ(Ajouter_Machine(app, app.home, {"Seule", "Demo", "demo.dat"}), 1);
+    EXPECT_EQ(GetListeMachine(app, fichier_liste_machines(app.home)), (std::vector<std::string>{"", "Seule"}));
 }
 
 TEST_F(ListeMachinesTest, ClosingTheDialogCreatesTheMissingMCodeFiles) {
-    const fs::path demo = dossier_machines(app) / "Demo";
+    const fs::path demo = dossier_machines(app.home) / "Demo";
     write_text_file_cp1252(demo / "m06.txt", "T1 M6\n");  // exists already, in another case
-    Creer_Fichiers_Codes_M(app, "Demo");
+    Creer_Fichiers_Codes_M(app, app.home, "Demo");
     EXPECT_EQ(read_file(demo / "m06.txt"), "T1 M6\r\n");
     EXPECT_FALSE(fs::exists(demo / "M06.TXT"));
     EXPECT_EQ(read_file(demo / "M02.TXT"), "( M02 )\r\n");
@@ -163,15 +163,15 @@ TEST_F(ListeMachinesTest, ClosingTheDialogCreatesTheMissingMCodeFiles) {
     // An empty folder, a missing one and one outside Machine_def get nothing.
     for (const char* rep : {"Vide", "Absent", "../Machine_def/Demo/.."}) {
         SCOPED_TRACE(rep);
-        Creer_Fichiers_Codes_M(app, rep);
+        Creer_Fichiers_Codes_M(app, app.home, rep);
     }
-    EXPECT_TRUE(fs::is_empty(dossier_machines(app) / "Vide"));
-    EXPECT_FALSE(fs::exists(dossier_machines(app) / "Absent"));
-    EXPECT_FALSE(fs::exists(dossier_machines(app) / "M00.TXT"));
+    EXPECT_TRUE(fs::is_empty(dossier_machines(app.home) / "Vide"));
+    EXPECT_FALSE(fs::exists(dossier_machines(app.home) / "Absent"));
+    EXPECT_FALSE(fs::exists(dossier_machines(app.home) / "M00.TXT"));
 }
 
 TEST_F(ListeMachinesTest, DeletingMachineTwoOfThreeMovesTheThirdDown) {
-    const auto liste = fichier_liste_machines(app);
+    const auto liste = fichier_liste_machines(app.home);
     ASSERT_TRUE(Supprimer_Machine(app, liste, 2));
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text, MyLoadResString(app, 1503) + "Tour ?");
@@ -187,11 +187,11 @@ TEST_F(ListeMachinesTest, DeletingMachineTwoOfThreeMovesTheThirdDown) {
     EXPECT_EQ(lire("Machine3", "Fichier"), "");
     EXPECT_EQ(GetListeMachine(app, liste), (std::vector<std::string>{"", "Fraiseuse", "Cinq axes"}));
     // The machine's files stay on disk.
-    EXPECT_TRUE(fs::exists(dossier_machines(app) / "Demo" / "demo.dat"));
+    EXPECT_TRUE(fs::exists(dossier_machines(app.home) / "Demo" / "demo.dat"));
 }
 
 TEST_F(ListeMachinesTest, CancelOrANumberOutsideTheListChangesNothing) {
-    const auto liste = fichier_liste_machines(app);
+    const auto liste = fichier_liste_machines(app.home);
     const std::string avant = read_file(liste);
     ui.answers.push_back(MessageResult::Cancel);
     EXPECT_FALSE(Supprimer_Machine(app, liste, 1));
@@ -217,13 +217,13 @@ TEST_F(ListeMachinesTest, DialogFieldRules) {
         EXPECT_EQ(nom_fichier_dat(c.champ), c.garde);
     }
 
-    const std::string base = dossier_machines(app).string();
-    EXPECT_EQ(repertoire_choisi(app, base + "/Demo"), "Demo");
-    EXPECT_EQ(repertoire_choisi(app, base + "/Demo/Sous/Dossier"), "Demo");
-    EXPECT_EQ(repertoire_choisi(app, "/tmp/ailleurs"), "");
+    const std::string base = dossier_machines(app.home).string();
+    EXPECT_EQ(repertoire_choisi(app, app.home, base + "/Demo"), "Demo");
+    EXPECT_EQ(repertoire_choisi(app, app.home, base + "/Demo/Sous/Dossier"), "Demo");
+    EXPECT_EQ(repertoire_choisi(app, app.home, "/tmp/ailleurs"), "");
     EXPECT_TRUE(ui.boxes.empty());
-    EXPECT_EQ(repertoire_choisi(app, "C:\\"), std::nullopt);
-    EXPECT_EQ(repertoire_choisi(app, ""), std::nullopt);
+    EXPECT_EQ(repertoire_choisi(app, app.home, "C:\\"), std::nullopt);
+    EXPECT_EQ(repertoire_choisi(app, app.home, ""), std::nullopt);
     ASSERT_EQ(ui.boxes.size(), 2u);
     EXPECT_EQ(ui.boxes[0].text, MyLoadResString(app, 2007));
 }

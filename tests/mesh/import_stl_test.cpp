@@ -485,7 +485,7 @@ TEST_F(ImportStl, FacetsOutOfBoundsAreLeftOutWithAWarningAndTheRestDecomposes) {
         EXPECT_TRUE(averti);
 
         Boites boites;
-        EXPECT_EQ(Decomposer_Maillage(app, m, boites, "loin", 3), 0);
+        EXPECT_EQ(Decomposer_Maillage(app, app.stats_maillage, m, boites, "loin", 3), 0);
         testing::verifier_hierarchie(m, boites, 3);
         EXPECT_EQ(boites[0].DemiTailles[2], 25);
     }
@@ -502,7 +502,7 @@ TEST_F(ImportStl, DecompositionLeavesOutWhatIsOutOfBoundsAndLosesNothingElse) {
     ++maillage.NbFacettes;
     maillage.NbVertex += 3;
     Boites boites;
-    EXPECT_EQ(Decomposer_Maillage(app, maillage, boites, "mixte", 5), 1);
+    EXPECT_EQ(Decomposer_Maillage(app, app.stats_maillage, maillage, boites, "mixte", 5), 1);
     testing::verifier_hierarchie(maillage, boites, 5);
 }
 

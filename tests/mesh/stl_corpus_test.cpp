@@ -95,7 +95,7 @@ TEST(StlCorpus, EveryMeshLoadsWithSensibleCountsAndExtent) {
         EXPECT_GE(epais, 2);
 
         Boites boites;
-        Decomposer_Maillage(app, m, boites, nom, 2);
+        Decomposer_Maillage(app, app.stats_maillage, m, boites, nom, 2);
         testing::verifier_hierarchie(m, boites, 2);
     }
     EXPECT_GT(fichiers, 0);

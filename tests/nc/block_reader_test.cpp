@@ -115,7 +115,7 @@ protected:
 
     Couleur_Bloc lire(std::string_view ligne) {
         Normaliser_Bloc(ligne, bloc);
-        return Lire_Bloc(app, lecteur, bloc, position, auxiliaire);
+        return Lire_Bloc(app.nc_environment(), lecteur, bloc, position, auxiliaire);
     }
 
     testing::RecordingUi ui;
@@ -683,7 +683,7 @@ TEST_F(LectureBloc, CorpusProgramsAreReadLineByLine) {
         const auto debut = std::chrono::steady_clock::now();
         for (const std::string_view ligne : lignes_fichier) {
             Normaliser_Bloc(ligne, bloc);
-            if (!bloc.empty()) Lire_Bloc(app, lecteur, bloc, position, auxiliaire);
+            if (!bloc.empty()) Lire_Bloc(app.nc_environment(), lecteur, bloc, position, auxiliaire);
         }
         secondes += std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
         lignes += lignes_fichier.size();
@@ -694,7 +694,7 @@ TEST_F(LectureBloc, CorpusProgramsAreReadLineByLine) {
         for (const std::string_view ligne : lignes_fichier) {
             Normaliser_Bloc(ligne, bloc);
             if (bloc.empty()) continue;
-            const Couleur_Bloc couleur = Lire_Bloc(app, lecteur, bloc, position, auxiliaire);
+            const Couleur_Bloc couleur = Lire_Bloc(app.nc_environment(), lecteur, bloc, position, auxiliaire);
             SCOPED_TRACE(bloc);
             double x = 0;
             if (const int g = mouvement_simple(bloc, x); g >= 0) {

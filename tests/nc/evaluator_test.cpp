@@ -32,7 +32,7 @@ void verifier(AppState& app, testing::RecordingUi& ui, const std::vector<CasExpr
     for (const auto& c : cas) {
         SCOPED_TRACE("expression: " + c.texte);
         ui.boxes.clear();
-        const double v = Evaluer_Expression(app, c.texte);
+        const double v = Evaluer_Expression(app, app.variables, c.texte);
         EXPECT_NEAR(v, c.valeur, 1e-12 * std::max(1.0, std::fabs(c.valeur)));
         EXPECT_EQ(ui.box_texts(), c.messages);
     }
@@ -117,7 +117,7 @@ TEST_F(Evaluateur, FunctionsInLowerOrUpperCaseOnly) {
 
 TEST_F(Evaluateur, NamesComeFromTheTable) {
     Affecter_L(app.variables, 5, 2.5);
-    Definir_Nom(app, "X", 10);
+    Definir_Nom(app, app.variables, "X", 10);
     verifier(app, ui,
              {
                  {"pi", PI(), {}},
@@ -153,7 +153,7 @@ TEST_F(Evaluateur, ArcFunctionsOutsideTheirDomainShowTheErrorBoxAndReadZero) {
     for (const std::string texte : {"acos(2)+1", "ASIN(-1.5)+1", "acos((-1)^0.5)+1"}) {
         SCOPED_TRACE(texte);
         ui.boxes.clear();
-        EXPECT_EQ(Evaluer_Expression(app, texte), 1.0);
+        EXPECT_EQ(Evaluer_Expression(app, app.variables, texte), 1.0);
         ASSERT_EQ(ui.boxes.size(), 1u);
         EXPECT_EQ(ui.boxes[0].title, "ERROR Function Evaluer_Expression in Module Evaluateur");
         EXPECT_EQ(ui.boxes[0].text.rfind(MyLoadResString(app, 2030) + " (5) -", 0), 0u) << ui.boxes[0].text;
@@ -162,21 +162,21 @@ TEST_F(Evaluateur, ArcFunctionsOutsideTheirDomainShowTheErrorBoxAndReadZero) {
 }
 
 TEST_F(Evaluateur, NonFiniteValuesPassThroughWithoutTrouble) {
-    EXPECT_TRUE(std::isinf(Evaluer_Expression(app, "10^400")));
-    EXPECT_TRUE(std::isnan(Evaluer_Expression(app, "(-8)^0.5")));
-    EXPECT_TRUE(std::isnan(Evaluer_Expression(app, "10^400-10^400")));
+    EXPECT_TRUE(std::isinf(Evaluer_Expression(app, app.variables, "10^400")));
+    EXPECT_TRUE(std::isnan(Evaluer_Expression(app, app.variables, "(-8)^0.5")));
+    EXPECT_TRUE(std::isnan(Evaluer_Expression(app, app.variables, "10^400-10^400")));
     // Integer division and remainder of huge, infinite and NaN operands: no integer conversion.
-    EXPECT_TRUE(std::isnan(Evaluer_Expression(app, "(10^400)\\3")));
-    EXPECT_TRUE(std::isnan(Evaluer_Expression(app, "(10^400)%3")));
-    EXPECT_TRUE(std::isnan(Evaluer_Expression(app, "((-1)^0.5)\\3")));
-    EXPECT_EQ(Evaluer_Expression(app, "7\\(10^400)"), 0.0);
+    EXPECT_TRUE(std::isnan(Evaluer_Expression(app, app.variables, "(10^400)\\3")));
+    EXPECT_TRUE(std::isnan(Evaluer_Expression(app, app.variables, "(10^400)%3")));
+    EXPECT_TRUE(std::isnan(Evaluer_Expression(app, app.variables, "((-1)^0.5)\\3")));
+    EXPECT_EQ(Evaluer_Expression(app, app.variables, "7\\(10^400)"), 0.0);
     // Beyond 32 and 53 bits the results stay exact: 2^62 \ 2^31 = 2^31, (2^53 + 2) mod 7 = 6.
-    EXPECT_EQ(Evaluer_Expression(app, "(2^62)\\(2^31)"), 2147483648.0);
-    EXPECT_EQ(Evaluer_Expression(app, "(2^53+2)%7"), 6.0);
-    EXPECT_EQ(Evaluer_Expression(app, "(-(2^53+2))%7"), -6.0);
+    EXPECT_EQ(Evaluer_Expression(app, app.variables, "(2^62)\\(2^31)"), 2147483648.0);
+    EXPECT_EQ(Evaluer_Expression(app, app.variables, "(2^53+2)%7"), 6.0);
+    EXPECT_EQ(Evaluer_Expression(app, app.variables, "(-(2^53+2))%7"), -6.0);
     EXPECT_TRUE(ui.boxes.empty());
     // Never a negative zero.
-    EXPECT_FALSE(std::signbit(Evaluer_Expression(app, "2*-0")));
+    EXPECT_FALSE(std::signbit(Evaluer_Expression(app, app.variables, "2*-0")));
 }
 
 // Nesting beyond the limit is reported once and reads 0, however deep the text goes.
@@ -188,24 +188,24 @@ TEST_F(Evaluateur, NestingIsLimited) {
         s += std::string(static_cast<std::size_t>(n), ')');
         return s;
     };
-    EXPECT_EQ(Evaluer_Expression(app, imbrique("(", kProfondeurExpressionMaxi)), 1.0);
-    EXPECT_EQ(Evaluer_Expression(app, imbrique("-(", kProfondeurExpressionMaxi)), 1.0);  // even count
+    EXPECT_EQ(Evaluer_Expression(app, app.variables, imbrique("(", kProfondeurExpressionMaxi)), 1.0);
+    EXPECT_EQ(Evaluer_Expression(app, app.variables, imbrique("-(", kProfondeurExpressionMaxi)), 1.0);  // even count
     double cosinus = 1.0;
     for (int i = 0; i < kProfondeurExpressionMaxi; ++i) cosinus = std::cos(cosinus);
-    EXPECT_DOUBLE_EQ(Evaluer_Expression(app, imbrique("cos(", kProfondeurExpressionMaxi)), cosinus);
+    EXPECT_DOUBLE_EQ(Evaluer_Expression(app, app.variables, imbrique("cos(", kProfondeurExpressionMaxi)), cosinus);
     EXPECT_TRUE(ui.boxes.empty());
 
     for (const std::string ouvre : {"(", "-(", "COS(", "2*("}) {
         SCOPED_TRACE(ouvre);
         ui.boxes.clear();
-        EXPECT_EQ(Evaluer_Expression(app, imbrique(ouvre, kProfondeurExpressionMaxi + 1)), 0.0);
+        EXPECT_EQ(Evaluer_Expression(app, app.variables, imbrique(ouvre, kProfondeurExpressionMaxi + 1)), 0.0);
         ASSERT_EQ(ui.boxes.size(), 1u);
         EXPECT_NE(ui.boxes[0].text.find("imbriquée"), std::string::npos);
     }
 
     // A megabyte of "(" does not recurse a megabyte deep.
     ui.boxes.clear();
-    EXPECT_EQ(Evaluer_Expression(app, std::string(1 << 20, '(')), 0.0);
+    EXPECT_EQ(Evaluer_Expression(app, app.variables, std::string(1 << 20, '(')), 0.0);
     EXPECT_EQ(ui.boxes.size(), 1u);
 }
 
@@ -213,18 +213,18 @@ TEST_F(Evaluateur, MegabyteInputs) {
     // A long sum is read in a loop.
     std::string somme = "1";
     while (somme.size() < (1u << 20)) somme += "+1";
-    EXPECT_EQ(Evaluer_Expression(app, somme), static_cast<double>(somme.size() / 2 + 1));
+    EXPECT_EQ(Evaluer_Expression(app, app.variables, somme), static_cast<double>(somme.size() / 2 + 1));
     std::string produit = "1";
     while (produit.size() < (1u << 20)) produit += "*-1";
-    EXPECT_EQ(std::fabs(Evaluer_Expression(app, produit)), 1.0);
-    EXPECT_EQ(Evaluer_Expression(app, std::string(1 << 20, '-') + "1"), -1.0);
-    EXPECT_EQ(Evaluer_Expression(app, std::string(1 << 20, ' ')), 0.0);
+    EXPECT_EQ(std::fabs(Evaluer_Expression(app, app.variables, produit)), 1.0);
+    EXPECT_EQ(Evaluer_Expression(app, app.variables, std::string(1 << 20, '-') + "1"), -1.0);
+    EXPECT_EQ(Evaluer_Expression(app, app.variables, std::string(1 << 20, ' ')), 0.0);
     EXPECT_TRUE(ui.boxes.empty());
 
     // Offending text quoted in a box is cut short.
-    EXPECT_EQ(Evaluer_Expression(app, "3" + std::string(1 << 20, ')')), 3.0);
-    EXPECT_EQ(Evaluer_Expression(app, std::string(1 << 20, 'a')), 0.0);
-    EXPECT_GE(Evaluer_Expression(app, std::string(1 << 20, '9')), std::numeric_limits<double>::max());
+    EXPECT_EQ(Evaluer_Expression(app, app.variables, "3" + std::string(1 << 20, ')')), 3.0);
+    EXPECT_EQ(Evaluer_Expression(app, app.variables, std::string(1 << 20, 'a')), 0.0);
+    EXPECT_GE(Evaluer_Expression(app, app.variables, std::string(1 << 20, '9')), std::numeric_limits<double>::max());
     ASSERT_EQ(ui.boxes.size(), 2u);
     EXPECT_EQ(ui.boxes[0].text, "'" + std::string(80, ')') + "...' non valide à la fin de l'expression");
     EXPECT_EQ(ui.boxes[1].text, "Variable '" + std::string(80, 'a') + "...' inconnue");
@@ -234,42 +234,42 @@ TEST_F(Evaluateur, OneEvaluationShowsAtMostElevenBoxes) {
     // Ten messages, then one that says the others are not shown.
     std::string inconnues = "1";
     for (int i = 0; i < 12; ++i) inconnues += "+V" + std::to_string(i);
-    EXPECT_EQ(Evaluer_Expression(app, inconnues), 1.0);
+    EXPECT_EQ(Evaluer_Expression(app, app.variables, inconnues), 1.0);
     ASSERT_EQ(ui.boxes.size(), 11u);
     EXPECT_EQ(ui.boxes[9].text, "Variable 'V9' inconnue");
     EXPECT_EQ(ui.boxes[10].text, "Trop d'erreurs dans l'expression : les suivantes ne sont pas affichées");
 
     // The count is per evaluation, and a megabyte of errors still shows eleven.
     ui.boxes.clear();
-    EXPECT_EQ(Evaluer_Expression(app, "PI"), 0.0);
+    EXPECT_EQ(Evaluer_Expression(app, app.variables, "PI"), 0.0);
     EXPECT_EQ(ui.boxes.size(), 1u);
     std::string beaucoup;
     while (beaucoup.size() < (1u << 20)) beaucoup += "acos(2)+Cos(1)+PI+(";
     ui.boxes.clear();
-    EXPECT_EQ(Evaluer_Expression(app, beaucoup), 0.0);  // too deep in the end
+    EXPECT_EQ(Evaluer_Expression(app, app.variables, beaucoup), 0.0);  // too deep in the end
     EXPECT_EQ(ui.boxes.size(), 11u);
 }
 
 TEST_F(Evaluateur, QuotedTextIsCutOnACharacterBoundary) {
     // 79 ASCII bytes then "é" (2 bytes) straddling the 80-byte cut.
     const std::string reste = ")" + std::string(78, 'x') + "\xC3\xA9" + std::string(100, 'y');
-    Evaluer_Expression(app, "1" + reste);
+    Evaluer_Expression(app, app.variables, "1" + reste);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text, "'" + reste.substr(0, 79) + "...' non valide à la fin de l'expression");
 }
 
 TEST_F(Evaluateur, DefinirNom) {
     const std::size_t avant = app.variables.Table_Noms.Count();
-    Definir_Nom(app, "Rayon2", 4);
-    Definir_Nom(app, "pi", 3);  // replaces
+    Definir_Nom(app, app.variables, "Rayon2", 4);
+    Definir_Nom(app, app.variables, "pi", 3);  // replaces
     EXPECT_TRUE(ui.boxes.empty());
-    EXPECT_EQ(Evaluer_Expression(app, "Rayon2*pi"), 12.0);
+    EXPECT_EQ(Evaluer_Expression(app, app.variables, "Rayon2*pi"), 12.0);
     EXPECT_EQ(app.variables.Table_Noms.Count(), avant + 1);
 
     for (const std::string nom : {"2x", "a_b", "", "é", "x-1"}) {
         SCOPED_TRACE(nom);
         ui.boxes.clear();
-        Definir_Nom(app, nom, 7);
+        Definir_Nom(app, app.variables, nom, 7);
         EXPECT_EQ(ui.box_texts(), std::vector<std::string>{"'" + nom + "' n'est pas un nom de variable valide"});
         // Stored all the same.
         ASSERT_TRUE(app.variables.Table_Noms.Existe(nom));
@@ -308,7 +308,7 @@ TEST_F(Evaluateur, Conditions) {
         SCOPED_TRACE(c.texte + " with L1 = " + std::to_string(c.l1));
         Affecter_L(app.variables, 1, c.l1);
         const std::size_t lignes = app.journal.lignes().size();
-        EXPECT_EQ(Evaluer_Condition(app, c.texte), c.vrai);
+        EXPECT_EQ(Evaluer_Condition(app, app.variables, c.texte), c.vrai);
         ASSERT_EQ(app.journal.lignes().size(), lignes + 1);
         EXPECT_EQ(app.journal.lignes().back().texte, c.journal);
         EXPECT_EQ(app.journal.lignes().back().type, 1);
@@ -318,15 +318,15 @@ TEST_F(Evaluateur, Conditions) {
 
 TEST_F(Evaluateur, ConditionOperatorsAreSoughtInOrder) {
     // "<>" before "<": the whole operator splits the text.
-    EXPECT_FALSE(Evaluer_Condition(app, "1<>1"));
-    EXPECT_TRUE(Evaluer_Condition(app, "1>=1"));
+    EXPECT_FALSE(Evaluer_Condition(app, app.variables, "1<>1"));
+    EXPECT_TRUE(Evaluer_Condition(app, app.variables, "1>=1"));
     EXPECT_TRUE(ui.boxes.empty());
     // "=" is sought before "<": "2=<3" compares 2 with "<3", which reads 0 and is reported.
-    EXPECT_FALSE(Evaluer_Condition(app, "2=<3"));
+    EXPECT_FALSE(Evaluer_Condition(app, app.variables, "2=<3"));
     EXPECT_EQ(ui.box_texts(), std::vector<std::string>{"'<3' non valide à la fin de l'expression"});
     // NaN compares unequal to everything.
-    EXPECT_FALSE(Evaluer_Condition(app, "(-1)^0.5 = (-1)^0.5"));
-    EXPECT_TRUE(Evaluer_Condition(app, "(-1)^0.5 <> 0"));
+    EXPECT_FALSE(Evaluer_Condition(app, app.variables, "(-1)^0.5 = (-1)^0.5"));
+    EXPECT_TRUE(Evaluer_Condition(app, app.variables, "(-1)^0.5 <> 0"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -383,7 +383,7 @@ TEST_F(Evaluateur, SequenceEachOperatorTakesAllThatFollows) {
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.texte);
-        EXPECT_FLOAT_EQ(Evaluer_Sequence(app, c.texte), c.valeur);
+        EXPECT_FLOAT_EQ(Evaluer_Sequence(app, app.variables, c.texte), c.valeur);
     }
     EXPECT_TRUE(ui.boxes.empty());
 }
@@ -391,61 +391,61 @@ TEST_F(Evaluateur, SequenceEachOperatorTakesAllThatFollows) {
 TEST_F(Evaluateur, SequenceWritesLValuesAsPlainNumbers) {
     // A negative value brings its "-" into the text, where it is an operator: "-5-3" is -(5 - 3).
     Affecter_L(app.variables, 1, -5);
-    EXPECT_FLOAT_EQ(Evaluer_Sequence(app, "L1-3"), -2);
+    EXPECT_FLOAT_EQ(Evaluer_Sequence(app, app.variables, "L1-3"), -2);
     // Small and large values are written without an exponent, at 32-bit precision.
     Affecter_L(app.variables, 1, 1e-5);
-    EXPECT_NEAR(Evaluer_Sequence(app, "L1*100000"), 1.0f, 1e-5f);
+    EXPECT_NEAR(Evaluer_Sequence(app, app.variables, "L1*100000"), 1.0f, 1e-5f);
     Affecter_L(app.variables, 1, 1.0 / 3.0);
-    EXPECT_FLOAT_EQ(Evaluer_Sequence(app, "L1"), 1.0f / 3.0f);
+    EXPECT_FLOAT_EQ(Evaluer_Sequence(app, app.variables, "L1"), 1.0f / 3.0f);
     Affecter_L(app.variables, 1, 1e30);
-    EXPECT_FLOAT_EQ(Evaluer_Sequence(app, "L1"), 1e30f);
+    EXPECT_FLOAT_EQ(Evaluer_Sequence(app, app.variables, "L1"), 1e30f);
     Affecter_L(app.variables, 1, 1e-40);  // a denormal float
-    EXPECT_NEAR(Evaluer_Sequence(app, "L1*10000000000"), 1e-30f, 1e-35f);
+    EXPECT_NEAR(Evaluer_Sequence(app, app.variables, "L1*10000000000"), 1e-30f, 1e-35f);
     Affecter_L(app.variables, 1, 1e300);
-    EXPECT_TRUE(std::isinf(Evaluer_Sequence(app, "L1")));
+    EXPECT_TRUE(std::isinf(Evaluer_Sequence(app, app.variables, "L1")));
     Affecter_L(app.variables, 1, -1e300);
-    EXPECT_EQ(Evaluer_Sequence(app, "L1"), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(Evaluer_Sequence(app, app.variables, "L1"), -std::numeric_limits<float>::infinity());
     Affecter_L(app.variables, 1, std::nan(""));
-    EXPECT_EQ(Evaluer_Sequence(app, "L1+1"), 1.0f);
+    EXPECT_EQ(Evaluer_Sequence(app, app.variables, "L1+1"), 1.0f);
     EXPECT_TRUE(ui.boxes.empty());
 }
 
 TEST_F(Evaluateur, SequenceNaNMakesTheConditionFalse) {
-    EXPECT_TRUE(std::isnan(Evaluer_Sequence(app, "sqr(0-4)")));
-    EXPECT_FALSE(Evaluer_Condition(app, "sqr(0-4)"));
-    EXPECT_FALSE(Evaluer_Condition(app, "log(0-1)"));
-    EXPECT_TRUE(std::isinf(Evaluer_Sequence(app, "exp(1000)")));
-    EXPECT_TRUE(Evaluer_Condition(app, "exp(1000)"));
+    EXPECT_TRUE(std::isnan(Evaluer_Sequence(app, app.variables, "sqr(0-4)")));
+    EXPECT_FALSE(Evaluer_Condition(app, app.variables, "sqr(0-4)"));
+    EXPECT_FALSE(Evaluer_Condition(app, app.variables, "log(0-1)"));
+    EXPECT_TRUE(std::isinf(Evaluer_Sequence(app, app.variables, "exp(1000)")));
+    EXPECT_TRUE(Evaluer_Condition(app, app.variables, "exp(1000)"));
 }
 
 TEST_F(Evaluateur, SequenceNestingAndLongInputs) {
     const std::size_t n = static_cast<std::size_t>(kProfondeurExpressionMaxi);
-    EXPECT_EQ(Evaluer_Sequence(app, std::string(n, '(') + "2" + std::string(n, ')')), 2.0f);
-    EXPECT_EQ(Evaluer_Sequence(app, "1+" + std::string(n, '(') + "2" + std::string(n, ')')), 3.0f);
+    EXPECT_EQ(Evaluer_Sequence(app, app.variables, std::string(n, '(') + "2" + std::string(n, ')')), 2.0f);
+    EXPECT_EQ(Evaluer_Sequence(app, app.variables, "1+" + std::string(n, '(') + "2" + std::string(n, ')')), 3.0f);
     EXPECT_TRUE(ui.boxes.empty());
 
     // One level too deep: reported once, the reading ends, the outer "1+" still counts.
-    EXPECT_EQ(Evaluer_Sequence(app, "1+" + std::string(n + 1, '(') + "2"), 1.0f);
+    EXPECT_EQ(Evaluer_Sequence(app, app.variables, "1+" + std::string(n + 1, '(') + "2"), 1.0f);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_NE(ui.boxes[0].text.find("imbriquée"), std::string::npos);
     ui.boxes.clear();
-    EXPECT_EQ(Evaluer_Sequence(app, std::string(1 << 20, '(')), 0.0f);
-    EXPECT_EQ(Evaluer_Sequence(app, "sqr" + std::string(1 << 20, '(')), 0.0f);
+    EXPECT_EQ(Evaluer_Sequence(app, app.variables, std::string(1 << 20, '(')), 0.0f);
+    EXPECT_EQ(Evaluer_Sequence(app, app.variables, "sqr" + std::string(1 << 20, '(')), 0.0f);
     EXPECT_EQ(ui.boxes.size(), 2u);
 
     // Operators do not recurse: a megabyte of "1+1+..." folds in a loop.
     std::string somme = "1";
     while (somme.size() < (1u << 20)) somme += "+1";
-    EXPECT_EQ(Evaluer_Sequence(app, somme), static_cast<float>(somme.size() / 2 + 1));
+    EXPECT_EQ(Evaluer_Sequence(app, app.variables, somme), static_cast<float>(somme.size() / 2 + 1));
     // An even number of "-": 0 - (0 - (... - 1)) is 1.
-    EXPECT_EQ(Evaluer_Sequence(app, std::string(1 << 20, '-') + "1"), 1.0f);
-    EXPECT_EQ(Evaluer_Sequence(app, std::string((1 << 20) - 1, '-') + "1"), -1.0f);
+    EXPECT_EQ(Evaluer_Sequence(app, app.variables, std::string(1 << 20, '-') + "1"), 1.0f);
+    EXPECT_EQ(Evaluer_Sequence(app, app.variables, std::string((1 << 20) - 1, '-') + "1"), -1.0f);
 
     // A megabyte of references to a large value reads as one huge number.
     Affecter_L(app.variables, 1, 1e30);
     std::string refs;
     while (refs.size() < (1u << 20)) refs += "L1";
-    EXPECT_TRUE(std::isinf(Evaluer_Sequence(app, refs)));
+    EXPECT_TRUE(std::isinf(Evaluer_Sequence(app, app.variables, refs)));
 }
 
 }  // namespace

@@ -78,11 +78,11 @@ MachineLue lire_machine(const std::string& repertoire) {
     testing::RecordingUi ui;
     AppState app(ui);
     app.home = kHome;
-    const Liste_Machines liste = Lire_Liste_Machines(app, fichier_liste_machines(app));
+    const Liste_Machines liste = Lire_Liste_Machines(app, fichier_liste_machines(app.home));
     MachineLue m;
     for (int i = 1; i <= liste.NB_machine; ++i) {
         if (liste.Machines[static_cast<std::size_t>(i)].Repertoire != repertoire) continue;
-        const auto chemins = chemins_machine(app, liste.Machines[static_cast<std::size_t>(i)]);
+        const auto chemins = chemins_machine(app, app.home, liste.Machines[static_cast<std::size_t>(i)]);
         if (!chemins) break;
         m.dossier = chemins->Dossier_Machine;
         m.fichier = chemins->Fichier_Machine;
@@ -147,7 +147,7 @@ TEST(DemoHome, MachineListNamesTheThreeMachinesFirstOneCurrent) {
     testing::RecordingUi ui;
     AppState app(ui);
     app.home = kHome;
-    const Liste_Machines liste = Lire_Liste_Machines(app, fichier_liste_machines(app));
+    const Liste_Machines liste = Lire_Liste_Machines(app, fichier_liste_machines(app.home));
     ASSERT_EQ(liste.NB_machine, static_cast<int>(kAttendus.size()));
     EXPECT_EQ(liste.Machine_Act, 1);
     std::set<std::string> noms;
@@ -157,7 +157,7 @@ TEST(DemoHome, MachineListNamesTheThreeMachinesFirstOneCurrent) {
         EXPECT_EQ(e.Repertoire, kAttendus[i].repertoire);
         EXPECT_FALSE(e.Nom.empty());
         noms.insert(e.Nom);
-        const auto chemins = chemins_machine(app, e);
+        const auto chemins = chemins_machine(app, app.home, e);
         ASSERT_TRUE(chemins.has_value());
         EXPECT_TRUE(fs::is_regular_file(chemins->Fichier_Machine));
         // The files every machine folder carries.
@@ -641,7 +641,7 @@ TEST_P(DemoTools, MachineAndToolLibraryRoundTrip) {
     testing::RecordingUi ui;
     AppState app(ui);
     const fs::path dat = temp / m.fichier.filename().string();
-    ASSERT_TRUE(Ecrire_Definition_Machine(app, dat, m.machine, m.reglages, lib));
+    ASSERT_TRUE(Ecrire_Definition_Machine(app, dat, m.machine, m.reglages, lib, app.reglages.Fichier_XSL));
     EXPECT_TRUE(ui.boxes.empty());
     Definition_Machine relu;
     MachineFileSettings reglages_relus;

@@ -92,7 +92,7 @@ protected:
         ASSERT_TRUE(app.machine_chargee);
     }
 
-    void charger_piece() { ASSERT_TRUE(Load_Piece(app, app.piece, bloc, app.programme.Origine_Programme)); }
+    void charger_piece() { ASSERT_TRUE(Load_Piece(app.workpiece_environment(), app.piece, bloc, app.programme.Origine_Programme)); }
 
     void poser_axes(float x, float y, float z) {
         app.machine.Elements[1].Valeur = x;
@@ -197,7 +197,7 @@ TEST_F(ProjetTest, ARoundTripBringsBackTheViewOriginsSwitchesSlidersAndLights) {
     app.vue.PosX = 10.0f, app.vue.PosY = -20.0f, app.vue.PosZ = 30.5f;
     app.vue.Voir_Repere = false;
     app.vue.Piece_Visible = false;
-    Placer_Piece(app, app.piece, {11.125, -22.5, 3.0}, 15.0);
+    Placer_Piece(app.workpiece_environment(), app.piece, {11.125, -22.5, 3.0}, 15.0);
     Definir_Repere_Programme(app.programme.Origine_Programme, {-5.0, 6.0, -7.25}, -30.0);
     app.programme.Voir_Parcours = false;
     app.programme.Visualisation_Exacte = false;
@@ -219,7 +219,7 @@ TEST_F(ProjetTest, ARoundTripBringsBackTheViewOriginsSwitchesSlidersAndLights) {
     ASSERT_EQ(app.machine.Outil_Courant, 2);
     poser_axes(1.0f, 2.0f, -3.0f);
     app.vue = {};
-    Placer_Piece(app, app.piece, {}, 0.0);
+    Placer_Piece(app.workpiece_environment(), app.piece, {}, 0.0);
     Definir_Repere_Programme(app.programme.Origine_Programme, {}, 0.0);
     app.programme.Voir_Parcours = app.programme.Visualisation_Exacte = app.programme.Voir_Deplacement_Manuel = true;
     app.cinematique.RTCP = false;
@@ -282,7 +282,7 @@ TEST_F(ProjetTest, AnotherMachineFileReloadsTheWorkpieceWithTheSameName) {
     fs::copy_file(machine / "Centre_3X.dat", machine / "Centre_3X_bis.dat");
     charger_piece();
     const std::string nom_piece = app.piece.Nom;
-    Placer_Piece(app, app.piece, {40.0, -30.0, 5.0}, 10.0);
+    Placer_Piece(app.workpiece_environment(), app.piece, {40.0, -30.0, 5.0}, 10.0);
     Definir_Repere_Programme(app.programme.Origine_Programme, {1.0, 2.0, 3.0}, 0.0);
     app.piece.Couleur = {0.25f, 0.5f, 0.125f};
     app.piece.Transparence = 30;
@@ -391,7 +391,7 @@ TEST_F(ProjetTest, AHostileProjectLosesNothing) {
     poser_axes(100.0f, -50.0f, -120.0f);
     app.vue.Xm = 12.5f, app.vue.Zoom = 0.0125f, app.vue.PosX = 10.0f;
     app.vue.Voir_Repere = false;
-    Placer_Piece(app, app.piece, {11.0, -22.0, 3.0}, 15.0);
+    Placer_Piece(app.workpiece_environment(), app.piece, {11.0, -22.0, 3.0}, 15.0);
     Definir_Repere_Programme(app.programme.Origine_Programme, {-5.0, 6.0, -7.0}, -30.0);
     app.cinematique.RTCP = true;
     app.panneau_axes.Mandrin = {0, 100, 10, 40};

@@ -577,12 +577,12 @@ TEST(MachinesDemo, EveryDemoMachineLoadsWithEveryMesh) {
     testing::RecordingUi ui;
     AppState app(ui);
     app.home = home;
-    const Liste_Machines liste = Lire_Liste_Machines(app, fichier_liste_machines(app));
+    const Liste_Machines liste = Lire_Liste_Machines(app, fichier_liste_machines(app.home));
     ASSERT_GE(liste.NB_machine, 1);
     for (int n = 1; n <= liste.NB_machine; ++n) {
         const Entree_Machine& entree = liste.Machines[static_cast<std::size_t>(n)];
         SCOPED_TRACE(entree.Repertoire);
-        const auto chemins = chemins_machine(app, entree);
+        const auto chemins = chemins_machine(app, app.home, entree);
         ASSERT_TRUE(chemins.has_value());
         Options_Chargement options;
         options.ecrire_version = false;  // the demo home is shared: read only

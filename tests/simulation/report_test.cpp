@@ -470,7 +470,7 @@ TEST_F(RapportTest, MarkupInAProgramLineGivesAWellFormedReportAndAPageThatShowsI
     xmlFreeDoc(doc);
 
     const fs::path xsl = fs::path(KESTREL_SOURCE_DIR) / "samples" / "Config" / "fiche_ref.xsl";
-    ASSERT_TRUE(Afficher_Rapport_HTML(app, xml, xsl));
+    ASSERT_TRUE(Afficher_Rapport_HTML(app.home, xml, xsl));
     const std::string page = read_file(dir / "Rapport.html");
     EXPECT_NE(page.find("N20 G1 X&lt;b&gt;&amp;é"), std::string::npos) << page;
     EXPECT_EQ(page.find("X<b>"), std::string::npos);
@@ -488,7 +488,7 @@ TEST_F(RapportTest, PageOfAReportWithoutEventOrPicture) {
     const fs::path xml = dir / "Rapport.xml";
     ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kRapportEcrit);
     const fs::path xsl = fs::path(KESTREL_SOURCE_DIR) / "samples" / "Config" / "fiche_ref.xsl";
-    ASSERT_TRUE(Afficher_Rapport_HTML(app, xml, xsl));
+    ASSERT_TRUE(Afficher_Rapport_HTML(app.home, xml, xsl));
     const std::string page = read_file(dir / "Rapport.html");
     EXPECT_NE(page.find("Aucun événement"), std::string::npos) << page;
     EXPECT_EQ(page.find("<img"), std::string::npos);
@@ -503,10 +503,10 @@ TEST_F(RapportTest, PageIsNotWrittenWhenTheTransformationFails) {
     // The older page stays whole: only a complete new page replaces it.
     write_file_atomic(html, "ancienne page");
     write_file_atomic(dir / "casse.xsl", "<xsl:stylesheet");
-    EXPECT_FALSE(Afficher_Rapport_HTML(app, xml, dir / "casse.xsl"));
+    EXPECT_FALSE(Afficher_Rapport_HTML(app.home, xml, dir / "casse.xsl"));
     EXPECT_EQ(read_file(html), "ancienne page");
-    EXPECT_FALSE(Afficher_Rapport_HTML(app, dir / "absent.xml", fs::path(KESTREL_SOURCE_DIR) / "samples/Config/fiche_ref.xsl"));
-    EXPECT_FALSE(Afficher_Rapport_HTML(app, xml, dir / "absente.xsl"));
+    EXPECT_FALSE(Afficher_Rapport_HTML(app.home, dir / "absent.xml", fs::path(KESTREL_SOURCE_DIR) / "samples/Config/fiche_ref.xsl"));
+    EXPECT_FALSE(Afficher_Rapport_HTML(app.home, xml, dir / "absente.xsl"));
 
     // A style sheet may not write files.
     const fs::path cible = dir / "ecrit.txt";
@@ -516,7 +516,7 @@ TEST_F(RapportTest, PageIsNotWrittenWhenTheTransformationFails) {
     <html><body>page</body></html>
   </xsl:template>
 </xsl:stylesheet>)");
-    EXPECT_FALSE(Afficher_Rapport_HTML(app, xml, dir / "ecrit.xsl"));
+    EXPECT_FALSE(Afficher_Rapport_HTML(app.home, xml, dir / "ecrit.xsl"));
     EXPECT_FALSE(fs::exists(cible));
 }
 
@@ -542,7 +542,7 @@ TEST_F(RapportTest, StyleSheetReadsLocalFilesOnlyInItsFolders) {
   <xsl:template match="/"><html><body>page <xsl:value-of select="document(')" + lu.string() + R"(')/s"/></body></html></xsl:template>
 </xsl:stylesheet>)");
         fs::remove(chemin_page_rapport(xml));
-        Afficher_Rapport_HTML(app, xml, xsl);
+        Afficher_Rapport_HTML(app.home, xml, xsl);
         return fs::exists(chemin_page_rapport(xml)) ? read_file(chemin_page_rapport(xml)) : std::string();
     };
     EXPECT_NE(feuille(xml.parent_path() / "voisin.xml").find("CONTENU-VOISIN"), std::string::npos);
@@ -561,7 +561,7 @@ TEST_F(RapportTest, StyleSheetOfTheSettings) {
     };
     for (const auto& [reglage, chemin] : cas) {
         app.reglages.Fichier_XSL = reglage;
-        EXPECT_EQ(chemin_fichier_xsl(app), chemin) << reglage;
+        EXPECT_EQ(chemin_fichier_xsl(app.home, app.reglages.Fichier_XSL), chemin) << reglage;
     }
     EXPECT_EQ(chemin_page_rapport("/x/Rapport.xml"), fs::path("/x/Rapport.html"));
 }
@@ -570,7 +570,7 @@ TEST_F(RapportTest, StyleSheetOfTheSettings) {
 TEST_F(RapportTest, StyleSheetAlsoShowsADemoToolLibrary) {
     const fs::path bibliotheque = dir / "Tool.xml";
     fs::copy_file(fs::path(KESTREL_SAMPLES_DIR) / "Machine_def/Centre_3X/Tool.xml", bibliotheque);
-    ASSERT_TRUE(Afficher_Rapport_HTML(app, bibliotheque, fs::path(KESTREL_SOURCE_DIR) / "samples/Config/fiche_ref.xsl"));
+    ASSERT_TRUE(Afficher_Rapport_HTML(app.home, bibliotheque, fs::path(KESTREL_SOURCE_DIR) / "samples/Config/fiche_ref.xsl"));
     const std::string page = read_file(dir / "Tool.html");
     EXPECT_NE(page.find("Bibliothèque d'outils"), std::string::npos);
     EXPECT_NE(page.find("Fraise à surfacer D50"), std::string::npos) << page;

@@ -104,7 +104,7 @@ inline Element_Machine element_solide(AppState& app, const Maillage& m, int nive
     e.Type_axe = kAxeFixeLu;
     e.TesteCollision = -1;
     e.Maillage = m;
-    Decomposer_Maillage(app, e.Maillage, e.Boites, e.Nom, niveaux);
+    Decomposer_Maillage(app, app.stats_maillage, e.Maillage, e.Boites, e.Nom, niveaux);
     return e;
 }
 

@@ -474,7 +474,7 @@ TEST(EcrireBibliotheque, SpecialCuttersAreWrittenWithAMessage) {
     Cutter& g = lib.Cutters.emplace_back();
     g.Numero_Type = 12;
     g.Type = "MYSTERYCUTTER";
-    EXPECT_EQ(Ecrire_Bibliotheque(app, lib, dir / "Tool.xml", true), 0);
+    EXPECT_EQ(Ecrire_Bibliotheque(app, lib, dir / "Tool.xml", true, app.reglages.Fichier_XSL), 0);
     EXPECT_EQ(ui.box_texts(), (std::vector<std::string>{MyLoadResString(app, 7070) + "SPECIALCUTTER",
                                                         MyLoadResString(app, 7070) + "MYSTERYCUTTER"}));
     EXPECT_NE(read_file(dir / "Tool.xml").find("<Type>mysterycutter</Type>"), std::string::npos);
@@ -489,7 +489,7 @@ TEST(EcrireBibliotheque, SelectionExportAndFailures) {
 
     // The current cutter alone: header, that cutter, no magazine.
     lib.Cutter_Courant = 1;
-    ASSERT_EQ(Ecrire_Bibliotheque(app, lib, dir / "export.xml", false), 0);
+    ASSERT_EQ(Ecrire_Bibliotheque(app, lib, dir / "export.xml", false, app.reglages.Fichier_XSL), 0);
     const std::string texte = read_file(dir / "export.xml");
     EXPECT_NE(texte.find("href=\"Outils.xsl\""), std::string::npos);
     EXPECT_EQ(texte.find("<Holder>"), std::string::npos);
@@ -503,11 +503,11 @@ TEST(EcrireBibliotheque, SelectionExportAndFailures) {
     // The current assembly carries its cutter and holders.
     lib.Cutter_Courant = 0;
     lib.Tool_Courant = 1;
-    ASSERT_EQ(Ecrire_Bibliotheque(app, lib, dir / "export.xml", false), 0);
+    ASSERT_EQ(Ecrire_Bibliotheque(app, lib, dir / "export.xml", false, app.reglages.Fichier_XSL), 0);
     EXPECT_EQ(Lire_Bibliotheque(app, importe, dir / "export.xml", true, ""), 3);
 
     // A folder that does not exist: an error number, a red log line, nothing written.
-    EXPECT_EQ(Ecrire_Bibliotheque(app, lib, dir / "absent" / "Tool.xml", true), 75);
+    EXPECT_EQ(Ecrire_Bibliotheque(app, lib, dir / "absent" / "Tool.xml", true, app.reglages.Fichier_XSL), 75);
     ASSERT_FALSE(app.journal.lignes().empty());
     EXPECT_EQ(app.journal.lignes().back().type, 3);
     EXPECT_FALSE(std::filesystem::exists(dir / "absent"));

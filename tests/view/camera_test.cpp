@@ -254,7 +254,7 @@ TEST_F(CameraTest, InfoVueClearsTheLogAndListsTheCamera) {
     app.vue.PosX = 100;
     app.vue.PosY = -1.5f;
     app.vue.PosZ = 0;
-    Info_Vue(app);
+    Info_Vue(app, app.vue);
     const std::vector<std::pair<std::string, int>> attendu = {
         {"INFO VUE", 4},     {"========", 0},    {"Zoom : 0.0025", 0}, {"xm : 30", 0},   {"ym : -12.5", 0},
         {"zm : 45", 0},      {"PosX : 100", 0},  {"PosY : -1.5", 0},   {"PosZ : 0", 0},
@@ -274,12 +274,12 @@ TEST_F(CameraTest, StoredViewsRoundTripThroughTheMachineFile) {
     const Vue_Machine derniere{0, 90, -90, 2.5f, 0, 0, -75};
 
     Appliquer_Vue(app.vue, base);
-    ASSERT_TRUE(Mise_A_Jour_Info_Vue(app, Vue_Memorisee::Base));
+    ASSERT_TRUE(Mise_A_Jour_Info_Vue(app, app.vue, Vue_Memorisee::Base));
     EXPECT_EQ(app.journal.lignes().front().texte, "INFO VUE");
     Appliquer_Vue(app.vue, detail);
-    ASSERT_TRUE(Mise_A_Jour_Info_Vue(app, Vue_Memorisee::Auxiliaire));
+    ASSERT_TRUE(Mise_A_Jour_Info_Vue(app, app.vue, Vue_Memorisee::Auxiliaire));
     Appliquer_Vue(app.vue, derniere);
-    ASSERT_TRUE(Ecrire_Vue(app, Vue_Memorisee::Derniere));
+    ASSERT_TRUE(Ecrire_Vue(app, app.vue, Vue_Memorisee::Derniere));
     // The copies the machine settings keep follow, so a rewrite of the whole file keeps them.
     EXPECT_EQ(app.reglages_machine.Vue_Base, base);
     EXPECT_EQ(app.reglages_machine.Vue_Auxiliaire, detail);
@@ -292,7 +292,7 @@ TEST_F(CameraTest, StoredViewsRoundTripThroughTheMachineFile) {
         EXPECT_EQ(Suffixe_Vue(c.v), c.suffixe);
         EXPECT_EQ(Lire_Vue_Machine(app.fichier_machine, c.suffixe), c.attendu);
         Appliquer_Vue(app.vue, {1, 2, 3, 4, 5, 6, 7});
-        Rappeler_Vue(app, c.v);
+        Rappeler_Vue(app, app.vue, c.v);
         EXPECT_EQ(Vue_Courante(app.vue), c.attendu);
     }
 }
@@ -301,13 +301,13 @@ TEST_F(CameraTest, AViewNeverStoredTurnsAndCentresButKeepsTheZoom) {
     testing::TempDir dir;
     app.fichier_machine = dir / "Fraiseuse.ini";
     Appliquer_Vue(app.vue, {30, 0, 45, 0.002f, 12, 13, 14});
-    ASSERT_TRUE(Ecrire_Vue(app, Vue_Memorisee::Base));
-    Rappeler_Vue(app, Vue_Memorisee::Auxiliaire);
+    ASSERT_TRUE(Ecrire_Vue(app, app.vue, Vue_Memorisee::Base));
+    Rappeler_Vue(app, app.vue, Vue_Memorisee::Auxiliaire);
     EXPECT_EQ(Vue_Courante(app.vue), (Vue_Machine{0, 0, 0, 0.002f, 0, 0, 0}));
 
     // No machine file: nothing to write to, and nothing read.
     app.fichier_machine.clear();
-    EXPECT_FALSE(Ecrire_Vue(app, Vue_Memorisee::Base));
+    EXPECT_FALSE(Ecrire_Vue(app, app.vue, Vue_Memorisee::Base));
 }
 
 TEST_F(CameraTest, CentringAndResetMoveTheTranslationOnly) {
@@ -358,15 +358,15 @@ TEST_F(CameraTest, DecodesTheNearestNamedHit) {
 
 TEST_F(CameraTest, SelectionSetsThePickAndOnlyAnArrowSetsTheFace) {
     pointer(154);
-    EXPECT_EQ(Selection_Objet(app, port, 10, 10).Face_Selectionnee, kFaceMoinsY);
+    EXPECT_EQ(Selection_Objet(app, app.vue, port, 10, 10).Face_Selectionnee, kFaceMoinsY);
     EXPECT_EQ(app.vue.Objet_Pointe, 153);
     EXPECT_EQ(app.piece.Face_Selectionnee, kFaceMoinsY);
     pointer(2);
-    Selection_Objet(app, port, 10, 10);
+    Selection_Objet(app, app.vue, port, 10, 10);
     EXPECT_EQ(app.vue.Objet_Pointe, 1);
     EXPECT_EQ(app.piece.Face_Selectionnee, kFaceMoinsY);
     port.hits.clear();
-    Selection_Objet(app, port, 10, 10);
+    Selection_Objet(app, app.vue, port, 10, 10);
     EXPECT_EQ(app.vue.Objet_Pointe, -1);
 }
 
@@ -396,7 +396,7 @@ TEST_F(CameraTest, BackgroundClickChangesNoPointAndPansNothing) {
         port.hits.clear();
         if (c.pointe) pointer(1);
         port.fond = true;
-        const Reponse_Souris r = Bouton_Enfonce(app, port, kBoutonGauche, false, 400, 300);
+        const Reponse_Souris r = Bouton_Enfonce(app, app.vue, port, kBoutonGauche, false, 400, 300);
         EXPECT_EQ(app.vue.Point_Vue, (Vecteur3D{1, 2, 3}));
         EXPECT_EQ(app.vue.Point_Monde, (Vecteur3D{4, 5, 6}));
         EXPECT_FALSE(app.vue.Point_Monde_Valide);
@@ -404,9 +404,9 @@ TEST_F(CameraTest, BackgroundClickChangesNoPointAndPansNothing) {
         // The depth is read at the pixel under the cursor, its row counted from the bottom.
         ASSERT_FALSE(port.lectures.empty());
         EXPECT_EQ(port.lectures.back(), (std::pair<int, int>{400, 299}));
-        for (int x : {420, 500, 650}) Deplacement_Souris(app, port, kBoutonGauche, false, x, 260);
+        for (int x : {420, 500, 650}) Deplacement_Souris(app, app.vue, port, kBoutonGauche, false, x, 260);
         EXPECT_EQ(pos(), (Vecteur3D{0, 0, 0}));
-        Bouton_Relache(app, port, kBoutonGauche, false, 650, 260);
+        Bouton_Relache(app, app.vue, port, kBoutonGauche, false, 650, 260);
     }
 }
 
@@ -414,7 +414,7 @@ TEST_F(CameraTest, PanKeepsTheGrabbedPointUnderTheCursor) {
     app.vue.Zoom = 0.01f;
     port.draw_now();
     pointer(1);
-    const Reponse_Souris r = Bouton_Enfonce(app, port, kBoutonGauche, false, 380, 310);
+    const Reponse_Souris r = Bouton_Enfonce(app, app.vue, port, kBoutonGauche, false, 380, 310);
     ASSERT_TRUE(app.vue.Glisser_Vue);
     EXPECT_TRUE(Glissement_En_Cours(app.vue));
     EXPECT_EQ(r.Info_Bulle, "Sélection Element N°0");
@@ -429,13 +429,13 @@ TEST_F(CameraTest, PanKeepsTheGrabbedPointUnderTheCursor) {
 
     for (const auto& [x, y] : {std::pair{420, 290}, std::pair{470, 250}, std::pair{300, 400}}) {
         SCOPED_TRACE(x);
-        Deplacement_Souris(app, port, kBoutonGauche, false, x, y);
+        Deplacement_Souris(app, app.vue, port, kBoutonGauche, false, x, y);
         const Vecteur3D e = a_l_ecran(saisi);
         EXPECT_NEAR(e.X, x, 0.05);
         EXPECT_NEAR(e.Y, y, 0.05);
     }
     EXPECT_NE(pos(), (Vecteur3D{0, 0, 0}));
-    Bouton_Relache(app, port, kBoutonGauche, false, 300, 400);
+    Bouton_Relache(app, app.vue, port, kBoutonGauche, false, 300, 400);
     EXPECT_FALSE(Glissement_En_Cours(app.vue));
 }
 
@@ -444,32 +444,32 @@ TEST_F(CameraTest, PanStepOfTenThousandUnitsOrMoreIsIgnored) {
     Appliquer_Vue_Standard(app.vue, Vue_Standard::Z_Plus);
     port.draw_now();
     pointer(1);
-    Bouton_Enfonce(app, port, kBoutonGauche, false, 375, 300);  // 8333 units off centre
+    Bouton_Enfonce(app, app.vue, port, kBoutonGauche, false, 375, 300);  // 8333 units off centre
     ASSERT_LT(length(app.vue.Point_Vue), 10000);
-    Deplacement_Souris(app, port, kBoutonGauche, false, 425, 300);  // a step of 16667
+    Deplacement_Souris(app, app.vue, port, kBoutonGauche, false, 425, 300);  // a step of 16667
     EXPECT_EQ(pos(), (Vecteur3D{0, 0, 0}));
     // The grab point moved on, so the next small step pans: one pixel to the right is −Y here.
-    Deplacement_Souris(app, port, kBoutonGauche, false, 426, 300);
+    Deplacement_Souris(app, app.vue, port, kBoutonGauche, false, 426, 300);
     EXPECT_NEAR(app.vue.PosY, -pixel(), 1.0);
 }
 
 TEST_F(CameraTest, RightDragZoomsByTheFactorAndNeverBelowTheMinimum) {
     app.reglages_machine.Facteur_zoom = 0.01f;
-    Bouton_Enfonce(app, port, kBoutonDroit, false, 400, 300);
+    Bouton_Enfonce(app, app.vue, port, kBoutonDroit, false, 400, 300);
     EXPECT_FALSE(app.vue.Glisser_Vue);
-    Deplacement_Souris(app, port, kBoutonDroit, false, 400, 290);  // up: out
+    Deplacement_Souris(app, app.vue, port, kBoutonDroit, false, 400, 290);  // up: out
     EXPECT_FLOAT_EQ(app.vue.Zoom, 0.001f * 0.99f);
-    Deplacement_Souris(app, port, kBoutonDroit, false, 400, 295);  // down: in
+    Deplacement_Souris(app, app.vue, port, kBoutonDroit, false, 400, 295);  // down: in
     EXPECT_FLOAT_EQ(app.vue.Zoom, 0.001f * 0.99f * 1.01f);
 
-    for (int i = 0; i < 2000; ++i) Deplacement_Souris(app, port, kBoutonDroit, false, 400, 294 - i);
+    for (int i = 0; i < 2000; ++i) Deplacement_Souris(app, app.vue, port, kBoutonDroit, false, 400, 294 - i);
     EXPECT_EQ(app.vue.Zoom, kZoomMini);
 
     // A factor above 1 would make the zoom negative in one step.
     app.vue.Zoom = 0.001f;
     app.reglages_machine.Facteur_zoom = 1.5f;
-    Bouton_Enfonce(app, port, kBoutonDroit, false, 400, 300);
-    Deplacement_Souris(app, port, kBoutonDroit, false, 400, 100);
+    Bouton_Enfonce(app, app.vue, port, kBoutonDroit, false, 400, 300);
+    Deplacement_Souris(app, app.vue, port, kBoutonDroit, false, 400, 100);
     EXPECT_EQ(app.vue.Zoom, kZoomMini);
 }
 
@@ -489,23 +489,23 @@ TEST_F(CameraTest, ShiftDragTurnsByTheCursorCoordinate) {
         SCOPED_TRACE(c.name);
         app.vue = Etat_Vue{};
         port.draw_now();
-        Bouton_Enfonce(app, port, c.bouton, true, 200, 200);
+        Bouton_Enfonce(app, app.vue, port, c.bouton, true, 200, 200);
         EXPECT_TRUE(Marqueur_Rotation_Visible(app.vue));
         const float zoom = app.vue.Zoom;
-        Deplacement_Souris(app, port, c.bouton, true, c.x, c.y);
+        Deplacement_Souris(app, app.vue, port, c.bouton, true, c.x, c.y);
         EXPECT_FLOAT_EQ(app.vue.Xm, 30 + c.dxm);
         EXPECT_FLOAT_EQ(app.vue.Ym, 0 + c.dym);
         EXPECT_FLOAT_EQ(app.vue.Zm, 45 + c.dzm);
         EXPECT_EQ(app.vue.Zoom, zoom);
         EXPECT_EQ(pos(), (Vecteur3D{0, 0, 0}));
-        Bouton_Relache(app, port, c.bouton, true, c.x, c.y);
+        Bouton_Relache(app, app.vue, port, c.bouton, true, c.x, c.y);
         EXPECT_FALSE(Marqueur_Rotation_Visible(app.vue));
     }
     // Switched on, the marker shows while no drag is in progress.
     Basculer_Point_Rotation(app.vue);
     EXPECT_TRUE(Marqueur_Rotation_Visible(app.vue));
     pointer(1);
-    Bouton_Enfonce(app, port, kBoutonGauche, false, 200, 200);
+    Bouton_Enfonce(app, app.vue, port, kBoutonGauche, false, 200, 200);
     EXPECT_FALSE(Marqueur_Rotation_Visible(app.vue));
 }
 
@@ -538,10 +538,10 @@ TEST_F(CameraTest, ZoomWindowCentresTheRectangleAndZoomsByItsFactor) {
         port.draw_now();
         Armer_Fenetre_Zoom(app.vue);
         pointer(1);
-        Bouton_Enfonce(app, port, kBoutonGauche, false, 100, 100);
+        Bouton_Enfonce(app, app.vue, port, kBoutonGauche, false, 100, 100);
         EXPECT_EQ(app.vue.Zoom_Fenetre, Fenetre_Zoom::Premier_Coin);
         EXPECT_FALSE(Glissement_En_Cours(app.vue));
-        Deplacement_Souris(app, port, kBoutonAucun, false, c.x3, c.y3);
+        Deplacement_Souris(app, app.vue, port, kBoutonAucun, false, c.x3, c.y3);
         const Rectangle_Zoom& r = app.vue.Rectangle;
         EXPECT_EQ(r.X, (std::array<int, 4>{100, c.x3, c.x3, 100}));
         EXPECT_EQ(r.Y, (std::array<int, 4>{100, 100, c.y3, c.y3}));
@@ -552,14 +552,14 @@ TEST_F(CameraTest, ZoomWindowCentresTheRectangleAndZoomsByItsFactor) {
         EXPECT_NEAR(coin.Y, c.y3, 1e-6);
 
         const Vecteur3D centre = midpoint(r.Coins[0], r.Coins[2]);
-        const Reponse_Souris rep = Bouton_Enfonce(app, port, kBoutonGauche, false, c.x3, c.y3);
+        const Reponse_Souris rep = Bouton_Enfonce(app, app.vue, port, kBoutonGauche, false, c.x3, c.y3);
         EXPECT_TRUE(rep.Relacher_Bouton_Zoom);
         EXPECT_EQ(app.vue.Zoom_Fenetre, Fenetre_Zoom::Inactive);
         EXPECT_FLOAT_EQ(app.vue.Zoom, 0.001f + static_cast<float>(c.f) * 0.001f);
         const Vecteur3D e = a_l_ecran(centre);
         EXPECT_NEAR(e.X, 400, 1e-3);
         EXPECT_NEAR(e.Y, 300, 1e-3);
-        Bouton_Relache(app, port, kBoutonGauche, false, c.x3, c.y3);
+        Bouton_Relache(app, app.vue, port, kBoutonGauche, false, c.x3, c.y3);
     }
 }
 
@@ -576,20 +576,20 @@ TEST_F(CameraTest, FaceArrowDragMovesTheWorkpieceAlongItsAxis) {
         Definir_Repere_Programme(app.programme.Origine_Programme, {0, 0, 0}, 0);
         pointer(151);  // the arrow of face +X
 
-        Bouton_Enfonce(app, port, kBoutonGauche, false, 400, 300);
+        Bouton_Enfonce(app, app.vue, port, kBoutonGauche, false, 400, 300);
         EXPECT_EQ(app.piece.Face_Selectionnee, kFacePlusX);
         EXPECT_FALSE(app.vue.Glisser_Vue);
         // Three pixels up is one unit along +X.
-        Reponse_Souris r = Deplacement_Souris(app, port, kBoutonGauche, false, 400, 297);
+        Reponse_Souris r = Deplacement_Souris(app, app.vue, port, kBoutonGauche, false, 400, 297);
         EXPECT_TRUE(r.Origine_Piece_Modifiee);
         expect_point({11, 20, 30}, app.piece.Origine_Piece, 1e-3);
         // 400 pixels is 133 units in one move: ignored.
-        r = Deplacement_Souris(app, port, kBoutonGauche, false, 400, -103);
+        r = Deplacement_Souris(app, app.vue, port, kBoutonGauche, false, 400, -103);
         EXPECT_FALSE(r.Origine_Piece_Modifiee);
         expect_point({11, 20, 30}, app.piece.Origine_Piece, 1e-3);
         EXPECT_EQ(pos(), (Vecteur3D{0, 0, 0}));
 
-        r = Bouton_Relache(app, port, kBoutonGauche, false, 400, -103);
+        r = Bouton_Relache(app, app.vue, port, kBoutonGauche, false, 400, -103);
         EXPECT_TRUE(r.Origine_Piece_Modifiee);
         EXPECT_EQ(app.piece.Face_Selectionnee, kFaceAucune);
         EXPECT_NEAR(app.programme.Origine_Programme.origine.X, c.g59 ? 11.0 : 0.0, 1e-3);
@@ -597,15 +597,15 @@ TEST_F(CameraTest, FaceArrowDragMovesTheWorkpieceAlongItsAxis) {
 }
 
 TEST_F(CameraTest, AClickWhileMeasuringMarksTheWorkpieceByItsPickName) {
-    Basculer_Mode_Alignement(app, app.piece);
+    Basculer_Mode_Alignement(app.workpiece_environment(), app.piece);
     pointer(kNumeroPiece);  // the workpiece
-    Bouton_Enfonce(app, port, kBoutonGauche, false, 390, 280);
-    Bouton_Relache(app, port, kBoutonGauche, false, 390, 280);
+    Bouton_Enfonce(app, app.vue, port, kBoutonGauche, false, 390, 280);
+    Bouton_Relache(app, app.vue, port, kBoutonGauche, false, 390, 280);
     EXPECT_EQ(app.piece.Mesure.Objet_Mesure_2, kObjetPiece);
     expect_point(app.vue.Point_Monde, app.piece.Mesure.Point_Mesure_2);
 
     pointer(101);  // the grid, which decodes as 100
-    Bouton_Enfonce(app, port, kBoutonGauche, false, 420, 330);
+    Bouton_Enfonce(app, app.vue, port, kBoutonGauche, false, 420, 330);
     EXPECT_EQ(app.vue.Objet_Pointe, 100);
     EXPECT_EQ(app.piece.Mesure.Objet_Mesure_1, kObjetPiece);
     EXPECT_NE(app.piece.Mesure.Objet_Mesure_2, kObjetPiece);
@@ -618,11 +618,11 @@ TEST_F(CameraTest, DoubleClickCentresTheClickedPoint) {
     app.vue.Zoom = 0.01f;
     port.draw_now();
     pointer(1);
-    Bouton_Enfonce(app, port, kBoutonGauche, false, 250, 120);
-    Bouton_Relache(app, port, kBoutonGauche, false, 250, 120);
+    Bouton_Enfonce(app, app.vue, port, kBoutonGauche, false, 250, 120);
+    Bouton_Relache(app, app.vue, port, kBoutonGauche, false, 250, 120);
     const Vecteur3D clique = app.vue.Point_Vue;
     const int frames = port.frames;
-    Double_Clic(app, port);
+    Double_Clic(app, app.vue, port);
     EXPECT_GT(port.frames, frames);
     const Vecteur3D e = a_l_ecran(clique);
     EXPECT_NEAR(e.X, 400, 0.05);

@@ -88,7 +88,7 @@ TEST(Scene, FixedElementStaysStillWhateverTheAxes) {
             app.machine.Elements[1].Valeur = c;
             app.machine.Elements[2].Valeur = a;
             Placer_Elements(app.machine, app.cinematique);
-            Planifier_Scene(app, plan);
+            Planifier_Scene(app, app.vue, plan);
             const Appel_Solide* corps = appel(plan, 4);
             ASSERT_NE(corps, nullptr);
             EXPECT_LT(ecart_identite(corps->modele), 1e-9) << "C " << c << " A " << a;
@@ -97,7 +97,7 @@ TEST(Scene, FixedElementStaysStillWhateverTheAxes) {
     // The workpiece side turns instead: element 0 is no longer at rest when C is not 0.
     app.machine.Elements[1].Valeur = 30.0f;
     Placer_Elements(app.machine, app.cinematique);
-    Planifier_Scene(app, plan);
+    Planifier_Scene(app, app.vue, plan);
     EXPECT_GT(ecart_identite(appel(plan, 1)->modele), 0.1);
 }
 
@@ -121,7 +121,7 @@ TEST(Scene, TranslationAxesBeforeTheFixedElementAreUndone) {
     m.Element_Pilote = 2;
     Placer_Elements(m, app.cinematique);
     Plan_Scene plan;
-    Planifier_Scene(app, plan);
+    Planifier_Scene(app, app.vue, plan);
     EXPECT_LT(ecart_identite(appel(plan, 3)->modele), 1e-12);
     // The table (element 0) moves by −origin − vector × value = −5 + 10 in X.
     const Matrice4x4& table = appel(plan, 1)->modele;
@@ -145,7 +145,7 @@ TEST(Scene, ColoursAndStylesOfSolids) {
     };
     for (const Cas c : {Cas{kRenduContours, false, true}, Cas{kRenduFilaire, true, false}, Cas{kRenduPlein, false, false}}) {
         app.vue.Mode_Rendu = c.mode;
-        Planifier_Scene(app, plan);
+        Planifier_Scene(app, app.vue, plan);
         const Appel_Solide* ordinaire = appel(plan, 1);
         EXPECT_EQ(ordinaire->contours_seuls, c.contours_seuls_ordinaire) << c.mode;
         EXPECT_EQ(ordinaire->contours_noirs, c.contours_noirs_ordinaire) << c.mode;
@@ -175,7 +175,7 @@ TEST(Scene, EmptyMeshesHideTheirSideChainButNotTheChainAfterThem) {
     Vider_Maillage(m.Elements[4].Maillage);
     Placer_Elements(m, app.cinematique);
     Plan_Scene plan;
-    Planifier_Scene(app, plan);
+    Planifier_Scene(app, app.vue, plan);
     EXPECT_EQ(appel(plan, 5), nullptr);  // X, empty
     ASSERT_NE(appel(plan, 6), nullptr);  // Y still moves with X
     EXPECT_NEAR(appel(plan, 6)->modele.m[12], 12.0, 1e-9);
@@ -183,7 +183,7 @@ TEST(Scene, EmptyMeshesHideTheirSideChainButNotTheChainAfterThem) {
 
     // Y without a mesh: its side element is not drawn either.
     Vider_Maillage(m.Elements[5].Maillage);
-    Planifier_Scene(app, plan);
+    Planifier_Scene(app, app.vue, plan);
     EXPECT_EQ(appel(plan, 6), nullptr);
     EXPECT_EQ(appel(plan, 9), nullptr);
 }
@@ -195,12 +195,12 @@ TEST(Scene, WorkpieceIsDrawnLastAndOnlyWhenVisible) {
     app.piece.Maillage = facette();
     app.piece.Transparence = 0;
     Plan_Scene plan;
-    Planifier_Scene(app, plan);
+    Planifier_Scene(app, app.vue, plan);
     ASSERT_FALSE(plan.solides.empty());
     EXPECT_EQ(plan.solides.back().maillage, kNumeroPiece);
     EXPECT_EQ(plan.solides.back().nom, kNumeroPiece);
     app.vue.Piece_Visible = false;
-    Planifier_Scene(app, plan);
+    Planifier_Scene(app, app.vue, plan);
     EXPECT_EQ(appel(plan, kNumeroPiece), nullptr);
 }
 
@@ -219,7 +219,7 @@ TEST(Scene, GridFollowsItsSettings) {
 
     app.vue.Voir_Repere = false;
     Plan_Scene plan;
-    Planifier_Scene(app, plan);
+    Planifier_Scene(app, app.vue, plan);
     EXPECT_FALSE(plan.grille);
 }
 

@@ -279,7 +279,7 @@ protected:
         app.machine = testing::machine_elements({std::move(ea), std::move(eb)});
         app.machine.Table_Collision.definir(ordre_inverse ? 1 : 0, ordre_inverse ? 0 : 1, mode);
         Etat_Collision etat;
-        const bool nous = Tester_Collisions(app, etat);
+        const bool nous = Tester_Collisions(app, app.machine, app.cinematique, etat);
 
         const std::vector<Facette> fa = facettes_placees(a.maillage, PA), fb = facettes_placees(b.maillage, PB);
         const auto ma = modele(fa), mb = modele(fb);
@@ -298,7 +298,7 @@ protected:
             if (mode == kPaireHierarchie) {
                 app.machine.Table_Collision.definir(ordre_inverse ? 1 : 0, ordre_inverse ? 0 : 1, kPaireFacettes);
                 Etat_Collision e3;
-                if (!Tester_Collisions(app, e3)) cause = "boxes suffice";
+                if (!Tester_Collisions(app, app.machine, app.cinematique, e3)) cause = "boxes suffice";
             }
             if (cause.empty() && distance_fcl(ma, mb) <= bande) cause = "touching band";
         } else {

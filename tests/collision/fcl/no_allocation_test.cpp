@@ -63,7 +63,7 @@ TEST(CollisionSansAllocation, StepsAfterTheFirstAllocateNothing) {
     app.machine.Table_Collision.definir(2, 3, kPairePiece);
     Element_Machine piece = element_solide(app, testing::sphere({0, 0, 40}, 40, 48, 24), 2, "piece");
     Preparer_Piece_Collision(etat, piece, true);
-    Preparer_Element_Outil_3D(app, etat, testing::cylindre({0, 0, 0}, 2, 5, 60, 16));
+    Preparer_Element_Outil_3D(app, app.stats_maillage, app.machine, etat, testing::cylindre({0, 0, 0}, 2, 5, 60, 16));
 
     const auto placer = [&](int n) {
         // The head and the tool go down through the workpiece; the column stays clear of it.
@@ -74,7 +74,7 @@ TEST(CollisionSansAllocation, StepsAfterTheFirstAllocateNothing) {
     };
     // The first test lays the buffers out.
     placer(0);
-    Tester_Collisions(app, etat);
+    Tester_Collisions(app, app.machine, app.cinematique, etat);
 
     g_allocations = 0;
     g_compter = true;
@@ -88,8 +88,8 @@ TEST(CollisionSansAllocation, StepsAfterTheFirstAllocateNothing) {
     for (int n = 0; n < 100; ++n) {
         Effacer_Collision(app, etat);
         placer(n);
-        collisions += Tester_Collisions(app, etat);
-        (void)Confirmer_Contact(app, etat);
+        collisions += Tester_Collisions(app, app.machine, app.cinematique, etat);
+        (void)Confirmer_Contact(app, app.machine, app.cinematique, etat);
     }
     g_compter = false;
     EXPECT_EQ(g_allocations, 0);
