@@ -92,6 +92,27 @@ std::string MyLoadResString(const Context& ctx, int numero) {
     return texte_catalogue(ctx.catalogue, ctx.catalogue.langue, numero);
 }
 
+std::string format_catalogue_values(std::string_view motif, const std::vector<std::string>& valeurs) {
+    constexpr std::string_view kMarque = "{}";
+    // The marks of the pattern must match the values one for one.
+    std::size_t marques = 0;
+    for (std::size_t p = motif.find(kMarque); p != std::string_view::npos; p = motif.find(kMarque, p + 2)) ++marques;
+    std::string r;
+    if (marques != valeurs.size()) {
+        r = motif;
+        for (const std::string& v : valeurs) r += ' ' + v;
+        return r;
+    }
+    std::size_t debut = 0, k = 0;
+    for (std::size_t p = motif.find(kMarque); p != std::string_view::npos; p = motif.find(kMarque, p + 2)) {
+        r.append(motif.substr(debut, p - debut));
+        r += valeurs[k++];
+        debut = p + 2;
+    }
+    r.append(motif.substr(debut));
+    return r;
+}
+
 int langue_interface() {
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* v = std::getenv(var);

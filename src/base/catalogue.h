@@ -3,6 +3,8 @@
 // Tables: neutral (French), 1036 French, 1033 English, 1093 debug (each entry shows its number).
 
 #include <optional>
+
+#include <fmt/format.h>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,6 +35,15 @@ Catalogue_Textes Charger_Catalogue(int langue);
 // empty catalogue or no language, the interface language's table answers, else the neutral one.
 std::string MyLoadResString(const Context& ctx, int numero);
 std::string texte_catalogue(const Catalogue_Textes& catalogue, int langue, int numero);
+
+// A catalogue text used as a pattern: each "{}" in it takes the next value, in order (numbers in
+// the general form fmt gives them, text as it is). A text whose marks do not fit the values (a
+// translation gone wrong) gives the text followed by the values, separated by blanks.
+std::string format_catalogue_values(std::string_view motif, const std::vector<std::string>& valeurs);
+template <class... Valeurs>
+std::string Format_Catalogue(const Context& ctx, int numero, const Valeurs&... valeurs) {
+    return format_catalogue_values(MyLoadResString(ctx, numero), {fmt::format("{}", valeurs)...});
+}
 
 // The table of the user's interface language (from LC_ALL, LC_MESSAGES, LANG): 1036, 1033, or 0.
 int langue_interface();

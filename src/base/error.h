@@ -22,6 +22,28 @@ private:
     std::string path_;
 };
 
+// A reader could not read what it was given: what failed (the description), the file (or the name
+// the data goes by), where when that is known (a line counted from 1, 0 when not known), the error
+// number the procedure's error box shows (a system errno, 9 for a list past its limit, 62 for a
+// file that ends too soon, 75 for a file that cannot be read) and the catalogue number of the
+// message that says it (0 when the description is the message). Readers throw it; the layer that
+// owns the window turns it into its box and log line. what() is "file, line N: description"
+// (without the parts not known).
+class ReadError : public FileError {
+public:
+    ReadError(std::string file, std::string description, int error_number, long line = 0, int message = 0);
+    const std::string& description() const { return description_; }
+    int error_number() const { return error_number_; }
+    long line() const { return line_; }
+    int message() const { return message_; }
+
+private:
+    std::string description_;
+    int error_number_;
+    long line_;
+    int message_;
+};
+
 // The user asked to stop (Stop command, Esc, closing a window that owns the loop).
 class UserCancelled : public Error {
 public:

@@ -144,12 +144,9 @@ std::optional<IniDocument::Entry> IniDocument::entry_at(std::size_t begin, std::
                  l.kind == LigneIni::Section ? Kind::Section : Kind::Key};
 }
 
-IniDocument IniDocument::load(const fs::path& file) {
-    try {
-        return parse(decode_text_file(read_file(file, kIniFichierMaxi)));
-    } catch (const std::exception&) {
-        return {};
-    }
+IniDocument IniDocument::load(const fs::path& file, std::string* error) {
+    std::optional<IniDocument> doc = load_for_update(file, error);
+    return doc ? std::move(*doc) : IniDocument{};
 }
 
 std::string_view IniDocument::name(const Entry& e) const {

@@ -30,8 +30,10 @@ inline constexpr std::size_t kIniFichierMaxi = 64u << 20;  // larger files read 
 class IniDocument {
 public:
     static IniDocument parse(std::string_view utf8_text);
-    // A missing, unreadable or oversized file gives an empty document.
-    static IniDocument load(const std::filesystem::path& file);
+    // A missing file gives an empty document. So does one that exists but cannot be read (no
+    // permission, a folder, over the size limit), and then `error` (when given) receives the
+    // reason; it is left empty for a missing file.
+    static IniDocument load(const std::filesystem::path& file, std::string* error = nullptr);
     // For a file about to be updated: an empty document when the file does not exist, but none when
     // it exists and cannot be read (no permission, a folder, over the size limit), with the reason in
     // `error`, so that an update never replaces a file it could not read.

@@ -72,7 +72,10 @@ void Charger_Reglages(Context& ctx, Reglages_Utilisateur& r, const std::filesyst
     Verifier_Separateur_Decimal();
 
     // 2. The ten values, each with an empty default.
-    const IniDocument doc = IniDocument::load(fichier);
+    std::string erreur;
+    const IniDocument doc = IniDocument::load(fichier, &erreur);
+    if (!erreur.empty())
+        Ecrire_Journal(ctx, fichier.string() + " : " + erreur, static_cast<int>(TypeJournal::Avertissement));
     r.Couleur_Piece = lire_entier(doc, "Couleur_Piece");
     r.Couleur_Outil = lire_entier(doc, "Couleur_Outil");
     r.Couleur_Queue = lire_entier(doc, "Couleur_Queue");

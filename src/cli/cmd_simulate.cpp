@@ -143,7 +143,8 @@ const char* raison_arret(Fin_Execution f) {
 
 bool code_erreur(int code) {
     return code == kCodeCollision || code == kCodeLimite || code == kCodeSansContact || code == kCodeSansButee ||
-           code == kCodeErreurDeplacement || code == kCodeErreurFichier || code == kCodeErreurOutil;
+           code == kCodeErreurDeplacement || code == kCodeErreurFichier || code == kCodeErreurOutil ||
+           code == kCodeErreurInterne;
 }
 
 // Why a run does not exit 0, one text each, for the JSON summary.

@@ -822,73 +822,68 @@ bool Tester_Collisions(Context& ctx, Definition_Machine& m, const Etat_Cinematiq
     ++etat.Appel;
     const int N = dernier_element(m);
     const int piece = N + 1;
-    try {
-        dimensionner_elements(etat, m);
-        const bool avec_la_piece = avec_piece && piece_testable(etat);
+    dimensionner_elements(etat, m);
+    const bool avec_la_piece = avec_piece && piece_testable(etat);
 
-        // The mounted 3D tool against the workpiece: a contact ends the test.
-        if (avec_la_piece && m.Outil_3D_Actif && hierarchie_utilisable(m.Element_Outil_3D.Boites)) {
-            Solide_Collision& outil =
-                solide_pour_test(etat, etat.Outil_Place, m.Element_Outil_3D.Boites, cinematique.Placement_Outil);
-            if (contre_piece(etat, outil, true)) {
-                etat.Outil_Touche = true;
-                etat.Element_Touche = kToucheOutil3D;
-                if (!etat.Paire_Collision.Trouvee) {
-                    etat.Paire_Collision = {1, 0, static_cast<std::int16_t>(piece)};
-                    etat.Piece_Rouge = true;
-                    etat.Outil_Rouge = true;
-                    ctx.ui().redraw();
+    // The mounted 3D tool against the workpiece: a contact ends the test.
+    if (avec_la_piece && m.Outil_3D_Actif && hierarchie_utilisable(m.Element_Outil_3D.Boites)) {
+        Solide_Collision& outil =
+            solide_pour_test(etat, etat.Outil_Place, m.Element_Outil_3D.Boites, cinematique.Placement_Outil);
+        if (contre_piece(etat, outil, true)) {
+            etat.Outil_Touche = true;
+            etat.Element_Touche = kToucheOutil3D;
+            if (!etat.Paire_Collision.Trouvee) {
+                etat.Paire_Collision = {1, 0, static_cast<std::int16_t>(piece)};
+                etat.Piece_Rouge = true;
+                etat.Outil_Rouge = true;
+                ctx.ui().redraw();
+            }
+            return true;
+        }
+    }
+
+    // The collision table, row by row.
+    for (int j = 0; j <= N; ++j) {
+        for (int k = 0; k <= piece; ++k) {
+            int mode = m.Table_Collision.cellule(j, k);
+            // The workpiece column always means the workpiece.
+            if (k == piece && mode >= kPaireBoitesRacines && mode <= kPaireFacettes) mode = kPairePiece;
+            switch (mode) {
+            case kPairePiece: {
+                if (!avec_la_piece || !element_testable(m, j)) break;
+                Solide_Collision& s = solide_element(etat, m, j);
+                if (contre_piece(etat, s, true)) {
+                    etat.Element_Touche = j;
+                    signaler(ctx, etat, j, piece, piece);
+                    return true;
                 }
-                return true;
+                break;
+            }
+            case kPaireBoitesRacines:
+            case kPaireHierarchie:
+            case kPaireFacettes: {
+                if (j == k || !element_testable(m, j) || !element_testable(m, k)) break;
+                Solide_Collision& sj = solide_element(etat, m, j);
+                Solide_Collision& sk = solide_element(etat, m, k);
+                Cote_Solide cj(etat, sj), ck(etat, sk);
+                if (!chevauchent(ck.boite(0), cj.boite(0))) break;
+                bool contact = mode == kPaireBoitesRacines;
+                if (!contact) {
+                    // Element k's hierarchy outside, element j's inside.
+                    etat.Collision_Trouvee = false;
+                    Descente<Cote_Solide, Cote_Solide> d(etat, ck, cj, false);
+                    contact = d.descendre(0, 0, mode == kPaireHierarchie);
+                }
+                if (contact) {
+                    signaler(ctx, etat, j, k, piece);
+                    return true;
+                }
+                break;
+            }
+            default:
+                break;
             }
         }
-
-        // The collision table, row by row.
-        for (int j = 0; j <= N; ++j) {
-            for (int k = 0; k <= piece; ++k) {
-                int mode = m.Table_Collision.cellule(j, k);
-                // The workpiece column always means the workpiece.
-                if (k == piece && mode >= kPaireBoitesRacines && mode <= kPaireFacettes) mode = kPairePiece;
-                switch (mode) {
-                case kPairePiece: {
-                    if (!avec_la_piece || !element_testable(m, j)) break;
-                    Solide_Collision& s = solide_element(etat, m, j);
-                    if (contre_piece(etat, s, true)) {
-                        etat.Element_Touche = j;
-                        signaler(ctx, etat, j, piece, piece);
-                        return true;
-                    }
-                    break;
-                }
-                case kPaireBoitesRacines:
-                case kPaireHierarchie:
-                case kPaireFacettes: {
-                    if (j == k || !element_testable(m, j) || !element_testable(m, k)) break;
-                    Solide_Collision& sj = solide_element(etat, m, j);
-                    Solide_Collision& sk = solide_element(etat, m, k);
-                    Cote_Solide cj(etat, sj), ck(etat, sk);
-                    if (!chevauchent(ck.boite(0), cj.boite(0))) break;
-                    bool contact = mode == kPaireBoitesRacines;
-                    if (!contact) {
-                        // Element k's hierarchy outside, element j's inside.
-                        etat.Collision_Trouvee = false;
-                        Descente<Cote_Solide, Cote_Solide> d(etat, ck, cj, false);
-                        contact = d.descendre(0, 0, mode == kPaireHierarchie);
-                    }
-                    if (contact) {
-                        signaler(ctx, etat, j, k, piece);
-                        return true;
-                    }
-                    break;
-                }
-                default:
-                    break;
-                }
-            }
-        }
-    } catch (const std::exception&) {
-        // An unexpected failure ends the test with what it had found: nothing.
-        return false;
     }
     return false;
 }
@@ -896,45 +891,41 @@ bool Tester_Collisions(Context& ctx, Definition_Machine& m, const Etat_Cinematiq
 bool Confirmer_Contact(Context& ctx, Definition_Machine& m, const Etat_Cinematique& cinematique, Etat_Collision& etat) {
     if (!piece_testable(etat)) return false;
     const int piece = dernier_element(m) + 1;
-    try {
-        ++etat.Appel;
-        dimensionner_elements(etat, m);
-        Solide_Collision* s = nullptr;
-        if (etat.Element_Touche == kToucheOutil3D) {
-            if (!m.Outil_3D_Actif || !hierarchie_utilisable(m.Element_Outil_3D.Boites)) return false;
-            s = &solide_pour_test(etat, etat.Outil_Place, m.Element_Outil_3D.Boites, cinematique.Placement_Outil);
-        } else {
-            if (!element_testable(m, etat.Element_Touche)) return false;
-            s = &solide_element(etat, m, etat.Element_Touche);
-        }
-
-        // The two leaves of the last contact, if they still are leaves with facets.
-        const Boites& bp = etat.Piece_Collision.Boites;
-        const Boites& be = *s->Source;
-        const std::int32_t i = etat.Boite_Piece_Touchee, j = etat.Boite_Element_Touchee;
-        const auto feuille = [](const Boites& b, std::int32_t n) {
-            return n >= 0 && static_cast<std::size_t>(n) < b.size() && !b[static_cast<std::size_t>(n)].Facettes.empty();
-        };
-        if (!feuille(bp, i) || !feuille(be, j)) return false;
-
-        Cote_Piece cp(etat);
-        Cote_Solide ce(etat, *s);
-        Descente<Cote_Piece, Cote_Solide> d(etat, cp, ce, false);
-        if (!d.tester_facettes(i, j)) return false;
-        const int touche = etat.Element_Touche == kToucheOutil3D ? 0 : etat.Element_Touche;
-        if (!etat.Paire_Collision.Trouvee) {
-            etat.Paire_Collision = {1, static_cast<std::int16_t>(piece), static_cast<std::int16_t>(touche)};
-            etat.Piece_Rouge = true;
-            if (etat.Element_Touche == kToucheOutil3D)
-                etat.Outil_Rouge = true;
-            else
-                marquer_rouge(etat, touche, piece);
-            ctx.ui().redraw();
-        }
-        return true;
-    } catch (const std::exception&) {
-        return false;
+    ++etat.Appel;
+    dimensionner_elements(etat, m);
+    Solide_Collision* s = nullptr;
+    if (etat.Element_Touche == kToucheOutil3D) {
+        if (!m.Outil_3D_Actif || !hierarchie_utilisable(m.Element_Outil_3D.Boites)) return false;
+        s = &solide_pour_test(etat, etat.Outil_Place, m.Element_Outil_3D.Boites, cinematique.Placement_Outil);
+    } else {
+        if (!element_testable(m, etat.Element_Touche)) return false;
+        s = &solide_element(etat, m, etat.Element_Touche);
     }
+
+    // The two leaves of the last contact, if they still are leaves with facets.
+    const Boites& bp = etat.Piece_Collision.Boites;
+    const Boites& be = *s->Source;
+    const std::int32_t i = etat.Boite_Piece_Touchee, j = etat.Boite_Element_Touchee;
+    const auto feuille = [](const Boites& b, std::int32_t n) {
+        return n >= 0 && static_cast<std::size_t>(n) < b.size() && !b[static_cast<std::size_t>(n)].Facettes.empty();
+    };
+    if (!feuille(bp, i) || !feuille(be, j)) return false;
+
+    Cote_Piece cp(etat);
+    Cote_Solide ce(etat, *s);
+    Descente<Cote_Piece, Cote_Solide> d(etat, cp, ce, false);
+    if (!d.tester_facettes(i, j)) return false;
+    const int touche = etat.Element_Touche == kToucheOutil3D ? 0 : etat.Element_Touche;
+    if (!etat.Paire_Collision.Trouvee) {
+        etat.Paire_Collision = {1, static_cast<std::int16_t>(piece), static_cast<std::int16_t>(touche)};
+        etat.Piece_Rouge = true;
+        if (etat.Element_Touche == kToucheOutil3D)
+            etat.Outil_Rouge = true;
+        else
+            marquer_rouge(etat, touche, piece);
+        ctx.ui().redraw();
+    }
+    return true;
 }
 
 void Effacer_Collision(Context& ctx, Etat_Collision& etat) {

@@ -219,12 +219,15 @@ void Preparer_Piece_Collision(Etat_Collision& etat, const Element_Machine& piece
 // Uses the element placements and Placement_Outil of the last Placer_Elements. True on a contact;
 // the first contact since Effacer_Collision sets Paire_Collision and marks its two solids red.
 // The diagonal (an element against itself) and elements without a hierarchy are not tested.
+// A failure inside the test (out of memory) propagates: a test that could not be made never
+// answers "no contact"; the driver turns it into an error event that stops the run.
 bool Tester_Collisions(Context& ctx, Definition_Machine& machine, const Etat_Cinematique& cinematique,
                        Etat_Collision& etat, bool avec_piece = true);
 
 // After a contact with the workpiece: whether the facets of the two leaves of that contact still
 // intersect at the current placements. On an intersection with no collision recorded yet,
-// Paire_Collision = (1, Element + 1, Element_Touche) and both solids turn red.
+// Paire_Collision = (1, Element + 1, Element_Touche) and both solids turn red. Failures
+// propagate as in Tester_Collisions.
 bool Confirmer_Contact(Context& ctx, Definition_Machine& machine, const Etat_Cinematique& cinematique,
                        Etat_Collision& etat);
 

@@ -2,18 +2,18 @@
 // start), the settings, the main window, the current machine and the NC file named on the
 // command line.
 
-#include <QApplication>
 #include <QStringList>
 #include <cstdio>
 
 #include "session/app_state.h"
 #include "session/kestrel_home.h"
+#include "gui/kestrel_application.h"
 #include "gui/main_window.h"
 #include "gui/scene_view.h"
 
 int main(int argc, char** argv) {
     kestrel::gui::Preparer_Format_OpenGL();
-    QApplication application(argc, argv);
+    kestrel::gui::KestrelApplication application(argc, argv);
     QApplication::setApplicationName("Kestrel");
 
     const std::filesystem::path home = kestrel::default_kestrel_home();
@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     kestrel::gui::Options_Fenetre options;
     options.home = home;
     kestrel::gui::MainWindow window(options);
+    application.set_context(&window.app());
     window.show();
     QStringList words = QApplication::arguments();
     if (!words.isEmpty()) words.removeFirst();

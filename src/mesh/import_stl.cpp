@@ -17,6 +17,7 @@
 #include "base/context.h"
 #include "base/catalogue.h"
 #include "base/encoding.h"
+#include "base/error.h"
 #include "base/error_box.h"
 #include "base/message_log.h"
 #include "base/number_text.h"
@@ -39,13 +40,8 @@ constexpr std::size_t kLigneGardee = std::size_t{64} << 10;
 // The solid name kept from the first line, in bytes.
 constexpr std::size_t kNomSolideMaxi = 1024;
 
-// What ends a read: the number and description shown in the procedure's error box.
-struct ErreurLecture {
-    int numero = 0;
-    std::string description;
-};
-
-ErreurLecture erreur_systeme(int e) { return {e, std::strerror(e)}; }
+// A system failure reading `chemin`: the error box shows errno and its text.
+ReadError erreur_systeme(std::string_view chemin, int e) { return ReadError(std::string(chemin), std::strerror(e), e); }
 
 std::uint32_t lire_u32_le(const char* p) {
     const auto* b = reinterpret_cast<const unsigned char*>(p);
@@ -74,26 +70,26 @@ class Source {
 public:
     virtual ~Source() = default;
     virtual std::uint64_t taille() const = 0;
-    // Reads the next n bytes; throws ErreurLecture when they are not all there.
+    // Reads the next n bytes; throws ReadError when they are not all there.
     virtual void lire(char* dst, std::size_t n) = 0;
 };
 
 class SourceFichier final : public Source {
 public:
-    explicit SourceFichier(std::string_view chemin) {
+    explicit SourceFichier(std::string_view chemin) : chemin_(chemin) {
         // O_NONBLOCK: opening a FIFO would otherwise wait for a writer before the test below.
         fd_ = ::open(chemin_sans_separateur(chemin).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd_ < 0) throw erreur_systeme(errno);
+        if (fd_ < 0) throw erreur_systeme(chemin, errno);
         struct stat st {};
         if (::fstat(fd_, &st) != 0) {
             const int e = errno;
             ::close(fd_);
-            throw erreur_systeme(e);
+            throw erreur_systeme(chemin, e);
         }
         // A device or a pipe could stream without end.
         if (!S_ISREG(st.st_mode)) {
             ::close(fd_);
-            throw ErreurLecture{EINVAL, "not a regular file"};
+            throw ReadError(std::string(chemin), "not a regular file", EINVAL);
         }
         ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
         taille_ = static_cast<std::uint64_t>(st.st_size);
@@ -108,7 +104,7 @@ public:
         for (;;) {
             const ssize_t r = ::read(fd_, dst, n);
             if (r < 0 && errno == EINTR) continue;
-            if (r < 0) throw erreur_systeme(errno);
+            if (r < 0) throw erreur_systeme(chemin_, errno);
             return static_cast<std::size_t>(r);
         }
     }
@@ -116,15 +112,16 @@ public:
         while (n > 0) {
             const ssize_t r = ::read(fd_, dst, n);
             if (r < 0 && errno == EINTR) continue;
-            if (r < 0) throw erreur_systeme(errno);
+            if (r < 0) throw erreur_systeme(chemin_, errno);
             // The file shrank while we read it.
-            if (r == 0) throw ErreurLecture{0, "unexpected end of file"};
+            if (r == 0) throw ReadError(chemin_, "unexpected end of file", 0);
             dst += r;
             n -= static_cast<std::size_t>(r);
         }
     }
 
 private:
+    std::string chemin_;
     int fd_ = -1;
     std::uint64_t taille_ = 0;
 };
@@ -134,7 +131,7 @@ public:
     explicit SourceMemoire(std::string_view octets) : octets_(octets) {}
     std::uint64_t taille() const override { return octets_.size(); }
     void lire(char* dst, std::size_t n) override {
-        if (n > octets_.size() - pos_) throw ErreurLecture{0, "unexpected end of file"};
+        if (n > octets_.size() - pos_) throw ReadError({}, "unexpected end of file", 0);
         std::memcpy(dst, octets_.data() + pos_, n);
         pos_ += n;
     }
@@ -149,8 +146,8 @@ template <class Lecture>
 std::string avec_boite_erreur(Context& ctx, std::string_view procedure, Lecture&& lecture) {
     try {
         return lecture();
-    } catch (const ErreurLecture& e) {
-        afficher_erreur(ctx, ProcedureKind::Subroutine, procedure, kModule, e.numero, e.description);
+    } catch (const ReadError& e) {
+        afficher_erreur(ctx, ProcedureKind::Subroutine, procedure, kModule, e.error_number(), e.description());
     } catch (const std::bad_alloc&) {
         afficher_erreur(ctx, ProcedureKind::Subroutine, procedure, kModule, ENOMEM, std::strerror(ENOMEM));
     } catch (const std::exception& e) {
@@ -208,8 +205,10 @@ std::string charger_binaire(Context& ctx, std::string_view chemin, Source& sourc
         return {};
     }
     if (n > kMaxFacettesStl)
-        throw ErreurLecture{EFBIG, std::to_string(n) + " facets: more than the " + std::to_string(kMaxFacettesStl) +
-                                       " this program reads"};
+        throw ReadError(std::string(chemin),
+                        std::to_string(n) + " facets: more than the " + std::to_string(kMaxFacettesStl) +
+                            " this program reads",
+                        EFBIG);
 
     // Decode into new arrays: a failure leaves the mesh as it was, a stop keeps what was read.
     const std::size_t nf = n;
@@ -459,7 +458,7 @@ private:
 // last entry follows them.
 void agrandir(std::vector<Vecteur3D>& tableau, std::int32_t& compte, std::int32_t ajout, std::int64_t maxi) {
     if (compte + std::int64_t{ajout} > maxi)
-        throw ErreurLecture{EFBIG, "more than the " + std::to_string(kMaxFacettesStl) + " facets this program reads"};
+        throw ReadError({}, "more than the " + std::to_string(kMaxFacettesStl) + " facets this program reads", EFBIG);
     compte += ajout;
     assurer_capacite(tableau, static_cast<std::size_t>(compte) + 1);
     tableau.resize(static_cast<std::size_t>(compte) + 1);
@@ -484,7 +483,8 @@ std::string analyser_ascii(Context& ctx, std::string_view chemin, Lignes& lignes
     bool hors_limites = false;  // a vertex read out of bounds: facets to leave out at the end
     const auto ligne_suivante = [&] {
         if (!lignes.suivante(ligne))
-            throw ErreurLecture{62, "Input past end of file (after line " + std::to_string(lignes.numero()) + ")"};
+            throw ReadError(std::string(chemin), "Input past end of file (after line " + std::to_string(lignes.numero()) + ")",
+                            62, static_cast<long>(lignes.numero()));
     };
     while (lignes.suivante(ligne)) {
         // "facet normal": a new facet and its normal; the next line normally opens the loop.
@@ -527,7 +527,7 @@ bool est_fichier_stl_binaire(std::string_view chemin) {
         char entete[kEnteteBinaire];
         f.lire(entete, sizeof entete);
         return est_stl_binaire(f.taille(), lire_u32_le(entete + 80));
-    } catch (const ErreurLecture&) {
+    } catch (const ReadError&) {
         return false;
     }
 }

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "session/app_state.h"
+#include "base/catalogue.h"
 #include "base/file_io.h"
 #include "base/ini_file.h"
 #include "base/message_log.h"
@@ -166,12 +167,15 @@ bool poser_curseur(Curseur& c, int position) {
     return true;
 }
 
-// Runs one restore step; an operation that fails ends that step only.
+// Runs restore step `numero`; an operation that fails ends that step only, and the log says which
+// step and why (kind 2).
 template <class F>
-void etape(F&& f) {
+void etape(AppState& app, int numero, F&& f) {
     try {
         f();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        Ecrire_Journal(app, MyLoadResString(app, 8012) + std::to_string(numero) + MyLoadResString(app, 8013) + e.what(),
+                       static_cast<int>(TypeJournal::Avertissement));
     }
 }
 
@@ -285,7 +289,7 @@ Resultat_Projet Charger_Projet(AppState& app, const fs::path& fichier) {
     app.collision.Test_Collision_Actif = false;
 
     // 2. The window's layout, for the window to apply.
-    etape([&] {
+    etape(app, 2, [&] {
         Disposition_Fenetre& d = resultat.Disposition;
         d.resize_shape_V = l.entier_ou_zero(kKestrel, "resize_shape_V");
         d.resize_shape_H = l.entier_ou_zero(kKestrel, "resize_shape_H");
@@ -297,7 +301,7 @@ Resultat_Projet Charger_Projet(AppState& app, const fs::path& fichier) {
     });
 
     // 3. The machine, when the project names another definition file that exists.
-    etape([&] {
+    etape(app, 3, [&] {
         const std::optional<fs::path> f = l.chemin(kMachine, "Fichier_Machine");
         if (!f || meme_fichier(*f, app.fichier_machine) || !est_fichier(*f)) return;
         const fs::path dossier = l.chemin(kMachine, "Repertoire").value_or(f->parent_path());
@@ -310,7 +314,7 @@ Resultat_Projet Charger_Projet(AppState& app, const fs::path& fichier) {
 
     // 4. The workpiece origin. A workpiece loaded in step 12 is placed there again.
     std::optional<std::pair<Vecteur3D, double>> origine_piece;
-    etape([&] {
+    etape(app, 4, [&] {
         Piece& p = app.piece;
         Vecteur3D o = p.Origine_Piece;
         double angle = p.Valeur;
@@ -324,7 +328,7 @@ Resultat_Projet Charger_Projet(AppState& app, const fs::path& fichier) {
     });
 
     // 5. The program origin.
-    etape([&] {
+    etape(app, 5, [&] {
         Repere_Programme& r = app.programme.Origine_Programme;
         Vecteur3D o = r.origine;
         double angle = r.angle_deg;
@@ -336,12 +340,12 @@ Resultat_Projet Charger_Projet(AppState& app, const fs::path& fichier) {
     });
 
     // 6. The tool in the spindle, through the machine's tool change.
-    etape([&] {
+    etape(app, 6, [&] {
         if (const auto outil = l.entier(kMachine, "Outil_Courant", 0, 32767)) Changer_Outil(app, *outil);
     });
 
     // 7. The axis values, value k to element k; values past the last element are ignored.
-    etape([&] {
+    etape(app, 7, [&] {
         const std::optional<std::string> t = l.texte(kMachine, "Position_Actuelle");
         if (!t) return;
         const auto valeurs = decouper_liste(*t, ',');
@@ -352,7 +356,7 @@ Resultat_Projet Charger_Projet(AppState& app, const fs::path& fichier) {
     });
 
     // 8. The view. A zoom must stay above 0: the view scales by it.
-    etape([&] {
+    etape(app, 8, [&] {
         Etat_Vue& v = app.vue;
         lire(l.simple(kKestrel, "Xm"), v.Xm);
         lire(l.simple(kKestrel, "Ym"), v.Ym);
@@ -364,7 +368,7 @@ Resultat_Projet Charger_Projet(AppState& app, const fs::path& fichier) {
     });
 
     // 9. The switches; the window sets the check marks from them.
-    etape([&] {
+    etape(app, 9, [&] {
         lire(l.drapeau(kKestrel, "Collision"), app.collision.Test_Collision_Actif);
         lire(l.drapeau(kKestrel, "Voir_Parcours"), app.programme.Voir_Parcours);
         lire(l.drapeau(kKestrel, "Grille"), app.vue.Voir_Repere);
@@ -375,7 +379,7 @@ Resultat_Projet Charger_Projet(AppState& app, const fs::path& fichier) {
     });
 
     // 10. The step slider (its position is the step length of the next moves) and the chuck slider.
-    etape([&] {
+    etape(app, 10, [&] {
         if (const auto pas = l.entier(kKestrel, "Increment"))
             if (poser_curseur(app.panneau_axes.Pas_Simulation, *pas) && *pas > 0) app.programme.Pas_Simulation = *pas;
         if (const auto mandrin = l.entier(kKestrel, "Mandrin")) poser_curseur(app.panneau_axes.Mandrin, *mandrin);
@@ -383,7 +387,7 @@ Resultat_Projet Charger_Projet(AppState& app, const fs::path& fichier) {
 
     // 11. The lights: the eight vectors when the project defines them. The scene applies whatever
     // the lights now hold at the redraw.
-    etape([&] {
+    etape(app, 11, [&] {
         Eclairage& e = app.reglages_machine.Lumieres;
         const auto definition = l.entier(kLumieres, kCleDefinitionLumieres, -32768, 32767);
         if (!definition) return;
@@ -402,7 +406,7 @@ Resultat_Projet Charger_Projet(AppState& app, const fs::path& fichier) {
 
     // 12. The workpiece, when its file exists and is another one, or the machine changed (the new
     // machine has its own decomposition level and axis).
-    etape([&] {
+    etape(app, 12, [&] {
         const std::optional<fs::path> f = l.chemin(kPiece, "Fichier_Piece");
         if (!f || !est_fichier(*f)) return;
         Piece& p = app.piece;
@@ -425,7 +429,7 @@ Resultat_Projet Charger_Projet(AppState& app, const fs::path& fichier) {
     });
 
     // 13. The NC program, when its file exists.
-    etape([&] {
+    etape(app, 13, [&] {
         const std::optional<fs::path> f = l.chemin(kIso, "Fichier_Iso");
         if (f && est_fichier(*f)) resultat.Programme_Charge = Load_ISO(app, *f);
     });

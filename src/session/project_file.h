@@ -67,8 +67,8 @@ bool Sauver_Projet(const AppState& app, const std::filesystem::path& fichier, co
 // changed; the NC program when its file exists (Load_ISO); a redraw.
 //
 // Each step stands alone: a key that is missing or is not a number, a value outside what its
-// target holds, a file that does not exist, or an operation that fails leaves that target as it
-// was, without a message. Values are read as INI reads give them, cut to 254 characters.
+// target holds, or a file that does not exist leaves that target as it was, without a message; an
+// operation that fails leaves it as it was and logs which step failed and why (kind 2). Values are read as INI reads give them, cut to 254 characters.
 Resultat_Projet Charger_Projet(AppState& app, const std::filesystem::path& fichier);
 
 }  // namespace kestrel

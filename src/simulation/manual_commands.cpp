@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <string>
 
 #include "simulation/simulation_state.h"
@@ -100,7 +101,18 @@ bool Execute_mouvement(SimulationState& app, bool sans_test_limites) {
         app.ui().yield();
         Placer_Elements(m, v, app.cinematique);
         if (p.Repaint) app.ui().redraw();
-        if (app.collision.Test_Collision_Actif && Tester_Collisions(app, app.machine, app.cinematique, app.collision)) {
+        bool collision = false;
+        try {
+            collision = app.collision.Test_Collision_Actif &&
+                        Tester_Collisions(app, app.machine, app.cinematique, app.collision);
+        } catch (const std::exception& e) {
+            // A test that could not be made stops the move where it is, as a collision would.
+            Ecrire_Journal(app, MyLoadResString(app, 8009) + e.what(), kErreur);
+            p.Voyant = kVoyantEchec;
+            Afficher_Axes(app);
+            return false;
+        }
+        if (collision) {
             Ecrire_Journal(app, MyLoadResString(app, 2011), kErreur);
             app.ui().redraw();
             p.Voyant = kVoyantEchec;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <cmath>
 #include <ctime>
+#include <exception>
 #include <limits>
 #include <new>
 #include <string>
@@ -63,6 +64,19 @@ std::optional<Fin_Execution> reaction(const Etat_Programme& p, int code) {
         default: break;
     }
     return std::nullopt;
+}
+
+// A line that could not be carried out (out of memory, a collision test that failed): logged, and
+// recorded as an error event on its line; the caller stops the run.
+void echec_de_ligne(SimulationState& app, const std::exception& e, std::string_view ligne, std::size_t indice) {
+    const bool memoire = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+    const std::string texte = memoire ? MyLoadResString(app, 8008) : MyLoadResString(app, 8009) + e.what();
+    Ecrire_Journal(app, texte, kErreur);
+    const Position_Programme& pos = app.programme.Position;
+    if (Evenement* ev = Enregistrer_Evenement(app, 0, texte, {pos.X, pos.Y, pos.Z}, ligne)) {
+        ev->Code = kCodeErreurInterne;
+        ev->Position_Editeur = static_cast<std::int32_t>(std::min<std::size_t>(indice, INT32_MAX));
+    }
 }
 
 // The events a line recorded itself (not those of the macro or sub-program it ran) take the line's
@@ -274,12 +288,8 @@ Bilan_Execution Executer_Programme(SimulationState& app, bool premiere_exemptee)
         Resultat_Ligne r;
         try {
             r = Executer_Ligne(app, ligne, static_cast<std::int32_t>(std::min<std::size_t>(*i, INT32_MAX)), p.Repaint);
-        } catch (const std::bad_alloc&) {
-            Ecrire_Journal(app, MyLoadResString(app, 8008), kErreur);
-            bilan.Fin = Fin_Execution::Erreur_Interne;
-            break;
         } catch (const std::exception& e) {
-            Ecrire_Journal(app, MyLoadResString(app, 8009) + e.what(), kErreur);
+            echec_de_ligne(app, e, ligne, *i);
             bilan.Fin = Fin_Execution::Erreur_Interne;
             break;
         }
@@ -357,8 +367,13 @@ Resultat_Ligne Executer_Ligne_Suivante(SimulationState& app) {
     p.Saut_Effectue = false;
     const std::string ligne = texte.ligne(*i).texte;
     const std::size_t evenements = p.Evenements.size();
-    const Resultat_Ligne r =
-        Executer_Ligne(app, ligne, static_cast<std::int32_t>(std::min<std::size_t>(*i, INT32_MAX)), p.Repaint);
+    Resultat_Ligne r;
+    try {
+        r = Executer_Ligne(app, ligne, static_cast<std::int32_t>(std::min<std::size_t>(*i, INT32_MAX)), p.Repaint);
+    } catch (const std::exception& e) {
+        echec_de_ligne(app, e, ligne, *i);
+        r = {0, kCodeErreurInterne, false};
+    }
     if (*i < texte.nombre_lignes()) texte.colorer_ligne(*i, r.Couleur);
     placer_evenements(p, evenements, ligne, *i);
     if (!p.Saut_Effectue) texte.placer_caret(*i + 1);

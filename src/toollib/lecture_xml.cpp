@@ -40,10 +40,6 @@ constexpr std::size_t kOctetsMiniBloc = 15;
 constexpr int kErreurIndice = 9;
 constexpr int kErreurFichier = 75;
 
-struct ErreurLecture {
-    int numero;
-    std::string description;
-};
 
 enum class Etat { Dehors, Haut, General, Assemblage, Fraise, PorteOutil, Solide, Facette, Parametre, Place };
 enum class Genre { Assemblage, Fraise, PorteOutil };
@@ -207,8 +203,7 @@ void Lecteur::haut(std::string_view nom) {
         entrer(Etat::General);
     } else if (nom == "Tool") {
         if (nombre_elements(lib_.Tools) >= kMaxElementsBibliotheque)
-            throw ErreurLecture{kErreurIndice, fmt::format("{}, line {}: more than {} tool assemblies", chemin_, ligne_,
-                                                           kMaxElementsBibliotheque)};
+            throw ReadError(chemin_, fmt::format("more than {} tool assemblies", kMaxElementsBibliotheque), kErreurIndice, ligne_);
         lib_.Tools.emplace_back();
         tool_ = nombre_elements(lib_.Tools);
         ++elements_lus_;
@@ -232,8 +227,7 @@ void Lecteur::haut(std::string_view nom) {
         lib_.Tsets.resize(static_cast<std::size_t>(lib_.NB_Tset) + 1);
     } else if (nom == "Tset") {
         if (compteur_place_ >= kMaxElementsBibliotheque)
-            throw ErreurLecture{kErreurIndice, fmt::format("{}, line {}: more than {} magazine places", chemin_, ligne_,
-                                                           kMaxElementsBibliotheque)};
+            throw ReadError(chemin_, fmt::format("more than {} magazine places", kMaxElementsBibliotheque), kErreurIndice, ligne_);
         ++compteur_place_;
         // A file with more places than its NB_Tset says keeps them all.
         assurer_places(compteur_place_);
@@ -538,8 +532,8 @@ void Lecteur::parametre(std::string_view nom) {
         p.Lubrif = entier16(reel(valeur_));
     } else if (nom == "/Param") {
         if (compteur_param_ > kMaxElementsBibliotheque)
-            throw ErreurLecture{kErreurIndice, fmt::format("{}, line {}: more than {} sets of cutting data in one item",
-                                                           chemin_, ligne_, kMaxElementsBibliotheque)};
+            throw ReadError(chemin_, fmt::format("more than {} sets of cutting data in one item", kMaxElementsBibliotheque),
+                            kErreurIndice, ligne_);
         std::vector<Param>& params = params_proprietaire();
         if (compteur_param_ >= static_cast<int>(params.size())) params.resize(compteur_param_ + 1);
         params[compteur_param_] = p;
@@ -600,8 +594,7 @@ void Lecteur::fermer_profil(std::vector<Point_Profil>& points) {
 
 int Lecteur::nouvelle_fraise(std::int16_t dans_assemblage) {
     if (nombre_elements(lib_.Cutters) >= kMaxElementsBibliotheque)
-        throw ErreurLecture{kErreurIndice, fmt::format("{}, line {}: more than {} cutters", chemin_, ligne_,
-                                                       kMaxElementsBibliotheque)};
+        throw ReadError(chemin_, fmt::format("more than {} cutters", kMaxElementsBibliotheque), kErreurIndice, ligne_);
     Cutter& c = lib_.Cutters.emplace_back();
     c.Dans_Assemblage = dans_assemblage;
     c.Origine_Fichier = origine_;
@@ -613,8 +606,7 @@ int Lecteur::nouvelle_fraise(std::int16_t dans_assemblage) {
 
 int Lecteur::nouveau_porte_outil(std::int16_t dans_assemblage) {
     if (nombre_elements(lib_.Holders) >= kMaxElementsBibliotheque)
-        throw ErreurLecture{kErreurIndice, fmt::format("{}, line {}: more than {} holders", chemin_, ligne_,
-                                                       kMaxElementsBibliotheque)};
+        throw ReadError(chemin_, fmt::format("more than {} holders", kMaxElementsBibliotheque), kErreurIndice, ligne_);
     Holder& h = lib_.Holders.emplace_back();
     h.Dans_Assemblage = dans_assemblage;
     h.Origine_Fichier = origine_;
@@ -872,10 +864,10 @@ std::int16_t Lire_Bibliotheque_Texte(Context& ctx, Bibliotheque_Outils& lib, std
         lecteur.terminer();
         structure.fin(lignes.numero());
         structure.comparer_elements(lecteur.elements_lus(), lignes.numero());
-    } catch (const ErreurLecture& e) {
+    } catch (const ReadError& e) {
         // The reading ends here; what was read stays.
-        afficher_erreur(ctx, ProcedureKind::Function, "Lire_Bibliotheque", kModule, e.numero, e.description);
-        structure.interruption(lignes.numero(), e.description);
+        afficher_erreur(ctx, ProcedureKind::Function, "Lire_Bibliotheque", kModule, e.error_number(), e.what());
+        structure.interruption(lignes.numero(), e.description());
     }
     // A file that does not read whole may have lost items: say where, once per fault kept.
     for (const std::string& d : b.structure_faults)

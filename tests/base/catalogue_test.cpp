@@ -104,7 +104,35 @@ TEST_F(CatalogueTest, TranslationsKeepNumbersBlanksAndMasks) {
         EXPECT_EQ(f.front() == ' ', e.front() == ' ');
         EXPECT_EQ(f.back() == ' ', e.back() == ' ');
         EXPECT_EQ(count(f, '|'), count(e, '|'));
+        // Patterns keep their marks: a translation takes the same values.
+        const auto marques = [](const std::string& s) {
+            std::size_t n = 0;
+            for (auto p = s.find("{}"); p != std::string::npos; p = s.find("{}", p + 2)) ++n;
+            return n;
+        };
+        EXPECT_EQ(marques(f), marques(e));
     }
+}
+
+// Texts used as patterns put each value at its mark; a pattern whose marks do not fit the values
+// still shows every value.
+TEST_F(CatalogueTest, PatternsTakeTheirValuesInOrder) {
+    struct Cas {
+        const char* motif;
+        std::vector<std::string> valeurs;
+        const char* attendu;
+    };
+    const Cas cas[] = {
+        {"axe {} : la lettre {} pilote déjà l'axe {}", {"2", "X", "1"}, "axe 2 : la lettre X pilote déjà l'axe 1"},
+        {"{}{}", {"a", "b"}, "ab"},
+        {"sans marque", {}, "sans marque"},
+        {"une {} marque", {"1", "2"}, "une {} marque 1 2"},
+        {"deux {} {}", {"1"}, "deux {} {} 1"},
+        {"{ isolée } et {}", {"x"}, "{ isolée } et x"},
+    };
+    for (const Cas& c : cas) EXPECT_EQ(format_catalogue_values(c.motif, c.valeurs), c.attendu) << c.motif;
+    const Session app(1036);
+    EXPECT_EQ(Format_Catalogue(app, 1690), "Fichier Inexistant :");
 }
 
 TEST_F(CatalogueTest, EmptyCatalogueFallsBackToTheInterfaceOrNeutralTable) {

@@ -272,14 +272,20 @@ TEST(IniFile, FailuresReadEmptyAndWriteNothing) {
     EXPECT_EQ(Lire_Ini("S", "k", dir / "folder.ini"), "");
     EXPECT_FALSE(Ecrire_Ini("S", "k", "v", dir / "folder.ini"));
     EXPECT_TRUE(fs::is_directory(dir / "folder.ini"));
-    EXPECT_TRUE(IniDocument::load(dir / "folder.ini").text().empty());
+    std::string erreur;
+    EXPECT_TRUE(IniDocument::load(dir / "folder.ini", &erreur).text().empty());
+    EXPECT_FALSE(erreur.empty()) << "a folder is not a missing file";
+    erreur.clear();
+    EXPECT_TRUE(IniDocument::load(dir / "absent.ini", &erreur).text().empty());
+    EXPECT_TRUE(erreur.empty()) << erreur;
 
     // An oversized file reads as empty and is not replaced by a one-key file.
     const fs::path gros = dir / "gros.ini";
     write_bytes(gros, "[S]\r\nk=v\r\n");
     fs::resize_file(gros, kIniFichierMaxi + 1);  // sparse: costs no disk
     EXPECT_EQ(Lire_Ini("S", "k", gros), "");
-    EXPECT_TRUE(IniDocument::load(gros).sections().empty());
+    EXPECT_TRUE(IniDocument::load(gros, &erreur).sections().empty());
+    EXPECT_NE(erreur.find("too large"), std::string::npos) << erreur;
     EXPECT_FALSE(Ecrire_Ini("S", "k", "w", gros));
     EXPECT_EQ(fs::file_size(gros), kIniFichierMaxi + 1);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -310,6 +312,35 @@ TEST_F(ProjetTest, AnotherMachineFileReloadsTheWorkpieceWithTheSameName) {
     EXPECT_EQ(app.piece.Transparence, 30);
     EXPECT_EQ(texte(app.piece.Origine_Piece), texte({40.0, -30.0, 5.0}));
     EXPECT_FLOAT_EQ(app.piece.Valeur, 10.0f);
+    EXPECT_EQ(texte(app.programme.Origine_Programme.origine), texte({1.0, 2.0, 3.0}));
+}
+
+// A restore step whose operation fails (here the window fails while the other machine loads) is
+// skipped with a log line naming it and the reason, and the steps after it still run.
+class FenetreEnPanne : public testing::RecordingUi {
+public:
+    void yield() override {
+        if (en_panne) throw std::runtime_error("fenêtre en panne");
+    }
+    bool en_panne = false;
+};
+
+TEST_F(ProjetTest, AFailedStepIsLoggedWithItsNumberAndReason) {
+    fs::copy_file(machine / "Centre_3X.dat", machine / "Centre_3X_bis.dat");
+    Definir_Repere_Programme(app.programme.Origine_Programme, {1.0, 2.0, 3.0}, 0.0);
+    ASSERT_TRUE(Sauver_Projet(app, projet, {}));
+    ASSERT_TRUE(Ecrire_Ini("Machine", "Fichier_Machine", (machine / "Centre_3X_bis.dat").generic_string(), projet));
+    Definir_Repere_Programme(app.programme.Origine_Programme, {0.0, 0.0, 0.0}, 0.0);
+    FenetreEnPanne panne;
+    app.set_ui(panne);
+    panne.en_panne = true;
+    Charger_Projet(app, projet);
+    app.set_ui(ui);
+    const auto& l = app.journal.lignes();
+    EXPECT_TRUE(std::any_of(l.begin(), l.end(), [](const LigneJournal& x) {
+        return x.type == 2 && x.texte == "Projet : l'étape 3 de la restauration n'a pas été faite : fenêtre en panne";
+    }));
+    // Step 5, after it, restored the program origin.
     EXPECT_EQ(texte(app.programme.Origine_Programme.origine), texte({1.0, 2.0, 3.0}));
 }
 

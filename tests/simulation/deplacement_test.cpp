@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -269,6 +271,29 @@ TEST_F(Deplacement, CollisionStopsTheLinearMoveAtTheCollidingStep) {
     p = {0, 0, -5};
     EXPECT_EQ(lineaire(p, kCourseTestee, false), kDeplacementFait);
     EXPECT_NEAR(app.programme.Position.Z, -5.0, 1e-12);
+}
+
+// A collision test that cannot be made (here the window fails as the collided solids turn red) is
+// never taken for a clear step: the failure reaches the caller, which stops the run on it.
+class FenetreQuiEchoue : public testing::RecordingUi {
+public:
+    explicit FenetreQuiEchoue(const AppState& app) : app_(app) {}
+    void redraw() override {
+        if (app_.collision.Paire_Collision.Trouvee) throw std::bad_alloc();
+    }
+
+private:
+    const AppState& app_;
+};
+
+TEST_F(Deplacement, ACollisionTestThatFailsIsNeverAClearStep) {
+    piece_et_broche(0.35);
+    aller(0, 0, 10);
+    FenetreQuiEchoue echoue(app);
+    app.set_ui(echoue);
+    Position_Programme p{0, 0, -5};
+    EXPECT_THROW(lineaire(p, kCourseTestee, true), std::bad_alloc);
+    app.set_ui(ui);
 }
 
 TEST_F(Deplacement, RtcpLeavesTheDrivenPointAsThePosition) {

@@ -652,6 +652,12 @@ TEST_F(PiloteTest, OutOfMemoryStopsTheRunWithAMessage) {
     EXPECT_TRUE(std::any_of(l.begin(), l.end(), [&](const LigneJournal& x) {
         return x.texte == MyLoadResString(autre, 8008) && x.type == 3;
     }));
+    // And an error event on the line, for the report and the exit code of a batch run.
+    ASSERT_FALSE(autre.programme.Evenements.empty());
+    const Evenement& e = autre.programme.Evenements.back();
+    EXPECT_EQ(e.Code, kCodeErreurInterne);
+    EXPECT_EQ(e.Ligne, "M00");
+    EXPECT_EQ(e.Position_Editeur, 1);
 }
 
 // --- Load and analysis -------------------------------------------------------------------------------
