@@ -5,43 +5,22 @@
 #include <benchmark/benchmark.h>
 
 #include "machine/kinematics.h"
+#include "support/test_machines.h"
 
 namespace {
 
 using namespace kestrel;
 
 Definition_Machine tete_fourche() {
-    struct Rang {
-        const char* nom;
-        std::int16_t type;
-        Vecteur3D origine, vecteur;
-        std::int16_t associe;
-    };
-    const Rang rangs[] = {
-        {"Table", kAxeFixeLu, {0, 0, 0}, {0, 0, 1}, 0},
-        {"X", kAxeTranslation, {0, 0, 0}, {1, 0, 0}, 0},
-        {"Y", kAxeTranslation, {0, 0, 0}, {0, 1, 0}, 0},
-        {"Z", kAxeTranslation, {0, 0, 700}, {0, 0, 1}, 0},
-        {"C", kAxeRotation, {0, 0, -50}, {0, 0, 1}, 7},
-        {"A", kAxeRotation, {0, 20, -150}, {1, 0, 0}, 0},
-        {"Broche", kAxeFixeLu, {0, -20, -180}, {0, 0, 1}, 0},
-        {"Bras palpeur", kAxeAssocie, {120, 0, -60}, {0, 0, 1}, 0},
-    };
-    Definition_Machine m;
-    m.Elements.clear();
-    for (const Rang& r : rangs) {
-        Element_Machine e;
-        e.Nom = r.nom;
-        e.Type_axe = r.type;
-        e.Origine = r.origine;
-        e.Vecteur = r.vecteur;
-        e.ElementAssocie = r.associe;
-        m.Elements.push_back(e);
-    }
-    m.Element = 7;
-    m.NB_axe = 5;
-    m.Element_Fixe = 0;
-    m.Element_Pilote = 6;
+    Definition_Machine m = testing::machine_from_rows({{"Table", kAxeFixeLu, {0, 0, 0}, {0, 0, 1}},
+                                                       {"X", kAxeTranslation, {0, 0, 0}, {1, 0, 0}},
+                                                       {"Y", kAxeTranslation, {0, 0, 0}, {0, 1, 0}},
+                                                       {"Z", kAxeTranslation, {0, 0, 700}, {0, 0, 1}},
+                                                       {"C", kAxeRotation, {0, 0, -50}, {0, 0, 1}, -1000, 1000, 7},
+                                                       {"A", kAxeRotation, {0, 20, -150}, {1, 0, 0}},
+                                                       {"Broche", kAxeFixeLu, {0, -20, -180}, {0, 0, 1}},
+                                                       {"Bras palpeur", kAxeAssocie, {120, 0, -60}, {0, 0, 1}}},
+                                                      0, 6, 5);
     m.Outil_Courant = 1;
     m.Longueur_Outil_Courant = 80.0f;
     return m;

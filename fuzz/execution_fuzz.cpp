@@ -19,40 +19,20 @@
 #include "nc/block_reader.h"
 #include "machine/kinematics.h"
 #include "simulation/driver.h"
+#include "support/test_machines.h"
 
 namespace {
 
 using namespace kestrel;
 
 void monter_machine(AppState& app) {
-    struct Rang {
-        const char* nom;
-        std::int16_t type;
-        Vecteur3D origine, vecteur;
-        float mini, maxi;
-    };
-    const Rang rangs[] = {
-        {"Table", kAxeFixeLu, {0, 0, 0}, {0, 0, 1}, 0, 0},
-        {"X", kAxeTranslation, {0, 0, 0}, {1, 0, 0}, -500, 500},
-        {"Y", kAxeTranslation, {0, 0, 0}, {0, 1, 0}, -400, 400},
-        {"Z", kAxeTranslation, {0, 0, 600}, {0, 0, 1}, -550, 0},
-        {"Broche", kAxeFixeLu, {0, 0, 0}, {0, 0, 1}, 0, 0},
-    };
     Definition_Machine& m = app.machine;
-    m.Elements.clear();
-    for (const Rang& r : rangs) {
-        Element_Machine e;
-        e.Nom = r.nom;
-        e.Type_axe = r.type;
-        e.Origine = r.origine;
-        e.Vecteur = r.vecteur;
-        e.Mini_axe = r.mini;
-        e.Maxi_axe = r.maxi;
-        m.Elements.push_back(e);
-    }
-    m.NB_axe = 3;
-    m.Element_Fixe = 0;
-    m.Element_Pilote = 4;
+    m = testing::machine_from_rows({{"Table", kAxeFixeLu, {0, 0, 0}, {0, 0, 1}, 0, 0},
+                                    {"X", kAxeTranslation, {0, 0, 0}, {1, 0, 0}, -500, 500},
+                                    {"Y", kAxeTranslation, {0, 0, 0}, {0, 1, 0}, -400, 400},
+                                    {"Z", kAxeTranslation, {0, 0, 600}, {0, 0, 1}, -550, 0},
+                                    {"Broche", kAxeFixeLu, {0, 0, 0}, {0, 0, 1}, 0, 0}},
+                                   0, 4, 3);
     m.NB_outil = 3;
     m.AnalyseFichier = 1;
     app.bibliotheque.NB_Tset = 3;

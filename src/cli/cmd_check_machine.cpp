@@ -76,6 +76,11 @@ std::string texte_type(const AppState& app, int type) {
 
 bool defaut(const Bilan_Maillage& b) { return b.Etat != Etat_Maillage::Lu && b.Etat != Etat_Maillage::Sans_Fichier; }
 
+// What is wrong with a mesh in fault, in the problem list's language.
+std::string texte_defaut(const AppState& app, Etat_Maillage e) {
+    return MyLoadResString(app, e == Etat_Maillage::Manquant ? 8503 : e == Etat_Maillage::Refuse ? 8504 : 8505);
+}
+
 int verifier(const fs::path& fichier, const Options& opt, nlohmann::ordered_json* sortie_json) {
     CliUi ui;
     AppState app(ui);
@@ -98,7 +103,7 @@ int verifier(const fs::path& fichier, const Options& opt, nlohmann::ordered_json
 
     // A file that is not a machine definition at all (empty, binary, another INI file) would
     // otherwise load as a machine of one bare element.
-    if (std::string raison; !is_machine_definition(fichier, &raison)) probleme(raison);
+    if (std::string raison; !is_machine_definition(app, fichier, &raison)) probleme(raison);
 
     // The definition alone: what its reader had to bring within limits is a problem.
     {
@@ -120,38 +125,26 @@ int verifier(const fs::path& fichier, const Options& opt, nlohmann::ordered_json
 
     const auto ecartees = [&](const std::string& qui, const Bilan_Maillage& b) {
         if (b.Facettes_Ecartees > 0)
-            probleme(fmt::format("{} : maillage « {} » : {} facette(s) écartée(s) (coordonnée non finie ou à plus d'un "
-                                 "kilomètre de l'origine) : le test de collision ne les voit pas",
-                                 qui, b.Fichier, b.Facettes_Ecartees));
+            probleme(Format_Catalogue(app, 8500, qui, b.Fichier, b.Facettes_Ecartees));
     };
     for (std::size_t i = 0; i < bilan.Elements.size(); ++i) ecartees(fmt::format("Element{}", i), bilan.Elements[i]);
     ecartees("Magasin", bilan.Magasin);
     for (std::size_t i = 0; i < bilan.Elements.size(); ++i) {
         const Bilan_Maillage& b = bilan.Elements[i];
-        if (defaut(b))
-            probleme(fmt::format("Element{} : maillage « {} » {}", i, b.Fichier,
-                                 b.Etat == Etat_Maillage::Manquant ? "introuvable"
-                                 : b.Etat == Etat_Maillage::Refuse ? "refusé (hors du dossier de la machine)"
-                                                                   : "vide ou illisible"));
+        if (defaut(b)) probleme(Format_Catalogue(app, 8501, i, b.Fichier, texte_defaut(app, b.Etat)));
     }
     if (defaut(bilan.Magasin))
-        probleme(fmt::format("Magasin : maillage « {} » {}", bilan.Magasin.Fichier,
-                             bilan.Magasin.Etat == Etat_Maillage::Manquant ? "introuvable"
-                             : bilan.Magasin.Etat == Etat_Maillage::Refuse ? "refusé (hors du dossier de la machine)"
-                                                                           : "vide ou illisible"));
+        probleme(Format_Catalogue(app, 8502, bilan.Magasin.Fichier, texte_defaut(app, bilan.Magasin.Etat)));
     if (!bilan.Outils_Existe)
-        probleme(fmt::format("bibliothèque d'outils introuvable : {}", bilan.Fichier_Outils.string()));
+        probleme(Format_Catalogue(app, 8506, bilan.Fichier_Outils.string()));
     else if (bilan.Resultat_Outils < 0)
-        probleme(fmt::format("{} n'est pas une bibliothèque d'outils", bilan.Fichier_Outils.string()));
+        probleme(Format_Catalogue(app, 8507, bilan.Fichier_Outils.string()));
     else if (!bilan.Lecture_Outils.whole())
-        probleme(fmt::format("{} ne se lit pas en entier ({} défaut(s) de structure, le premier {}) : des outils "
-                             "peuvent manquer",
-                             bilan.Fichier_Outils.string(), bilan.Lecture_Outils.fault_count,
-                             bilan.Lecture_Outils.structure_faults.front()));
+        probleme(Format_Catalogue(app, 8508, bilan.Fichier_Outils.string(), bilan.Lecture_Outils.fault_count,
+                                  bilan.Lecture_Outils.structure_faults.front()));
     const Bilan_Position_Origine& po = bilan.Position_Origine;
-    if (po.Hors_Course)
-        probleme(fmt::format("Position_Origine « {} » : hors course, la machine n'a pas bougé", m.Position_Origine));
-    for (Constat& c : Verifier_Machine(m)) constats.push_back(std::move(c));
+    if (po.Hors_Course) probleme(Format_Catalogue(app, 8509, m.Position_Origine));
+    for (Constat& c : Verifier_Machine(app, m)) constats.push_back(std::move(c));
     std::stable_sort(constats.begin(), constats.end(), [](const Constat& a, const Constat& b) {
         return a.gravite == Gravite::Probleme && b.gravite != Gravite::Probleme;
     });

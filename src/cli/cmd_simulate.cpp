@@ -113,7 +113,7 @@ bool charger_machine(AppState& app, const std::string& texte) {
     int numero = 0;
     const std::optional<Chemins_Machine> c = trouver_machine(app, texte, numero);
     if (!c) return false;
-    if (std::string raison; fs::is_regular_file(c->Fichier_Machine) && !is_machine_definition(c->Fichier_Machine, &raison)) {
+    if (std::string raison; fs::is_regular_file(c->Fichier_Machine) && !is_machine_definition(app, c->Fichier_Machine, &raison)) {
         fmt::print(stderr, "kestrel-cli: {}: {}\n", c->Fichier_Machine.string(), raison);
         return false;
     }

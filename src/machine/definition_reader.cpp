@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/catalogue.h"
 #include "base/context.h"
 #include "base/error.h"
 #include "base/ini_file.h"
@@ -60,9 +61,7 @@ public:
         const double v = lire_nombre(t);
         if (v >= mini - 0.5 && v < maxi + 0.5) return lire_entier16(t);
         const auto borne = static_cast<std::int16_t>(v < mini ? mini : maxi);
-        Ecrire_Journal(ctx_,
-                       fmt::format("Fichier machine {} : [{}] {} = {} hors limites ({} à {}), ramené à {}", origine_,
-                                   section, cle, trim(t), mini, maxi, borne),
+        Ecrire_Journal(ctx_, Format_Catalogue(ctx_, 8130, origine_, section, cle, trim(t), mini, maxi, borne),
                        static_cast<int>(TypeJournal::Avertissement));
         return borne;
     }
@@ -74,9 +73,7 @@ public:
     std::int16_t borner(std::int16_t valeur, int mini, int maxi, std::string_view section, std::string_view cle) const {
         if (valeur >= mini && valeur <= maxi) return valeur;
         const auto borne = static_cast<std::int16_t>(std::clamp<int>(valeur, mini, maxi));
-        Ecrire_Journal(ctx_,
-                       fmt::format("Fichier machine {} : [{}] {} = {} hors limites ({} à {}), ramené à {}", origine_,
-                                   section, cle, valeur, mini, maxi, borne),
+        Ecrire_Journal(ctx_, Format_Catalogue(ctx_, 8130, origine_, section, cle, valeur, mini, maxi, borne),
                        static_cast<int>(TypeJournal::Avertissement));
         return borne;
     }
@@ -88,14 +85,14 @@ private:
         std::string_view debut = trim(t);
         if (!debut.empty() && (debut[0] == '+' || debut[0] == '-')) debut.remove_prefix(1);
         const std::string mot = to_lower_ascii(std::string(debut.substr(0, 3)));
-        const char* defaut = nullptr;
+        int defaut = 0;  // the catalogue number of what is wrong
         if (mot == "nan" || mot == "inf")
-            defaut = "pas un nombre fini, lu 0";
+            defaut = 8132;
         else if (std::fabs(lire_nombre(t)) > limite)
-            defaut = "nombre trop grand pour ce champ, ramené à sa limite";
-        if (defaut)
+            defaut = 8133;
+        if (defaut != 0)
             Ecrire_Journal(ctx_,
-                           fmt::format("Fichier machine {} : [{}] {} = {} : {}", origine_, section, cle, trim(t), defaut),
+                           Format_Catalogue(ctx_, 8131, origine_, section, cle, trim(t), MyLoadResString(ctx_, defaut)),
                            static_cast<int>(TypeJournal::Avertissement));
     }
 
@@ -298,7 +295,7 @@ void Lire_Definition_Machine(Context& ctx, const std::filesystem::path& fichier,
     std::string erreur;
     std::optional<IniDocument> doc = IniDocument::load_for_update(fichier, &erreur);
     if (!doc) {
-        Ecrire_Journal(ctx, fmt::format("Fichier machine illisible : {} ({})", fichier.string(), erreur),
+        Ecrire_Journal(ctx, Format_Catalogue(ctx, 8134, fichier.string(), erreur),
                        static_cast<int>(TypeJournal::Erreur));
         doc.emplace();
     } else if (ecrire_version && doc->get("CONFIG", "Version") != texte_version()) {
@@ -312,20 +309,20 @@ void Lire_Definition_Machine(Context& ctx, const std::filesystem::path& fichier,
     Lire_Definition_Machine(ctx, *doc, fichier.string(), machine, reglages);
 }
 
-bool is_machine_definition(const std::filesystem::path& fichier, std::string* raison) {
+bool is_machine_definition(const Context& ctx, const std::filesystem::path& fichier, std::string* raison) {
     const auto refuser = [&](std::string texte) {
         if (raison) *raison = std::move(texte);
         return false;
     };
     std::string erreur;
     const std::optional<IniDocument> doc = IniDocument::load_for_update(fichier, &erreur);
-    if (!doc) return refuser(fmt::format("fichier illisible : {}", erreur));
+    if (!doc) return refuser(Format_Catalogue(ctx, 8135, erreur));
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(fichier, ec)) return refuser("fichier introuvable");
+    if (!std::filesystem::is_regular_file(fichier, ec)) return refuser(MyLoadResString(ctx, 8136));
     const std::vector<std::string> sections = doc->sections();
     if (std::none_of(sections.begin(), sections.end(), [](const std::string& n) { return equals_ignore_case(n, "Machine"); }))
-        return refuser("le fichier n'a pas de section [Machine] : ce n'est pas une définition de machine");
-    if (!doc->get(kMachine, "Element")) return refuser("[Machine] sans clé Element : le nombre d'éléments manque");
+        return refuser(MyLoadResString(ctx, 8137));
+    if (!doc->get(kMachine, "Element")) return refuser(MyLoadResString(ctx, 8138));
     return true;
 }
 

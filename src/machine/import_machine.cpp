@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/catalogue.h"
 #include "base/context.h"
 #include "base/error.h"
 #include "base/file_io.h"
@@ -34,19 +35,19 @@ int Importer_Macros(Context& ctx, Definition_Machine& machine, const std::filesy
     std::string erreur;
     std::error_code ec;
     if (!fs::is_regular_file(autre_fichier, ec)) {
-        avertir(ctx, fmt::format("Import des macros : le fichier {} n'existe pas", autre_fichier.string()));
+        avertir(ctx, Format_Catalogue(ctx, 8200, autre_fichier.string()));
         return nb_macros(machine);
     }
     const std::optional<IniDocument> doc = IniDocument::load_for_update(autre_fichier, &erreur);
     if (!doc) {
-        avertir(ctx, fmt::format("Import des macros : fichier illisible {} ({})", autre_fichier.string(), erreur));
+        avertir(ctx, Format_Catalogue(ctx, 8201, autre_fichier.string(), erreur));
         return nb_macros(machine);
     }
 
     constexpr std::string_view s = "MACRO_UTILISATEUR";
     int n = lire_entier16(doc->get(s, "NB_MACRO_UTILISATEUR").value_or(std::string()));
     if (n < 0 || n > kNbMacrosMaxi) {
-        avertir(ctx, fmt::format("Import des macros : NB_MACRO_UTILISATEUR = {} hors limites (0 à {})", n, kNbMacrosMaxi));
+        avertir(ctx, Format_Catalogue(ctx, 8202, n, kNbMacrosMaxi));
         n = std::clamp(n, 0, kNbMacrosMaxi);
     }
 
@@ -57,9 +58,7 @@ int Importer_Macros(Context& ctx, Definition_Machine& machine, const std::filesy
         // The name becomes a file name in the machine folder: only a plain name is taken.
         const std::optional<fs::path> source = fichier_macro(dossier_source, nom);
         if (!source) {
-            avertir(ctx, fmt::format("Import des macros : nom de macro refusé « {} » (un nom de fichier simple est "
-                                     "attendu, sans / \\ : ni ..)",
-                                     nom));
+            avertir(ctx, Format_Catalogue(ctx, 8203, nom));
             continue;
         }
         macros.push_back(nom);
@@ -68,7 +67,7 @@ int Importer_Macros(Context& ctx, Definition_Machine& machine, const std::filesy
         try {
             write_file_atomic(cible, read_file(*source, kTexteMacroMaxi));
         } catch (const std::exception& e) {
-            avertir(ctx, fmt::format("Import des macros : texte de la macro « {} » non copié ({})", nom, e.what()));
+            avertir(ctx, Format_Catalogue(ctx, 8204, nom, e.what()));
         }
     }
     machine.Macros = std::move(macros);
@@ -81,7 +80,7 @@ int Importer_Outils(Context& ctx, Definition_Machine& machine, Bibliotheque_Outi
     if (lus < 0 || !std::filesystem::is_regular_file(fichier)) return lus;
     int places = bibliotheque.NB_Tset;
     if (places < 0 || places > kNbOutilMaxi) {
-        avertir(ctx, fmt::format("Import des outils : {} places de magasin, ramenées à {}", places, kNbOutilMaxi));
+        avertir(ctx, Format_Catalogue(ctx, 8205, places, kNbOutilMaxi));
         places = std::clamp(places, 0, kNbOutilMaxi);
     }
     machine.NB_outil = static_cast<std::int16_t>(places);

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "base/catalogue.h"
+#include "base/context.h"
 #include "base/file_names.h"
 #include "base/number_text.h"
 #include "machine/kinematics.h"
@@ -63,9 +65,9 @@ void placer(Definition_Machine& s) {
 
 Vecteur3D translation(const Matrice4x4& p) { return {p.m[12], p.m[13], p.m[14]}; }
 
-std::string nom_element(const Definition_Machine& m, int i) {
+std::string nom_element(const Context& ctx, const Definition_Machine& m, int i) {
     const std::string& nom = m.Elements[static_cast<std::size_t>(i)].Nom;
-    return nom.empty() ? fmt::format("Element{}", i) : fmt::format("Element{} « {} »", i, nom);
+    return nom.empty() ? fmt::format("Element{}", i) : Format_Catalogue(ctx, 8124, i, nom);
 }
 
 }  // namespace
@@ -122,13 +124,13 @@ Chaine_Machine Analyser_Chaine(const Definition_Machine& machine) {
     return c;
 }
 
-std::vector<Constat> Verifier_Machine(const Definition_Machine& m) {
+std::vector<Constat> Verifier_Machine(const Context& ctx, const Definition_Machine& m) {
     std::vector<Constat> problemes, avertissements;
     auto probleme = [&](std::string t) { problemes.push_back({Gravite::Probleme, std::move(t)}); };
     auto avertir = [&](std::string t) { avertissements.push_back({Gravite::Avertissement, std::move(t)}); };
     const int der = dernier(m);
     if (der < 0) {
-        probleme("la machine n'a aucun élément");
+        probleme(MyLoadResString(ctx, 8100));
         return problemes;
     }
     auto e = [&](int i) -> const Element_Machine& { return m.Elements[static_cast<std::size_t>(i)]; };
@@ -137,10 +139,10 @@ std::vector<Constat> Verifier_Machine(const Definition_Machine& m) {
     // The driven and the fixed element must be elements.
     const bool pilote_ok = dans_chaine(m.Element_Pilote);
     const bool fixe_ok = dans_chaine(m.Element_Fixe);
-    if (!pilote_ok) probleme(fmt::format("Element_Piloté = {} au-delà du dernier élément ({})", m.Element_Pilote, der));
-    if (!fixe_ok) probleme(fmt::format("Element_Fixe = {} au-delà du dernier élément ({})", m.Element_Fixe, der));
+    if (!pilote_ok) probleme(Format_Catalogue(ctx, 8101, m.Element_Pilote, der));
+    if (!fixe_ok) probleme(Format_Catalogue(ctx, 8102, m.Element_Fixe, der));
     if (m.Element_Principaux < 0 || m.Element_Principaux > der)
-        probleme(fmt::format("Element_Principaux = {} au-delà du dernier élément ({})", m.Element_Principaux, der));
+        probleme(Format_Catalogue(ctx, 8103, m.Element_Principaux, der));
 
     // Side chains that come back on themselves (0 means none, so element 0 is never in one).
     {
@@ -157,35 +159,31 @@ std::vector<Constat> Verifier_Machine(const Definition_Machine& m) {
             if (!deja.insert(*std::min_element(debut, chemin.end())).second) continue;
             std::string boucle;
             for (auto it = debut; it != chemin.end(); ++it) boucle += fmt::format("Element{} → ", *it);
-            probleme(fmt::format("chaîne latérale en boucle (ElementAssocie) : {}Element{}", boucle, j));
+            probleme(Format_Catalogue(ctx, 8104, boucle, j));
         }
     }
 
     // Axes: each must answer to an NC letter, only the first eight are driven, and a letter
     // drives only the first axis named after it.
     const int nb_axes = std::min<int>(m.NB_axe, der);
-    if (nb_axes <= 0) avertir("NB_axe = 0 : la machine n'a aucun axe");
+    if (nb_axes <= 0) avertir(MyLoadResString(ctx, 8105));
     for (int i = 1; i <= nb_axes; ++i) {
         const Element_Machine& a = e(i);
         if (a.Type_axe == kAxeAuxiliaireMagasin) continue;
         if (hors_axe(a.Type_axe))
-            avertir(fmt::format("{} est parmi les axes (1 à NB_axe) mais son type {} n'est pas un axe",
-                                nom_element(m, i), a.Type_axe));
+            avertir(Format_Catalogue(ctx, 8106, nom_element(ctx, m, i), a.Type_axe));
         const char lettre = Lettre_Axe(a);
         if (lettre == 0) {
-            probleme(fmt::format("axe {} : {} n'a pas un nom que les mots CN atteignent (X Y Z A B C U V W)", i,
-                                 nom_element(m, i)));
+            probleme(Format_Catalogue(ctx, 8107, i, nom_element(ctx, m, i)));
             continue;
         }
         if (i > kNbAxesMaxi) {
-            avertir(fmt::format("axe {} ({}) : seuls les {} premiers axes sont pilotés", i, nom_element(m, i),
-                                kNbAxesMaxi));
+            avertir(Format_Catalogue(ctx, 8108, i, nom_element(ctx, m, i), kNbAxesMaxi));
             continue;
         }
         const int premier = Numero_Axe(m, lettre);
         if (premier != i)
-            avertir(fmt::format("axe {} ({}) : la lettre {} pilote déjà l'axe {}, celui-ci ne sera jamais piloté", i,
-                                nom_element(m, i), lettre, premier));
+            avertir(Format_Catalogue(ctx, 8109, i, nom_element(ctx, m, i), lettre, premier));
     }
 
     // The chain as the kinematics builds it.
@@ -199,21 +197,16 @@ std::vector<Constat> Verifier_Machine(const Definition_Machine& m) {
     if (fixe_ok) {
         const int f = m.Element_Fixe;
         if (!place(f)) {
-            probleme(fmt::format("Element_Fixe = {} : {} n'est placé par aucune chaîne", f, nom_element(m, f)));
+            probleme(Format_Catalogue(ctx, 8110, f, nom_element(ctx, m, f)));
         } else {
             if (pilote >= 0 && place(pilote) && !porte(f, pilote))
-                probleme(
-                    fmt::format("Element_Fixe = {} : {} ne porte pas l'élément piloté {} (il n'est pas sur sa chaîne)",
-                                f, nom_element(m, f), pilote));
+                probleme(Format_Catalogue(ctx, 8111, f, nom_element(ctx, m, f), pilote));
             for (int k = 1; k <= f; ++k) {
                 if (c.porteur[static_cast<std::size_t>(k)] == k - 1) continue;
-                probleme(
-                    fmt::format("Element_Fixe = {} : les éléments 1 à {} doivent former la chaîne simple qui y mène, "
-                                "mais {} est placé sur {}",
-                                f, f, nom_element(m, k),
-                                c.porteur[static_cast<std::size_t>(k)] < 0
-                                    ? std::string("rien")
-                                    : fmt::format("Element{}", c.porteur[static_cast<std::size_t>(k)])));
+                probleme(Format_Catalogue(ctx, 8112, f, f, nom_element(ctx, m, k),
+                                          c.porteur[static_cast<std::size_t>(k)] < 0
+                                              ? MyLoadResString(ctx, 8113)
+                                              : fmt::format("Element{}", c.porteur[static_cast<std::size_t>(k)])));
                 break;
             }
             for (int a = 1; a <= std::min(nb_axes, kNbAxesMaxi); ++a) {
@@ -222,10 +215,7 @@ std::vector<Constat> Verifier_Machine(const Definition_Machine& m) {
                     continue;
                 for (int r = 0; r <= der; ++r) {
                     if (!place(r) || !est_rotative(e(r).Type_axe) || porte(r, a) == porte(r, f)) continue;
-                    probleme(
-                        fmt::format("l'axe rotatif {} est entre l'élément fixe {} et l'axe linéaire {} : "
-                                    "les axes X Y Z ne suivraient plus les directions de l'élément fixe",
-                                    nom_element(m, r), f, nom_element(m, a)));
+                    probleme(Format_Catalogue(ctx, 8114, nom_element(ctx, m, r), f, nom_element(ctx, m, a)));
                 }
             }
         }
@@ -238,47 +228,38 @@ std::vector<Constat> Verifier_Machine(const Definition_Machine& m) {
         const int jusqua = e(i).Type_axe == kAxeMandrin ? der : a;
         for (int j = a; j <= jusqua; ++j) {
             if (pilote >= 0 && j <= pilote)
-                avertir(
-                    fmt::format("{} est pris par la chaîne latérale de {} mais n'est pas numéroté après la "
-                                "broche (Element{}) : la chaîne principale le saute",
-                                nom_element(m, j), nom_element(m, i), pilote));
+                avertir(Format_Catalogue(ctx, 8115, nom_element(ctx, m, j), nom_element(ctx, m, i), pilote));
         }
     }
     for (int i = 0; i <= der; ++i)
         if (!place(i))
-            avertir(fmt::format("{} n'est placé par rien : après la broche et dans aucune chaîne latérale",
-                                nom_element(m, i)));
+            avertir(Format_Catalogue(ctx, 8116, nom_element(ctx, m, i)));
 
     // Axis kinds the kinematics does not know, and moving axes without a direction.
     for (int i = 0; i <= der; ++i) {
         const int type = e(i).Type_axe;
         if (type != kAxeFixeLu && (type < kAxeFixe || type > kAxePiece)) {
-            probleme(fmt::format("{} : Type_axe = {} inconnu (0 à 10 attendu)", nom_element(m, i), type));
+            probleme(Format_Catalogue(ctx, 8117, nom_element(ctx, m, i), type));
             continue;
         }
         const bool mobile = type >= kAxeRotation && type <= kAxeAuxiliaireTranslation;
         const Vecteur3D& v = e(i).Vecteur;
         if (mobile && !(std::fabs(v.X) + std::fabs(v.Y) + std::fabs(v.Z) > 0.0))
-            probleme(fmt::format("{} : vecteur d'axe nul (Vecteur_X, Vecteur_Y, Vecteur_Z) : l'axe ne peut pas bouger",
-                                 nom_element(m, i)));
+            probleme(Format_Catalogue(ctx, 8118, nom_element(ctx, m, i)));
     }
 
     // User macros become file names in the machine folder: a name must not lead out of it.
     for (std::size_t k = 1; k < m.Macros.size(); ++k)
         if (!m.Macros[k].empty() && !nom_fichier_simple(m.Macros[k]))
-            probleme(fmt::format("MACRO_UTILISATEUR_{} « {} » : nom refusé, un nom de fichier simple est attendu "
-                                 "(sans chemin ni ..)",
-                                 k, m.Macros[k]));
+            probleme(Format_Catalogue(ctx, 8119, k, m.Macros[k]));
 
     // Smaller slips.
-    if (!(e(0).Origine == Vecteur3D{})) avertir("Element0 porte la pièce : son origine devrait être nulle");
+    if (!(e(0).Origine == Vecteur3D{})) avertir(MyLoadResString(ctx, 8120));
     if (m.PositionMagasin != 0) {
         if (m.Magasin.Type_axe != 0 && m.Magasin.Type_axe != 1)
-            avertir(fmt::format("Magasin : Type_axe {} n'est ni un rack droit (0) ni un carrousel (1)",
-                                m.Magasin.Type_axe));
+            avertir(Format_Catalogue(ctx, 8121, m.Magasin.Type_axe));
         else if (m.Magasin.Type_axe == 1 && m.Magasin.Maxi_axe != m.NB_outil)
-            avertir(fmt::format("Magasin : carrousel de Maxi_axe = {} places pour NB_outil = {}",
-                                format_general(m.Magasin.Maxi_axe, 7), m.NB_outil));
+            avertir(Format_Catalogue(ctx, 8122, format_general(m.Magasin.Maxi_axe, 7), m.NB_outil));
     }
     {
         std::set<int> sans_boites;
@@ -289,10 +270,7 @@ std::vector<Constat> Verifier_Machine(const Definition_Machine& m) {
                 if (j <= der && e(j).TesteCollision == 0) sans_boites.insert(j);
             }
         for (const int i : sans_boites)
-            avertir(
-                fmt::format("{} figure dans la table de collision sans TesteCollision : son maillage n'est pas "
-                            "préparé, la paire n'est pas testée",
-                            nom_element(m, i)));
+            avertir(Format_Catalogue(ctx, 8123, nom_element(ctx, m, i)));
     }
 
     problemes.insert(problemes.end(), avertissements.begin(), avertissements.end());

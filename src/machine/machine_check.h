@@ -13,6 +13,8 @@
 
 namespace kestrel {
 
+struct Context;
+
 enum class Gravite { Probleme, Avertissement };
 
 struct Constat {
@@ -33,7 +35,8 @@ struct Chaine_Machine {
 // when the walk gives it a placement; r carries j when shifting r's origin moves j.
 Chaine_Machine Analyser_Chaine(const Definition_Machine& machine);
 
-// The mistakes found, problems first then warnings, each in French like the other log lines.
-std::vector<Constat> Verifier_Machine(const Definition_Machine& machine);
+// The mistakes found, problems first then warnings, each in the language of the catalogue in force
+// like the other log lines.
+std::vector<Constat> Verifier_Machine(const Context& ctx, const Definition_Machine& machine);
 
 }  // namespace kestrel

@@ -28,9 +28,9 @@ class IniDocument;
 // changes nothing, and a missing file stays missing).
 // Whether a file is a machine definition at all: readable, with a [Machine] section that gives
 // the element count. An empty file, a binary file or another INI file would otherwise read as a
-// machine of one bare element. When it is not, `raison` says what is missing (in French, like the
-// other log lines).
-bool is_machine_definition(const std::filesystem::path& fichier, std::string* raison = nullptr);
+// machine of one bare element. When it is not, `raison` says what is missing, in the context's
+// language.
+bool is_machine_definition(const Context& ctx, const std::filesystem::path& fichier, std::string* raison = nullptr);
 
 void Lire_Definition_Machine(Context& ctx, const std::filesystem::path& fichier, Definition_Machine& machine,
                              MachineFileSettings& reglages, bool ecrire_version = true);

@@ -31,9 +31,7 @@ std::string valeur(const IniDocument& doc, std::string_view section, std::string
 int nombre_machines(Context& ctx, const IniDocument& doc, const fs::path& fichier) {
     const int n = lire_entier16(valeur(doc, kKestrel, "NB_machine"));
     if (n >= 0 && n <= kMachinesListeMaxi) return n;
-    Ecrire_Journal(ctx,
-                   fmt::format("Liste des machines {} : NB_machine = {} hors limites (0 à {})", fichier.string(), n,
-                               kMachinesListeMaxi),
+    Ecrire_Journal(ctx, Format_Catalogue(ctx, 8210, fichier.string(), n, kMachinesListeMaxi),
                    static_cast<int>(TypeJournal::Avertissement));
     return std::clamp(n, 0, kMachinesListeMaxi);
 }
@@ -43,7 +41,7 @@ void message(Context& ctx, int numero, MessageIcon icone = MessageIcon::None) {
 }
 
 void erreur_liste(Context& ctx, const fs::path& fichier, std::string_view raison) {
-    Ecrire_Journal(ctx, fmt::format("Liste des machines {} : {}", fichier.string(), raison),
+    Ecrire_Journal(ctx, Format_Catalogue(ctx, 8211, fichier.string(), raison),
                    static_cast<int>(TypeJournal::Erreur));
 }
 
@@ -92,10 +90,7 @@ std::vector<std::string> GetListeMachine(Context& ctx, const fs::path& fichier) 
 
 std::optional<Chemins_Machine> chemins_machine(Context& ctx, const fs::path& home, const Entree_Machine& e) {
     if (!chemin_relatif_sur(e.Repertoire) || !nom_fichier_simple(e.Fichier)) {
-        Ecrire_Journal(ctx,
-                       fmt::format("Machine « {} » refusée : Repertoire « {} » et Fichier « {} » doivent rester dans "
-                                   "le dossier Machine_def",
-                                   e.Nom, e.Repertoire, e.Fichier),
+        Ecrire_Journal(ctx, Format_Catalogue(ctx, 8212, e.Nom, e.Repertoire, e.Fichier),
                        static_cast<int>(TypeJournal::Erreur));
         return std::nullopt;
     }
@@ -156,7 +151,7 @@ int Ajouter_Machine(Context& ctx, const fs::path& home, const Demande_Ajout_Mach
     }
     const int n = nombre_machines(ctx, *doc, fichier) + 1;
     if (n > kMachinesListeMaxi) {
-        erreur_liste(ctx, fichier, fmt::format("pas plus de {} machines", kMachinesListeMaxi));
+        erreur_liste(ctx, fichier, Format_Catalogue(ctx, 8213, kMachinesListeMaxi));
         return 0;
     }
     doc->set(kKestrel, "NB_Machine", std::to_string(n));
@@ -198,7 +193,7 @@ bool Supprimer_Machine(Context& ctx, const fs::path& fichier, int numero) {
     }
     const int n = nombre_machines(ctx, *doc, fichier);
     if (numero < 1 || numero > n) {
-        erreur_liste(ctx, fichier, fmt::format("la machine {} n'est pas dans la liste (1 à {})", numero, n));
+        erreur_liste(ctx, fichier, Format_Catalogue(ctx, 8214, numero, n));
         return false;
     }
 

@@ -307,8 +307,7 @@ double nombre_apres(std::string_view texte, std::size_t p) {
 
 // A variable or list number outside its range: the line assigns nothing, and says so.
 void signaler_hors_limites(const NcEnvironment& env, std::string_view quoi, double numero, std::string_view limites) {
-    const std::string texte =
-        fmt::format("{}{} : hors limites {}, ligne ignorée", quoi, format_general(numero, 15), limites);
+    const std::string texte = Format_Catalogue(env.ctx, 8310, quoi, format_general(numero, 15), limites);
     Ecrire_Journal(env.ctx, texte, 2);
 }
 

@@ -33,9 +33,6 @@
 namespace kestrel {
 namespace {
 
-// Title of the evaluator's message boxes.
-constexpr const char* kTitreEvaluation = "Evaluation";
-
 // Offending text quoted in a box is cut to this many bytes (then "..."), so that a hostile 1 MB
 // line gives a readable box.
 constexpr std::size_t kExtraitMaxi = 80;
@@ -50,16 +47,14 @@ std::string extrait(std::string_view texte) {
 
 void signaler(Context& ctx, std::string texte) {
     MessageBoxRequest box;
-    box.title = kTitreEvaluation;
+    box.title = MyLoadResString(ctx, 8320);  // the title of the evaluator's boxes
     box.text = std::move(texte);
     box.icon = MessageIcon::Warning;
     box.buttons = MessageButtons::Ok;
     ctx.ui().message(box);
 }
 
-std::string texte_profondeur() {
-    return fmt::format("Expression trop imbriquée : plus de {} niveaux de parenthèses", kProfondeurExpressionMaxi);
-}
+std::string texte_profondeur(const Context& ctx) { return Format_Catalogue(ctx, 8321, kProfondeurExpressionMaxi); }
 
 // One evaluation shows at most this many boxes, then one saying the others are not shown: a line
 // of a thousand unknown names must not need a thousand clicks.
@@ -106,7 +101,7 @@ public:
             return 0.0;
         }
         if (pos_ < t_.size())
-            message("'" + extrait(std::string_view(t_).substr(pos_)) + "' non valide à la fin de l'expression");
+            message(Format_Catalogue(ctx_, 8322, extrait(std::string_view(t_).substr(pos_))));
         return v;
     }
 
@@ -172,7 +167,7 @@ private:
                 return fonction(nom, argument);
             }
             if (const Vars* item = variables_.Table_Noms.Item(nom)) return item->Valeur;
-            message("Variable '" + extrait(nom) + "' inconnue");
+            message(Format_Catalogue(ctx_, 8323, extrait(nom)));
             return 0.0;
         }
         return 0.0;
@@ -181,7 +176,7 @@ private:
     // After "(": the inner expression, then its ")".
     double groupe(int profondeur) {
         if (profondeur >= kProfondeurExpressionMaxi) {
-            message(texte_profondeur());
+            message(texte_profondeur(ctx_));
             throw ProfondeurDepassee{};
         }
         const double v = expression(profondeur + 1);
@@ -204,7 +199,7 @@ private:
         if (courant() == attendu)
             ++pos_;
         else
-            message(std::string("'") + attendu + "' attendu");
+            message(Format_Catalogue(ctx_, 8324, attendu));
     }
 
     // The functions, argument in radians, in all lower or all upper case only.
@@ -228,14 +223,14 @@ private:
                 return 0.0;
             }
         }
-        message("Fonction '" + extrait(nom) + "()' inconnue");
+        message(Format_Catalogue(ctx_, 8325, extrait(nom)));
         return 0.0;
     }
 
     // Whether the next box may be shown; past the limit, one last box says so.
     bool compter_message() {
         ++messages_;
-        if (messages_ == kMessagesMaxi + 1) signaler(ctx_, "Trop d'erreurs dans l'expression : les suivantes ne sont pas affichées");
+        if (messages_ == kMessagesMaxi + 1) signaler(ctx_, MyLoadResString(ctx_, 8326));
         return messages_ <= kMessagesMaxi;
     }
 
@@ -364,7 +359,7 @@ private:
     // After "(": the inner level and its ")"; a group still open at the end of the text closes there.
     float groupe(int profondeur) {
         if (profondeur >= kProfondeurExpressionMaxi) {
-            signaler(ctx_, texte_profondeur());
+            signaler(ctx_, texte_profondeur(ctx_));
             erreur_ = true;
             return 0.0f;
         }
@@ -471,7 +466,7 @@ void Definir_Nom(Context& ctx, Variables_NC& variables, std::string_view nom, do
     bool valide = !nom.empty() && est_lettre(nom.front());
     for (const char c : nom)
         if (!est_lettre(c) && !est_chiffre(c)) valide = false;
-    if (!valide) signaler(ctx, "'" + extrait(nom) + "' n'est pas un nom de variable valide");
+    if (!valide) signaler(ctx, Format_Catalogue(ctx, 8327, extrait(nom)));
 
     if (Vars* item = variables.Table_Noms.Item(nom))
         item->Valeur = valeur;

@@ -178,11 +178,7 @@ Bilan_Maillage Lire_Maillage_Machine(SimulationState& app, const fs::path& dossi
     const std::optional<fs::path> chemin = chemin_maillage(dossier, trim(fichier));
     if (!chemin) {
         b.Etat = Etat_Maillage::Refuse;
-        Ecrire_Journal(app,
-                       fmt::format("{} : fichier de maillage refusé « {} » (un chemin relatif au dossier de la "
-                                   "machine est attendu, sans .. ni chemin absolu)",
-                                   element, fichier),
-                       journal(TypeJournal::Erreur));
+        Ecrire_Journal(app, Format_Catalogue(app, 8220, element, fichier), journal(TypeJournal::Erreur));
         return b;
     }
     b.Chemin = *chemin;
@@ -338,8 +334,7 @@ Bilan_Chargement Charger_Machine(SimulationState& app, int numero, const fs::pat
     m.Emplacements_Magasin = Calculer_Emplacements_Magasin(m);
     if (m.PositionMagasin != 0) {
         if (m.Magasin.Type_axe == 1 && !(m.Magasin.Maxi_axe > 0.0f))
-            Ecrire_Journal(app, "Magasin : carrousel sans emplacement (Maxi_axe), places laissées à l'origine",
-                           journal(TypeJournal::Avertissement));
+            Ecrire_Journal(app, MyLoadResString(app, 8221), journal(TypeJournal::Avertissement));
         bilan.Magasin = Lire_Maillage_Machine(app, dossier_machine, m.Magasin.Fichier, m.Magasin.Maillage, "Magasin");
         m.Magasin.Valeur = 1.0f;
     }

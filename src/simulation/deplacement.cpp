@@ -472,7 +472,7 @@ Cercle Preparer_Cercle(SimulationState& app, int code, const Position_Programme&
         const double r = std::fabs(rayon);
         if (!(r >= h * (1.0 - 1e-12)) || !std::isfinite(r)) {
             MessageBoxRequest box;
-            box.text = "Erreur Distance Point > Rayon";
+            box.text = MyLoadResString(app, 8304);
             box.icon = MessageIcon::Error;
             app.ui().message(box);
             return c;

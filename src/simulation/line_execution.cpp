@@ -117,8 +117,7 @@ std::optional<double> nombre_apres(std::string_view texte, char lettre, std::siz
 // otherwise go on calling again, as many times over as each repeats.
 Resultat_Ligne refuser_imbrication(SimulationState& app, std::string_view texte, const std::string& appel) {
     Etat_Programme& p = app.programme;
-    const std::string message = fmt::format("{} : appel refusé, plus de {} sous-programmes imbriqués (appel récursif ?)",
-                                            appel, kProfondeurSousProgrammesMaxi);
+    const std::string message = Format_Catalogue(app, 8300, appel, kProfondeurSousProgrammesMaxi);
     Ecrire_Journal(app, message, kErreur);
     evenement(app, kDeplacementFait, kCodeErreurDeplacement, message, vers_vecteur(p.Position), texte);
     app.lecteur.Etat.subprogram_code = 0;
@@ -505,9 +504,7 @@ Resultat_Ligne Executer_Ligne(SimulationState& app, std::string_view ligne, std:
     app.Demande_Arret = false;
     if (p.Lignes_Maxi > 0 && ++p.Compteur_Lignes > p.Lignes_Maxi) {
         if (p.Compteur_Lignes == p.Lignes_Maxi + 1)
-            Ecrire_Journal(app,
-                           fmt::format("Arrêt : plus de {} lignes exécutées (boucle sans fin ?)", p.Lignes_Maxi),
-                           kErreur);
+            Ecrire_Journal(app, Format_Catalogue(app, 8301, p.Lignes_Maxi), kErreur);
         app.Demande_Arret = true;
         return {};
     }

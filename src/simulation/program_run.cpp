@@ -104,10 +104,7 @@ bool Lire_Fichier_Programme(SimulationState& app, const std::filesystem::path& c
 
 bool Profondeur_Depassee(SimulationState& app, const std::filesystem::path& chemin) {
     if (app.programme.Profondeur_Fichiers < kProfondeurSousProgrammesMaxi) return false;
-    Ecrire_Journal(app,
-                   fmt::format("{} : non exécuté, plus de {} fichiers imbriqués (appel récursif ?)", chemin.string(),
-                               kProfondeurSousProgrammesMaxi),
-                   kErreur);
+    Ecrire_Journal(app, Format_Catalogue(app, 8302, chemin.string(), kProfondeurSousProgrammesMaxi), kErreur);
     return true;
 }
 

@@ -151,9 +151,7 @@ bool executer_macro(SimulationState& app, const std::filesystem::path& chemin, i
     for (auto it = table.begin(); it != table.end();) {
         auto suivant = std::next(it);
         if (++executees > kLignesMacroMaxi) {
-            Ecrire_Journal(app,
-                           fmt::format("M06 : macro arrêtée après {} lignes (boucle sans fin ?)", kLignesMacroMaxi),
-                           kErreur);
+            Ecrire_Journal(app, Format_Catalogue(app, 8303, kLignesMacroMaxi), kErreur);
             break;
         }
         const std::string mot = mot_macro(it->second);

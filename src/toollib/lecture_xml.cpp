@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "base/catalogue.h"
 #include "base/context.h"
 #include "base/encoding.h"
 #include "base/error.h"
@@ -687,7 +688,8 @@ void Lecteur::terminer() {
 // against the open elements; each mismatch is a fault with its line.
 class Structure {
 public:
-    explicit Structure(std::vector<std::string>* defauts, int* nombre) : defauts_(defauts), nombre_(nombre) {}
+    Structure(const Context& ctx, std::vector<std::string>* defauts, int* nombre)
+        : ctx_(ctx), defauts_(defauts), nombre_(nombre) {}
 
     void ligne(std::string_view l, int numero) {
         // Comments, which may span lines.
@@ -702,7 +704,7 @@ public:
         for (std::size_t lt = l.find('<'); lt != std::string_view::npos; lt = l.find('<', lt + 1)) {
             const std::size_t gt = l.find('>', lt + 1);
             if (gt == std::string_view::npos) {
-                faute(numero, fmt::format("« {} » : balise non fermée", l.substr(lt, 40)));
+                faute(numero, Format_Catalogue(ctx_, 8400, l.substr(lt, 40)));
                 return;
             }
             std::string_view balise = l.substr(lt + 1, gt - lt - 1);
@@ -728,7 +730,7 @@ public:
 
     void fin(int derniere) {
         for (auto it = ouverts_.rbegin(); it != ouverts_.rend(); ++it)
-            faute(derniere, fmt::format("<{}> ouvert ligne {} n'est jamais fermé", it->nom, it->ligne));
+            faute(derniere, Format_Catalogue(ctx_, 8401, it->nom, it->ligne));
         ouverts_.clear();
     }
 
@@ -736,14 +738,12 @@ public:
     // holder inside a solid or before <ToolListe>, or one sharing a line behind another tag).
     void comparer_elements(int lus, int derniere) {
         if (elements_ > lus)
-            faute(derniere, fmt::format("{} élément(s) <Tool>, <Cutter> ou <Holder> non lu(s) : placés où le format "
-                                        "n'en attend pas",
-                                        elements_ - lus));
+            faute(derniere, Format_Catalogue(ctx_, 8402, elements_ - lus));
     }
 
     // A read that ended early (a list past its limit).
     void interruption(int numero, std::string_view raison) {
-        faute(numero, fmt::format("lecture interrompue : {}", raison));
+        faute(numero, Format_Catalogue(ctx_, 8403, raison));
     }
 
 private:
@@ -761,10 +761,10 @@ private:
             return;
         }
         if (ouverts_.empty()) {
-            faute(numero, fmt::format("</{}> ne ferme aucun élément ouvert", nom));
+            faute(numero, Format_Catalogue(ctx_, 8404, nom));
             return;
         }
-        faute(numero, fmt::format("</{}> ferme <{}> ouvert ligne {}", nom, ouverts_.back().nom, ouverts_.back().ligne));
+        faute(numero, Format_Catalogue(ctx_, 8405, nom, ouverts_.back().nom, ouverts_.back().ligne));
         // Take up again at the element that name closes, if it is open.
         for (std::size_t k = ouverts_.size(); k-- > 0;) {
             if (ouverts_[k].nom != nom) continue;
@@ -775,9 +775,11 @@ private:
 
     void faute(int numero, std::string texte) {
         ++*nombre_;
-        if (defauts_ && defauts_->size() < kDefautsGardes) defauts_->push_back(fmt::format("ligne {} : {}", numero, texte));
+        if (defauts_ && defauts_->size() < kDefautsGardes)
+            defauts_->push_back(Format_Catalogue(ctx_, 8406, numero, texte));
     }
 
+    const Context& ctx_;
     std::vector<std::string>* defauts_;
     int* nombre_;
     std::vector<Ouvert> ouverts_;
@@ -826,7 +828,7 @@ std::int16_t Lire_Bibliotheque_Texte(Context& ctx, Bibliotheque_Outils& lib, std
     ToolLibraryReadReport local;
     ToolLibraryReadReport& b = bilan ? *bilan : local;
     b = {};
-    Structure structure(&b.structure_faults, &b.fault_count);
+    Structure structure(ctx, &b.structure_faults, &b.fault_count);
     Lignes lignes(texte);
     std::string tampon;
     std::string_view ligne;
@@ -873,8 +875,8 @@ std::int16_t Lire_Bibliotheque_Texte(Context& ctx, Bibliotheque_Outils& lib, std
     for (const std::string& d : b.structure_faults)
         Ecrire_Journal(ctx, fmt::format("{}, {}", chemin, d), static_cast<int>(TypeJournal::Erreur));
     if (b.fault_count > static_cast<int>(b.structure_faults.size()))
-        Ecrire_Journal(ctx, fmt::format("{} : {} autres défauts de structure", chemin,
-                                        b.fault_count - static_cast<int>(b.structure_faults.size())),
+        Ecrire_Journal(ctx,
+                       Format_Catalogue(ctx, 8407, chemin, b.fault_count - static_cast<int>(b.structure_faults.size())),
                        static_cast<int>(TypeJournal::Erreur));
 
     Calculer_Conditions_Bibliotheque(lib);

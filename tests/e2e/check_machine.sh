@@ -3,6 +3,8 @@
 # left untouched; a missing mesh, a mesh name leaving the folder, a driven element beyond the last
 # one and a looping side chain each fail with exit 1.
 set -euo pipefail
+# The messages checked below are the French ones: the catalogue follows the locale.
+export LC_ALL=C LANG=C LC_MESSAGES=C
 cli=$1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

@@ -2,6 +2,8 @@
 # kestrel-cli's first commands on their own: the catalogue printed byte for byte as the tables
 # hold it, and expressions evaluated with their messages on stderr.
 set -euo pipefail
+# The messages checked below are the French ones: the catalogue follows the locale.
+export LC_ALL=C LANG=C LC_MESSAGES=C
 cli=$1
 src=$2
 fail=0

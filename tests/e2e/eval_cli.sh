@@ -2,6 +2,8 @@
 # kestrel-cli eval: variables set on the command line, conditions with their log line, and the
 # exit status (1 when the evaluator showed a message).
 set -uo pipefail
+# The messages checked below are the French ones: the catalogue follows the locale.
+export LC_ALL=C LANG=C LC_MESSAGES=C
 cli=$1
 fail=0
 check() {  # name, expected, actual

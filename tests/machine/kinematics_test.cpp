@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/allocation_counter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -16,80 +18,19 @@
 #include "geometry/angle_constants.h"
 #include "machine/machine_file.h"
 #include "machine/kinematics.h"
+#include "support/test_machines.h"
 
-// Counts the allocations made while `g_compter_allocations` is set, to show that the per-step
-// functions allocate nothing. Weak, so that another test file may bring its own replacement; the
-// test that uses it first checks that the counter sees an allocation at all. Left out under the
-// address sanitizer, which brings its own allocator.
-#if defined(__SANITIZE_ADDRESS__)
-#define KESTREL_COMPTEUR_ALLOCATIONS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KESTREL_COMPTEUR_ALLOCATIONS 0
-#endif
-#endif
-#ifndef KESTREL_COMPTEUR_ALLOCATIONS
-#define KESTREL_COMPTEUR_ALLOCATIONS 1
-#endif
-
-namespace {
-bool g_compter_allocations = false;
-long g_allocations = 0;
-}  // namespace
-
-#if KESTREL_COMPTEUR_ALLOCATIONS
-__attribute__((weak)) void* operator new(std::size_t taille) {
-    if (g_compter_allocations) ++g_allocations;
-    if (void* p = std::malloc(taille == 0 ? 1 : taille)) return p;
-    throw std::bad_alloc();
-}
-__attribute__((weak)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((weak)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#endif
 
 namespace kestrel {
 namespace {
 
 constexpr double kTolerance = 1e-6;  // mm: the round trip is exact up to rounding
 
-// One row of an element table, as the guide writes them.
-struct Rang {
-    const char* nom;
-    std::int16_t type;
-    Vecteur3D origine;
-    Vecteur3D vecteur;
-    float mini = -1000.0f;
-    float maxi = 1000.0f;
-    std::int16_t associe = 0;
-};
-
-Definition_Machine machine_de(std::initializer_list<Rang> rangs, int fixe, int pilote, int nb_axe) {
-    Definition_Machine m;
-    m.Elements.clear();
-    for (const Rang& r : rangs) {
-        Element_Machine e;
-        e.Nom = r.nom;
-        e.Type_axe = r.type;
-        e.Origine = r.origine;
-        e.Vecteur = r.vecteur;
-        e.Mini_axe = r.mini;
-        e.Maxi_axe = r.maxi;
-        e.ElementAssocie = r.associe;
-        m.Elements.push_back(e);
-    }
-    m.Element = static_cast<std::int16_t>(m.Elements.size() - 1);
-    m.Element_Fixe = static_cast<std::int16_t>(fixe);
-    m.Element_Pilote = static_cast<std::int16_t>(pilote);
-    m.Element_Principaux = static_cast<std::int16_t>(pilote);
-    m.NB_axe = static_cast<std::int16_t>(nb_axe);
-    return m;
-}
-
 // The machines of docs/machines.md, element for element.
 
 // 3-axis mill, table moving in X and Y, head in Z. The Y element's mesh is the bed and column.
 Definition_Machine fraiseuse_table_mobile() {
-    return machine_de({{"Table", 99, {0, 0, 0}, {0, 0, 1}},
+    return testing::machine_from_rows({{"Table", 99, {0, 0, 0}, {0, 0, 1}},
                        {"X", 2, {0, 0, -40}, {1, 0, 0}, -400, 400},
                        {"Y", 2, {0, 0, -200}, {0, 1, 0}, -250, 250},
                        {"Z", 2, {0, 300, 650}, {0, 0, 1}, -450, 0},
@@ -99,7 +40,7 @@ Definition_Machine fraiseuse_table_mobile() {
 
 // Gantry: the tool carries X, Y and Z; the table is the body.
 Definition_Machine portique() {
-    return machine_de({{"Table", 99, {0, 0, 0}, {0, 0, 1}},
+    return testing::machine_from_rows({{"Table", 99, {0, 0, 0}, {0, 0, 1}},
                        {"X", 2, {0, 0, 0}, {1, 0, 0}},
                        {"Y", 2, {0, 0, 0}, {0, 1, 0}},
                        {"Z", 2, {0, 0, 600}, {0, 0, 1}, -500, 0},
@@ -109,7 +50,7 @@ Definition_Machine portique() {
 
 // Fork head: C then A in the head, the A axis 20 mm off the C axis.
 Definition_Machine tete_fourche() {
-    return machine_de({{"Table", 99, {0, 0, 0}, {0, 0, 1}},
+    return testing::machine_from_rows({{"Table", 99, {0, 0, 0}, {0, 0, 1}},
                        {"X", 2, {0, 0, 0}, {1, 0, 0}},
                        {"Y", 2, {0, 0, 0}, {0, 1, 0}},
                        {"Z", 2, {0, 0, 700}, {0, 0, 1}, -600, 0},
@@ -122,7 +63,7 @@ Definition_Machine tete_fourche() {
 // Table-table: the workpiece on a C table carried by an A trunnion; the A element's mesh is the
 // machine body, held still in the view.
 Definition_Machine table_table() {
-    return machine_de({{"Plateau", 99, {0, 0, 0}, {0, 0, 1}},
+    return testing::machine_from_rows({{"Plateau", 99, {0, 0, 0}, {0, 0, 1}},
                        {"C", 1, {0, 0, 0}, {0, 0, 1}, -360, 360},
                        {"A", 1, {0, 15, -120}, {1, 0, 0}, -120, 30},
                        {"X", 2, {-250, -180, 0}, {1, 0, 0}},
@@ -134,7 +75,7 @@ Definition_Machine table_table() {
 
 // Head-table: B in the head, C in the table; the C element's mesh is the body.
 Definition_Machine tete_table() {
-    return machine_de({{"Plateau", 99, {0, 0, 0}, {0, 0, 1}},
+    return testing::machine_from_rows({{"Plateau", 99, {0, 0, 0}, {0, 0, 1}},
                        {"C", 1, {0, 0, 0}, {0, 0, 1}, -360, 360},
                        {"X", 2, {-300, 0, -50}, {1, 0, 0}},
                        {"Y", 2, {0, 0, 0}, {0, 1, 0}},
@@ -568,7 +509,7 @@ TEST(Cinematique, ChuckPlacesEveryJawOnItsOwnFrame) {
 
 // A chuck further down a chain: the jaws take the chuck's placement, turned table and all.
 TEST(Cinematique, ChuckOnATurningElementCarriesItsJaws) {
-    Definition_Machine m = machine_de({{"Base", 99, {0, 0, 0}, {0, 0, 1}},
+    Definition_Machine m = testing::machine_from_rows({{"Base", 99, {0, 0, 0}, {0, 0, 1}},
                                        {"C", 1, {0, 0, 0}, {0, 0, 1}},
                                        {"Mandrin", 9, {50, 0, 0}, {0, 0, 1}, 0, 1, 4},
                                        {"Broche", 99, {0, 0, 100}, {0, 0, 1}},
@@ -593,7 +534,7 @@ TEST(Cinematique, ChuckOnATurningElementCarriesItsJaws) {
 TEST(Cinematique, SideChainsAndBranchKinds) {
     // X (kind 2) carries a side chain 5 -> 6; element 2 is the kind under test.
     auto machine = [](std::int16_t type_2) {
-        return machine_de({{"Base", 99, {0, 0, 0}, {0, 0, 1}},
+        return testing::machine_from_rows({{"Base", 99, {0, 0, 0}, {0, 0, 1}},
                            {"X", 2, {0, 0, 0}, {1, 0, 0}, -1000, 1000, 5},
                            {"Aux", type_2, {100, 0, 0}, {0, 1, 0}},
                            {"Z", 2, {0, 0, 300}, {0, 0, 1}},
@@ -662,7 +603,7 @@ TEST(Cinematique, MagazineHangsOnTheChainBeforeItsPosition) {
 }
 
 TEST(Cinematique, MagazineAxisKindContributesNoOffset) {
-    Definition_Machine avec = machine_de({{"Table", 99, {0, 0, 0}, {0, 0, 1}},
+    Definition_Machine avec = testing::machine_from_rows({{"Table", 99, {0, 0, 0}, {0, 0, 1}},
                                           {"X", 2, {0, 0, 0}, {1, 0, 0}},
                                           {"Y", 2, {0, 0, 0}, {0, 1, 0}},
                                           {"Z", 2, {0, 0, 600}, {0, 0, 1}},
@@ -730,7 +671,7 @@ TEST(Cinematique, PivotModeOnlyAfterTheFirstRotaryWord) {
 // U, V, W axes in the chain take their words and X, Y, Z make up for them; an auxiliary
 // translation (kind 7) keeps its value.
 TEST(Cinematique, AuxiliaryAxesTakeTheirWords) {
-    Definition_Machine m = machine_de({{"Table", 99, {0, 0, 0}, {0, 0, 1}},
+    Definition_Machine m = testing::machine_from_rows({{"Table", 99, {0, 0, 0}, {0, 0, 1}},
                                        {"X", 2, {0, 0, 0}, {1, 0, 0}},
                                        {"Y", 2, {0, 0, 0}, {0, 1, 0}},
                                        {"Z", 2, {0, 0, 600}, {0, 0, 1}},
@@ -801,7 +742,7 @@ TEST(Cinematique, ChainPositionCountsRotaryAxesAsZero) {
 TEST(Cinematique, HostileMachinesGiveDefinedResults) {
     {
         SCOPED_TRACE("side chain looping back on itself");
-        Definition_Machine m = machine_de({{"Base", 99, {0, 0, 0}, {0, 0, 1}, 0, 1, 3},
+        Definition_Machine m = testing::machine_from_rows({{"Base", 99, {0, 0, 0}, {0, 0, 1}, 0, 1, 3},
                                            {"Broche", 99, {0, 0, 100}, {0, 0, 1}},
                                            {"B2", 8, {0, 1, 0}, {0, 0, 1}, 0, 1, 3},
                                            {"B3", 8, {1, 0, 0}, {0, 0, 1}, 0, 1, 2},
@@ -892,11 +833,11 @@ TEST(Cinematique, HostileMachinesGiveDefinedResults) {
 
 // Placing the machine and solving a target happen at every interpolation step: no allocation.
 TEST(Cinematique, PerStepFunctionsDoNotAllocate) {
-    g_allocations = 0;
-    g_compter_allocations = true;
+    testing::g_allocations = 0;
+    testing::g_counting_allocations = true;
     ::operator delete(::operator new(16));  // a direct call, which the compiler may not elide
-    g_compter_allocations = false;
-    if (g_allocations == 0) GTEST_SKIP() << "another allocation counter is in place";
+    testing::g_counting_allocations = false;
+    if (testing::g_allocations == 0) GTEST_SKIP() << "another allocation counter is in place";
 
     Definition_Machine m = tete_fourche();
     m.Elements.push_back({});  // a chuck side element, for the side-chain path
@@ -908,8 +849,8 @@ TEST(Cinematique, PerStepFunctionsDoNotAllocate) {
     const Repere_Programme repere = repere_incline();
     Placer_Elements(m, etat);
 
-    g_allocations = 0;
-    g_compter_allocations = true;
+    testing::g_allocations = 0;
+    testing::g_counting_allocations = true;
     for (int n = 0; n < 100; ++n) {
         const Position_Programme cible{n * 1.0, -n * 0.5, 10.0, 20.0f, 0.0f, static_cast<float>(n)};
         const Valeurs_Axes v = Calculer_Axes(m, etat, repere, cible, {});
@@ -917,8 +858,8 @@ TEST(Cinematique, PerStepFunctionsDoNotAllocate) {
         Placer_Elements(m, etat);
         (void)Position_Chaine(m);
     }
-    g_compter_allocations = false;
-    EXPECT_EQ(g_allocations, 0);
+    testing::g_counting_allocations = false;
+    EXPECT_EQ(testing::g_allocations, 0);
 }
 
 }  // namespace

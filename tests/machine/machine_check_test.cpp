@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "session/app_state.h"
+#include "base/catalogue.h"
 #include "base/ini_file.h"
 #include "machine/machine_file.h"
 #include "machine/machine_check.h"
@@ -156,6 +157,16 @@ Definition_Machine mandrin() {
     return m;
 }
 
+// The check speaks the catalogue's language: the texts below are the French ones, whatever the
+// locale the tests run in.
+const Context& francais() {
+    struct Francais : Context {
+        Francais() { catalogue = Charger_Catalogue(kLangueFrancais); }
+    };
+    static const Francais ctx;
+    return ctx;
+}
+
 std::vector<std::string> de_gravite(const std::vector<Constat>& constats, Gravite g) {
     std::vector<std::string> r;
     for (const Constat& c : constats)
@@ -176,7 +187,7 @@ TEST(VerifierMachine, TheGuideExamplesHaveNoProblem) {
                {"table-table", table_table()},   {"head-table", tete_table()}, {"chuck", mandrin()}};
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        const auto constats = Verifier_Machine(c.m);
+        const auto constats = Verifier_Machine(francais(), c.m);
         EXPECT_EQ(de_gravite(constats, Gravite::Probleme), std::vector<std::string>{});
         EXPECT_EQ(de_gravite(constats, Gravite::Avertissement), std::vector<std::string>{});
     }
@@ -320,7 +331,7 @@ TEST(VerifierMachine, FindsTheMistakesTheGuideWarnsAbout) {
     }
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        const auto constats = Verifier_Machine(c.m);
+        const auto constats = Verifier_Machine(francais(), c.m);
         EXPECT_TRUE(contient(de_gravite(constats, c.gravite), c.morceau));
         // Problems come first.
         const auto premier_avertissement = std::find_if(
@@ -333,7 +344,7 @@ TEST(VerifierMachine, FindsTheMistakesTheGuideWarnsAbout) {
 TEST(VerifierMachine, AMachineWithoutElementsIsAProblemNotACrash) {
     Definition_Machine m;
     m.Elements.clear();
-    const auto constats = Verifier_Machine(m);
+    const auto constats = Verifier_Machine(francais(), m);
     ASSERT_EQ(constats.size(), 1u);
     EXPECT_EQ(constats[0].gravite, Gravite::Probleme);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "session/app_state.h"
+#include "base/catalogue.h"
 #include "base/encoding.h"
 #include "base/file_io.h"
 #include "base/ini_file.h"
@@ -127,7 +128,10 @@ REPERE_MACHINE_2=Court;1.5
 
 class FichierMachineTest : public ::testing::Test {
 protected:
-    FichierMachineTest() : app(ui) { app.home = dir.path(); }
+    FichierMachineTest() : app(ui) {
+        app.home = dir.path();
+        app.catalogue = Charger_Catalogue(kLangueFrancais);  // the log lines below are the French ones
+    }
 
     // Writes a definition file as the other system does: Windows-1252, CR LF.
     std::filesystem::path ecrire(const std::string& nom, std::string_view texte) {
@@ -729,10 +733,10 @@ TEST_F(FichierMachineTest, WhatIsAMachineDefinition) {
         const std::filesystem::path f = dir / "def.dat";
         write_file_atomic(f, c.octets);
         std::string raison;
-        EXPECT_EQ(is_machine_definition(f, &raison), std::string(c.raison).empty());
+        EXPECT_EQ(is_machine_definition(app, f, &raison), std::string(c.raison).empty());
         EXPECT_NE(raison.find(c.raison), std::string::npos) << raison;
     }
-    EXPECT_FALSE(is_machine_definition(dir / "absent.dat"));
+    EXPECT_FALSE(is_machine_definition(app, dir / "absent.dat"));
 }
 
 TEST_F(FichierMachineTest, GarbageAndHugeLinesDoNotBreakTheReader) {

@@ -111,6 +111,8 @@ protected:
         app.reglages_machine.CodeIso.Code_Commentaire_Debut = "(";
         app.reglages.UniteTravail = "MM";
         Initialiser_Lecteur(lecteur, app.reglages);
+        // The messages are compared in French, whatever the machine's language.
+        app.catalogue = Charger_Catalogue(kLangueFrancais);
     }
 
     Couleur_Bloc lire(std::string_view ligne) {

@@ -18,6 +18,8 @@ namespace {
 
 class Evaluateur : public ::testing::Test {
 protected:
+    // The messages are compared in French, whatever the machine's language.
+    Evaluateur() { app.catalogue = Charger_Catalogue(kLangueFrancais); }
     testing::RecordingUi ui;
     AppState app{ui};
 };

@@ -614,7 +614,7 @@ TEST(MachinesDemo, EveryDemoMachineLoadsWithEveryMesh) {
         EXPECT_GT(b.Resultat_Outils, 0);
         EXPECT_FALSE(b.Position_Origine.Hors_Course);
         EXPECT_EQ(app.panneau_axes.Axes.size(), static_cast<std::size_t>(m.NB_axe));
-        for (const Constat& c : Verifier_Machine(m)) EXPECT_NE(c.gravite, Gravite::Probleme) << c.texte;
+        for (const Constat& c : Verifier_Machine(app, m)) EXPECT_NE(c.gravite, Gravite::Probleme) << c.texte;
         EXPECT_TRUE(app.machine_chargee);
     }
 }

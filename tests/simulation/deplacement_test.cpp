@@ -12,6 +12,7 @@
 #include "base/number_text.h"
 #include "geometry/angle_constants.h"
 #include "support/collision_fixtures.h"
+#include "support/test_machines.h"
 #include "collision/controle_collision.h"
 #include "machine/kinematics.h"
 #include "simulation/deplacement.h"
@@ -28,28 +29,10 @@ using testing::pave;
 class Deplacement : public ::testing::Test {
 protected:
     Deplacement() : app(ui) {
+        // The messages are compared in French, whatever the machine's language.
+        app.catalogue = Charger_Catalogue(kLangueFrancais);
+        app.machine = testing::gantry_3_axes(100.0f);
         Definition_Machine& m = app.machine;
-        m.Elements.clear();
-        const auto element = [&](const char* nom, std::int16_t type, Vecteur3D vecteur) {
-            Element_Machine e;
-            e.Nom = nom;
-            e.Type_axe = type;
-            e.Vecteur = vecteur;
-            e.Mini_axe = -100.0f;
-            e.Maxi_axe = 100.0f;
-            m.Elements.push_back(e);
-        };
-        element("Table", kAxeFixeLu, {0, 0, 1});
-        element("X", kAxeTranslation, {1, 0, 0});
-        element("Y", kAxeTranslation, {0, 1, 0});
-        element("Z", kAxeTranslation, {0, 0, 1});
-        element("Broche", kAxeFixeLu, {0, 0, 1});
-        m.Element = 4;
-        m.Element_Fixe = 0;
-        m.Element_Pilote = 4;
-        m.Element_Principaux = 4;
-        m.NB_axe = 3;
-        m.Table_Collision.dimensionner(m.Element);
         Placer_Elements(m, app.cinematique);
         app.panneau_axes = Decrire_Panneau_Axes(app, m, 1.0);
         app.programme.Pas_Simulation = 1.0;

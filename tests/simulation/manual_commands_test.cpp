@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/catalogue.h"
 #include "session/app_state.h"
 #include "base/file_io.h"
 #include "simulation/charger_machine.h"
@@ -23,6 +24,9 @@ namespace fs = std::filesystem;
 
 class CommandesManuellesTest : public ::testing::Test {
 protected:
+    // The messages are compared in French, whatever the machine's language.
+    CommandesManuellesTest() { app.catalogue = Charger_Catalogue(kLangueFrancais); }
+
     void charger(const std::string& machine) {
         const fs::path dossier = fs::path(KESTREL_SAMPLES_DIR) / "Machine_def" / machine;
         Options_Chargement options;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "session/app_state.h"
+#include "base/catalogue.h"
 #include "base/file_io.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
@@ -18,6 +19,8 @@ namespace {
 
 // A library read from text that follows the style-sheet line.
 struct Lecture {
+    Lecture() { app.catalogue = Charger_Catalogue(kLangueFrancais); }  // the faults below are the French ones
+
     testing::RecordingUi ui;
     AppState app{ui};
     Bibliotheque_Outils lib;

@@ -6,6 +6,7 @@
 
 #include "session/app_state.h"
 #include "machine/kinematics.h"
+#include "support/test_machines.h"
 #include "view/scene.h"
 
 namespace kestrel {
@@ -21,48 +22,24 @@ Maillage facette() {
     return m;
 }
 
-struct Rang {
-    std::int16_t type;
-    Vecteur3D origine;
-    Vecteur3D vecteur;
-    float valeur = 0.0f;
-    bool maillage = true;
-    std::int16_t associe = 0;
-};
-
 // A table-table machine in the guide's order: C and A on the workpiece side, the body fixed (index
-// 3), X Y Z on the tool side, the spindle last.
+// 3), X Y Z on the tool side, the spindle last; every element has a one-facet mesh.
 void machine_table_table(AppState& app) {
-    const Rang rangs[] = {
-        {kAxeFixe, {0, 0, 0}, {0, 0, 1}},
-        {kAxeRotation, {0, 0, 0}, {0, 0, -1}, 30.0f},
-        {kAxeRotation, {0, 0, 120}, {-1, 0, 0}, -20.0f},
-        {kAxeFixe, {0, 0, 0}, {0, 0, 1}},
-        {kAxeTranslation, {0, 0, 0}, {1, 0, 0}, 12.0f},
-        {kAxeTranslation, {0, 0, 0}, {0, 1, 0}, -7.0f},
-        {kAxeTranslation, {0, 0, 300}, {0, 0, 1}, 40.0f},
-        {kAxeFixe, {0, 0, -100}, {0, 0, 1}},
-    };
     Definition_Machine& m = app.machine;
-    m.Elements.clear();
-    for (const Rang& r : rangs) {
-        Element_Machine e;
-        e.Type_axe = r.type;
-        e.Origine = r.origine;
-        e.Vecteur = r.vecteur;
-        e.Valeur = r.valeur;
+    m = testing::machine_from_rows({{"", kAxeFixe, {0, 0, 0}, {0, 0, 1}},
+                                    {"", kAxeRotation, {0, 0, 0}, {0, 0, -1}, -1000, 1000, 0, 30.0f},
+                                    {"", kAxeRotation, {0, 0, 120}, {-1, 0, 0}, -1000, 1000, 0, -20.0f},
+                                    {"", kAxeFixe, {0, 0, 0}, {0, 0, 1}},
+                                    {"", kAxeTranslation, {0, 0, 0}, {1, 0, 0}, -1000, 1000, 0, 12.0f},
+                                    {"", kAxeTranslation, {0, 0, 0}, {0, 1, 0}, -1000, 1000, 0, -7.0f},
+                                    {"", kAxeTranslation, {0, 0, 300}, {0, 0, 1}, -1000, 1000, 0, 40.0f},
+                                    {"", kAxeFixe, {0, 0, -100}, {0, 0, 1}}},
+                                   3, 7, 5);
+    for (Element_Machine& e : m.Elements) {
         e.Visible = 1;
-        e.ElementAssocie = r.associe;
-        if (r.maillage) e.Maillage = facette();
+        e.Maillage = facette();
         e.Couleur = {0.2f, 0.4f, 0.6f};
-        e.Numero = static_cast<std::int16_t>(m.Elements.size() + 1);
-        m.Elements.push_back(std::move(e));
     }
-    m.Element = static_cast<std::int16_t>(m.Elements.size() - 1);
-    m.Element_Fixe = 3;
-    m.Element_Pilote = 7;
-    m.Element_Principaux = 7;
-    m.NB_axe = 5;
     Placer_Elements(m, app.cinematique);
 }
 

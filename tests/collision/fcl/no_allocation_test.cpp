@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/allocation_counter.h"
+
 #include <cstdlib>
 #include <new>
 
@@ -12,33 +14,6 @@
 #include "collision/controle_collision.h"
 #include "machine/kinematics.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KESTREL_COMPTEUR_ALLOCATIONS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KESTREL_COMPTEUR_ALLOCATIONS 0
-#endif
-#endif
-#ifndef KESTREL_COMPTEUR_ALLOCATIONS
-#define KESTREL_COMPTEUR_ALLOCATIONS 1
-#endif
-
-namespace {
-bool g_compter = false;
-long g_allocations = 0;
-}  // namespace
-
-#if KESTREL_COMPTEUR_ALLOCATIONS
-// The replacement pairs malloc with free, which GCC cannot see through.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t taille) {
-    if (g_compter) ++g_allocations;
-    if (void* p = std::malloc(taille == 0 ? 1 : taille)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#endif
 
 namespace kestrel {
 namespace {
@@ -47,7 +22,7 @@ using testing::element_solide;
 using testing::translation;
 
 TEST(CollisionSansAllocation, StepsAfterTheFirstAllocateNothing) {
-#if !KESTREL_COMPTEUR_ALLOCATIONS
+#if !KESTREL_ALLOCATION_COUNTER
     GTEST_SKIP() << "the address sanitizer brings its own allocator";
 #endif
     AppState app;
@@ -76,23 +51,23 @@ TEST(CollisionSansAllocation, StepsAfterTheFirstAllocateNothing) {
     placer(0);
     Tester_Collisions(app, app.machine, app.cinematique, etat);
 
-    g_allocations = 0;
-    g_compter = true;
+    testing::g_allocations = 0;
+    testing::g_counting_allocations = true;
     ::operator delete(::operator new(16));
-    g_compter = false;
-    ASSERT_EQ(g_allocations, 1) << "the counter sees allocations";
+    testing::g_counting_allocations = false;
+    ASSERT_EQ(testing::g_allocations, 1) << "the counter sees allocations";
 
     int collisions = 0;
-    g_allocations = 0;
-    g_compter = true;
+    testing::g_allocations = 0;
+    testing::g_counting_allocations = true;
     for (int n = 0; n < 100; ++n) {
         Effacer_Collision(app, etat);
         placer(n);
         collisions += Tester_Collisions(app, app.machine, app.cinematique, etat);
         (void)Confirmer_Contact(app, app.machine, app.cinematique, etat);
     }
-    g_compter = false;
-    EXPECT_EQ(g_allocations, 0);
+    testing::g_counting_allocations = false;
+    EXPECT_EQ(testing::g_allocations, 0);
     // Both outcomes were walked.
     EXPECT_GT(collisions, 0);
     EXPECT_LT(collisions, 100);
