@@ -3,30 +3,12 @@
 # left untouched; a missing mesh, a mesh name leaving the folder, a driven element beyond the last
 # one and a looping side chain each fail with exit 1.
 set -euo pipefail
+source "$2/tests/e2e/lib.sh"
 # The messages checked below are the French ones: the catalogue follows the locale.
 export LC_ALL=C LANG=C LC_MESSAGES=C
 cli=$1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-fail=0
-contains() {  # name, needle, haystack
-  case "$3" in
-    *"$2"*) echo "ok   $1" ;;
-    *) echo "FAIL $1: [$2] not in [$3]"; fail=1 ;;
-  esac
-}
-exit_code() {  # name, expected code, command...
-  local name=$1 expected=$2
-  shift 2
-  local code=0
-  "$@" >/dev/null 2>&1 || code=$?
-  if [ "$code" != "$expected" ]; then
-    echo "FAIL $name: exit $code, expected $expected"
-    fail=1
-  else
-    echo "ok   $name"
-  fi
-}
 
 m="$tmp/Portique"
 mkdir -p "$m/meshes"

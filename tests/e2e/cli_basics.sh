@@ -2,19 +2,11 @@
 # kestrel-cli's first commands on their own: the catalogue printed byte for byte as the tables
 # hold it, and expressions evaluated with their messages on stderr.
 set -euo pipefail
+source "$2/tests/e2e/lib.sh"
 # The messages checked below are the French ones: the catalogue follows the locale.
 export LC_ALL=C LANG=C LC_MESSAGES=C
 cli=$1
 src=$2
-fail=0
-check() {  # name, expected, actual
-  if [ "$2" != "$3" ]; then
-    echo "FAIL $1: expected [$2], got [$3]"
-    fail=1
-  else
-    echo "ok   $1"
-  fi
-}
 
 for pair in 1036:fr 1033:en 1093:debug; do
   lang=${pair%%:*}

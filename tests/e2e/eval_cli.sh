@@ -2,18 +2,10 @@
 # kestrel-cli eval: variables set on the command line, conditions with their log line, and the
 # exit status (1 when the evaluator showed a message).
 set -uo pipefail
+source "$2/tests/e2e/lib.sh"
 # The messages checked below are the French ones: the catalogue follows the locale.
 export LC_ALL=C LANG=C LC_MESSAGES=C
 cli=$1
-fail=0
-check() {  # name, expected, actual
-  if [ "$2" != "$3" ]; then
-    echo "FAIL $1: expected [$2], got [$3]"
-    fail=1
-  else
-    echo "ok   $1"
-  fi
-}
 
 check "L variable" "5" "$("$cli" eval --set L3=2+3 L3)"
 check "named value" "12" "$("$cli" eval --set R=4 'R*3')"

@@ -21,6 +21,26 @@ has() {  # name, text, needle
   esac
 }
 
+contains() {  # name, needle, haystack
+  case "$3" in
+    *"$2"*) ok "$1" ;;
+    *) ko "$1: [$2] not in [$3]" ;;
+  esac
+}
+
+# Runs a command, its output discarded, and checks its exit code.
+exit_code() {  # name, expected code, command...
+  local name=$1 expected=$2
+  shift 2
+  local code=0
+  "$@" >/dev/null 2>&1 || code=$?
+  if [ "$code" != "$expected" ]; then
+    ko "$name: exit $code, expected $expected"
+  else
+    ok "$name"
+  fi
+}
+
 lacks() {  # name, text, needle
   case "$2" in
     *"$3"*) ko "$1: [$3] found" ;;

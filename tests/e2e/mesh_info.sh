@@ -2,24 +2,10 @@
 # kestrel-cli mesh-info on tiny STL files written here: both forms, the JSON report, the box
 # decomposition figures, and the refusals.
 set -euo pipefail
+source "$2/tests/e2e/lib.sh"
 cli=$1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-fail=0
-check() {  # name, expected, actual
-  if [ "$2" != "$3" ]; then
-    echo "FAIL $1: expected [$2], got [$3]"
-    fail=1
-  else
-    echo "ok   $1"
-  fi
-}
-contains() {  # name, needle, haystack
-  case "$3" in
-    *"$2"*) echo "ok   $1" ;;
-    *) echo "FAIL $1: [$2] not in [$3]"; fail=1 ;;
-  esac
-}
 
 # An ASCII facet and a square, CR LF line ends, a tab in the solid line.
 printf 'solid\ttiny part\r\n' > "$tmp/ascii.stl"

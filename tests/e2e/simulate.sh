@@ -8,6 +8,7 @@
 # Arguments: the CLI, the source folder, and the demo home built from samples/ (by default
 # <build>/samples, the CLI being <build>/src/cli/kestrel-cli).
 set -euo pipefail
+source "$2/tests/e2e/lib.sh"
 cli=$1
 src=$2
 samples=${3:-$(cd "$(dirname "$cli")/../.." && pwd)/samples}
@@ -24,16 +25,7 @@ cp -r "$samples" "$tmp/home"
 H=$tmp/home
 P=$H/Programmes
 M=$H/Machine_def
-fail=0
 
-check() {  # name, expected, actual
-  if [ "$2" != "$3" ]; then
-    echo "FAIL $1: expected [$2], got [$3]"
-    fail=1
-  else
-    echo "ok   $1"
-  fi
-}
 
 # Runs a simulation; the JSON summary goes to $tmp/<name>.json, the exit code to $code.
 # Usage: simulate name machine program [options...]

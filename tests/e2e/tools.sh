@@ -3,18 +3,13 @@
 # millimetres, --write gives a file that reads back to the same bytes, and files that are not
 # libraries are refused with exit 1 and a message on stderr.
 set -euo pipefail
+source "$2/tests/e2e/lib.sh"
 cli=$1
 src=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 # No user settings leak into the run.
 export XDG_CONFIG_HOME=$tmp/config KESTREL_HOME=$tmp/home
-fail=0
-ok() { echo "ok   $1"; }
-ko() { echo "FAIL $1"; fail=1; }
-has() {  # name, text, needle
-  case "$2" in *"$3"*) ok "$1" ;; *) ko "$1: [$3] not in output"; echo "$2" ;; esac
-}
 
 # An inch assembly (drill in a collet holder), a millimetre end mill with cutting data in place 3,
 # a special cutter, an accented name, and a comment; LF line ends and a raw Windows-1252 byte.

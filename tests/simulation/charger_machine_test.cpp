@@ -18,6 +18,7 @@
 #include "machine/machine_check.h"
 #include "support/stl_fixtures.h"
 #include "support/recording_ui.h"
+#include "support/tool_library.h"
 #include "support/temp_dir.h"
 #include "toollib/ecriture_xml.h"
 
@@ -135,31 +136,7 @@ protected:
     // Two end mills, one of them on place 1; place 2 exists and is empty (the library has 2
     // places, the machine 3).
     void ecrire_bibliotheque() {
-        Bibliotheque_Outils lib;
-        Cutter c;
-        c.Numero_Type = 2;
-        c.Type = "ENDCUTTER";
-        c.Ident = "Fraise 10";
-        c.Unit = "MM";
-        c.Number = 1;
-        c.Length = 75;
-        c.Diameter = 10;
-        lib.Cutters.push_back(c);
-        c.Ident = "Fraise 6";
-        c.Number = 0;
-        c.Diameter = 6;
-        lib.Cutters.push_back(c);
-        lib.Liste_LIB_TOOL = {1, 2};
-        lib.NB_Tset = 2;
-        lib.Tsets.resize(3);
-        lib.Tsets[1].Ident = "Fraise 10";
-        lib.Tsets[1].NumTyp = 2;
-        lib.Tsets[1].TypeAssembly = 0;
-        lib.Tsets[1].Number = 1;
-        lib.Tsets[1].Adresse = 1;
-        lib.Tsets[1].SettingLen = 120;
-        lib.Tsets[2].Number = 2;
-        write_file_atomic(dossier / "Tool.xml", Texte_Bibliotheque(lib, true, ""));
+        testing::write_tool_library(dossier.path(), testing::end_mill_library({{1, 120}, {}}, 0));
     }
 
     fs::path ecrire_definition(const std::string& position = "G0 X10 Y-20 Z-50", int multi = 0,

@@ -18,6 +18,7 @@
 #include "simulation/deplacement.h"
 #include "simulation/driver.h"
 #include "support/recording_ui.h"
+#include "support/tool_library.h"
 #include "support/temp_dir.h"
 #include "toollib/ecriture_xml.h"
 
@@ -119,38 +120,8 @@ protected:
         write_file_atomic(machine / nom, stl_ascii(cube(lo, hi), "m"));
     }
 
-    void bibliotheque() {
-        Bibliotheque_Outils lib;
-        Cutter c;
-        c.Numero_Type = 2;
-        c.Type = "ENDCUTTER";
-        c.Unit = "MM";
-        c.Length = 75;
-        c.Ident = "Fraise 10";
-        c.Number = 1;
-        c.Diameter = 10;
-        lib.Cutters.push_back(c);
-        c.Ident = "Fraise 6";
-        c.Number = 2;
-        c.Diameter = 6;
-        lib.Cutters.push_back(c);
-        lib.Liste_LIB_TOOL = {1, 2};
-        lib.NB_Tset = 3;
-        lib.Tsets.resize(4);
-        const auto place = [&](int n, const char* ident, int adresse, float reglage) {
-            Tset& t = lib.Tsets[static_cast<std::size_t>(n)];
-            t.Ident = ident;
-            t.NumTyp = 2;
-            t.TypeAssembly = 0;
-            t.Number = static_cast<std::int16_t>(n);
-            t.Adresse = adresse;
-            t.SettingLen = reglage;
-        };
-        place(1, "Fraise 10", 1, 120);
-        place(2, "Fraise 6", 2, 80);
-        lib.Tsets[3].Number = 3;
-        write_file_atomic(machine / "Tool.xml", Texte_Bibliotheque(lib, true, ""));
-    }
+    // The two end mills in places 1 (set at 120) and 2 (set at 80); place 3 empty.
+    void bibliotheque() { testing::write_tool_library(machine, testing::end_mill_library({{1, 120}, {2, 80}, {}})); }
 
     void charger_machine() {
         const Bilan_Chargement b = Charger_Machine(app, 1, machine, machine / "essai.dat", {});
