@@ -12,14 +12,14 @@ namespace {
 using namespace kestrel;
 
 Definition_Machine tete_fourche() {
-    Definition_Machine m = testing::machine_from_rows({{"Table", kAxeFixeLu, {0, 0, 0}, {0, 0, 1}},
-                                                       {"X", kAxeTranslation, {0, 0, 0}, {1, 0, 0}},
-                                                       {"Y", kAxeTranslation, {0, 0, 0}, {0, 1, 0}},
-                                                       {"Z", kAxeTranslation, {0, 0, 700}, {0, 0, 1}},
-                                                       {"C", kAxeRotation, {0, 0, -50}, {0, 0, 1}, -1000, 1000, 7},
-                                                       {"A", kAxeRotation, {0, 20, -150}, {1, 0, 0}},
-                                                       {"Broche", kAxeFixeLu, {0, -20, -180}, {0, 0, 1}},
-                                                       {"Bras palpeur", kAxeAssocie, {120, 0, -60}, {0, 0, 1}}},
+    Definition_Machine m = testing::machine_from_rows({{"Table", kAxisFixedAsRead, {0, 0, 0}, {0, 0, 1}},
+                                                       {"X", kAxisLinear, {0, 0, 0}, {1, 0, 0}},
+                                                       {"Y", kAxisLinear, {0, 0, 0}, {0, 1, 0}},
+                                                       {"Z", kAxisLinear, {0, 0, 700}, {0, 0, 1}},
+                                                       {"C", kAxisRotary, {0, 0, -50}, {0, 0, 1}, -1000, 1000, 7},
+                                                       {"A", kAxisRotary, {0, 20, -150}, {1, 0, 0}},
+                                                       {"Broche", kAxisFixedAsRead, {0, -20, -180}, {0, 0, 1}},
+                                                       {"Bras palpeur", kAxisLinked, {120, 0, -60}, {0, 0, 1}}},
                                                       0, 6, 5);
     m.Outil_Courant = 1;
     m.Longueur_Outil_Courant = 80.0f;
@@ -28,7 +28,7 @@ Definition_Machine tete_fourche() {
 
 void BM_Placer_Elements(benchmark::State& state) {
     Definition_Machine m = tete_fourche();
-    Etat_Cinematique etat;
+    KinematicsState etat;
     int n = 0;
     for (auto _ : state) {
         // A new position each step, as a move gives.
@@ -45,10 +45,10 @@ BENCHMARK(BM_Placer_Elements);
 
 void BM_Calculer_Axes_RTCP(benchmark::State& state) {
     Definition_Machine m = tete_fourche();
-    Etat_Cinematique etat;
+    KinematicsState etat;
     etat.RTCP = true;
     Repere_Programme repere;
-    Definir_Repere_Programme(repere, {12.5, -7.0, 30.0}, 17.0);
+    set_program_frame(repere, {12.5, -7.0, 30.0}, 17.0);
     int n = 0;
     for (auto _ : state) {
         const Position_Programme cible{n % 100 * 1.5, -20.0, 10.0, static_cast<float>(n % 90), 0.0f,
@@ -63,7 +63,7 @@ BENCHMARK(BM_Calculer_Axes_RTCP);
 // One interpolation step as motion makes it: solve the target, then place the machine there.
 void BM_Pas_Interpolation(benchmark::State& state) {
     Definition_Machine m = tete_fourche();
-    Etat_Cinematique etat;
+    KinematicsState etat;
     etat.RTCP = true;
     Repere_Programme repere;
     int n = 0;

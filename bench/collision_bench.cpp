@@ -122,7 +122,7 @@ enum Situation { kLibre, kContactOutil, kContactElements };
 // The machine, its workpiece and tool at one level, built once per level.
 struct Banc {
     AppState app;
-    Etat_Collision etat;
+    CollisionState etat;
     Element_Machine piece;
     // FCL's objects, made once; each step only sets their transforms.
     std::vector<std::unique_ptr<fcl::CollisionObjectd>> objets;  // by element
@@ -136,13 +136,13 @@ struct Banc {
             std::vector<Facette> solide;
         };
         const Rang rangs[] = {
-            {"Table", kAxeFixeLu, {0, 0, 0}, {0, 0, 1}, pave({-300, -200, -50}, {300, 200, 0})},
-            {"X", kAxeTranslation, {0, 0, 0}, {1, 0, 0}, pave({-50, -300, 800}, {50, 300, 900})},
-            {"Y", kAxeTranslation, {0, 0, 0}, {0, 1, 0}, pave({-80, -80, 750}, {80, 80, 800})},
-            {"Z", kAxeTranslation, {0, 0, 700}, {0, 0, 1}, pave({-60, -60, 0}, {60, 60, 500})},
-            {"C", kAxeRotation, {0, 0, -50}, {0, 0, 1}, cylindre(80, -40, 0, 48)},
-            {"A", kAxeRotation, {0, 20, -150}, {1, 0, 0}, pave({-40, -60, -40}, {40, 60, 40})},
-            {"Broche", kAxeFixeLu, {0, -20, -180}, {0, 0, 1}, cylindre(40, 0, 150, 48)},
+            {"Table", kAxisFixedAsRead, {0, 0, 0}, {0, 0, 1}, pave({-300, -200, -50}, {300, 200, 0})},
+            {"X", kAxisLinear, {0, 0, 0}, {1, 0, 0}, pave({-50, -300, 800}, {50, 300, 900})},
+            {"Y", kAxisLinear, {0, 0, 0}, {0, 1, 0}, pave({-80, -80, 750}, {80, 80, 800})},
+            {"Z", kAxisLinear, {0, 0, 700}, {0, 0, 1}, pave({-60, -60, 0}, {60, 60, 500})},
+            {"C", kAxisRotary, {0, 0, -50}, {0, 0, 1}, cylindre(80, -40, 0, 48)},
+            {"A", kAxisRotary, {0, 20, -150}, {1, 0, 0}, pave({-40, -60, -40}, {40, 60, 40})},
+            {"Broche", kAxisFixedAsRead, {0, -20, -180}, {0, 0, 1}, cylindre(40, 0, 150, 48)},
         };
         m.Elements.clear();
         for (const Rang& r : rangs) {
@@ -153,7 +153,7 @@ struct Banc {
             e.Vecteur = r.vecteur;
             e.TesteCollision = -1;
             e.Maillage = maillage(r.solide);
-            Decomposer_Maillage(app, app.stats_maillage, e.Maillage, e.Boites, e.Nom, n);
+            Decomposer_Maillage(app, app.mesh_statistics, e.Maillage, e.Boites, e.Nom, n);
             m.Elements.push_back(std::move(e));
         }
         m.Element = 6;
@@ -163,19 +163,19 @@ struct Banc {
         m.Niveau_Decomposition = static_cast<std::int16_t>(n);
         m.Outil_Courant = 1;
         m.Longueur_Outil_Courant = 80.0f;
-        m.Table_Collision.dimensionner(m.Element);
-        m.Table_Collision.definir(6, 0, kPaireFacettes);    // spindle / table
-        m.Table_Collision.definir(5, 0, kPaireHierarchie);  // fork / table
-        m.Table_Collision.definir(4, 0, kPaireFacettes);    // C head / table
-        m.Table_Collision.definir(6, 7, kPairePiece);       // spindle / workpiece
-        m.Table_Collision.definir(5, 7, kPairePiece);       // fork / workpiece
+        m.Table_Collision.reset_size(m.Element);
+        m.Table_Collision.set_cell(6, 0, kPairFacets);    // spindle / table
+        m.Table_Collision.set_cell(5, 0, kPairHierarchy);  // fork / table
+        m.Table_Collision.set_cell(4, 0, kPairFacets);    // C head / table
+        m.Table_Collision.set_cell(6, 7, kPairWorkpiece);       // spindle / workpiece
+        m.Table_Collision.set_cell(5, 7, kPairWorkpiece);       // fork / workpiece
 
         // About 200,000 facets.
         piece.Nom = "piece";
         piece.Maillage = maillage(sphere({0, 0, 100}, 100, 450, 226));
-        Decomposer_Maillage(app, app.stats_maillage, piece.Maillage, piece.Boites, piece.Nom, n);
+        Decomposer_Maillage(app, app.mesh_statistics, piece.Maillage, piece.Boites, piece.Nom, n);
         Preparer_Piece_Collision(etat, piece, true);
-        Preparer_Element_Outil_3D(app, app.stats_maillage, app.machine, etat, maillage(cylindre(6, 0, 80, 64)));
+        prepare_3d_tool_element(app, app.mesh_statistics, app.machine, etat, maillage(cylindre(6, 0, 80, 64)));
 
         for (const Element_Machine& e : m.Elements)
             objets.push_back(std::make_unique<fcl::CollisionObjectd>(modele(e.Maillage)));
@@ -194,7 +194,7 @@ struct Banc {
         m.Elements[3].Valeur = s == kLibre ? -63.3f : s == kContactOutil ? -64.3f : -330.0f;
         m.Elements[4].Valeur = 0.0f;
         m.Elements[5].Valeur = 0.0f;
-        Placer_Elements(m, app.cinematique);
+        Placer_Elements(m, app.kinematics);
     }
 
     // FCL on the same queries: the tool against the workpiece, then the table's pairs in order.
@@ -210,15 +210,15 @@ struct Banc {
             o.setTransform(transforme(P));
             o.computeAABB();
         };
-        placer_objet(*objet_outil, app.cinematique.Placement_Outil);
+        placer_objet(*objet_outil, app.kinematics.tool_placement);
         if (collision(*objet_piece, *objet_outil)) return true;
         for (int j = 0; j <= m.Element; ++j) placer_objet(*objets[static_cast<std::size_t>(j)], m.Elements[static_cast<std::size_t>(j)].Placement);
         for (int j = 0; j <= m.Element; ++j)
             for (int k = 0; k <= m.Element + 1; ++k) {
-                const int mode = m.Table_Collision.cellule(j, k);
+                const int mode = m.Table_Collision.cell(j, k);
                 if (mode == 0) continue;
                 fcl::CollisionObjectd& oj = *objets[static_cast<std::size_t>(j)];
-                if (mode == kPairePiece || k == m.Element + 1) {
+                if (mode == kPairWorkpiece || k == m.Element + 1) {
                     if (collision(*objet_piece, oj)) return true;
                 } else if (collision(*objets[static_cast<std::size_t>(k)], oj)) {
                     return true;
@@ -241,7 +241,7 @@ void BM_Placer_Elements(benchmark::State& state) {
     long pas = 0;
     for (auto _ : state) {
         b.placer(kLibre, pas++);
-        benchmark::DoNotOptimize(b.app.cinematique.Point_Pilote);
+        benchmark::DoNotOptimize(b.app.kinematics.Point_Pilote);
     }
 }
 
@@ -253,7 +253,7 @@ void BM_Tester_Collisions(benchmark::State& state) {
     for (auto _ : state) {
         b.placer(S, pas++);
         Effacer_Collision(b.app, b.etat);
-        resultat = Tester_Collisions(b.app, b.app.machine, b.app.cinematique, b.etat);
+        resultat = Tester_Collisions(b.app, b.app.machine, b.app.kinematics, b.etat);
         benchmark::DoNotOptimize(resultat);
     }
     if (resultat != (S != kLibre)) state.SkipWithError("unexpected answer");

@@ -34,7 +34,7 @@ void BM_FormatMasque(benchmark::State& state) {
     const auto values = sample_values();
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(kestrel::format_masque(values[i++ & 1023], "####0.000"));
+        benchmark::DoNotOptimize(kestrel::format_mask(values[i++ & 1023], "####0.000"));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -45,7 +45,7 @@ void BM_LireNombre(benchmark::State& state) {
     for (double v : sample_values()) texts.push_back(kestrel::format_general(v, 15));
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(kestrel::lire_nombre(texts[i++ & 1023]));
+        benchmark::DoNotOptimize(kestrel::parse_number(texts[i++ & 1023]));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -75,7 +75,7 @@ void BM_IniParseAndRead(benchmark::State& state) {
         const auto doc = kestrel::IniDocument::parse(text);
         double sum = 0;
         for (int e = 0; e <= 20; ++e)
-            sum += kestrel::lire_nombre(doc.get("element" + std::to_string(e), "ORIGINE_Z").value_or(""));
+            sum += kestrel::parse_number(doc.get("element" + std::to_string(e), "ORIGINE_Z").value_or(""));
         benchmark::DoNotOptimize(sum);
     }
 }

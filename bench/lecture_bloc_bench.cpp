@@ -66,11 +66,11 @@ const std::vector<std::string>& programme() {
 
 struct Contexte {
     AppState app;
-    Lecteur_ISO lecteur;
+    BlockReader lecteur;
     Contexte() {
-        app.reglages_machine.CodeIso.Code_NumProg = "%";
-        app.reglages_machine.CodeIso.Code_Commentaire_Debut = "(";
-        Initialiser_Lecteur(lecteur, app.reglages);
+        app.machine_settings.CodeIso.Code_NumProg = "%";
+        app.machine_settings.CodeIso.Code_Commentaire_Debut = "(";
+        reset_block_reader(lecteur, app.user_settings);
     }
 };
 

@@ -32,7 +32,7 @@ void construire(int element, Definition_Machine& m, MachineFileSettings& r) {
         e.Nom = "Element " + std::to_string(i);
         e.Fichier = "stl/element_" + std::to_string(i) + ".stl";
         e.Type_axe = static_cast<std::int16_t>(i % 3 == 0 ? 99 : i % 3);
-        e.Couleur = couleur_depuis_entier(1000 * i + 33023);
+        e.Couleur = unpack_colour(1000 * i + 33023);
         e.Mini_axe = -500.125f - static_cast<float>(i);
         e.Maxi_axe = 500.25f + static_cast<float>(i);
         e.Origine = {10.5 * i, -3.25 * i, 100.0 / (i + 1)};
@@ -40,16 +40,16 @@ void construire(int element, Definition_Machine& m, MachineFileSettings& r) {
         e.Visible = -1;
         e.Transparence = static_cast<std::int16_t>(i % 100);
     }
-    m.Table_Collision.dimensionner(element);
+    m.Table_Collision.reset_size(element);
     for (int i = 0; i <= element; ++i)
-        for (int j = 0; j <= element + 1; ++j) m.Table_Collision.definir(i, j, static_cast<std::int16_t>((i + j) % 3));
+        for (int j = 0; j <= element + 1; ++j) m.Table_Collision.set_cell(i, j, static_cast<std::int16_t>((i + j) % 3));
     for (int k = 1; k <= 5; ++k) m.Macros.push_back("Macro " + std::to_string(k));
     for (int k = 1; k <= 5; ++k) m.Reperes.push_back({"Repere " + std::to_string(k), 1.5 * k, 2.5 * k, 3.5 * k, 15.0 * k});
     m.Increment_Simulation_Mini = 1;
     m.Increment_Simulation_Maxi = 50;
     m.Increment_Simulation = 25.5f;
     r = MachineFileSettings{};
-    for (int k = 0; k < kNbCouleursLignes; ++k) r.Couleurs_Lignes[static_cast<std::size_t>(k)] = 1000 * k;
+    for (int k = 0; k < kLineColourClassCount; ++k) r.line_colours[static_cast<std::size_t>(k)] = 1000 * k;
 }
 
 struct Banc {
@@ -82,7 +82,7 @@ void BM_Lire_Fichier(benchmark::State& state) {
     }
     state.counters["octets"] = static_cast<double>(b.texte.size());
 }
-BENCHMARK(BM_Lire_Fichier)->Arg(19)->Arg(kElementMaxi)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Lire_Fichier)->Arg(19)->Arg(kMaxElement)->Unit(benchmark::kMicrosecond);
 
 void BM_Lire_Texte(benchmark::State& state) {
     Banc b(static_cast<int>(state.range(0)));
@@ -93,22 +93,22 @@ void BM_Lire_Texte(benchmark::State& state) {
         benchmark::DoNotOptimize(m.Elements.data());
     }
 }
-BENCHMARK(BM_Lire_Texte)->Arg(19)->Arg(kElementMaxi)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Lire_Texte)->Arg(19)->Arg(kMaxElement)->Unit(benchmark::kMicrosecond);
 
 void BM_Texte_Definition(benchmark::State& state) {
     Banc b(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        std::string t = texte_definition_machine(b.m, b.r, {}, {});
+        std::string t = machine_definition_text(b.m, b.r, {}, {});
         benchmark::DoNotOptimize(t.data());
     }
 }
-BENCHMARK(BM_Texte_Definition)->Arg(19)->Arg(kElementMaxi)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Texte_Definition)->Arg(19)->Arg(kMaxElement)->Unit(benchmark::kMicrosecond);
 
 // Includes reading the old file for the views it carries over, and the flush of the atomic write.
 void BM_Ecrire_Fichier(benchmark::State& state) {
     Banc b(static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(Ecrire_Definition_Machine(b.app, b.fichier, b.m, b.r));
 }
-BENCHMARK(BM_Ecrire_Fichier)->Arg(19)->Arg(kElementMaxi)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Ecrire_Fichier)->Arg(19)->Arg(kMaxElement)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

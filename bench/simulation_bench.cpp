@@ -75,8 +75,8 @@ std::string programme_5x(int mouvements) {
 
 void charger(AppState& app, const std::string& machine) {
     const fs::path dossier = kSamples / "Machine_def" / machine;
-    Options_Chargement options;
-    options.ecrire_version = false;
+    MachineLoadOptions options;
+    options.write_version = false;
     Charger_Machine(app, 0, dossier, dossier / (machine + ".dat"), options);
 }
 
@@ -90,17 +90,17 @@ void executer(benchmark::State& state, const std::string& machine, const std::st
         AppState app;
         app.home = kSamples;
         charger(app, machine);
-        if (piece) Load_Piece(app.workpiece_environment(), app.piece, kSamples / "Pieces" / piece, app.programme.Origine_Programme);
+        if (piece) Load_Piece(app.workpiece_environment(), app.workpiece, kSamples / "Pieces" / piece, app.program_state.Origine_Programme);
         app.collision.Test_Collision_Actif = collisions;
-        app.programme.Repaint = false;
+        app.program_state.repaint = false;
         Load_ISO(app, programme);
         state.ResumeTiming();
-        const Bilan_Execution b = Executer_Depuis_Debut(app);
+        const RunReport b = run_from_start(app);
         state.PauseTiming();
-        if (!b.termine()) state.SkipWithError("the run did not complete");
-        for (const Evenement& e : app.programme.Evenements)
-            if (e.Code != kCodeRien && e.Code != kCodeAffectation) state.SkipWithError(e.Texte.c_str());
-        pas += static_cast<long>(app.programme.Parcours_Outil.size());
+        if (!b.completed()) state.SkipWithError("the run did not complete");
+        for (const Evenement& e : app.program_state.Evenements)
+            if (e.code != kCodeNone && e.code != kCodeAssignment) state.SkipWithError(e.Texte.c_str());
+        pas += static_cast<long>(app.program_state.Parcours_Outil.size());
         state.ResumeTiming();
     }
     state.counters["steps"] = benchmark::Counter(static_cast<double>(pas) / state.iterations());
@@ -130,7 +130,7 @@ void BM_Analyse_1M(benchmark::State& state) {
     for (auto _ : state) {
         AppState app;
         if (!Analyser_Programme(app, programme, true)) state.SkipWithError("analysis failed");
-        benchmark::DoNotOptimize(app.programme.Table_Lignes_N.size());
+        benchmark::DoNotOptimize(app.program_state.Table_Lignes_N.size());
     }
     state.counters["lines_per_s"] =
         benchmark::Counter(1'000'000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

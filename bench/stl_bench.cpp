@@ -154,7 +154,7 @@ void lire(benchmark::State& state, const fs::path& chemin) {
         const std::string r = LireFichierSTL(app, chemin.string(), m);
         if (r.empty() || m.NbFacettes != fichiers().facettes()) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(m.Vertex.data());
-        app.journal.effacer();
+        app.message_log.clear();
     }
     state.SetItemsProcessed(state.iterations() * fichiers().facettes());
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(chemin)));
@@ -170,12 +170,12 @@ void BM_Decomposer(benchmark::State& state) {
     std::size_t boites_construites = 0, copies = 0;
     for (auto _ : state) {
         Boites boites;
-        Decomposer_Maillage(app, app.stats_maillage, m, boites, "sphere", niveaux);
+        Decomposer_Maillage(app, app.mesh_statistics, m, boites, "sphere", niveaux);
         state.PauseTiming();
         boites_construites = boites.size() - 1;
         copies = 0;
         for (const auto& b : boites) copies += b.Facettes.size();
-        app.journal.effacer();
+        app.message_log.clear();
         state.ResumeTiming();
     }
     state.counters["facets"] = m.NbFacettes;

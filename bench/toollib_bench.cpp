@@ -34,7 +34,7 @@ Cutter fraise(int k, std::int16_t dans_assemblage) {
     Cutter c;
     c.Dans_Assemblage = dans_assemblage;
     c.Numero_Type = static_cast<std::int16_t>(k % 20 == 11 ? 2 : 1 + k % 20);  // no special cutter
-    c.Type = std::string(mot_cle_fraise(c.Numero_Type));
+    c.Type = std::string(cutter_keyword(c.Numero_Type));
     c.Ident = "Fraise n°" + std::to_string(k);
     c.Remark = k % 4 == 0 ? "carbure revêtu" : "";
     c.Unit = k % 5 == 0 ? "IN" : "MM";
@@ -64,7 +64,7 @@ Holder porte_outil(int k, std::int16_t dans_assemblage) {
     Holder h;
     h.Dans_Assemblage = dans_assemblage;
     h.Numero_Type = static_cast<std::int16_t>(1 + k % 3);
-    h.Type = std::string(kTypesPorteOutil[h.Numero_Type]);
+    h.Type = std::string(kHolderTypes[h.Numero_Type]);
     h.Ident = "Porte-outil " + std::to_string(k);
     h.Unit = "MM";
     h.Length = 40.0f + static_cast<float>(k % 60);
@@ -101,11 +101,11 @@ const Bibliotheque_Outils& bibliotheque() {
             a.Length = 150;
             a.SettingLen = 150;
             b.Cutters.push_back(fraise(1000 + t, 1));
-            a.Cutter = static_cast<std::int16_t>(nombre_elements(b.Cutters));
+            a.Cutter = static_cast<std::int16_t>(item_count(b.Cutters));
             a.NumType = b.Cutters.back().Numero_Type;
             for (int h = 0; h < 2; ++h) {
                 b.Holders.push_back(porte_outil(1000 + 2 * t + h, 1));
-                a.Composants.push_back(static_cast<std::int16_t>(nombre_elements(b.Holders)));
+                a.Composants.push_back(static_cast<std::int16_t>(item_count(b.Holders)));
             }
             a.Params.push_back(donnees(t));
             b.Tools.push_back(a);
@@ -116,20 +116,20 @@ const Bibliotheque_Outils& bibliotheque() {
             const Tool& a = b.Tools[k];
             b.Tsets[k] = {a.Ident, "", a.NumType, 1, static_cast<std::int16_t>(k), k, 1, 0, 150.0f};
         }
-        Calculer_Conditions_Bibliotheque(b);
+        compute_library_cutting_conditions(b);
         return b;
     }();
     return lib;
 }
 
 const std::string& texte() {
-    static const std::string t = Texte_Bibliotheque(bibliotheque(), true, "fiche_ref.xsl");
+    static const std::string t = library_text(bibliotheque(), true, "fiche_ref.xsl");
     return t;
 }
 
 void BM_TexteBibliotheque(benchmark::State& state) {
     for (auto _ : state) {
-        std::string t = Texte_Bibliotheque(bibliotheque(), true, "fiche_ref.xsl");
+        std::string t = library_text(bibliotheque(), true, "fiche_ref.xsl");
         benchmark::DoNotOptimize(t);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * texte().size()));
@@ -142,7 +142,7 @@ void BM_LireBibliothequeTexte(benchmark::State& state) {
     AppState app(ui);
     for (auto _ : state) {
         Bibliotheque_Outils lib;
-        const auto n = Lire_Bibliotheque_Texte(app, lib, texte(), "/machines/M1/Tool.xml", true, "");
+        const auto n = read_library_text(app, lib, texte(), "/machines/M1/Tool.xml", true, "");
         benchmark::DoNotOptimize(n);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * texte().size()));
@@ -168,9 +168,9 @@ BENCHMARK(BM_LireBibliothequeFichier)->Unit(benchmark::kMillisecond);
 void BM_EcrireBibliotheque(benchmark::State& state) {
     SilentUi ui;
     AppState app(ui);
-    app.reglages.Fichier_XSL = "fiche_ref.xsl";
+    app.user_settings.Fichier_XSL = "fiche_ref.xsl";
     const auto chemin = std::filesystem::temp_directory_path() / "kestrel_bench_Tool_out.xml";
-    for (auto _ : state) benchmark::DoNotOptimize(Ecrire_Bibliotheque(app, bibliotheque(), chemin, true, app.reglages.Fichier_XSL));
+    for (auto _ : state) benchmark::DoNotOptimize(Ecrire_Bibliotheque(app, bibliotheque(), chemin, true, app.user_settings.Fichier_XSL));
     std::filesystem::remove(chemin);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * texte().size()));
 }

@@ -29,8 +29,8 @@ bool etat_sain(const Etat_Modal& e) {
 }
 
 bool bloc_fini(const Bloc_ISO& b) {
-    const double v[] = {b.Position.X, b.Position.Y, b.Position.Z, b.Position.A, b.Position.B, b.Position.C,
-                        b.Auxiliaire.U, b.Auxiliaire.V, b.Auxiliaire.W, b.IJK.X, b.IJK.Y, b.IJK.Z, b.R};
+    const double v[] = {b.position.X, b.position.Y, b.position.Z, b.position.A, b.position.B, b.position.C,
+                        b.auxiliary.U, b.auxiliary.V, b.auxiliary.W, b.ijk.X, b.ijk.Y, b.ijk.Z, b.R};
     for (const double x : v)
         if (!std::isfinite(x)) return false;
     return true;
@@ -41,17 +41,17 @@ bool bloc_fini(const Bloc_ISO& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static AppState* app = [] {
         auto* a = new AppState();  // answers every box silently
-        a->reglages_machine.CodeIso.Code_NumProg = "%";
-        a->reglages_machine.CodeIso.Code_Commentaire_Debut = "(";
+        a->machine_settings.CodeIso.Code_NumProg = "%";
+        a->machine_settings.CodeIso.Code_Commentaire_Debut = "(";
         return a;
     }();
-    static Lecteur_ISO* lecteur = [] {
-        auto* l = new Lecteur_ISO();
-        Initialiser_Lecteur(*l, app->reglages);
+    static BlockReader* lecteur = [] {
+        auto* l = new BlockReader();
+        reset_block_reader(*l, app->user_settings);
         return l;
     }();
     static std::string bloc;
-    app->journal.effacer();  // the log would otherwise grow with every input
+    app->message_log.clear();  // the log would otherwise grow with every input
 
     const Position_Programme position{1.5, -2, 3, 90, 0, 45};
     const Position_Auxiliaire auxiliaire{0, 1, 2};
@@ -64,12 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Normaliser_Bloc(ligne, bloc);
         if (bloc.size() > 2 * ligne.size() + 1) std::abort();
         if (bloc.empty()) continue;
-        const Couleur_Bloc c = Lire_Bloc(app->nc_environment(), *lecteur, bloc, position, auxiliaire);
-        if (c.classe && (*c.classe < 0 || *c.classe >= kNbCouleursLignes)) std::abort();
-        if (!etat_sain(lecteur->Etat) || !bloc_fini(lecteur->Bloc)) std::abort();
-        if (lecteur->Bloc.Type_Affectation == Affectation::Aucune && lecteur->Bloc.Indice_Variable != 0) std::abort();
+        const BlockColour c = Lire_Bloc(app->nc_environment(), *lecteur, bloc, position, auxiliaire);
+        if (c.colour_class && (*c.colour_class < 0 || *c.colour_class >= kLineColourClassCount)) std::abort();
+        if (!etat_sain(lecteur->modal) || !bloc_fini(lecteur->block)) std::abort();
+        if (lecteur->block.assignment_kind == AssignmentKind::None && lecteur->block.Indice_Variable != 0) std::abort();
     }
-    for (const Liste_Points& l : lecteur->Listes_Points)
-        if (l.Points.size() > kPointsParListeMaxi) std::abort();
+    for (const Liste_Points& l : lecteur->point_lists)
+        if (l.points.size() > kMaxPointsPerList) std::abort();
     return 0;
 }

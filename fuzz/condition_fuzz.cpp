@@ -16,19 +16,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace kestrel;
     static AppState* app = [] {
         auto* a = new AppState();
-        Affecter_L(a->variables, 1, 5);
-        Affecter_L(a->variables, 2, -2.5);
-        Affecter_L(a->variables, 3, 1e-30);
-        Affecter_L(a->variables, 12, 1e300);
-        Affecter_L(a->variables, 1124, 0.1);
+        assign_l(a->variables, 1, 5);
+        assign_l(a->variables, 2, -2.5);
+        assign_l(a->variables, 3, 1e-30);
+        assign_l(a->variables, 12, 1e300);
+        assign_l(a->variables, 1124, 0.1);
         return a;
     }();
     const std::string_view texte(reinterpret_cast<const char*>(data), size);
 
-    app->journal.effacer();  // the log would otherwise grow with every input
+    app->message_log.clear();  // the log would otherwise grow with every input
     const bool a = Evaluer_Condition(*app, app->variables, texte);
     const bool b = Evaluer_Condition(*app, app->variables, texte);
-    if (a != b || app->journal.lignes().size() != 2) std::abort();
-    (void)Evaluer_Sequence(*app, app->variables, texte);
+    if (a != b || app->message_log.lines().size() != 2) std::abort();
+    (void)evaluate_sequence(*app, app->variables, texte);
     return 0;
 }

@@ -13,16 +13,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kestrel;
-    static Variables_NC* variables = [] {
-        auto* v = new Variables_NC();
-        Initialiser_Variables(*v);
+    static NcVariables* variables = [] {
+        auto* v = new NcVariables();
+        init_variables(*v);
         return v;
     }();
-    Remettre_A_Zero_Variables(*variables);
+    reset_variables(*variables);
     const std::string texte = decode_text_file(std::string_view(reinterpret_cast<const char*>(data), size));
-    const int lues = Lire_Texte_Constantes_L(*variables, texte);
+    const int lues = parse_l_constants(*variables, texte);
     if (lues < 0) std::abort();
-    for (int n = 0; n < kNbVariablesL; ++n) {
+    for (int n = 0; n < kLVariableCount; ++n) {
         const double l = variables->L[static_cast<std::size_t>(n)];
         if (l == 0.0) continue;
         const Vars* item = variables->Table_Noms.Item("L" + std::to_string(n));

@@ -27,22 +27,22 @@ using namespace kestrel;
 
 void monter_machine(AppState& app) {
     Definition_Machine& m = app.machine;
-    m = testing::machine_from_rows({{"Table", kAxeFixeLu, {0, 0, 0}, {0, 0, 1}, 0, 0},
-                                    {"X", kAxeTranslation, {0, 0, 0}, {1, 0, 0}, -500, 500},
-                                    {"Y", kAxeTranslation, {0, 0, 0}, {0, 1, 0}, -400, 400},
-                                    {"Z", kAxeTranslation, {0, 0, 600}, {0, 0, 1}, -550, 0},
-                                    {"Broche", kAxeFixeLu, {0, 0, 0}, {0, 0, 1}, 0, 0}},
+    m = testing::machine_from_rows({{"Table", kAxisFixedAsRead, {0, 0, 0}, {0, 0, 1}, 0, 0},
+                                    {"X", kAxisLinear, {0, 0, 0}, {1, 0, 0}, -500, 500},
+                                    {"Y", kAxisLinear, {0, 0, 0}, {0, 1, 0}, -400, 400},
+                                    {"Z", kAxisLinear, {0, 0, 600}, {0, 0, 1}, -550, 0},
+                                    {"Broche", kAxisFixedAsRead, {0, 0, 0}, {0, 0, 1}, 0, 0}},
                                    0, 4, 3);
     m.NB_outil = 3;
     m.AnalyseFichier = 1;
-    app.bibliotheque.NB_Tset = 3;
-    app.bibliotheque.Tsets.resize(4);
+    app.tool_library.NB_Tset = 3;
+    app.tool_library.Tsets.resize(4);
     for (int i = 1; i <= 2; ++i) {
-        app.bibliotheque.Tsets[static_cast<std::size_t>(i)].NumTyp = 2;
-        app.bibliotheque.Tsets[static_cast<std::size_t>(i)].SettingLen = 50.0f * static_cast<float>(i);
+        app.tool_library.Tsets[static_cast<std::size_t>(i)].NumTyp = 2;
+        app.tool_library.Tsets[static_cast<std::size_t>(i)].SettingLen = 50.0f * static_cast<float>(i);
     }
-    app.machine_chargee = true;
-    Placer_Elements(m, app.cinematique);
+    app.machine_loaded = true;
+    Placer_Elements(m, app.kinematics);
 }
 
 bool position_finie(const Position_Programme& p) {
@@ -62,14 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     AppState app;  // answers every box silently
     monter_machine(app);
-    app.repertoire_machine = dossier;
-    app.fichier_programme = dossier / "programme.nc";
-    app.programme.Repaint = false;
-    app.programme.Pas_Simulation = 25.0;
-    app.programme.Lignes_Maxi = 400;
+    app.machine_dir = dossier;
+    app.program_file = dossier / "programme.nc";
+    app.program_state.repaint = false;
+    app.program_state.simulation_step = 25.0;
+    app.program_state.max_lines = 400;
     // Small limits, so that the fuzzer reaches them: what a run keeps stays within them however
     // many lines it executes.
-    app.programme.record_limits = {16, 16, 2000};
+    app.program_state.record_limits = {16, 16, 2000};
 
     std::string_view reste(reinterpret_cast<const char*>(data), size);
     std::string texte;
@@ -79,21 +79,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         reste = fin == std::string_view::npos ? std::string_view{} : reste.substr(fin + 1);
     }
     // Loaded from a file as a user would: the analysis fills the N table for G77 and G79.
-    write_file_atomic(app.fichier_programme, texte);
-    if (!Load_ISO(app, app.fichier_programme)) return 0;
-    const Bilan_Execution b = Executer_Depuis_Debut(app);
-    if (b.Lignes_Executees > app.programme.Lignes_Maxi + 1) std::abort();
-    const Etat_Programme& p = app.programme;
+    write_file_atomic(app.program_file, texte);
+    if (!Load_ISO(app, app.program_file)) return 0;
+    const RunReport b = run_from_start(app);
+    if (b.lines_run > app.program_state.max_lines + 1) std::abort();
+    const ProgramState& p = app.program_state;
     if (p.Evenements.size() > p.record_limits.events || p.Liste_Outils_Utilises.size() > p.record_limits.tool_calls ||
         p.Parcours_Outil.size() > p.record_limits.path_points ||
-        p.Parcours_Bout_Outil.size() > p.record_limits.path_points || app.journal.lignes().size() > kMaxLogLines)
+        p.Parcours_Bout_Outil.size() > p.record_limits.path_points || app.message_log.lines().size() > kMaxLogLines)
         std::abort();
     // What was left out is counted only once the list is full.
     if ((p.events_dropped > 0 && p.Evenements.size() != p.record_limits.events) ||
         (p.tool_calls_dropped > 0 && p.Liste_Outils_Utilises.size() != p.record_limits.tool_calls) ||
         (p.path_points_dropped > 0 && p.Parcours_Outil.size() != p.record_limits.path_points))
         std::abort();
-    if (!position_finie(app.programme.Position)) std::abort();
+    if (!position_finie(app.program_state.position)) std::abort();
     for (int a = 1; a <= 3; ++a)
         if (!std::isfinite(app.machine.Elements[static_cast<std::size_t>(a)].Valeur)) std::abort();
     return 0;

@@ -17,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // One state for every input (its boxes go to a SilentUi); the evaluator does not change it.
     static AppState* app = [] {
         auto* a = new AppState();
-        Affecter_L(a->variables, 1, 5);
-        Affecter_L(a->variables, 2, -2.5);
-        Affecter_L(a->variables, 12, 1e300);
+        assign_l(a->variables, 1, 5);
+        assign_l(a->variables, 2, -2.5);
+        assign_l(a->variables, 12, 1e300);
         Definir_Nom(*a, a->variables, "X", 10);
         return a;
     }();

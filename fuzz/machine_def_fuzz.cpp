@@ -23,13 +23,13 @@ bool dans(int v, int mini, int maxi) { return v >= mini && v <= maxi; }
 // The invariants every consumer of the model relies on.
 bool machine_saine(const Definition_Machine& m) {
     const int e = m.Element;
-    if (!dans(e, 0, kElementMaxi) || m.Elements.size() != static_cast<std::size_t>(e) + 1) return false;
-    if (m.Table_Collision.nb_lignes() != e + 1 || m.Table_Collision.nb_colonnes() != e + 2) return false;
+    if (!dans(e, 0, kMaxElement) || m.Elements.size() != static_cast<std::size_t>(e) + 1) return false;
+    if (m.Table_Collision.row_count() != e + 1 || m.Table_Collision.column_count() != e + 2) return false;
     if (!dans(m.NB_axe, 0, e) || !dans(m.Element_Principaux, 0, e) || !dans(m.Element_Pilote, 0, e) ||
         !dans(m.Element_Fixe, 0, e) || !dans(m.Element_Pivot, 0, e) || !dans(m.PositionMagasin, 0, e + 1))
         return false;
-    if (!dans(m.NB_outil, 0, kNbOutilMaxi) || !dans(m.Niveau_Decomposition, 1, kNiveauDecompositionMaxi)) return false;
-    if (!dans(nb_macros(m), 0, kNbMacrosMaxi) || !dans(nb_reperes(m), 0, kNbReperesMaxi)) return false;
+    if (!dans(m.NB_outil, 0, kMaxMagazinePlaces) || !dans(m.Niveau_Decomposition, 1, kMaxDecompositionLevel)) return false;
+    if (!dans(macro_count(m), 0, kMaxMacros) || !dans(frame_count(m), 0, kMaxFrames)) return false;
     for (const Element_Machine& el : m.Elements)
         if (!dans(el.ElementAssocie, 0, e) || el.Type_axe == 0) return false;
     return true;
@@ -39,7 +39,7 @@ bool machine_saine(const Definition_Machine& m) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static AppState* app = new AppState();  // answers every box silently
-    app->journal.effacer();                 // the log would otherwise grow with every input
+    app->message_log.clear();                 // the log would otherwise grow with every input
 
     const std::string texte = decode_text_file(std::string_view(reinterpret_cast<const char*>(data), size));
     Definition_Machine m;
@@ -47,12 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Lire_Definition_Machine(*app, IniDocument::parse(texte), "fuzz", m, r);
     if (!machine_saine(m)) std::abort();
 
-    const std::string ecrit = texte_definition_machine(m, r, {}, {});
+    const std::string ecrit = machine_definition_text(m, r, {}, {});
     Definition_Machine m2;
     MachineFileSettings r2;
     Lire_Definition_Machine(*app, IniDocument::parse(ecrit), "fuzz", m2, r2);
-    if (!machine_saine(m2) || m2.Element != m.Element || nb_macros(m2) != nb_macros(m) ||
-        nb_reperes(m2) != nb_reperes(m))
+    if (!machine_saine(m2) || m2.Element != m.Element || macro_count(m2) != macro_count(m) ||
+        frame_count(m2) != frame_count(m))
         std::abort();
     return 0;
 }

@@ -36,9 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static AppState* app = new AppState();  // answers every box silently
     const std::string_view octets(reinterpret_cast<const char*>(data), size);
 
-    app->journal.effacer();  // the log would otherwise grow with every input
+    app->message_log.clear();  // the log would otherwise grow with every input
     Maillage m;
-    Lire_STL_Memoire(*app, octets, "fuzz.stl", m);
+    read_stl_memory(*app, octets, "fuzz.stl", m);
     verifier(m.NbFacettes >= 0 && m.NbVertex >= 0 &&
              m.Normales.size() == static_cast<std::size_t>(m.NbFacettes) + 1 &&
              m.Vertex.size() == static_cast<std::size_t>(m.NbVertex) + 1);
@@ -49,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Keep each input quick: decompose and write only small meshes. The depth comes from the
     // input, over the whole range a machine file allows.
     if (m.NbFacettes <= 4096) {
-        const int niveaux = size > 0 ? data[size - 1] % (kNiveauDecompositionMaxi + 1) : 0;
+        const int niveaux = size > 0 ? data[size - 1] % (kMaxDecompositionLevel + 1) : 0;
         Boites boites;
-        verifier(Decomposer_Maillage(*app, app->stats_maillage, m, boites, "fuzz", m.NbFacettes <= 256 ? niveaux : 1) == 0);
+        verifier(Decomposer_Maillage(*app, app->mesh_statistics, m, boites, "fuzz", m.NbFacettes <= 256 ? niveaux : 1) == 0);
         verifier(boites.size() >= 2 && boites[0].Parent == -1);
         std::set<Cle> dans_feuilles;
         for (std::size_t i = 0; i + 1 < boites.size(); ++i)
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 for (const Facette& f : boites[i].Facettes) dans_feuilles.insert(cle(f.P1, f.P2, f.P3));
         for (std::size_t k = 0; k < completes; ++k)
             verifier(dans_feuilles.count(cle(m.Vertex[3 * k], m.Vertex[3 * k + 1], m.Vertex[3 * k + 2])) == 1);
-        if (m.NbVertex >= 3 * m.NbFacettes) (void)texte_stl(m, "fuzz.stl");
+        if (m.NbVertex >= 3 * m.NbFacettes) (void)stl_text(m, "fuzz.stl");
     }
     return 0;
 }

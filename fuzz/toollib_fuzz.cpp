@@ -69,9 +69,9 @@ std::string sans_chiffres(std::string texte) {
 // Reads a text the writer made: no warning, every item it holds.
 Bibliotheque_Outils relire(AppState& app, const std::string& texte) {
     Bibliotheque_Outils lib;
-    Effacer_Journal(app);
-    const std::int16_t lus = Lire_Bibliotheque_Texte(app, lib, texte, "fuzz.xml", true, "");
-    verifier(app.journal.lignes().empty());
+    clear_log(app);
+    const std::int16_t lus = read_library_text(app, lib, texte, "fuzz.xml", true, "");
+    verifier(app.message_log.lines().empty());
     verifier(static_cast<std::size_t>(lus) ==
              compter(texte, "<Cutter>") + compter(texte, "<Holder>") + compter(texte, "<Tool>"));
     verifier_bibliotheque(lib);
@@ -107,13 +107,13 @@ std::optional<int> elements_xml(const std::string& texte) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static SilentUi ui;
     static AppState app(ui);
-    Effacer_Journal(app);
+    clear_log(app);
 
     const std::string_view octets(reinterpret_cast<const char*>(data), size);
     const std::string texte = decode_text_file(octets);
     Bibliotheque_Outils lib;
     ToolLibraryReadReport bilan;
-    const std::int16_t lus = Lire_Bibliotheque_Texte(app, lib, texte, "fuzz.xml", true, "fuzz", &bilan);
+    const std::int16_t lus = read_library_text(app, lib, texte, "fuzz.xml", true, "fuzz", &bilan);
     verifier_bibliotheque(lib);
     verifier(bilan.fault_count >= static_cast<int>(bilan.structure_faults.size()));
     // No silent drop: a library that reads whole holds every item an XML parser sees in it.
@@ -126,15 +126,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (lib.NB_Tset > 256) return 0;
 
     // Every selection alone, then the whole library.
-    lib.Cutter_Courant = static_cast<std::int16_t>(nombre_elements(lib.Cutters));
-    lib.Holder_Courant = static_cast<std::int16_t>(nombre_elements(lib.Holders));
-    (void)Texte_Bibliotheque(lib, false, "");
-    const std::string premier = Texte_Bibliotheque(lib, true, "f\"é.xsl");
+    lib.Cutter_Courant = static_cast<std::int16_t>(item_count(lib.Cutters));
+    lib.Holder_Courant = static_cast<std::int16_t>(item_count(lib.Holders));
+    (void)library_text(lib, false, "");
+    const std::string premier = library_text(lib, true, "f\"é.xsl");
     verifier(std::all_of(premier.begin(), premier.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
     verifier(compter(premier, "\n") == compter(premier, "\r\n"));
 
-    const std::string deuxieme = Texte_Bibliotheque(relire(app, premier), true, "f\"é.xsl");
-    const std::string troisieme = Texte_Bibliotheque(relire(app, deuxieme), true, "f\"é.xsl");
+    const std::string deuxieme = library_text(relire(app, premier), true, "f\"é.xsl");
+    const std::string troisieme = library_text(relire(app, deuxieme), true, "f\"é.xsl");
     verifier(sans_chiffres(deuxieme) == sans_chiffres(troisieme));
     return 0;
 }

@@ -28,10 +28,10 @@ const fs::path kSamples = KESTREL_SAMPLES_DIR;
 
 // One frame to the screen: a repaint request, then the event loop until the frame is drawn and
 // composed into the window.
-void image(gui::VueScene& vue) {
-    const std::uint64_t n = vue.images();
+void image(gui::SceneView& vue) {
+    const std::uint64_t n = vue.frame_count();
     vue.update();
-    while (vue.images() == n) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    while (vue.frame_count() == n) QCoreApplication::processEvents(QEventLoop::AllEvents);
     vue.makeCurrent();
     vue.context()->functions()->glFinish();
     vue.doneCurrent();
@@ -39,15 +39,15 @@ void image(gui::VueScene& vue) {
 
 struct Banc {
     AppState app;
-    std::unique_ptr<gui::VueScene> vue;
+    std::unique_ptr<gui::SceneView> vue;
 
     Banc() {
         app.home = kSamples;
         const fs::path dossier = kSamples / "Machine_def" / "Portique_5X";
-        Options_Chargement options;
-        options.ecrire_version = false;
+        MachineLoadOptions options;
+        options.write_version = false;
         Charger_Machine(app, 0, dossier, dossier / "Portique_5X.dat", options);
-        vue = std::make_unique<gui::VueScene>(app);
+        vue = std::make_unique<gui::SceneView>(app);
         vue->resize(1280, 800);
         vue->show();
         // Frames are only drawn once the window system shows the widget.
@@ -84,9 +84,9 @@ Maillage surface_million() {
 }
 
 void images(benchmark::State& state, Banc& banc) {
-    const std::uint64_t avant = banc.vue->images();
+    const std::uint64_t avant = banc.vue->frame_count();
     for (auto _ : state) image(*banc.vue);
-    if (banc.vue->images() - avant < state.iterations()) state.SkipWithError("frames were not drawn");
+    if (banc.vue->frame_count() - avant < state.iterations()) state.SkipWithError("frames were not drawn");
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
@@ -98,12 +98,12 @@ BENCHMARK(BM_Image_Machine_5X)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Image_Piece_Un_Million_Facettes(benchmark::State& state) {
     Banc banc;
-    banc.app.piece.Maillage = surface_million();
-    banc.app.piece.Piece_Chargee = true;
-    banc.app.piece.Visible = 1;
-    banc.app.piece.Couleur = {0.8f, 0.7f, 0.2f};
-    banc.app.vue.Piece_Visible = true;
-    ++banc.app.piece.Revision_Maillage;
+    banc.app.workpiece.Maillage = surface_million();
+    banc.app.workpiece.Piece_Chargee = true;
+    banc.app.workpiece.Visible = 1;
+    banc.app.workpiece.Couleur = {0.8f, 0.7f, 0.2f};
+    banc.app.view.PieceVisible = true;
+    ++banc.app.workpiece.mesh_revision;
     image(*banc.vue);  // the upload, once
     images(state, banc);
 }
@@ -117,7 +117,7 @@ void BM_Image_Machine_En_Mouvement(benchmark::State& state) {
         t += 0.01;
         Definition_Machine& m = banc.app.machine;
         for (std::size_t i = 1; i < m.Elements.size(); ++i) m.Elements[i].Valeur = static_cast<float>(20.0 * std::sin(t + i));
-        Placer_Elements(m, banc.app.cinematique);
+        Placer_Elements(m, banc.app.kinematics);
         image(*banc.vue);
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -126,14 +126,14 @@ BENCHMARK(BM_Image_Machine_En_Mouvement)->Unit(benchmark::kMillisecond)->UseReal
 
 void BM_Pick(benchmark::State& state) {
     Banc banc;
-    for (auto _ : state) benchmark::DoNotOptimize(banc.vue->sous_curseur(640, 400));
+    for (auto _ : state) benchmark::DoNotOptimize(banc.vue->under_cursor(640, 400));
 }
 BENCHMARK(BM_Pick)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    gui::Preparer_Format_OpenGL();
+    gui::prepare_opengl_format();
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -14,9 +14,9 @@ namespace {
 
 std::string_view table_name(int langue) {
     switch (langue) {
-        case kLangueFrancais: return "fr";
-        case kLangueAnglais: return "en";
-        case kLangueDebug: return "debug";
+        case kLanguageFrench: return "fr";
+        case kLanguageEnglish: return "en";
+        case kLanguageDebug: return "debug";
         default: return {};
     }
 }
@@ -57,7 +57,7 @@ const std::vector<std::pair<int, std::string>>* table(std::string_view name) {
 
 // The platform's own lookup: the interface language's table when there is one, else the neutral.
 std::string fallback_text(int numero) {
-    const std::string_view name = table_name(langue_interface());
+    const std::string_view name = table_name(ui_language());
     const auto* t = table(name.empty() ? std::string_view("neutral") : name);
     if (t == nullptr) return {};
     const auto it = std::lower_bound(t->begin(), t->end(), numero, [](const auto& p, int n) { return p.first < n; });
@@ -70,14 +70,14 @@ Catalogue_Textes Charger_Catalogue(int langue) {
     Catalogue_Textes c;
     c.entries.emplace_back(0, std::string());
     c.langue = langue;
-    if (langue == 0) langue = langue_interface();
+    if (langue == 0) langue = ui_language();
     const std::string_view name = table_name(langue);
     if (name.empty()) return c;
     if (const auto* t = table(name)) c.entries.insert(c.entries.end(), t->begin(), t->end());
     return c;
 }
 
-std::string texte_catalogue(const Catalogue_Textes& catalogue, int langue, int numero) {
+std::string catalogue_text(const Catalogue_Textes& catalogue, int langue, int numero) {
     if (catalogue.entries.size() > 1 && langue != 0) {
         // Entries are in ascending order behind the leading empty pair: the first pair of the number.
         const auto first = catalogue.entries.begin() + 1;
@@ -89,7 +89,7 @@ std::string texte_catalogue(const Catalogue_Textes& catalogue, int langue, int n
 }
 
 std::string MyLoadResString(const Context& ctx, int numero) {
-    return texte_catalogue(ctx.catalogue, ctx.catalogue.langue, numero);
+    return catalogue_text(ctx.catalogue, ctx.catalogue.langue, numero);
 }
 
 std::string format_catalogue_values(std::string_view motif, const std::vector<std::string>& valeurs) {
@@ -113,28 +113,28 @@ std::string format_catalogue_values(std::string_view motif, const std::vector<st
     return r;
 }
 
-int langue_interface() {
+int ui_language() {
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* v = std::getenv(var);
         if (v == nullptr || *v == '\0') continue;
         const std::string_view s(v);
-        if (s.substr(0, 2) == "fr") return kLangueFrancais;
-        if (s.substr(0, 2) == "en") return kLangueAnglais;
+        if (s.substr(0, 2) == "fr") return kLanguageFrench;
+        if (s.substr(0, 2) == "en") return kLanguageEnglish;
         return 0;
     }
     return 0;
 }
 
-std::optional<int> langue_selon_texte(std::string_view texte) {
-    if (texte == "Français") return kLangueFrancais;
-    if (texte == "German") return kLangueAllemand;
-    if (texte == "English US") return kLangueAnglais;
-    if (texte == "Debug Menu") return kLangueDebug;
+std::optional<int> language_from_text(std::string_view texte) {
+    if (texte == "Français") return kLanguageFrench;
+    if (texte == "German") return kLanguageGerman;
+    if (texte == "English US") return kLanguageEnglish;
+    if (texte == "Debug Menu") return kLanguageDebug;
     return std::nullopt;
 }
 
-void Choisir_Langue(Context& ctx, Reglages_Utilisateur& reglages, std::string_view texte) {
-    if (const auto langue = langue_selon_texte(texte)) {
+void select_language(Context& ctx, Reglages_Utilisateur& reglages, std::string_view texte) {
+    if (const auto langue = language_from_text(texte)) {
         ctx.catalogue = Charger_Catalogue(*langue);
         reglages.MYLangId = *langue;
     }

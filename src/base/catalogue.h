@@ -15,10 +15,10 @@ namespace kestrel {
 struct Context;
 struct Reglages_Utilisateur;
 
-inline constexpr int kLangueFrancais = 1036;
-inline constexpr int kLangueAnglais = 1033;
-inline constexpr int kLangueDebug = 1093;
-inline constexpr int kLangueAllemand = 1031;  // offered by the language box, has no table
+inline constexpr int kLanguageFrench = 1036;
+inline constexpr int kLanguageEnglish = 1033;
+inline constexpr int kLanguageDebug = 1093;
+inline constexpr int kLanguageGerman = 1031;  // offered by the language box, has no table
 
 // The loaded catalogue: (number, text) pairs in ascending number order behind one leading empty
 // pair (0, ""), and the language they are in (0: none chosen).
@@ -34,7 +34,7 @@ Catalogue_Textes Charger_Catalogue(int langue);
 // The text of a number in the language in force; empty when the loaded catalogue lacks it. With an
 // empty catalogue or no language, the interface language's table answers, else the neutral one.
 std::string MyLoadResString(const Context& ctx, int numero);
-std::string texte_catalogue(const Catalogue_Textes& catalogue, int langue, int numero);
+std::string catalogue_text(const Catalogue_Textes& catalogue, int langue, int numero);
 
 // A catalogue text used as a pattern: each "{}" in it takes the next value, in order (numbers in
 // the general form fmt gives them, text as it is). A text whose marks do not fit the values (a
@@ -46,14 +46,14 @@ std::string Format_Catalogue(const Context& ctx, int numero, const Valeurs&... v
 }
 
 // The table of the user's interface language (from LC_ALL, LC_MESSAGES, LANG): 1036, 1033, or 0.
-int langue_interface();
+int ui_language();
 
 // The language box of the options dialog: "Français" 1036, "German" 1031, "English US" 1033,
 // "Debug Menu" 1093; any other text maps to nothing.
-std::optional<int> langue_selon_texte(std::string_view texte);
+std::optional<int> language_from_text(std::string_view texte);
 
 // Chooses a language by the text of the language box: rebuilds the catalogue and sets MYLangId for
 // a mapped text; shows message 100 in every case.
-void Choisir_Langue(Context& ctx, Reglages_Utilisateur& reglages, std::string_view texte);
+void select_language(Context& ctx, Reglages_Utilisateur& reglages, std::string_view texte);
 
 }  // namespace kestrel

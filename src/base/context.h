@@ -22,7 +22,7 @@ struct Context {
     void set_ui(UiPort& ui_port) { ui_ = &ui_port; }
 
     Catalogue_Textes catalogue;
-    MessageLog journal;
+    MessageLog message_log;
     // The shared stop request, set by Stop, Esc and closing the G77 or search windows; tested by
     // every long loop after each step.
     bool Demande_Arret = false;

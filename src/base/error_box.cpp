@@ -7,7 +7,7 @@
 
 namespace kestrel {
 
-void afficher_erreur(Context& ctx, ProcedureKind kind, std::string_view procedure, std::string_view module,
+void show_error_box(Context& ctx, ProcedureKind kind, std::string_view procedure, std::string_view module,
                      int numero, std::string_view description) {
     MessageBoxRequest box;
     box.title = fmt::format("ERROR {} {} in Module {}", kind == ProcedureKind::Subroutine ? "Subroutine" : "Function",

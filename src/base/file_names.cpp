@@ -7,7 +7,7 @@
 namespace kestrel {
 namespace fs = std::filesystem;
 
-bool nom_fichier_simple(std::string_view nom) {
+bool is_plain_file_name(std::string_view nom) {
     if (nom.empty() || nom.size() > 250 || nom == "." || nom == "..") return false;
     for (const char c : nom) {
         const auto u = static_cast<unsigned char>(c);
@@ -16,7 +16,7 @@ bool nom_fichier_simple(std::string_view nom) {
     return true;
 }
 
-bool chemin_relatif_sur(std::string_view chemin) {
+bool is_safe_relative_path(std::string_view chemin) {
     bool une_partie = false;
     std::size_t debut = 0;
     while (debut <= chemin.size()) {
@@ -26,7 +26,7 @@ bool chemin_relatif_sur(std::string_view chemin) {
         // A leading separator would make the path absolute.
         if (partie.empty() && debut == 0 && fin != std::string_view::npos) return false;
         if (!partie.empty()) {
-            if (!nom_fichier_simple(partie)) return false;
+            if (!is_plain_file_name(partie)) return false;
             une_partie = true;
         }
         if (fin == std::string_view::npos) break;
@@ -35,7 +35,7 @@ bool chemin_relatif_sur(std::string_view chemin) {
     return une_partie;
 }
 
-fs::path fichier_sans_casse(const fs::path& dossier, std::string_view nom) {
+fs::path find_file_ignoring_case(const fs::path& dossier, std::string_view nom) {
     const fs::path exact = dossier / std::string(nom);
     std::error_code ec;
     if (fs::exists(exact, ec)) return exact;
@@ -45,9 +45,9 @@ fs::path fichier_sans_casse(const fs::path& dossier, std::string_view nom) {
     return exact;
 }
 
-std::optional<fs::path> fichier_macro(const fs::path& dossier, std::string_view nom) {
-    if (!nom_fichier_simple(nom)) return std::nullopt;
-    return fichier_sans_casse(dossier, std::string(nom) + ".txt");
+std::optional<fs::path> macro_file(const fs::path& dossier, std::string_view nom) {
+    if (!is_plain_file_name(nom)) return std::nullopt;
+    return find_file_ignoring_case(dossier, std::string(nom) + ".txt");
 }
 
 }  // namespace kestrel

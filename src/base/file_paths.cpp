@@ -8,7 +8,7 @@
 
 namespace kestrel {
 
-bool fichier_existe(std::string_view chemin) {
+bool file_exists(std::string_view chemin) {
     std::string p(chemin);
     if (!p.empty() && (p.back() == '\\' || p.back() == '/')) p.pop_back();
     if (p.empty()) return false;
@@ -21,13 +21,13 @@ bool fichier_existe(std::string_view chemin) {
     return true;
 }
 
-std::uintmax_t taille_fichier(std::string_view chemin) {
+std::uintmax_t file_size_or_zero(std::string_view chemin) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(std::string(chemin), ec);
     return ec ? 0 : size;
 }
 
-std::string partie_chemin(std::string_view chemin, int index) {
+std::string path_part(std::string_view chemin, int index) {
     std::string_view drive;
     std::string_view rest = chemin;
     if (chemin.size() >= 2 && chemin[1] == ':') {
@@ -47,7 +47,7 @@ std::string partie_chemin(std::string_view chemin, int index) {
     }
 }
 
-std::string normaliser_chemin(std::string_view chemin) {
+std::string normalise_path(std::string_view chemin) {
     std::string r(chemin);
     for (char& c : r)
         if (c == '\\') c = '/';

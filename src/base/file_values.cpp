@@ -12,36 +12,36 @@ namespace {
 
 // The leading number of a text, NaN read as 0 and infinities brought to the given bound.
 double nombre_borne(std::string_view texte, double mini, double maxi) {
-    const double v = lire_nombre(texte);
+    const double v = parse_number(texte);
     if (std::isnan(v)) return 0.0;
     return std::clamp(v, mini, maxi);
 }
 
 }  // namespace
 
-std::int16_t lire_entier16(std::string_view texte) {
-    return static_cast<std::int16_t>(arrondi_pair(nombre_borne(texte, -32768.0, 32767.0)));
+std::int16_t parse_int16(std::string_view texte) {
+    return static_cast<std::int16_t>(round_half_even(nombre_borne(texte, -32768.0, 32767.0)));
 }
 
-std::int32_t lire_entier32(std::string_view texte) {
-    return static_cast<std::int32_t>(arrondi_pair(nombre_borne(texte, -2147483648.0, 2147483647.0)));
+std::int32_t parse_int32(std::string_view texte) {
+    return static_cast<std::int32_t>(round_half_even(nombre_borne(texte, -2147483648.0, 2147483647.0)));
 }
 
-float lire_simple(std::string_view texte) {
+float parse_single(std::string_view texte) {
     constexpr double m = std::numeric_limits<float>::max();
     return static_cast<float>(nombre_borne(texte, -m, m));
 }
 
-double lire_reel(std::string_view texte) {
+double parse_double(std::string_view texte) {
     constexpr double m = std::numeric_limits<double>::max();
     return nombre_borne(texte, -m, m);
 }
 
-std::string texte_simple(float valeur) { return format_general(static_cast<double>(valeur), 7); }
+std::string single_text(float valeur) { return format_general(static_cast<double>(valeur), 7); }
 
-std::string texte_reel(double valeur) { return format_general(valeur, 15); }
+std::string double_text(double valeur) { return format_general(valeur, 15); }
 
-std::vector<std::string_view> decouper_liste(std::string_view texte, char separateur) {
+std::vector<std::string_view> split_list(std::string_view texte, char separateur) {
     std::vector<std::string_view> morceaux;
     if (texte.empty()) return morceaux;
     std::size_t debut = 0;
@@ -56,7 +56,7 @@ std::vector<std::string_view> decouper_liste(std::string_view texte, char separa
     }
 }
 
-std::string valeur_une_ligne(std::string_view texte) {
+std::string one_line_value(std::string_view texte) {
     std::string s(texte);
     std::replace_if(s.begin(), s.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     return s;

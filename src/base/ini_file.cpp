@@ -57,7 +57,7 @@ std::string valeur_lue(std::string_view v) {
     std::size_t caracteres = 0;
     for (std::size_t i = 0; i < v.size(); ++i) {
         if ((static_cast<unsigned char>(v[i]) & 0xC0) == 0x80) continue;  // continuation byte
-        if (++caracteres > kIniValeurMaxi) {
+        if (++caracteres > kMaxIniValueChars) {
             v = v.substr(0, i);
             break;
         }
@@ -269,7 +269,7 @@ void IniDocument::save(const fs::path& file) const { write_text_file_cp1252(file
 
 std::string Lire_Ini(std::string_view section, std::string_view key, const fs::path& file) {
     try {
-        return chercher(decode_text_file(read_file(file, kIniFichierMaxi)), section, key).value_or(std::string());
+        return chercher(decode_text_file(read_file(file, kMaxIniFileBytes)), section, key).value_or(std::string());
     } catch (const std::exception&) {
         return {};
     }
@@ -302,7 +302,7 @@ std::optional<IniDocument> IniDocument::load_for_update(const std::filesystem::p
         return std::nullopt;
     }
     try {
-        return IniDocument::parse(read_text_file(file, kIniFichierMaxi));
+        return IniDocument::parse(read_text_file(file, kMaxIniFileBytes));
     } catch (const Error& e) {
         if (error) *error = e.what();
         return std::nullopt;

@@ -23,8 +23,8 @@
 
 namespace kestrel {
 
-inline constexpr std::size_t kIniValeurMaxi = 254;      // characters kept of a value read
-inline constexpr std::size_t kIniFichierMaxi = 64u << 20;  // larger files read as empty
+inline constexpr std::size_t kMaxIniValueChars = 254;      // characters kept of a value read
+inline constexpr std::size_t kMaxIniFileBytes = 64u << 20;  // larger files read as empty
 
 // A parsed INI file that keeps every line, so that writing one key changes only that line.
 class IniDocument {

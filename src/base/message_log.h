@@ -12,15 +12,15 @@ namespace kestrel {
 
 struct Context;
 
-enum class TypeJournal : int { Normal = 0, Information = 1, Avertissement = 2, Erreur = 3, Neutre = 4 };
+enum class LogKind : int { Normal = 0, Information = 1, Warning = 2, Error = 3, Neutral = 4 };
 
-inline constexpr std::int32_t kFondJournalVert = 12648384;    // red 192, green 255, blue 192
-inline constexpr std::int32_t kFondJournalOrange = 8438015;   // red 255, green 192, blue 128
-inline constexpr std::int32_t kFondJournalRouge = 8421631;    // red 255, green 128, blue 128
-inline constexpr std::int32_t kFondJournalBlanc = 16777215;
+inline constexpr std::int32_t kLogBackgroundGreen = 12648384;    // red 192, green 255, blue 192
+inline constexpr std::int32_t kLogBackgroundOrange = 8438015;   // red 255, green 192, blue 128
+inline constexpr std::int32_t kLogBackgroundRed = 8421631;    // red 255, green 128, blue 128
+inline constexpr std::int32_t kLogBackgroundWhite = 16777215;
 
-struct LigneJournal {
-    std::string texte;
+struct LogLine {
+    std::string text;
     int type = 0;
 };
 
@@ -33,42 +33,42 @@ public:
     // Appends a line break and the text, and applies the kind. A full log first drops its oldest
     // lines after the first half (a tenth of the limit at a time) and counts them in the line that
     // marks the gap: the count, then `omission_text`.
-    void ecrire(std::string_view texte, int type);
+    void write(std::string_view text, int type);
     // Empties the log; the background becomes light green.
-    void effacer();
+    void clear();
     // The text after the count in the line that marks left-out lines.
-    void set_omission_text(std::string texte) { texte_omission_ = std::move(texte); }
+    void set_omission_text(std::string text) { omission_text_ = std::move(text); }
 
-    const std::vector<LigneJournal>& lignes() const { return lignes_; }
+    const std::vector<LogLine>& lines() const { return lines_; }
     // Lines left out since the last effacer.
-    std::int64_t lignes_omises() const { return omises_; }
+    std::int64_t omitted_lines() const { return omitted_; }
     // Raised whenever lines were removed (effacer, or lines left out): a view that shows the lines
     // it has not shown yet must then start again.
     std::uint64_t generation() const { return generation_; }
     // The whole log as the window shows it: each line preceded by a line break.
-    std::string texte() const;
-    std::int32_t couleur_fond() const { return fond_; }
+    std::string text() const;
+    std::int32_t background_colour() const { return background_; }
     // Status bar: image of the last line's kind (34, 35, 36, 47; 0 for none) and its text.
-    int image_statut() const { return image_statut_; }
-    const std::string& texte_statut() const { return texte_statut_; }
+    int status_image() const { return status_image_; }
+    const std::string& status_text() const { return status_text_; }
 
     // Writes the log as plain text (Windows-1252, CR LF), atomically; throws FileError.
-    void sauver_texte(const std::filesystem::path& chemin) const;
+    void save_text(const std::filesystem::path& chemin) const;
 
 private:
-    void omettre();
+    void omit_oldest();
 
-    std::vector<LigneJournal> lignes_;
-    std::int64_t omises_ = 0;
+    std::vector<LogLine> lines_;
+    std::int64_t omitted_ = 0;
     std::uint64_t generation_ = 0;
-    std::string texte_omission_ = " ...";
-    std::int32_t fond_ = kFondJournalVert;
-    int image_statut_ = 0;
-    std::string texte_statut_;
+    std::string omission_text_ = " ...";
+    std::int32_t background_ = kLogBackgroundGreen;
+    int status_image_ = 0;
+    std::string status_text_;
 };
 
 // Writes a line to the context's log and tells the window.
 void Ecrire_Journal(Context& ctx, std::string_view texte, int type);
-void Effacer_Journal(Context& ctx);
+void clear_log(Context& ctx);
 
 }  // namespace kestrel

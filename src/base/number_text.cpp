@@ -78,7 +78,7 @@ const char* non_finite_text(double valeur) {
 
 }  // namespace
 
-double lire_nombre(std::string_view texte) {
+double parse_number(std::string_view texte) {
     const char* s = texte.data();
     const std::size_t n = texte.size();
     std::size_t i = 0;
@@ -137,7 +137,7 @@ double lire_nombre(std::string_view texte) {
     return negatif ? -valeur : valeur;
 }
 
-std::size_t longueur_nombre(std::string_view s) {
+std::size_t number_length(std::string_view s) {
     const std::size_t n = s.size();
     std::size_t i = 0;
     if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
@@ -161,7 +161,7 @@ std::size_t longueur_nombre(std::string_view s) {
     return i;
 }
 
-std::string format_masque(double valeur, std::string_view masque) {
+std::string format_mask(double valeur, std::string_view masque) {
     if (!std::isfinite(valeur)) return non_finite_text(valeur);
 
     // The mask: integer part before the first point, decimal part after it.
@@ -272,19 +272,19 @@ std::string format_general(double valeur, int chiffres, bool sans_zero_initial) 
     return out;
 }
 
-std::string texte_nombre(double valeur) {
+std::string number_text(double valeur) {
     std::string out = valeur < 0 ? std::string() : std::string(" ");
     out += format_general(valeur, 15, true);
     return out;
 }
 
-std::string texte_nombre_simple(float valeur) {
+std::string number_text_single(float valeur) {
     std::string out = valeur < 0 ? std::string() : std::string(" ");
     out += format_general(static_cast<double>(valeur), 7, true);
     return out;
 }
 
-std::string format_heure(long long secondes) {
+std::string format_time(long long secondes) {
     secondes = std::max(secondes, 0LL);
     const long long heures = secondes / 3600;
     const int minutes = static_cast<int>(secondes / 60 % 60);

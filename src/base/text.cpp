@@ -2,22 +2,22 @@
 
 namespace kestrel {
 
-std::string_view avant_premier(std::string_view texte, char c) {
+std::string_view before_first(std::string_view texte, char c) {
     const auto i = texte.find(c);
     return i == std::string_view::npos ? texte : texte.substr(0, i);
 }
 
-std::string_view apres_premier(std::string_view texte, char c) {
+std::string_view after_first(std::string_view texte, char c) {
     const auto i = texte.find(c);
     return i == std::string_view::npos ? texte : texte.substr(i + 1);
 }
 
-std::string_view avant_dernier(std::string_view texte, char c) {
+std::string_view before_last(std::string_view texte, char c) {
     const auto i = texte.rfind(c);
     return i == std::string_view::npos ? texte : texte.substr(0, i);
 }
 
-std::string_view apres_dernier(std::string_view texte, char c) {
+std::string_view after_last(std::string_view texte, char c) {
     const auto i = texte.rfind(c);
     return i == std::string_view::npos ? texte : texte.substr(i + 1);
 }

@@ -7,10 +7,10 @@
 
 namespace kestrel {
 
-std::string_view avant_premier(std::string_view texte, char c);
-std::string_view apres_premier(std::string_view texte, char c);
-std::string_view avant_dernier(std::string_view texte, char c);
-std::string_view apres_dernier(std::string_view texte, char c);
+std::string_view before_first(std::string_view texte, char c);
+std::string_view after_first(std::string_view texte, char c);
+std::string_view before_last(std::string_view texte, char c);
+std::string_view after_last(std::string_view texte, char c);
 
 // Blanks (space and tab) removed at both ends.
 std::string_view trim(std::string_view texte);

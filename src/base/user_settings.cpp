@@ -27,7 +27,7 @@ std::string normaliser_cle(std::string_view chemin) {
 }
 
 std::int32_t lire_entier(const IniDocument& doc, std::string_view nom) {
-    const double v = lire_nombre(doc.get(kSectionReglages, nom).value_or(""));
+    const double v = parse_number(doc.get(kSectionReglages, nom).value_or(""));
     if (!(v >= -2147483648.0 && v <= 2147483647.0)) return 0;  // unreadable: left at 0
     return static_cast<std::int32_t>(v);
 }
@@ -53,7 +53,7 @@ std::filesystem::path settings_file_path() {
     return dir / "kestrel" / "settings.ini";
 }
 
-void Appliquer_Unite(Reglages_Utilisateur& r) {
+void apply_working_unit(Reglages_Utilisateur& r) {
     if (r.UniteTravail == "IN") {
         r.Facteur_Unite = 25.4;
         r.Format_Nombre = "0.0000";
@@ -75,7 +75,7 @@ void Charger_Reglages(Context& ctx, Reglages_Utilisateur& r, const std::filesyst
     std::string erreur;
     const IniDocument doc = IniDocument::load(fichier, &erreur);
     if (!erreur.empty())
-        Ecrire_Journal(ctx, fichier.string() + " : " + erreur, static_cast<int>(TypeJournal::Avertissement));
+        Ecrire_Journal(ctx, fichier.string() + " : " + erreur, static_cast<int>(LogKind::Warning));
     r.Couleur_Piece = lire_entier(doc, "Couleur_Piece");
     r.Couleur_Outil = lire_entier(doc, "Couleur_Outil");
     r.Couleur_Queue = lire_entier(doc, "Couleur_Queue");
@@ -86,7 +86,7 @@ void Charger_Reglages(Context& ctx, Reglages_Utilisateur& r, const std::filesyst
     const std::int32_t limite = lire_entier(doc, "Limite_Affichage");
     r.Limite_Affichage = (limite >= -32768 && limite <= 32767) ? static_cast<std::int16_t>(limite) : 0;
     r.UniteTravail = lire_texte(doc, "UniteTravail");
-    const double tolerance = lire_nombre(lire_texte(doc, "ToleranceCalcul"));
+    const double tolerance = parse_number(lire_texte(doc, "ToleranceCalcul"));
     r.ToleranceCalcul = (tolerance > -3.4e38 && tolerance < 3.4e38) ? static_cast<float>(tolerance) : 0.0f;
 
     // 3. The catalogue of the stored language, before its default applies: with no stored
@@ -94,18 +94,18 @@ void Charger_Reglages(Context& ctx, Reglages_Utilisateur& r, const std::filesyst
     ctx.catalogue = Charger_Catalogue(r.MYLangId);
 
     // 4. Unit state.
-    Appliquer_Unite(r);
+    apply_working_unit(r);
 
     // 5 to 8. Defaults.
     if (r.ToleranceCalcul == 0.0f) r.ToleranceCalcul = 0.05f;
-    if (r.MYLangId == 0) r.MYLangId = kLangueFrancais;
+    if (r.MYLangId == 0) r.MYLangId = kLanguageFrench;
     if (r.Fichier_PlugList.empty()) r.Fichier_PlugList = chemin_config(home, "Connexion.xml");
     if (r.Fichier_XSL.empty()) r.Fichier_XSL = chemin_config(home, "fiche_ref.xsl");
     if (r.Limite_Affichage == 0) r.Limite_Affichage = 30;
-    if (r.Couleur_Piece == 0) r.Couleur_Piece = kCouleurPieceDefaut;
-    if (r.Couleur_Outil == 0) r.Couleur_Outil = kCouleurOutilDefaut;
-    if (r.Couleur_Queue == 0) r.Couleur_Queue = kCouleurQueueDefaut;
-    if (r.Couleur_Porte_Outil == 0) r.Couleur_Porte_Outil = kCouleurPorteOutilDefaut;
+    if (r.Couleur_Piece == 0) r.Couleur_Piece = kDefaultWorkpieceColour;
+    if (r.Couleur_Outil == 0) r.Couleur_Outil = kDefaultToolColour;
+    if (r.Couleur_Queue == 0) r.Couleur_Queue = kDefaultShankColour;
+    if (r.Couleur_Porte_Outil == 0) r.Couleur_Porte_Outil = kDefaultHolderColour;
 }
 
 void Sauver_Reglages(Context& ctx, const Reglages_Utilisateur& r, const std::filesystem::path& fichier) {
@@ -126,16 +126,16 @@ void Sauver_Reglages(Context& ctx, const Reglages_Utilisateur& r, const std::fil
     }
     IniDocument& doc = *lu;
     const auto set = [&](std::string_view nom, std::string_view valeur) { doc.set(kSectionReglages, nom, valeur); };
-    set("Couleur_Piece", texte_nombre(r.Couleur_Piece));
-    set("Couleur_Outil", texte_nombre(r.Couleur_Outil));
-    set("Couleur_Queue", texte_nombre(r.Couleur_Queue));
-    set("Couleur_Porte_Outil", texte_nombre(r.Couleur_Porte_Outil));
-    set("MYLangId", texte_nombre(r.MYLangId));
+    set("Couleur_Piece", number_text(r.Couleur_Piece));
+    set("Couleur_Outil", number_text(r.Couleur_Outil));
+    set("Couleur_Queue", number_text(r.Couleur_Queue));
+    set("Couleur_Porte_Outil", number_text(r.Couleur_Porte_Outil));
+    set("MYLangId", number_text(r.MYLangId));
     set("Fichier_XSL", r.Fichier_XSL);
     set("Fichier_PlugList", r.Fichier_PlugList);
-    set("Limite_Affichage", texte_nombre(r.Limite_Affichage));
+    set("Limite_Affichage", number_text(r.Limite_Affichage));
     set("UniteTravail", r.UniteTravail);
-    set("ToleranceCalcul", texte_nombre_simple(r.ToleranceCalcul));
+    set("ToleranceCalcul", number_text_single(r.ToleranceCalcul));
     // The ten values go to disk in one atomic write: all of them or, on failure, none.
     try {
         std::error_code ec;

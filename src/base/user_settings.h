@@ -29,10 +29,10 @@ struct Reglages_Utilisateur {
     std::string Format_Nombre = "0.000";
 };
 
-inline constexpr std::int32_t kCouleurPieceDefaut = 33023;        // 0x0080FF, orange
-inline constexpr std::int32_t kCouleurOutilDefaut = 33023;
-inline constexpr std::int32_t kCouleurQueueDefaut = 8421376;      // 0x808000
-inline constexpr std::int32_t kCouleurPorteOutilDefaut = 16744448;  // 0xFF8000
+inline constexpr std::int32_t kDefaultWorkpieceColour = 33023;        // 0x0080FF, orange
+inline constexpr std::int32_t kDefaultToolColour = 33023;
+inline constexpr std::int32_t kDefaultShankColour = 8421376;      // 0x808000
+inline constexpr std::int32_t kDefaultHolderColour = 16744448;  // 0xFF8000
 
 // Where the settings file lives.
 std::filesystem::path settings_file_path();
@@ -46,7 +46,7 @@ void Charger_Reglages(Context& ctx, Reglages_Utilisateur& r, const std::filesyst
 void Sauver_Reglages(Context& ctx, const Reglages_Utilisateur& r, const std::filesystem::path& fichier);
 
 // Derives Facteur_Unite and Format_Nombre from UniteTravail ("MM", "IN"; anything else is "MM").
-void Appliquer_Unite(Reglages_Utilisateur& r);
+void apply_working_unit(Reglages_Utilisateur& r);
 
 // Whether the regional decimal separator differs from a point. Numbers here never depend on the
 // locale, so this is always false on this platform.

@@ -12,9 +12,9 @@ namespace {
 
 void add_catalogue_command(CLI::App& app) {
     auto* cmd = app.add_subcommand("catalogue", "Print the message catalogue of a language");
-    auto lang = std::make_shared<int>(kLangueFrancais);
+    auto lang = std::make_shared<int>(kLanguageFrench);
     cmd->add_option("--lang", *lang, "Language: 1036 French, 1033 English, 1093 debug, 0 interface language")
-        ->check(CLI::IsMember({0, kLangueFrancais, kLangueAnglais, kLangueDebug}));
+        ->check(CLI::IsMember({0, kLanguageFrench, kLanguageEnglish, kLanguageDebug}));
     cmd->callback([lang] {
         const Catalogue_Textes catalogue = Charger_Catalogue(*lang);
         // The first pair is the catalogue's leading empty entry, not a text.

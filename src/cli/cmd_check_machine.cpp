@@ -44,49 +44,48 @@ struct Options {
 
 std::string nombre(double v) { return format_general(v, 7); }
 
-std::string etat_maillage(const Bilan_Maillage& b, const Maillage& m) {
-    switch (b.Etat) {
-        case Etat_Maillage::Lu: return fmt::format("{} facets", m.NbFacettes);
-        case Etat_Maillage::Sans_Fichier: return "no mesh";
-        case Etat_Maillage::Refuse: return "REFUSED (outside the machine folder)";
-        case Etat_Maillage::Manquant: return "MISSING";
-        case Etat_Maillage::Vide: return "EMPTY or unreadable";
+std::string etat_maillage(const MeshLoadReport& b, const Maillage& m) {
+    switch (b.status) {
+        case MeshLoadStatus::Read: return fmt::format("{} facets", m.NbFacettes);
+        case MeshLoadStatus::NoFile: return "no mesh";
+        case MeshLoadStatus::Refused: return "REFUSED (outside the machine folder)";
+        case MeshLoadStatus::Missing: return "MISSING";
+        case MeshLoadStatus::Empty: return "EMPTY or unreadable";
     }
     return {};
 }
 
-std::string code_maillage(Etat_Maillage e) {
+std::string code_maillage(MeshLoadStatus e) {
     switch (e) {
-        case Etat_Maillage::Lu: return "read";
-        case Etat_Maillage::Sans_Fichier: return "none";
-        case Etat_Maillage::Refuse: return "refused";
-        case Etat_Maillage::Manquant: return "missing";
-        case Etat_Maillage::Vide: return "empty";
+        case MeshLoadStatus::Read: return "read";
+        case MeshLoadStatus::NoFile: return "none";
+        case MeshLoadStatus::Refused: return "refused";
+        case MeshLoadStatus::Missing: return "missing";
+        case MeshLoadStatus::Empty: return "empty";
     }
     return {};
 }
 
 // The catalogue name of an axis kind (99 shows as fixed).
 std::string texte_type(const AppState& app, int type) {
-    const int t = type == kAxeFixeLu ? 0 : type;
+    const int t = type == kAxisFixedAsRead ? 0 : type;
     if (t < 0 || t > 10) return std::to_string(type);
     const std::string texte = MyLoadResString(app, 1980 + t);
     return texte.empty() ? std::to_string(type) : texte;
 }
 
-bool defaut(const Bilan_Maillage& b) { return b.Etat != Etat_Maillage::Lu && b.Etat != Etat_Maillage::Sans_Fichier; }
+bool defaut(const MeshLoadReport& b) { return b.status != MeshLoadStatus::Read && b.status != MeshLoadStatus::NoFile; }
 
 // What is wrong with a mesh in fault, in the problem list's language.
-std::string texte_defaut(const AppState& app, Etat_Maillage e) {
-    return MyLoadResString(app, e == Etat_Maillage::Manquant ? 8503 : e == Etat_Maillage::Refuse ? 8504 : 8505);
+std::string texte_defaut(const AppState& app, MeshLoadStatus e) {
+    return MyLoadResString(app, e == MeshLoadStatus::Missing ? 8503 : e == MeshLoadStatus::Refused ? 8504 : 8505);
 }
 
 int verifier(const fs::path& fichier, const Options& opt, nlohmann::ordered_json* sortie_json) {
     CliUi ui;
     AppState app(ui);
-    std::vector<Constat> constats;
-    auto probleme = [&](std::string t) { constats.push_back({Gravite::Probleme, std::move(t)}); };
-    auto avertir = [&](std::string t) { constats.push_back({Gravite::Avertissement, std::move(t)}); };
+    std::vector<Finding> constats;
+    auto probleme = [&](std::string t) { constats.push_back({Severity::Problem, std::move(t)}); };
 
     std::error_code ec;
     if (!fs::is_regular_file(fichier, ec)) {
@@ -110,49 +109,49 @@ int verifier(const fs::path& fichier, const Options& opt, nlohmann::ordered_json
         Definition_Machine m;
         MachineFileSettings r;
         Lire_Definition_Machine(app, fichier, m, r, false);
-        for (const LigneJournal& l : app.journal.lignes())
-            if (l.type >= static_cast<int>(TypeJournal::Avertissement)) probleme(l.texte);
-        Effacer_Journal(app);
+        for (const LogLine& l : app.message_log.lines())
+            if (l.type >= static_cast<int>(LogKind::Warning)) probleme(l.text);
+        clear_log(app);
     }
 
     // The whole load, writing nothing.
-    Options_Chargement options;
-    options.ecrire_version = false;
+    MachineLoadOptions options;
+    options.write_version = false;
     const fs::path dossier = fichier.has_parent_path() ? fichier.parent_path() : fs::path(".");
-    const Bilan_Chargement bilan = Charger_Machine(app, 0, dossier, fichier, options);
+    const MachineLoadReport bilan = Charger_Machine(app, 0, dossier, fichier, options);
     const Definition_Machine& m = app.machine;
-    const Bibliotheque_Outils& lib = app.bibliotheque;
+    const Bibliotheque_Outils& lib = app.tool_library;
 
-    const auto ecartees = [&](const std::string& qui, const Bilan_Maillage& b) {
-        if (b.Facettes_Ecartees > 0)
-            probleme(Format_Catalogue(app, 8500, qui, b.Fichier, b.Facettes_Ecartees));
+    const auto ecartees = [&](const std::string& qui, const MeshLoadReport& b) {
+        if (b.dropped_facets > 0)
+            probleme(Format_Catalogue(app, 8500, qui, b.Fichier, b.dropped_facets));
     };
     for (std::size_t i = 0; i < bilan.Elements.size(); ++i) ecartees(fmt::format("Element{}", i), bilan.Elements[i]);
     ecartees("Magasin", bilan.Magasin);
     for (std::size_t i = 0; i < bilan.Elements.size(); ++i) {
-        const Bilan_Maillage& b = bilan.Elements[i];
-        if (defaut(b)) probleme(Format_Catalogue(app, 8501, i, b.Fichier, texte_defaut(app, b.Etat)));
+        const MeshLoadReport& b = bilan.Elements[i];
+        if (defaut(b)) probleme(Format_Catalogue(app, 8501, i, b.Fichier, texte_defaut(app, b.status)));
     }
     if (defaut(bilan.Magasin))
-        probleme(Format_Catalogue(app, 8502, bilan.Magasin.Fichier, texte_defaut(app, bilan.Magasin.Etat)));
-    if (!bilan.Outils_Existe)
-        probleme(Format_Catalogue(app, 8506, bilan.Fichier_Outils.string()));
-    else if (bilan.Resultat_Outils < 0)
-        probleme(Format_Catalogue(app, 8507, bilan.Fichier_Outils.string()));
-    else if (!bilan.Lecture_Outils.whole())
-        probleme(Format_Catalogue(app, 8508, bilan.Fichier_Outils.string(), bilan.Lecture_Outils.fault_count,
-                                  bilan.Lecture_Outils.structure_faults.front()));
-    const Bilan_Position_Origine& po = bilan.Position_Origine;
-    if (po.Hors_Course) probleme(Format_Catalogue(app, 8509, m.Position_Origine));
-    for (Constat& c : Verifier_Machine(app, m)) constats.push_back(std::move(c));
-    std::stable_sort(constats.begin(), constats.end(), [](const Constat& a, const Constat& b) {
-        return a.gravite == Gravite::Probleme && b.gravite != Gravite::Probleme;
+        probleme(Format_Catalogue(app, 8502, bilan.Magasin.Fichier, texte_defaut(app, bilan.Magasin.status)));
+    if (!bilan.tool_file_exists)
+        probleme(Format_Catalogue(app, 8506, bilan.tool_file.string()));
+    else if (bilan.tool_read_result < 0)
+        probleme(Format_Catalogue(app, 8507, bilan.tool_file.string()));
+    else if (!bilan.tool_read_report.whole())
+        probleme(Format_Catalogue(app, 8508, bilan.tool_file.string(), bilan.tool_read_report.fault_count,
+                                  bilan.tool_read_report.structure_faults.front()));
+    const StartPositionReport& po = bilan.Position_Origine;
+    if (po.out_of_travel) probleme(Format_Catalogue(app, 8509, m.Position_Origine));
+    for (Finding& c : check_machine(app, m)) constats.push_back(std::move(c));
+    std::stable_sort(constats.begin(), constats.end(), [](const Finding& a, const Finding& b) {
+        return a.severity == Severity::Problem && b.severity != Severity::Problem;
     });
     const auto nb_problemes = std::count_if(constats.begin(), constats.end(),
-                                            [](const Constat& c) { return c.gravite == Gravite::Probleme; });
+                                            [](const Finding& c) { return c.severity == Severity::Problem; });
 
     if (opt.journal)
-        for (const LigneJournal& l : app.journal.lignes()) fmt::print(stderr, "{}\n", l.texte);
+        for (const LogLine& l : app.message_log.lines()) fmt::print(stderr, "{}\n", l.text);
 
     if (sortie_json) {
         nlohmann::ordered_json& j = *sortie_json;
@@ -161,14 +160,14 @@ int verifier(const fs::path& fichier, const Options& opt, nlohmann::ordered_json
         j["elements"] = nlohmann::ordered_json::array();
         for (std::size_t i = 0; i < m.Elements.size(); ++i) {
             const Element_Machine& e = m.Elements[i];
-            const Bilan_Maillage& b = bilan.Elements[i];
+            const MeshLoadReport& b = bilan.Elements[i];
             j["elements"].push_back({{"index", i},
                                      {"name", e.Nom},
                                      {"axis_type", e.Type_axe},
                                      {"min", e.Mini_axe},
                                      {"max", e.Maxi_axe},
                                      {"file", b.Fichier},
-                                     {"mesh", code_maillage(b.Etat)},
+                                     {"mesh", code_maillage(b.status)},
                                      {"facets", e.Maillage.NbFacettes}});
         }
         j["axes"] = m.NB_axe;
@@ -179,15 +178,15 @@ int verifier(const fs::path& fichier, const Options& opt, nlohmann::ordered_json
                              {"type", m.Magasin.Type_axe},
                              {"places", m.NB_outil},
                              {"file", bilan.Magasin.Fichier},
-                             {"mesh", code_maillage(bilan.Magasin.Etat)},
+                             {"mesh", code_maillage(bilan.Magasin.status)},
                              {"facets", m.Magasin.Maillage.NbFacettes}};
-        j["tool_library"] = {{"file", bilan.Fichier_Outils.string()},   {"result", bilan.Resultat_Outils},
-                             {"cutters", nombre_elements(lib.Cutters)}, {"holders", nombre_elements(lib.Holders)},
-                             {"tools", nombre_elements(lib.Tools)},     {"places", lib.NB_Tset}};
+        j["tool_library"] = {{"file", bilan.tool_file.string()},   {"result", bilan.tool_read_result},
+                             {"cutters", item_count(lib.Cutters)}, {"holders", item_count(lib.Holders)},
+                             {"tools", item_count(lib.Tools)},     {"places", lib.NB_Tset}};
         j["problems"] = nlohmann::ordered_json::array();
         j["warnings"] = nlohmann::ordered_json::array();
-        for (const Constat& c : constats)
-            j[c.gravite == Gravite::Probleme ? "problems" : "warnings"].push_back(c.texte);
+        for (const Finding& c : constats)
+            j[c.severity == Severity::Problem ? "problems" : "warnings"].push_back(c.text);
         j["ok"] = nb_problemes == 0;
         return nb_problemes == 0 ? 0 : 1;
     }
@@ -198,7 +197,7 @@ int verifier(const fs::path& fichier, const Options& opt, nlohmann::ordered_json
                m.Element_Pilote, m.Element_Fixe);
     for (std::size_t i = 0; i < m.Elements.size(); ++i) {
         const Element_Machine& e = m.Elements[i];
-        const Bilan_Maillage& b = bilan.Elements[i];
+        const MeshLoadReport& b = bilan.Elements[i];
         fmt::print("  {:>3}  {:<12} {:<28} {:>10} .. {:<10} {:<24} {}\n", i, e.Nom, texte_type(app, e.Type_axe),
                    nombre(e.Mini_axe), nombre(e.Maxi_axe), b.Fichier.empty() ? "-" : b.Fichier,
                    etat_maillage(b, e.Maillage));
@@ -210,24 +209,24 @@ int verifier(const fs::path& fichier, const Options& opt, nlohmann::ordered_json
                    etat_maillage(bilan.Magasin, m.Magasin.Maillage));
     else
         fmt::print("magazine: none\n");
-    if (!bilan.Outils_Existe)
-        fmt::print("tool library: {} missing\n", bilan.Fichier_Outils.string());
-    else if (bilan.Resultat_Outils < 0)
-        fmt::print("tool library: {} is not a tool library\n", bilan.Fichier_Outils.string());
+    if (!bilan.tool_file_exists)
+        fmt::print("tool library: {} missing\n", bilan.tool_file.string());
+    else if (bilan.tool_read_result < 0)
+        fmt::print("tool library: {} is not a tool library\n", bilan.tool_file.string());
     else
         fmt::print("tool library: {}: {} cutters, {} holders, {} tools, {} places\n",
-                   bilan.Fichier_Outils.filename().string(), nombre_elements(lib.Cutters), nombre_elements(lib.Holders),
-                   nombre_elements(lib.Tools), lib.NB_Tset);
+                   bilan.tool_file.filename().string(), item_count(lib.Cutters), item_count(lib.Holders),
+                   item_count(lib.Tools), lib.NB_Tset);
     fmt::print("start position: {}\n", trim(m.Position_Origine).empty() ? std::string("-") : m.Position_Origine);
     if (nb_problemes > 0) {
         fmt::print("problems:\n");
-        for (const Constat& c : constats)
-            if (c.gravite == Gravite::Probleme) fmt::print("  - {}\n", c.texte);
+        for (const Finding& c : constats)
+            if (c.severity == Severity::Problem) fmt::print("  - {}\n", c.text);
     }
     if (static_cast<std::size_t>(nb_problemes) < constats.size()) {
         fmt::print("warnings:\n");
-        for (const Constat& c : constats)
-            if (c.gravite == Gravite::Avertissement) fmt::print("  - {}\n", c.texte);
+        for (const Finding& c : constats)
+            if (c.severity == Severity::Warning) fmt::print("  - {}\n", c.text);
     }
     if (nb_problemes == 0)
         fmt::print("verdict: ok\n");

@@ -54,10 +54,10 @@ void affecter(AppState& app, const std::string& affectation) {
         return n;
     }();
     if (nom[0] == 'L' && numero >= 0) {
-        if (!Affecter_L(app.variables, numero, valeur))
+        if (!assign_l(app.variables, numero, valeur))
             throw CLI::ValidationError("--set", "no variable " + nom + " (L0..L1124)");
     } else if (nom[0] == '#') {
-        if (numero < 0 || !Affecter_Diese(app.variables, numero, valeur))
+        if (numero < 0 || !assign_hash(app.variables, numero, valeur))
             throw CLI::ValidationError("--set", "no variable " + nom + " (#0..#100)");
     } else {
         Definir_Nom(app, app.variables, nom, valeur);
@@ -75,7 +75,7 @@ void run_eval(const EvalOptions& options) {
         fmt::print("{}\n", format_general(Evaluer_Expression(app, app.variables, options.texte), 15));
 
     if (options.journal)
-        for (const auto& ligne : app.journal.lignes()) fmt::print(stderr, "{}\n", ligne.texte);
+        for (const auto& ligne : app.message_log.lines()) fmt::print(stderr, "{}\n", ligne.text);
     if (ui.boxes > 0) throw CLI::RuntimeError(1);
 }
 

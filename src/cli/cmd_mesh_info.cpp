@@ -73,7 +73,7 @@ Hierarchie decomposer(AppState& app, const Maillage& m, const std::string& nom, 
     h.niveaux = niveaux;
     Boites boites;
     const auto debut = std::chrono::steady_clock::now();
-    Decomposer_Maillage(app, app.stats_maillage, m, boites, nom, niveaux);
+    Decomposer_Maillage(app, app.mesh_statistics, m, boites, nom, niveaux);
     h.duree_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - debut).count();
 
     // Parents come before their children, so one pass gives every box its depth.
@@ -89,7 +89,7 @@ Hierarchie decomposer(AppState& app, const Maillage& m, const std::string& nom, 
         if (b.NbFils == 0) h.copies_feuilles += b.Facettes.size();
         h.octets += b.Fils.capacity() * sizeof(std::int32_t) + b.Facettes.capacity() * sizeof(Facette);
     }
-    h.triangles_maxi = app.stats_maillage.Triangles_Maxi;
+    h.triangles_maxi = app.mesh_statistics.Triangles_Maxi;
     return h;
 }
 
@@ -99,13 +99,13 @@ int executer(const Options& opt) {
     CliUi ui;
     AppState app(ui);
     Maillage m;
-    const bool binaire = est_fichier_stl_binaire(opt.fichier);
+    const bool binaire = is_binary_stl_file(opt.fichier);
     StlReadReport lecture;
     const std::string lu = LireFichierSTL(app, opt.fichier, m, &lecture);
     if (lu.empty()) {
         // Boxes went to stderr already; a missing file only left log lines.
-        for (const auto& l : app.journal.lignes())
-            if (l.type == 3) fmt::print(stderr, "{}\n", l.texte);
+        for (const auto& l : app.message_log.lines())
+            if (l.type == 3) fmt::print(stderr, "{}\n", l.text);
         fmt::print(stderr, "mesh-info: {} is not a readable STL file\n", opt.fichier);
         return 1;
     }
@@ -147,7 +147,7 @@ int executer(const Options& opt) {
     fmt::print("vertices: {}\n", m.NbVertex);
     if (lecture.dropped_facets > 0)
         fmt::print("dropped facets: {} (a coordinate not finite or more than {} mm from the origin)\n",
-                   lecture.dropped_facets, nombre(kCoordonneeMaxiMaillage));
+                   lecture.dropped_facets, nombre(kMaxMeshCoordinate));
     if (e.vide) {
         fmt::print("min: -\nmax: -\n");
     } else {
@@ -174,7 +174,7 @@ void add_mesh_info_command(CLI::App& app) {
     auto opt = std::make_shared<Options>();
     cmd->add_option("file", opt->fichier, "STL file, ASCII or binary")->required();
     cmd->add_option("--levels", opt->niveaux, "Build the box decomposition with this many levels below the first split")
-        ->check(CLI::Range(0, kNiveauDecompositionMaxi));
+        ->check(CLI::Range(0, kMaxDecompositionLevel));
     cmd->add_flag("--json", opt->json, "Print one JSON object");
     cmd->callback([opt] {
         if (const int code = executer(*opt); code != 0) throw CLI::RuntimeError(code);

@@ -70,27 +70,27 @@ struct Options {
 
 // The machine folder and definition file named by --machine: a number of the machine list, a
 // folder (its .dat file named after it, else its only .dat file) or a definition file.
-std::optional<Chemins_Machine> trouver_machine(AppState& app, const std::string& texte, int& numero) {
+std::optional<MachinePaths> trouver_machine(AppState& app, const std::string& texte, int& numero) {
     numero = 0;
     const bool chiffres = !texte.empty() && std::all_of(texte.begin(), texte.end(), [](char c) { return c >= '0' && c <= '9'; });
     std::error_code ec;
     if (chiffres && !fs::exists(texte, ec)) {
-        const Liste_Machines liste = Lire_Liste_Machines(app, fichier_liste_machines(app.home));
+        const MachineList liste = read_machine_list(app, machine_list_file(app.home));
         const long n = texte.size() > 6 ? -1 : std::stol(texte);
         if (n < 1 || n > liste.NB_machine) {
             fmt::print(stderr, "kestrel-cli: no machine {} in the machine list {} ({} machines)\n", texte,
-                       fichier_liste_machines(app.home).string(), liste.NB_machine);
+                       machine_list_file(app.home).string(), liste.NB_machine);
             return std::nullopt;
         }
         numero = static_cast<int>(n);
-        auto c = chemins_machine(app, app.home, liste.Machines[static_cast<std::size_t>(n)]);
+        auto c = machine_paths(app, app.home, liste.machines[static_cast<std::size_t>(n)]);
         if (!c) fmt::print(stderr, "kestrel-cli: machine {} of the list has no usable folder\n", n);
         return c;
     }
     const fs::path chemin(texte);
     if (fs::is_directory(chemin, ec)) {
         const fs::path nomme = chemin / (chemin.filename().string() + ".dat");
-        if (fs::is_regular_file(nomme, ec)) return Chemins_Machine{chemin, nomme};
+        if (fs::is_regular_file(nomme, ec)) return MachinePaths{chemin, nomme};
         std::optional<fs::path> seul;
         int nombre = 0;
         for (const fs::directory_entry& e : fs::directory_iterator(chemin, ec)) {
@@ -99,51 +99,51 @@ std::optional<Chemins_Machine> trouver_machine(AppState& app, const std::string&
                 ++nombre;
             }
         }
-        if (nombre == 1) return Chemins_Machine{chemin, *seul};
+        if (nombre == 1) return MachinePaths{chemin, *seul};
         fmt::print(stderr, "kestrel-cli: {} holds {} machine definition files; name one\n", texte, nombre);
         return std::nullopt;
     }
     if (fs::is_regular_file(chemin, ec))
-        return Chemins_Machine{chemin.has_parent_path() ? chemin.parent_path() : fs::path("."), chemin};
+        return MachinePaths{chemin.has_parent_path() ? chemin.parent_path() : fs::path("."), chemin};
     fmt::print(stderr, "kestrel-cli: machine {} not found\n", texte);
     return std::nullopt;
 }
 
 bool charger_machine(AppState& app, const std::string& texte) {
     int numero = 0;
-    const std::optional<Chemins_Machine> c = trouver_machine(app, texte, numero);
+    const std::optional<MachinePaths> c = trouver_machine(app, texte, numero);
     if (!c) return false;
     if (std::string raison; fs::is_regular_file(c->Fichier_Machine) && !is_machine_definition(app, c->Fichier_Machine, &raison)) {
         fmt::print(stderr, "kestrel-cli: {}: {}\n", c->Fichier_Machine.string(), raison);
         return false;
     }
-    Options_Chargement options;
-    options.ecrire_version = false;  // a batch run leaves the user's files as they are
-    const Bilan_Chargement b = Charger_Machine(app, numero, c->Dossier_Machine, c->Fichier_Machine, options);
-    if (!b.Definition_Existe) {
+    MachineLoadOptions options;
+    options.write_version = false;  // a batch run leaves the user's files as they are
+    const MachineLoadReport b = Charger_Machine(app, numero, c->Dossier_Machine, c->Fichier_Machine, options);
+    if (!b.definition_exists) {
         fmt::print(stderr, "kestrel-cli: machine definition {} not found\n", c->Fichier_Machine.string());
         return false;
     }
     return true;
 }
 
-const char* raison_arret(Fin_Execution f) {
+const char* raison_arret(RunEnd f) {
     switch (f) {
-        case Fin_Execution::Collision: return "collision";
-        case Fin_Execution::Limite: return "travel_limit";
-        case Fin_Execution::Contact: return "contact";
-        case Fin_Execution::Erreur: return "error";
-        case Fin_Execution::Arret:
-        case Fin_Execution::Sans_Machine: return "stop";
-        case Fin_Execution::Point_Arret: return "breakpoint";
-        case Fin_Execution::Erreur_Interne: return "internal_error";
+        case RunEnd::Collision: return "collision";
+        case RunEnd::Limit: return "travel_limit";
+        case RunEnd::Contact: return "contact";
+        case RunEnd::Error: return "error";
+        case RunEnd::Stopped:
+        case RunEnd::NoMachine: return "stop";
+        case RunEnd::Breakpoint: return "breakpoint";
+        case RunEnd::InternalError: return "internal_error";
         default: return nullptr;
     }
 }
 
 bool code_erreur(int code) {
-    return code == kCodeCollision || code == kCodeLimite || code == kCodeSansContact || code == kCodeSansButee ||
-           code == kCodeErreurDeplacement || code == kCodeErreurFichier || code == kCodeErreurOutil ||
+    return code == kCodeCollision || code == kCodeLimit || code == kCodeNoContact || code == kCodeNoEndStop ||
+           code == kCodeMoveError || code == kCodeFileError || code == kCodeToolError ||
            code == kCodeErreurInterne;
 }
 
@@ -164,32 +164,32 @@ nlohmann::ordered_json position_json(const Position_Programme& p, const Position
 
 nlohmann::ordered_json numero_json(std::int32_t n) { return n > 0 ? nlohmann::ordered_json(n) : nlohmann::ordered_json(); }
 
-nlohmann::ordered_json resume_json(const AppState& app, const Bilan_Execution& bilan, const Verdict& verdict,
+nlohmann::ordered_json resume_json(const AppState& app, const RunReport& bilan, const Verdict& verdict,
                                    double secondes) {
-    const Etat_Programme& p = app.programme;
+    const ProgramState& p = app.program_state;
     nlohmann::ordered_json j;
     j["machine"] = app.machine.Nom;
-    j["program"] = app.fichier_programme.filename().string();
-    j["completed"] = bilan.termine();
-    const char* raison = bilan.termine() ? nullptr : raison_arret(bilan.Fin);
+    j["program"] = app.program_file.filename().string();
+    j["completed"] = bilan.completed();
+    const char* raison = bilan.completed() ? nullptr : raison_arret(bilan.end);
     j["stopped_by"] = raison ? nlohmann::ordered_json(raison) : nlohmann::ordered_json();
-    j["lines_executed"] = bilan.Lignes_Executees;
+    j["lines_executed"] = bilan.lines_run;
     nlohmann::ordered_json evenements = nlohmann::ordered_json::array();
     for (const Evenement& e : p.Evenements)
         evenements.push_back({{"type", e.Type},
-                              {"code", e.Code},
+                              {"code", e.code},
                               {"text", e.Texte},
                               {"line", e.Ligne},
-                              {"line_number", numero_json(e.Position_Editeur >= 0 ? e.Position_Editeur + 1 : 0)},
-                              {"in_g77", e.Dans_G77},
-                              {"repetition", e.Repetition},
-                              {"g77_line", e.Ligne_G77},
-                              {"position", position_json(e.Position, e.Auxiliaire)}});
+                              {"line_number", numero_json(e.editor_position >= 0 ? e.editor_position + 1 : 0)},
+                              {"in_g77", e.in_g77},
+                              {"repetition", e.repetition},
+                              {"g77_line", e.g77_line},
+                              {"position", position_json(e.position, e.auxiliary)}});
     j["events"] = std::move(evenements);
     j["events_dropped"] = p.events_dropped;
     nlohmann::ordered_json outils = nlohmann::ordered_json::array();
-    for (const Outil_Utilise& o : p.Liste_Outils_Utilises)
-        outils.push_back({{"text", o.Texte}, {"tool", o.Outil}, {"line", o.Ligne}, {"line_number", numero_json(o.Numero_Ligne)}});
+    for (const ToolCall& o : p.Liste_Outils_Utilises)
+        outils.push_back({{"text", o.Texte}, {"tool", o.Outil}, {"line", o.Ligne}, {"line_number", numero_json(o.line_number)}});
     j["tools"] = std::move(outils);
     j["tool_calls_dropped"] = p.tool_calls_dropped;
     constexpr double inf = std::numeric_limits<double>::infinity();
@@ -207,11 +207,11 @@ nlohmann::ordered_json resume_json(const AppState& app, const Bilan_Execution& b
         parcours["max"] = nullptr;
     }
     j["path"] = std::move(parcours);
-    j["movement_time_s"] = p.Rapport.Temps_Deplacement;
+    j["movement_time_s"] = p.report.Temps_Deplacement;
     nlohmann::ordered_json journal = nlohmann::ordered_json::array();
-    for (const LigneJournal& l : app.journal.lignes()) journal.push_back({{"kind", l.type}, {"text", l.texte}});
+    for (const LogLine& l : app.message_log.lines()) journal.push_back({{"kind", l.type}, {"text", l.text}});
     j["log"] = std::move(journal);
-    j["log_lines_dropped"] = app.journal.lignes_omises();
+    j["log_lines_dropped"] = app.message_log.omitted_lines();
     j["exit_code"] = verdict.sortie;
     j["reasons"] = verdict.raisons;
     j["elapsed_s"] = secondes;
@@ -230,8 +230,8 @@ int simuler(const Options& opt) {
             fmt::print(stderr, "kestrel-cli: workpiece {} not found\n", opt.piece);
             return kSortieEntree;
         }
-        Load_Piece(app.workpiece_environment(), app.piece, opt.piece, app.programme.Origine_Programme);
-        if (!app.piece.Piece_Chargee || app.piece.Maillage.NbFacettes == 0) {
+        Load_Piece(app.workpiece_environment(), app.workpiece, opt.piece, app.program_state.Origine_Programme);
+        if (!app.workpiece.Piece_Chargee || app.workpiece.Maillage.NbFacettes == 0) {
             fmt::print(stderr, "kestrel-cli: workpiece {} could not be read\n", opt.piece);
             return kSortieEntree;
         }
@@ -241,35 +241,35 @@ int simuler(const Options& opt) {
         return kSortieEntree;
     }
 
-    Etat_Programme& p = app.programme;
+    ProgramState& p = app.program_state;
     app.collision.Test_Collision_Actif = opt.collision;
-    app.cinematique.RTCP = opt.rtcp;
+    app.kinematics.RTCP = opt.rtcp;
     p.StopErreur = opt.stop_erreur;
     p.StopContact = opt.stop_contact;
-    p.Repaint = false;
-    p.Lignes_Maxi = opt.lignes_maxi;
+    p.repaint = false;
+    p.max_lines = opt.lignes_maxi;
 
     // What the loads logged (a mesh with facets left out, a library that did not read whole): the
     // run starts a new log.
-    for (const LigneJournal& l : app.journal.lignes())
-        if (l.type == static_cast<int>(TypeJournal::Avertissement) || l.type == static_cast<int>(TypeJournal::Erreur))
-            fmt::print("{}\n", l.texte);
+    for (const LogLine& l : app.message_log.lines())
+        if (l.type == static_cast<int>(LogKind::Warning) || l.type == static_cast<int>(LogKind::Error))
+            fmt::print("{}\n", l.text);
 
     const auto debut = std::chrono::steady_clock::now();
-    const Bilan_Execution bilan = Executer_Depuis_Debut(app);
+    const RunReport bilan = run_from_start(app);
     const double secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
 
-    for (const LigneJournal& l : app.journal.lignes()) fmt::print("{}\n", l.texte);
+    for (const LogLine& l : app.message_log.lines()) fmt::print("{}\n", l.text);
 
     Verdict verdict;
-    if (!bilan.termine()) {
-        const char* raison = raison_arret(bilan.Fin);
+    if (!bilan.completed()) {
+        const char* raison = raison_arret(bilan.end);
         verdict.ajouter(kSortieEvenements, fmt::format("stopped: {}", raison ? raison : "stop"));
     }
     for (const Evenement& e : p.Evenements) {
-        if (!code_erreur(e.Code)) continue;
-        verdict.ajouter(kSortieEvenements, e.Position_Editeur >= 0
-                                               ? fmt::format("{} (line {}: {})", e.Texte, e.Position_Editeur + 1, e.Ligne)
+        if (!code_erreur(e.code)) continue;
+        verdict.ajouter(kSortieEvenements, e.editor_position >= 0
+                                               ? fmt::format("{} (line {}: {})", e.Texte, e.editor_position + 1, e.Ligne)
                                                : fmt::format("{} ({})", e.Texte, e.Ligne));
     }
     // Error events past the limit of those kept still make the run fail.
@@ -279,13 +279,13 @@ int simuler(const Options& opt) {
     if (!opt.rapport.empty()) {
         std::string raison;
         const int r = Ecrire_Rapport_XML(app, opt.rapport, &raison);
-        const std::string message = Message_Rapport_XML(app, r) + (raison.empty() ? std::string() : " " + raison);
+        const std::string message = xml_report_message(app, r) + (raison.empty() ? std::string() : " " + raison);
         fmt::print(stderr, "{}\n", message);
-        if (r != kRapportEcrit) {
+        if (r != kReportWritten) {
             verdict.ajouter(kSortieEntree, "report: " + message);
-        } else if (opt.html && !Afficher_Rapport_HTML(app.home, opt.rapport, chemin_fichier_xsl(app.home, app.reglages.Fichier_XSL))) {
+        } else if (opt.html && !Afficher_Rapport_HTML(app.home, opt.rapport, xsl_file_path(app.home, app.user_settings.Fichier_XSL))) {
             const std::string texte = fmt::format("the HTML page of {} could not be made with {}", opt.rapport,
-                                                  chemin_fichier_xsl(app.home, app.reglages.Fichier_XSL).string());
+                                                  xsl_file_path(app.home, app.user_settings.Fichier_XSL).string());
             fmt::print(stderr, "kestrel-cli: {}\n", texte);
             verdict.ajouter(kSortieEntree, "html: " + texte);
         }
@@ -320,27 +320,27 @@ int analyser(const Options& opt) {
         return kSortieEntree;
     }
     const double secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
-    const Etat_Programme& p = app.programme;
-    const Rapport_Simulation& r = p.Rapport;
+    const ProgramState& p = app.program_state;
+    const Rapport_Simulation& r = p.report;
     if (opt.json_stdout) {
         nlohmann::ordered_json j;
         j["program"] = fs::path(opt.programme).filename().string();
         j["n_lines"] = p.Table_Lignes_N.size();
         nlohmann::ordered_json outils = nlohmann::ordered_json::array();
-        for (const Outil_Utilise& o : p.Liste_Outils_Utilises)
-            outils.push_back({{"text", o.Texte}, {"tool", o.Outil}, {"line", o.Ligne}, {"line_number", o.Numero_Ligne}});
+        for (const ToolCall& o : p.Liste_Outils_Utilises)
+            outils.push_back({{"text", o.Texte}, {"tool", o.Outil}, {"line", o.Ligne}, {"line_number", o.line_number}});
         j["tools"] = std::move(outils);
-        j["min"] = {r.Mini.X, r.Mini.Y, r.Mini.Z};
-        j["max"] = {r.Maxi.X, r.Maxi.Y, r.Maxi.Z};
+        j["min"] = {r.min_corner.X, r.min_corner.Y, r.min_corner.Z};
+        j["max"] = {r.max_corner.X, r.max_corner.Y, r.max_corner.Z};
         j["elapsed_s"] = secondes;
         fmt::print("{}\n", j.dump(2));
         return kSortieOk;
     }
     fmt::print("program: {}\nN lines: {}\ntools called: {}\n", opt.programme, p.Table_Lignes_N.size(),
                p.Liste_Outils_Utilises.size());
-    for (const Outil_Utilise& o : p.Liste_Outils_Utilises) fmt::print("  line {}: {}\n", o.Numero_Ligne, o.Texte);
-    fmt::print("zone: X {} .. {}  Y {} .. {}  Z {} .. {}\ntime: {:.3f} s\n", r.Mini.X, r.Maxi.X, r.Mini.Y, r.Maxi.Y,
-               r.Mini.Z, r.Maxi.Z, secondes);
+    for (const ToolCall& o : p.Liste_Outils_Utilises) fmt::print("  line {}: {}\n", o.line_number, o.Texte);
+    fmt::print("zone: X {} .. {}  Y {} .. {}  Z {} .. {}\ntime: {:.3f} s\n", r.min_corner.X, r.max_corner.X, r.min_corner.Y, r.max_corner.Y,
+               r.min_corner.Z, r.max_corner.Z, secondes);
     return kSortieOk;
 }
 

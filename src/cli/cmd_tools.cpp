@@ -70,7 +70,7 @@ private:
     std::string droite_;  // 'r' for each column aligned to the right
 };
 
-std::string mm(double v) { return format_masque(v, "0.000"); }
+std::string mm(double v) { return format_mask(v, "0.000"); }
 std::string place(std::int16_t numero) { return numero == 0 ? "-" : std::to_string(numero); }
 std::string couplage(const Couplage& c) {
     std::string t = c.Type.empty() ? "-" : c.Type;
@@ -95,14 +95,14 @@ void imprimer(const Bibliotheque_Outils& lib) {
 
     fmt::print("Tool library {}\n", lib.Ident);
     fmt::print("version {}, date {}: {} cutters, {} holders, {} assemblies, {} places\n", lib.Version, lib.Date,
-               nombre_elements(lib.Cutters), nombre_elements(lib.Holders), nombre_elements(lib.Tools), lib.NB_Tset);
+               item_count(lib.Cutters), item_count(lib.Holders), item_count(lib.Tools), lib.NB_Tset);
 
     Table fraises({"#", "Place", "Type", "Ident", "Unit", "Diameter", "Length", "Teeth", "Profile", "Facets", "In"},
                   "rr   rrrrr");
     for (std::size_t i = 1; i < lib.Cutters.size(); ++i) {
         const Cutter& c = lib.Cutters[i];
         fraises.ajouter({std::to_string(i), place(c.Number), c.Type, c.Ident, c.Unit, mm(c.Diameter), mm(c.Length),
-                         std::to_string(c.EdgeNr), std::to_string(nombre_elements(c.Profil)),
+                         std::to_string(c.EdgeNr), std::to_string(item_count(c.Profil)),
                          std::to_string(c.Solide.NbFacettes), assemblage_fraise[i]});
     }
     if (!fraises.vide()) {
@@ -116,7 +116,7 @@ void imprimer(const Bibliotheque_Outils& lib) {
     for (std::size_t i = 1; i < lib.Holders.size(); ++i) {
         const Holder& h = lib.Holders[i];
         portes.ajouter({std::to_string(i), h.Type, std::to_string(h.Numero_Type), h.Ident, h.Unit, mm(h.Length),
-                        couplage(h.Couplage_Haut), couplage(h.Couplage_Bas), std::to_string(nombre_elements(h.Profil)),
+                        couplage(h.Couplage_Haut), couplage(h.Couplage_Bas), std::to_string(item_count(h.Profil)),
                         std::to_string(h.Solide.NbFacettes), assemblage_porte[i]});
     }
     if (!portes.vide()) {
@@ -173,16 +173,16 @@ void imprimer(const Bibliotheque_Outils& lib) {
 
 // The reader's warnings and errors, which went to the log, are shown on stderr.
 void imprimer_journal(const AppState& app, std::size_t depuis) {
-    const auto& lignes = app.journal.lignes();
+    const auto& lignes = app.message_log.lines();
     for (std::size_t i = depuis; i < lignes.size(); ++i)
-        if (lignes[i].type == 2 || lignes[i].type == 3) fmt::print(stderr, "{}\n", lignes[i].texte);
+        if (lignes[i].type == 2 || lignes[i].type == 3) fmt::print(stderr, "{}\n", lignes[i].text);
 }
 
 int executer(const Options& opt) {
     CliUi ui;
     AppState app(ui);
-    Charger_Reglages(app, app.reglages, app.settings_file, app.home);
-    if (opt.xsl) app.reglages.Fichier_XSL = *opt.xsl;
+    Charger_Reglages(app, app.user_settings, app.settings_file, app.home);
+    if (opt.xsl) app.user_settings.Fichier_XSL = *opt.xsl;
 
     std::error_code ec;
     if (!std::filesystem::is_regular_file(opt.fichier, ec)) {
@@ -198,11 +198,11 @@ int executer(const Options& opt) {
     }
     Bibliotheque_Outils lib;
     ToolLibraryReadReport lecture;
-    const std::int16_t lus = Lire_Bibliotheque_Texte(app, lib, texte, opt.fichier, true, "", &lecture);
+    const std::int16_t lus = read_library_text(app, lib, texte, opt.fichier, true, "", &lecture);
     imprimer_journal(app, 0);
     if (lus < 0) {
         fmt::print(stderr, "tools: {} is not a tool library: its first line is not {}\n", opt.fichier,
-                   kLigneFeuilleStyle);
+                   kStylesheetLine);
         return 1;
     }
     imprimer(lib);
@@ -216,8 +216,8 @@ int executer(const Options& opt) {
             fmt::print(stderr, "tools: nothing written to {}; --force writes what was read anyway\n", opt.sortie);
             return 1;
         }
-        const std::size_t avant = app.journal.lignes().size();
-        if (Ecrire_Bibliotheque(app, lib, opt.sortie, true, app.reglages.Fichier_XSL) != 0) {
+        const std::size_t avant = app.message_log.lines().size();
+        if (Ecrire_Bibliotheque(app, lib, opt.sortie, true, app.user_settings.Fichier_XSL) != 0) {
             imprimer_journal(app, avant);
             return 1;
         }

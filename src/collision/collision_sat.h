@@ -3,7 +3,7 @@
 // two hierarchies can work out the part that depends only on the two solids' axes once: every
 // placed box of a solid has the same three axes, so the cosines between the axes of its boxes and
 // those of the other solid's boxes are the same for every pair of boxes the walk compares.
-// boites_placees_se_chevauchent is this test with the cosines worked out for the one pair.
+// placed_boxes_overlap is this test with the cosines worked out for the one pair.
 
 #include <algorithm>
 #include <cmath>
@@ -12,51 +12,51 @@
 
 namespace kestrel::collision {
 
-inline double produit(const Vecteur3D& a, const Vecteur3D& b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
-inline double plus_grande_coordonnee(const Vecteur3D& a) {
+inline double dot_product(const Vecteur3D& a, const Vecteur3D& b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
+inline double max_abs_coordinate(const Vecteur3D& a) {
     return std::max({std::fabs(a.X), std::fabs(a.Y), std::fabs(a.Z)});
 }
 
 // Axes whose cosine exceeds this are taken as parallel: the nine edge products are then skipped
 // (their cross products are too short to be trusted) and the boxes overlap when no face axis
 // separates them.
-inline constexpr double kCosinusParallele = 0.9999999;
+inline constexpr double kParallelCosine = 0.9999999;
 
 // The axes of two solids' boxes set against each other: R[i][j] = ai·bj, its absolute values, and
 // whether two of the axes are nearly parallel.
-struct Axes_Croises {
+struct RelativeAxes {
     const Vecteur3D* a = nullptr;  // the first solid's three unit axes
     double R[3][3]{};
     double AbsR[3][3]{};
-    bool paralleles = false;
+    bool parallel = false;
 };
 
-inline void croiser_axes(const Vecteur3D* a, const Vecteur3D* b, Axes_Croises& x) {
+inline void relate_axes(const Vecteur3D* a, const Vecteur3D* b, RelativeAxes& x) {
     x.a = a;
-    x.paralleles = false;
+    x.parallel = false;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
-            x.R[i][j] = produit(a[i], b[j]);
+            x.R[i][j] = dot_product(a[i], b[j]);
             x.AbsR[i][j] = std::fabs(x.R[i][j]);
-            if (x.AbsR[i][j] > kCosinusParallele) x.paralleles = true;
+            if (x.AbsR[i][j] > kParallelCosine) x.parallel = true;
         }
 }
 
 // The rounding allowance of the test of two boxes: the magnitudes of both centres and the largest
 // half extent.
-inline double grandeur_boites(const Vecteur3D& ca, const double* ea, const Vecteur3D& cb, const double* eb) {
-    return std::max(plus_grande_coordonnee(ca), plus_grande_coordonnee(cb)) +
+inline double boxes_magnitude(const Vecteur3D& ca, const double* ea, const Vecteur3D& cb, const double* eb) {
+    return std::max(max_abs_coordinate(ca), max_abs_coordinate(cb)) +
            std::max({ea[0], ea[1], ea[2], eb[0], eb[1], eb[2]});
 }
 
 // Whether box A (centre ca, the first solid's axes, half extents ea) and box B (centre cb, the
 // second solid's axes, half extents eb) overlap, touching within `tol` counting as overlapping.
-inline bool boites_se_chevauchent(const Axes_Croises& x, const Vecteur3D& ca, const double* ea, const Vecteur3D& cb,
+inline bool boxes_overlap(const RelativeAxes& x, const Vecteur3D& ca, const double* ea, const Vecteur3D& cb,
                                   const double* eb, double tol) {
     const double(&R)[3][3] = x.R;
     const double(&AbsR)[3][3] = x.AbsR;
     const Vecteur3D d = cb - ca;
-    const double t[3] = {produit(d, x.a[0]), produit(d, x.a[1]), produit(d, x.a[2])};
+    const double t[3] = {dot_product(d, x.a[0]), dot_product(d, x.a[1]), dot_product(d, x.a[2])};
 
     // A's face axes, then B's.
     for (int i = 0; i < 3; ++i)
@@ -67,7 +67,7 @@ inline bool boites_se_chevauchent(const Axes_Croises& x, const Vecteur3D& ca, co
     }
 
     // Nearly parallel axes: the face axes settle it.
-    if (x.paralleles) return true;
+    if (x.parallel) return true;
 
     // The nine products ai × bj.
     for (int i = 0; i < 3; ++i) {
@@ -84,12 +84,12 @@ inline bool boites_se_chevauchent(const Axes_Croises& x, const Vecteur3D& ca, co
 
 // Whether one of the six face axes separates the two boxes by more than `marge`: a quick
 // rejection, weaker than the full test.
-inline bool faces_separent(const Axes_Croises& x, const Vecteur3D& ca, const double* ea, const Vecteur3D& cb,
+inline bool faces_separate(const RelativeAxes& x, const Vecteur3D& ca, const double* ea, const Vecteur3D& cb,
                            const double* eb, double marge) {
     const double(&R)[3][3] = x.R;
     const double(&AbsR)[3][3] = x.AbsR;
     const Vecteur3D d = cb - ca;
-    const double t[3] = {produit(d, x.a[0]), produit(d, x.a[1]), produit(d, x.a[2])};
+    const double t[3] = {dot_product(d, x.a[0]), dot_product(d, x.a[1]), dot_product(d, x.a[2])};
     for (int i = 0; i < 3; ++i)
         if (std::fabs(t[i]) > ea[i] + eb[0] * AbsR[i][0] + eb[1] * AbsR[i][1] + eb[2] * AbsR[i][2] + marge) return true;
     for (int j = 0; j < 3; ++j) {

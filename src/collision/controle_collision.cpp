@@ -29,7 +29,7 @@ constexpr int kTypeTouchProbe = 16;
 // The index of the last element the test reaches.
 int dernier_element(const Definition_Machine& m) {
     const int n = std::min<int>(m.Element, static_cast<int>(m.Elements.size()) - 1);
-    return std::min(n, kElementMaxi);
+    return std::min(n, kMaxElement);
 }
 
 // A hierarchy the walk can use: a root with children (a mesh without facets has none and never
@@ -48,7 +48,7 @@ int nombre_fils(const Boite_Decomposition& b) {
 bool boite_dans(const Boite_Decomposition& parent, const Boite_Decomposition& enfant) {
     const double ecart[3] = {enfant.Centre.X - parent.Centre.X, enfant.Centre.Y - parent.Centre.Y,
                              enfant.Centre.Z - parent.Centre.Z};
-    const double marge = 1e-12 * (collision::plus_grande_coordonnee(parent.Centre) +
+    const double marge = 1e-12 * (collision::max_abs_coordinate(parent.Centre) +
                                   std::max({parent.DemiTailles[0], parent.DemiTailles[1], parent.DemiTailles[2]}));
     for (int k = 0; k < 3; ++k)
         if (!(std::fabs(ecart[k]) + enfant.DemiTailles[k] <= parent.DemiTailles[k] + marge)) return false;
@@ -70,57 +70,57 @@ bool hierarchie_emboitee(const Boites& b) {
 
 // Lays out where each leaf's placed facets go: after a layout, or when a hierarchy was rebuilt in
 // place with other facet counts. Forgets every placed facet.
-void disposer_facettes(Solide_Collision& s, const Boites& b, Etat_Collision& etat) {
-    s.Marque_Facettes.assign(b.size(), 0);
-    s.Debut_Facettes.assign(b.size() + 1, 0);
+void disposer_facettes(CollisionSolid& s, const Boites& b, CollisionState& etat) {
+    s.facet_marks.assign(b.size(), 0);
+    s.facet_starts.assign(b.size() + 1, 0);
     std::size_t total = 0, plus_grand = 0;
     for (std::size_t i = 0; i < b.size(); ++i) {
-        s.Debut_Facettes[i] = total;
+        s.facet_starts[i] = total;
         total += b[i].Facettes.size();
         plus_grand = std::max(plus_grand, b[i].Facettes.size());
     }
-    s.Debut_Facettes[b.size()] = total;
+    s.facet_starts[b.size()] = total;
     s.Facettes_Placees.resize(total);
-    if (etat.Facettes_Retenues.capacity() < plus_grand) etat.Facettes_Retenues.reserve(plus_grand);
+    if (etat.kept_facets.capacity() < plus_grand) etat.kept_facets.reserve(plus_grand);
 }
 
 // Lays out the buffers of a solid for its hierarchy: only when the hierarchy changed size or
 // place (the one allocation of the walk).
-void disposer(Solide_Collision& s, const Boites& b, Etat_Collision& etat) {
-    if (s.Source == &b && s.Nb_Source == b.size() && s.Debut_Facettes.size() == b.size() + 1) return;
-    s.Source = &b;
-    s.Nb_Source = b.size();
-    s.Boites_Placees.assign(b.size(), {});
-    s.Marque_Boite.assign(b.size(), 0);
-    s.Emboitee = hierarchie_emboitee(b);
+void disposer(CollisionSolid& s, const Boites& b, CollisionState& etat) {
+    if (s.source == &b && s.source_size == b.size() && s.facet_starts.size() == b.size() + 1) return;
+    s.source = &b;
+    s.source_size = b.size();
+    s.placed_boxes.assign(b.size(), {});
+    s.box_marks.assign(b.size(), 0);
+    s.nested = hierarchie_emboitee(b);
     disposer_facettes(s, b, etat);
-    s.Generation = 1;
+    s.generation = 1;
 }
 
 // A new placement for the solid: every box and leaf is placed again on first use.
-void nouvelle_generation(Solide_Collision& s, const Matrice4x4& placement) {
-    if (++s.Generation == 0) {
-        std::fill(s.Marque_Boite.begin(), s.Marque_Boite.end(), 0u);
-        std::fill(s.Marque_Facettes.begin(), s.Marque_Facettes.end(), 0u);
-        s.Generation = 1;
+void nouvelle_generation(CollisionSolid& s, const Matrice4x4& placement) {
+    if (++s.generation == 0) {
+        std::fill(s.box_marks.begin(), s.box_marks.end(), 0u);
+        std::fill(s.facet_marks.begin(), s.facet_marks.end(), 0u);
+        s.generation = 1;
     }
-    s.Placement = placement_collision(placement);
+    s.placement = collision_placement(placement);
 }
 
 // The solid of an element (or the tool) ready for this test: laid out, and placed once per test.
-Solide_Collision& solide_pour_test(Etat_Collision& etat, Solide_Collision& s, const Boites& b,
+CollisionSolid& solide_pour_test(CollisionState& etat, CollisionSolid& s, const Boites& b,
                                    const Matrice4x4& placement) {
     disposer(s, b, etat);
-    if (s.Appel != etat.Appel) {
-        s.Appel = etat.Appel;
+    if (s.call_number != etat.call_count) {
+        s.call_number = etat.call_count;
         nouvelle_generation(s, placement);
     }
     return s;
 }
 
-Facette placer_facette(const Placement_Collision& p, const Facette& f) {
-    return {transform_point(p.Rotation, p.Translation, f.P1), transform_point(p.Rotation, p.Translation, f.P2),
-            transform_point(p.Rotation, p.Translation, f.P3)};
+Facette placer_facette(const CollisionPlacement& p, const Facette& f) {
+    return {transform_point(p.rotation, p.translation, f.P1), transform_point(p.rotation, p.translation, f.P2),
+            transform_point(p.rotation, p.translation, f.P3)};
 }
 
 // A placed box as the facet filters use it: the projections of its centre on its axes, and its
@@ -140,7 +140,7 @@ Boite_Filtre boite_filtre(const Vecteur3D& centre, const Vecteur3D* axes, const 
         b.centre[k] = dot3(centre, axes[k]);
         b.rayon[k] = demi[k] + tol;
     }
-    b.plus_grand_centre = collision::plus_grande_coordonnee(centre);
+    b.plus_grand_centre = collision::max_abs_coordinate(centre);
     b.plus_grand_demi = std::max({demi[0], demi[1], demi[2]});
     return b;
 }
@@ -160,13 +160,13 @@ inline bool facette_atteint_boite(const Facette& f, const Boite_Filtre& x) {
 // Whether a group of facets (a box around them) lies wholly beyond a placed box on one of the
 // box's axes, by more than rounding: then none of its facets reaches the box (facette_atteint_boite
 // with the same allowance would say so for each of them).
-inline bool groupe_hors_boite(const Groupe_Facettes& g, const Boite_Filtre& x) {
-    const double marge = 1e-9 * (collision::plus_grande_coordonnee(g.Centre) + collision::plus_grande_coordonnee(g.Demi) +
+inline bool groupe_hors_boite(const FacetGroup& g, const Boite_Filtre& x) {
+    const double marge = 1e-9 * (collision::max_abs_coordinate(g.Centre) + collision::max_abs_coordinate(g.half_extent) +
                                  x.plus_grand_centre + x.plus_grand_demi);
     for (int k = 0; k < 3; ++k) {
         const Vecteur3D& axe = x.axes[k];
         const double s = dot3(g.Centre, axe) - x.centre[k];
-        const double rayon = g.Demi.X * std::fabs(axe.X) + g.Demi.Y * std::fabs(axe.Y) + g.Demi.Z * std::fabs(axe.Z);
+        const double rayon = g.half_extent.X * std::fabs(axe.X) + g.half_extent.Y * std::fabs(axe.Y) + g.half_extent.Z * std::fabs(axe.Z);
         const double r = x.rayon[k] + marge;
         if (s - rayon > r || s + rayon < -r) return true;
     }
@@ -198,12 +198,12 @@ struct Vue_Facettes {
     std::size_t nombre = 0;
 };
 
-// The groups of a workpiece leaf's facets: group m holds facets kFacettesParGroupe·m onwards,
-// super-group s groups kGroupesParSuperGroupe·s onwards.
+// The groups of a workpiece leaf's facets: group m holds facets kFacetsPerGroup·m onwards,
+// super-group s groups kGroupsPerSuperGroup·s onwards.
 struct Vue_Groupes {
-    const Groupe_Facettes* groupes = nullptr;
+    const FacetGroup* groupes = nullptr;
     std::size_t nb_groupes = 0;
-    const Groupe_Facettes* super_groupes = nullptr;
+    const FacetGroup* super_groupes = nullptr;
     std::size_t nb_super_groupes = 0;
 };
 
@@ -211,55 +211,55 @@ struct Vue_Groupes {
 class Cote_Piece {
 public:
     // The plain walk reads the copy's own boxes, the other the packed ones.
-    explicit Cote_Piece(Etat_Collision& etat)
-        : etat_(etat), boites_(etat.Piece_Collision.Boites), noeuds_(etat.Noeuds_Prets && !etat.Descente_Simple) {}
+    explicit Cote_Piece(CollisionState& etat)
+        : etat_(etat), boites_(etat.Piece_Collision.Boites), noeuds_(etat.nodes_ready && !etat.simple_descent) {}
 
     const Boites& source() const { return boites_; }
-    const Placement_Collision& placement() const { return etat_.Placement_Piece; }
+    const CollisionPlacement& placement() const { return etat_.workpiece_placement; }
 
     // The children of box i (the packed boxes when they are ready, the copy's otherwise).
     int nb_fils(std::int32_t i) const {
-        if (noeuds_) return etat_.Noeuds_Piece[static_cast<std::size_t>(i)].Nb_Fils;
+        if (noeuds_) return etat_.workpiece_nodes[static_cast<std::size_t>(i)].child_count;
         return nombre_fils(boites_[static_cast<std::size_t>(i)]);
     }
     std::int32_t fils(std::int32_t i, int x) const {
-        if (noeuds_) return etat_.Noeuds_Piece[static_cast<std::size_t>(i)].Premier_Fils + x;
+        if (noeuds_) return etat_.workpiece_nodes[static_cast<std::size_t>(i)].first_child + x;
         return boites_[static_cast<std::size_t>(i)].Fils[static_cast<std::size_t>(x)];
     }
     bool feuille(std::int32_t i) const {
-        if (noeuds_) return etat_.Noeuds_Piece[static_cast<std::size_t>(i)].Feuille;
+        if (noeuds_) return etat_.workpiece_nodes[static_cast<std::size_t>(i)].leaf;
         return boites_[static_cast<std::size_t>(i)].NbFils == 0;
     }
     bool avec_facettes(std::int32_t i) const {
-        if (noeuds_) return etat_.Noeuds_Piece[static_cast<std::size_t>(i)].Avec_Facettes;
+        if (noeuds_) return etat_.workpiece_nodes[static_cast<std::size_t>(i)].has_facets;
         return !boites_[static_cast<std::size_t>(i)].Facettes.empty();
     }
     // Whether every child of box i lies within it (packed children are all inside the array).
     bool fils_dans(std::int32_t i) const {
-        if (noeuds_) return etat_.Piece_Emboitee || etat_.Noeuds_Piece[static_cast<std::size_t>(i)].Nb_Fils == 0;
-        return fils_dans_boite(boites_, boites_[static_cast<std::size_t>(i)], etat_.Piece_Emboitee);
+        if (noeuds_) return etat_.workpiece_nested || etat_.workpiece_nodes[static_cast<std::size_t>(i)].child_count == 0;
+        return fils_dans_boite(boites_, boites_[static_cast<std::size_t>(i)], etat_.workpiece_nested);
     }
 
     bool groupes(std::int32_t i, Vue_Groupes& g) const {
         const auto k = static_cast<std::size_t>(i);
-        if (!etat_.Groupes_Prets || k + 1 >= etat_.Premier_Groupe_Piece.size()) return false;
-        const auto g0 = static_cast<std::size_t>(etat_.Premier_Groupe_Piece[k]);
-        const auto s0 = static_cast<std::size_t>(etat_.Premier_Super_Groupe_Piece[k]);
-        g.groupes = etat_.Groupes_Piece.data() + g0;
-        g.nb_groupes = static_cast<std::size_t>(etat_.Premier_Groupe_Piece[k + 1]) - g0;
-        g.super_groupes = etat_.Super_Groupes_Piece.data() + s0;
-        g.nb_super_groupes = static_cast<std::size_t>(etat_.Premier_Super_Groupe_Piece[k + 1]) - s0;
+        if (!etat_.groups_ready || k + 1 >= etat_.workpiece_first_group.size()) return false;
+        const auto g0 = static_cast<std::size_t>(etat_.workpiece_first_group[k]);
+        const auto s0 = static_cast<std::size_t>(etat_.workpiece_first_super_group[k]);
+        g.groupes = etat_.workpiece_groups.data() + g0;
+        g.nb_groupes = static_cast<std::size_t>(etat_.workpiece_first_group[k + 1]) - g0;
+        g.super_groupes = etat_.workpiece_super_groups.data() + s0;
+        g.nb_super_groupes = static_cast<std::size_t>(etat_.workpiece_first_super_group[k + 1]) - s0;
         return true;
     }
 
     Vue_Boite boite(std::int32_t i) {
         if (noeuds_) {
-            const Noeud_Piece& n = etat_.Noeuds_Piece[static_cast<std::size_t>(i)];
-            return {&n.Centre, etat_.Placement_Piece.Axes, n.Demi};
+            const WorkpieceNode& n = etat_.workpiece_nodes[static_cast<std::size_t>(i)];
+            return {&n.Centre, etat_.workpiece_placement.Axes, n.half_extent};
         }
         Boite_Decomposition& b = boites_[static_cast<std::size_t>(i)];
         if (!b.Boite_Placee) {
-            const Boite_Monde w = placer_boite(etat_.Placement_Piece, b);
+            const WorldBox w = place_box(etat_.workpiece_placement, b);
             b.Centre = w.Centre;
             for (int k = 0; k < 3; ++k) {
                 b.Axes[k] = w.Axes[k];
@@ -273,14 +273,14 @@ public:
     Vue_Facettes facettes(std::int32_t i) {
         Boite_Decomposition& b = boites_[static_cast<std::size_t>(i)];
         if (!b.Facettes_Placees) {
-            for (Facette& f : b.Facettes) f = placer_facette(etat_.Placement_Piece, f);
+            for (Facette& f : b.Facettes) f = placer_facette(etat_.workpiece_placement, f);
             b.Facettes_Placees = true;
         }
         return {b.Facettes.data(), b.Facettes.size()};
     }
 
 private:
-    Etat_Collision& etat_;
+    CollisionState& etat_;
     Boites& boites_;
     bool noeuds_;
 };
@@ -289,10 +289,10 @@ private:
 // the solid's buffers, stamped with the generation that placed them.
 class Cote_Solide {
 public:
-    Cote_Solide(Etat_Collision& etat, Solide_Collision& s) : etat_(etat), s_(s), boites_(*s.Source) {}
+    Cote_Solide(CollisionState& etat, CollisionSolid& s) : etat_(etat), s_(s), boites_(*s.source) {}
 
     const Boites& source() const { return boites_; }
-    const Placement_Collision& placement() const { return s_.Placement; }
+    const CollisionPlacement& placement() const { return s_.placement; }
     bool groupes(std::int32_t, Vue_Groupes&) const { return false; }
 
     int nb_fils(std::int32_t i) const { return nombre_fils(boites_[static_cast<std::size_t>(i)]); }
@@ -302,23 +302,23 @@ public:
     bool feuille(std::int32_t i) const { return boites_[static_cast<std::size_t>(i)].NbFils == 0; }
     bool avec_facettes(std::int32_t i) const { return !boites_[static_cast<std::size_t>(i)].Facettes.empty(); }
     bool fils_dans(std::int32_t i) const {
-        return fils_dans_boite(boites_, boites_[static_cast<std::size_t>(i)], s_.Emboitee);
+        return fils_dans_boite(boites_, boites_[static_cast<std::size_t>(i)], s_.nested);
     }
 
     Vue_Boite boite(std::int32_t i) {
         const auto k = static_cast<std::size_t>(i);
-        Boite_Monde& w = s_.Boites_Placees[k];
-        if (s_.Marque_Boite[k] != s_.Generation) {
-            // As placer_boite, less the axes: every box has the placement's.
+        WorldBox& w = s_.placed_boxes[k];
+        if (s_.box_marks[k] != s_.generation) {
+            // As place_box, less the axes: every box has the placement's.
             const Boite_Decomposition& b = boites_[k];
-            const Placement_Collision& p = s_.Placement;
-            w.Centre = transform_point(p.Rotation, p.Translation, b.Centre);
+            const CollisionPlacement& p = s_.placement;
+            w.Centre = transform_point(p.rotation, p.translation, b.Centre);
             for (int j = 0; j < 3; ++j)
-                w.DemiTailles[j] = b.DemiTailles[0] * p.Etalement[0][j] + b.DemiTailles[1] * p.Etalement[1][j] +
-                                   b.DemiTailles[2] * p.Etalement[2][j];
-            s_.Marque_Boite[k] = s_.Generation;
+                w.DemiTailles[j] = b.DemiTailles[0] * p.spread[0][j] + b.DemiTailles[1] * p.spread[1][j] +
+                                   b.DemiTailles[2] * p.spread[2][j];
+            s_.box_marks[k] = s_.generation;
         }
-        return {&w.Centre, s_.Placement.Axes, w.DemiTailles};
+        return {&w.Centre, s_.placement.Axes, w.DemiTailles};
     }
 
     Vue_Facettes facettes(std::int32_t i) {
@@ -326,23 +326,23 @@ public:
         const std::vector<Facette>& source = boites_[k].Facettes;
         // A hierarchy rebuilt in place with other facet counts: lay the facets out again (the
         // placed boxes stay where they are).
-        if (s_.Debut_Facettes[k + 1] - s_.Debut_Facettes[k] != source.size()) disposer_facettes(s_, boites_, etat_);
-        Facette* places = s_.Facettes_Placees.data() + s_.Debut_Facettes[k];
-        if (s_.Marque_Facettes[k] != s_.Generation) {
-            for (std::size_t n = 0; n < source.size(); ++n) places[n] = placer_facette(s_.Placement, source[n]);
-            s_.Marque_Facettes[k] = s_.Generation;
+        if (s_.facet_starts[k + 1] - s_.facet_starts[k] != source.size()) disposer_facettes(s_, boites_, etat_);
+        Facette* places = s_.Facettes_Placees.data() + s_.facet_starts[k];
+        if (s_.facet_marks[k] != s_.generation) {
+            for (std::size_t n = 0; n < source.size(); ++n) places[n] = placer_facette(s_.placement, source[n]);
+            s_.facet_marks[k] = s_.generation;
         }
         return {places, source.size()};
     }
 
 private:
-    Etat_Collision& etat_;
-    Solide_Collision& s_;
+    CollisionState& etat_;
+    CollisionSolid& s_;
     const Boites& boites_;
 };
 
 bool chevauchent(const Vue_Boite& a, const Vue_Boite& b) {
-    return boites_placees_se_chevauchent(*a.centre, a.axes, a.demi, *b.centre, b.axes, b.demi);
+    return placed_boxes_overlap(*a.centre, a.axes, a.demi, *b.centre, b.axes, b.demi);
 }
 
 // ---- the walk -----------------------------------------------------------------------------------
@@ -355,12 +355,12 @@ bool chevauchent(const Vue_Boite& a, const Vue_Boite& b) {
 template <class Exterieur, class Interieur>
 class Descente {
 public:
-    Descente(Etat_Collision& etat, Exterieur& a, Interieur& b, bool enregistrer)
+    Descente(CollisionState& etat, Exterieur& a, Interieur& b, bool enregistrer)
         : etat_(etat), a_(a), b_(b), enregistrer_(enregistrer) {
         // Every placed box of a solid has the placement's axes: the cosines between the two
         // solids' axes serve every pair of boxes.
-        axes_communs_ = !etat_.Descente_Simple && !a_.placement().Nulle && !b_.placement().Nulle;
-        if (axes_communs_) collision::croiser_axes(a_.placement().Axes, b_.placement().Axes, axes_);
+        axes_communs_ = !etat_.simple_descent && !a_.placement().degenerate && !b_.placement().degenerate;
+        if (axes_communs_) collision::relate_axes(a_.placement().Axes, b_.placement().Axes, axes_);
     }
 
     // The children of box ia against the children of box ib, in the order of the children of ia
@@ -430,13 +430,13 @@ public:
         const Vue_Facettes fi = a_.facettes(i);
         const Vue_Facettes fj = b_.facettes(j);
         const Vue_Boite bi = a_.boite(i), bj = b_.boite(j);
-        const double tol = kToleranceBoites * (grandeur(bi) + grandeur(bj));
+        const double tol = kBoxTolerance * (grandeur(bi) + grandeur(bj));
 
         const Boite_Filtre filtre_i = boite_filtre(*bi.centre, bi.axes, bi.demi, tol);
         const Boite_Filtre filtre_j = boite_filtre(*bj.centre, bj.axes, bj.demi, tol);
 
         // The facets of j that reach box i, worked out when a facet of i first reaches box j.
-        std::vector<std::int32_t>& retenues = etat_.Facettes_Retenues;
+        std::vector<std::int32_t>& retenues = etat_.kept_facets;
         bool retenues_faites = false;
         const auto rencontre = [&](const Facette& f) {
             if (!facette_atteint_boite(f, filtre_j)) return false;
@@ -452,14 +452,14 @@ public:
         };
 
         Vue_Groupes g;
-        if (!etat_.Descente_Simple && a_.groupes(i, g) && g.nb_groupes == (fi.nombre + kFacettesParGroupe - 1) / kFacettesParGroupe) {
+        if (!etat_.simple_descent && a_.groupes(i, g) && g.nb_groupes == (fi.nombre + kFacetsPerGroup - 1) / kFacetsPerGroup) {
             for (std::size_t sg = 0; sg < g.nb_super_groupes; ++sg) {
                 if (groupe_hors_boite(g.super_groupes[sg], filtre_j)) continue;
-                const std::size_t g_fin = std::min(g.nb_groupes, (sg + 1) * kGroupesParSuperGroupe);
-                for (std::size_t m = sg * kGroupesParSuperGroupe; m < g_fin; ++m) {
+                const std::size_t g_fin = std::min(g.nb_groupes, (sg + 1) * kGroupsPerSuperGroup);
+                for (std::size_t m = sg * kGroupsPerSuperGroup; m < g_fin; ++m) {
                     if (g.nb_groupes > 1 && groupe_hors_boite(g.groupes[m], filtre_j)) continue;
-                    const std::size_t f_fin = std::min(fi.nombre, (m + 1) * kFacettesParGroupe);
-                    for (std::size_t n = m * kFacettesParGroupe; n < f_fin; ++n)
+                    const std::size_t f_fin = std::min(fi.nombre, (m + 1) * kFacetsPerGroup);
+                    for (std::size_t n = m * kFacetsPerGroup; n < f_fin; ++n)
                         if (rencontre(fi.debut[n])) return true;
                 }
             }
@@ -481,35 +481,35 @@ private:
     // worked out once when the two solids' axes allow it.
     bool chevauchent_(const Vue_Boite& x, const Vue_Boite& y) const {
         if (!axes_communs_) return chevauchent(x, y);
-        const double tol = kToleranceBoites * collision::grandeur_boites(*x.centre, x.demi, *y.centre, y.demi);
+        const double tol = kBoxTolerance * collision::boxes_magnitude(*x.centre, x.demi, *y.centre, y.demi);
         if (!std::isfinite(tol)) return false;
-        return collision::boites_se_chevauchent(axes_, *x.centre, x.demi, *y.centre, y.demi, tol);
+        return collision::boxes_overlap(axes_, *x.centre, x.demi, *y.centre, y.demi, tol);
     }
 
     // Whether a face axis sets box x of a and box y of b apart by far more than the box test's
     // allowance, so that no box within x meets a box within y (nor x one within y).
     bool separees(const Vue_Boite& x, const Vue_Boite& y) const {
-        const double marge = 1e-8 * collision::grandeur_boites(*x.centre, x.demi, *y.centre, y.demi);
+        const double marge = 1e-8 * collision::boxes_magnitude(*x.centre, x.demi, *y.centre, y.demi);
         if (!std::isfinite(marge)) return false;
-        return collision::faces_separent(axes_, *x.centre, x.demi, *y.centre, y.demi, marge);
+        return collision::faces_separate(axes_, *x.centre, x.demi, *y.centre, y.demi, marge);
     }
 
-    Etat_Collision& etat_;
+    CollisionState& etat_;
     Exterieur& a_;
     Interieur& b_;
     bool enregistrer_;
     bool axes_communs_ = false;
-    collision::Axes_Croises axes_;
+    collision::RelativeAxes axes_;
 };
 
 // A prepared workpiece that can be tested.
-bool piece_testable(const Etat_Collision& etat) {
-    return etat.Piece_Preparee && !etat.Placement_Piece.Nulle && hierarchie_utilisable(etat.Piece_Collision.Boites);
+bool piece_testable(const CollisionState& etat) {
+    return etat.workpiece_prepared && !etat.workpiece_placement.degenerate && hierarchie_utilisable(etat.Piece_Collision.Boites);
 }
 
 // A solid against the workpiece: the roots, then the descent with the workpiece outside. Records
 // the leaves of the contact.
-bool contre_piece(Etat_Collision& etat, Solide_Collision& s, bool boites_suffisent) {
+bool contre_piece(CollisionState& etat, CollisionSolid& s, bool boites_suffisent) {
     Cote_Piece piece(etat);
     Cote_Solide autre(etat, s);
     if (!chevauchent(piece.boite(0), autre.boite(0))) return false;
@@ -519,15 +519,15 @@ bool contre_piece(Etat_Collision& etat, Solide_Collision& s, bool boites_suffise
 }
 
 // One buffer per element the test reaches; sized before any is handed out (a resize moves them).
-void dimensionner_elements(Etat_Collision& etat, const Definition_Machine& m) {
+void dimensionner_elements(CollisionState& etat, const Definition_Machine& m) {
     const std::size_t n = static_cast<std::size_t>(dernier_element(m) + 1);
-    if (etat.Elements_Places.size() < n) etat.Elements_Places.resize(n);
+    if (etat.placed_elements.size() < n) etat.placed_elements.resize(n);
 }
 
 // The solid of element e for this test (e within dimensionner_elements' range).
-Solide_Collision& solide_element(Etat_Collision& etat, Definition_Machine& m, int e) {
+CollisionSolid& solide_element(CollisionState& etat, Definition_Machine& m, int e) {
     const Element_Machine& el = m.Elements[static_cast<std::size_t>(e)];
-    return solide_pour_test(etat, etat.Elements_Places[static_cast<std::size_t>(e)], el.Boites, el.Placement);
+    return solide_pour_test(etat, etat.placed_elements[static_cast<std::size_t>(e)], el.Boites, el.Placement);
 }
 
 bool element_testable(const Definition_Machine& m, int e) {
@@ -535,17 +535,17 @@ bool element_testable(const Definition_Machine& m, int e) {
 }
 
 // Marks a solid red: an element index, or the workpiece for N + 1.
-void marquer_rouge(Etat_Collision& etat, int solide, int piece) {
+void marquer_rouge(CollisionState& etat, int solide, int piece) {
     if (solide == piece) {
-        etat.Piece_Rouge = true;
-    } else if (solide >= 0 && solide <= kElementMaxi) {
-        etat.Element_Rouge[static_cast<std::size_t>(solide)] = true;
+        etat.workpiece_red = true;
+    } else if (solide >= 0 && solide <= kMaxElement) {
+        etat.element_red[static_cast<std::size_t>(solide)] = true;
     }
 }
 
 // The first collision since the last Effacer_Collision is recorded and its solids turn red.
-void signaler(Context& ctx, Etat_Collision& etat, int premier, int second, int piece) {
-    if (etat.Paire_Collision.Trouvee) return;
+void signaler(Context& ctx, CollisionState& etat, int premier, int second, int piece) {
+    if (etat.Paire_Collision.found) return;
     etat.Paire_Collision = {1, static_cast<std::int16_t>(premier), static_cast<std::int16_t>(second)};
     marquer_rouge(etat, premier, piece);
     marquer_rouge(etat, second, piece);
@@ -564,7 +564,7 @@ Mandrin trouver_mandrin(const Definition_Machine& m) {
     Mandrin r;
     const int dernier = dernier_element(m);
     for (int i = 0; i <= dernier; ++i) {
-        if (m.Elements[static_cast<std::size_t>(i)].Type_axe != kAxeMandrin) continue;
+        if (m.Elements[static_cast<std::size_t>(i)].Type_axe != kAxisChuck) continue;
         r.mandrin = i;
         const int mors = m.Elements[static_cast<std::size_t>(i)].ElementAssocie;
         if (mors > 0 && mors <= dernier) r.premier_mors = mors;
@@ -574,12 +574,12 @@ Mandrin trouver_mandrin(const Definition_Machine& m) {
 }
 
 // The first jaw against the workpiece at the current placements, facets at every depth.
-Mors mors_contre_piece(Etat_Collision& etat, Definition_Machine& m, int mors) {
+Mors mors_contre_piece(CollisionState& etat, Definition_Machine& m, int mors) {
     if (!element_testable(m, mors)) return Mors::Erreur;
     if (!piece_testable(etat)) return Mors::Libre;
-    ++etat.Appel;
+    ++etat.call_count;
     dimensionner_elements(etat, m);
-    Solide_Collision& s = solide_element(etat, m, mors);
+    CollisionSolid& s = solide_element(etat, m, mors);
     return contre_piece(etat, s, false) ? Mors::Contact : Mors::Libre;
 }
 
@@ -598,14 +598,14 @@ double cle_facette(const Facette& f, int k) {
     return std::isnan(v) ? std::numeric_limits<double>::infinity() : v;
 }
 
-// Orders facets [debut, fin) so that each run of kFacettesParGroupe, and each run of
-// kGroupesParSuperGroupe such runs, holds facets close together: halves along the widest spread
+// Orders facets [debut, fin) so that each run of kFacetsPerGroup, and each run of
+// kGroupsPerSuperGroup such runs, holds facets close together: halves along the widest spread
 // of their centres, cut at a multiple of the run length.
 void ordonner_facettes(std::vector<Facette>& f, std::size_t debut, std::size_t fin) {
     const std::size_t n = fin - debut;
-    if (n <= kFacettesParGroupe) return;
+    if (n <= kFacetsPerGroup) return;
     const std::size_t morceau =
-        n > kFacettesParGroupe * kGroupesParSuperGroupe ? kFacettesParGroupe * kGroupesParSuperGroupe : kFacettesParGroupe;
+        n > kFacetsPerGroup * kGroupsPerSuperGroup ? kFacetsPerGroup * kGroupsPerSuperGroup : kFacetsPerGroup;
     double mini[3] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
                       std::numeric_limits<double>::infinity()};
     double maxi[3] = {-mini[0], -mini[1], -mini[2]};
@@ -642,11 +642,11 @@ struct Etendue {
             maxi[k] = std::max(maxi[k], c[k]);
         }
     }
-    void ajouter(const Groupe_Facettes& g) {
-        ajouter(g.Centre - g.Demi);
-        ajouter(g.Centre + g.Demi);
+    void ajouter(const FacetGroup& g) {
+        ajouter(g.Centre - g.half_extent);
+        ajouter(g.Centre + g.half_extent);
     }
-    Groupe_Facettes groupe() const {
+    FacetGroup groupe() const {
         if (non_fini) {
             const double nan = std::numeric_limits<double>::quiet_NaN();
             return {{nan, nan, nan}, {nan, nan, nan}};
@@ -658,52 +658,52 @@ struct Etendue {
 
 // Places the facets of every box of the workpiece's copy, orders each leaf's facets and puts a
 // box around each group and super-group of them.
-void grouper_facettes_piece(Etat_Collision& etat) {
+void grouper_facettes_piece(CollisionState& etat) {
     Boites& boites = etat.Piece_Collision.Boites;
-    etat.Groupes_Piece.clear();
-    etat.Super_Groupes_Piece.clear();
-    etat.Premier_Groupe_Piece.assign(boites.size() + 1, 0);
-    etat.Premier_Super_Groupe_Piece.assign(boites.size() + 1, 0);
+    etat.workpiece_groups.clear();
+    etat.workpiece_super_groups.clear();
+    etat.workpiece_first_group.assign(boites.size() + 1, 0);
+    etat.workpiece_first_super_group.assign(boites.size() + 1, 0);
     for (std::size_t i = 0; i < boites.size(); ++i) {
-        etat.Premier_Groupe_Piece[i] = static_cast<std::int32_t>(etat.Groupes_Piece.size());
-        etat.Premier_Super_Groupe_Piece[i] = static_cast<std::int32_t>(etat.Super_Groupes_Piece.size());
+        etat.workpiece_first_group[i] = static_cast<std::int32_t>(etat.workpiece_groups.size());
+        etat.workpiece_first_super_group[i] = static_cast<std::int32_t>(etat.workpiece_super_groups.size());
         Boite_Decomposition& b = boites[i];
         if (!b.Facettes_Placees) {
-            for (Facette& f : b.Facettes) f = placer_facette(etat.Placement_Piece, f);
+            for (Facette& f : b.Facettes) f = placer_facette(etat.workpiece_placement, f);
             b.Facettes_Placees = true;
         }
         ordonner_facettes(b.Facettes, 0, b.Facettes.size());
-        const std::size_t premier = etat.Groupes_Piece.size();
-        for (std::size_t d = 0; d < b.Facettes.size(); d += kFacettesParGroupe) {
+        const std::size_t premier = etat.workpiece_groups.size();
+        for (std::size_t d = 0; d < b.Facettes.size(); d += kFacetsPerGroup) {
             Etendue e;
-            for (std::size_t n = d; n < std::min(b.Facettes.size(), d + kFacettesParGroupe); ++n) {
+            for (std::size_t n = d; n < std::min(b.Facettes.size(), d + kFacetsPerGroup); ++n) {
                 e.ajouter(b.Facettes[n].P1);
                 e.ajouter(b.Facettes[n].P2);
                 e.ajouter(b.Facettes[n].P3);
             }
-            etat.Groupes_Piece.push_back(e.groupe());
+            etat.workpiece_groups.push_back(e.groupe());
         }
-        const std::size_t fin = etat.Groupes_Piece.size();
-        for (std::size_t d = premier; d < fin; d += kGroupesParSuperGroupe) {
+        const std::size_t fin = etat.workpiece_groups.size();
+        for (std::size_t d = premier; d < fin; d += kGroupsPerSuperGroup) {
             Etendue e;
-            for (std::size_t m = d; m < std::min(fin, d + kGroupesParSuperGroupe); ++m) {
-                if (!std::isfinite(etat.Groupes_Piece[m].Centre.X)) e.non_fini = true;
-                e.ajouter(etat.Groupes_Piece[m]);
+            for (std::size_t m = d; m < std::min(fin, d + kGroupsPerSuperGroup); ++m) {
+                if (!std::isfinite(etat.workpiece_groups[m].Centre.X)) e.non_fini = true;
+                e.ajouter(etat.workpiece_groups[m]);
             }
-            etat.Super_Groupes_Piece.push_back(e.groupe());
+            etat.workpiece_super_groups.push_back(e.groupe());
         }
     }
-    etat.Premier_Groupe_Piece[boites.size()] = static_cast<std::int32_t>(etat.Groupes_Piece.size());
-    etat.Premier_Super_Groupe_Piece[boites.size()] = static_cast<std::int32_t>(etat.Super_Groupes_Piece.size());
-    etat.Groupes_Prets = true;
+    etat.workpiece_first_group[boites.size()] = static_cast<std::int32_t>(etat.workpiece_groups.size());
+    etat.workpiece_first_super_group[boites.size()] = static_cast<std::int32_t>(etat.workpiece_super_groups.size());
+    etat.groups_ready = true;
 }
 
-// Places every box of the workpiece's copy into Noeuds_Piece, when each box's children are
+// Places every box of the workpiece's copy into workpiece_nodes, when each box's children are
 // consecutive and inside the array (as the decomposition lays them out).
-void ranger_noeuds_piece(Etat_Collision& etat) {
+void ranger_noeuds_piece(CollisionState& etat) {
     const Boites& boites = etat.Piece_Collision.Boites;
-    etat.Noeuds_Prets = false;
-    std::vector<Noeud_Piece> noeuds(boites.size());
+    etat.nodes_ready = false;
+    std::vector<WorkpieceNode> noeuds(boites.size());
     for (std::size_t i = 0; i < boites.size(); ++i) {
         const Boite_Decomposition& b = boites[i];
         const int n = nombre_fils(b);
@@ -711,35 +711,35 @@ void ranger_noeuds_piece(Etat_Collision& etat) {
         for (int k = 0; k < n; ++k) {
             const std::int32_t e = b.Fils[static_cast<std::size_t>(k)];
             if (e < 0 || static_cast<std::size_t>(e) >= boites.size() || e != premier + k) {
-                std::vector<Noeud_Piece>().swap(etat.Noeuds_Piece);
+                std::vector<WorkpieceNode>().swap(etat.workpiece_nodes);
                 return;
             }
         }
-        Noeud_Piece& r = noeuds[i];
-        const Boite_Monde w = placer_boite(etat.Placement_Piece, b);
+        WorkpieceNode& r = noeuds[i];
+        const WorldBox w = place_box(etat.workpiece_placement, b);
         r.Centre = w.Centre;
-        for (int k = 0; k < 3; ++k) r.Demi[k] = w.DemiTailles[k];
-        r.Premier_Fils = premier;
-        r.Nb_Fils = n;
-        r.Feuille = b.NbFils == 0;
-        r.Avec_Facettes = !b.Facettes.empty();
+        for (int k = 0; k < 3; ++k) r.half_extent[k] = w.DemiTailles[k];
+        r.first_child = premier;
+        r.child_count = n;
+        r.leaf = b.NbFils == 0;
+        r.has_facets = !b.Facettes.empty();
     }
-    etat.Noeuds_Piece.swap(noeuds);
-    etat.Noeuds_Prets = true;
+    etat.workpiece_nodes.swap(noeuds);
+    etat.nodes_ready = true;
 }
 
 }  // namespace
 
 // ---- placements ---------------------------------------------------------------------------------
 
-Placement_Collision placement_collision(const Matrice4x4& P) {
-    Placement_Collision p;
+CollisionPlacement collision_placement(const Matrice4x4& P) {
+    CollisionPlacement p;
     Vecteur3D colonnes[3];
     for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) p.Rotation(i, j) = static_cast<float>(P.m[static_cast<std::size_t>(4 * i + j)]);
-        colonnes[i] = {p.Rotation(i, 0), p.Rotation(i, 1), p.Rotation(i, 2)};
+        for (int j = 0; j < 3; ++j) p.rotation(i, j) = static_cast<float>(P.m[static_cast<std::size_t>(4 * i + j)]);
+        colonnes[i] = {p.rotation(i, 0), p.rotation(i, 1), p.rotation(i, 2)};
     }
-    p.Translation = {P.m[12], P.m[13], P.m[14]};
+    p.translation = {P.m[12], P.m[13], P.m[14]};
 
     // Orthonormal axes from the columns (Gram-Schmidt): the single-precision columns are
     // orthonormal only to about 1e-7, and the box test needs true ones.
@@ -749,44 +749,44 @@ Placement_Collision placement_collision(const Matrice4x4& P) {
         u = (1.0 / n) * v;
         return true;
     };
-    bool ok = fini(p.Translation) && unitaire(colonnes[0], p.Axes[0]);
+    bool ok = fini(p.translation) && unitaire(colonnes[0], p.Axes[0]);
     if (ok) ok = unitaire(colonnes[1] - dot3(colonnes[1], p.Axes[0]) * p.Axes[0], p.Axes[1]);
     if (ok)
         ok = unitaire(colonnes[2] - dot3(colonnes[2], p.Axes[0]) * p.Axes[0] - dot3(colonnes[2], p.Axes[1]) * p.Axes[1],
                       p.Axes[2]);
     // A column of zero length, or columns that do not span space.
     for (int i = 0; ok && i < 3; ++i) ok = std::sqrt(dot3(colonnes[i], colonnes[i])) > 0.5;
-    p.Nulle = !ok;
+    p.degenerate = !ok;
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) p.Etalement[i][j] = ok ? std::fabs(dot3(colonnes[i], p.Axes[j])) : 0.0;
+        for (int j = 0; j < 3; ++j) p.spread[i][j] = ok ? std::fabs(dot3(colonnes[i], p.Axes[j])) : 0.0;
     return p;
 }
 
-Boite_Monde placer_boite(const Placement_Collision& p, const Boite_Decomposition& b) {
-    Boite_Monde w;
-    w.Nulle = p.Nulle;
-    w.Centre = transform_point(p.Rotation, p.Translation, b.Centre);
+WorldBox place_box(const CollisionPlacement& p, const Boite_Decomposition& b) {
+    WorldBox w;
+    w.degenerate = p.degenerate;
+    w.Centre = transform_point(p.rotation, p.translation, b.Centre);
     // The placed box holds the image of the stored one: along axis j it reaches Σi h_i |col_i·a_j|.
     for (int j = 0; j < 3; ++j) {
         w.Axes[j] = p.Axes[j];
-        w.DemiTailles[j] = b.DemiTailles[0] * p.Etalement[0][j] + b.DemiTailles[1] * p.Etalement[1][j] +
-                           b.DemiTailles[2] * p.Etalement[2][j];
+        w.DemiTailles[j] = b.DemiTailles[0] * p.spread[0][j] + b.DemiTailles[1] * p.spread[1][j] +
+                           b.DemiTailles[2] * p.spread[2][j];
     }
     return w;
 }
 
 // ---- operations ---------------------------------------------------------------------------------
 
-void Oublier_Placements(Etat_Collision& etat) {
-    for (Solide_Collision& s : etat.Elements_Places) s.Source = nullptr;
-    etat.Outil_Place.Source = nullptr;
+void forget_placements(CollisionState& etat) {
+    for (CollisionSolid& s : etat.placed_elements) s.source = nullptr;
+    etat.placed_tool.source = nullptr;
 }
 
-void Preparer_Piece_Collision(Etat_Collision& etat, const Element_Machine& piece, bool piece_chargee) {
-    etat.Piece_Preparee = false;
-    etat.Piece_Emboitee = false;
-    etat.Groupes_Prets = false;
-    etat.Noeuds_Prets = false;
+void Preparer_Piece_Collision(CollisionState& etat, const Element_Machine& piece, bool piece_chargee) {
+    etat.workpiece_prepared = false;
+    etat.workpiece_nested = false;
+    etat.groups_ready = false;
+    etat.nodes_ready = false;
     // The copy: the boxes and the placement (the test never reads the mesh itself).
     Element_Machine& copie = etat.Piece_Collision;
     copie.Numero = piece.Numero;
@@ -804,38 +804,38 @@ void Preparer_Piece_Collision(Etat_Collision& etat, const Element_Machine& piece
         b.Facettes_Placees = false;
         plus_grand = std::max(plus_grand, b.Facettes.size());
     }
-    if (etat.Facettes_Retenues.capacity() < plus_grand) etat.Facettes_Retenues.reserve(plus_grand);
+    if (etat.kept_facets.capacity() < plus_grand) etat.kept_facets.reserve(plus_grand);
 
-    etat.Placement_Piece = placement_collision(piece.Placement);
-    etat.Rotation_Piece = etat.Placement_Piece.Rotation;
-    etat.Translation_Piece = etat.Placement_Piece.Translation;
-    etat.Piece_Preparee = true;
-    etat.Piece_Emboitee = hierarchie_emboitee(copie.Boites);
-    if (!etat.Placement_Piece.Nulle) grouper_facettes_piece(etat);
+    etat.workpiece_placement = collision_placement(piece.Placement);
+    etat.Rotation_Piece = etat.workpiece_placement.rotation;
+    etat.Translation_Piece = etat.workpiece_placement.translation;
+    etat.workpiece_prepared = true;
+    etat.workpiece_nested = hierarchie_emboitee(copie.Boites);
+    if (!etat.workpiece_placement.degenerate) grouper_facettes_piece(etat);
     ranger_noeuds_piece(etat);
     if (!copie.Boites.empty()) Cote_Piece(etat).boite(0);
 }
 
-bool Tester_Collisions(Context& ctx, Definition_Machine& m, const Etat_Cinematique& cinematique, Etat_Collision& etat,
+bool Tester_Collisions(Context& ctx, Definition_Machine& m, const KinematicsState& cinematique, CollisionState& etat,
                        bool avec_piece) {
     etat.Outil_Touche = false;
-    ++etat.Appel;
+    ++etat.call_count;
     const int N = dernier_element(m);
     const int piece = N + 1;
     dimensionner_elements(etat, m);
     const bool avec_la_piece = avec_piece && piece_testable(etat);
 
     // The mounted 3D tool against the workpiece: a contact ends the test.
-    if (avec_la_piece && m.Outil_3D_Actif && hierarchie_utilisable(m.Element_Outil_3D.Boites)) {
-        Solide_Collision& outil =
-            solide_pour_test(etat, etat.Outil_Place, m.Element_Outil_3D.Boites, cinematique.Placement_Outil);
+    if (avec_la_piece && m.tool_3d_active && hierarchie_utilisable(m.Element_Outil_3D.Boites)) {
+        CollisionSolid& outil =
+            solide_pour_test(etat, etat.placed_tool, m.Element_Outil_3D.Boites, cinematique.tool_placement);
         if (contre_piece(etat, outil, true)) {
             etat.Outil_Touche = true;
-            etat.Element_Touche = kToucheOutil3D;
-            if (!etat.Paire_Collision.Trouvee) {
+            etat.Element_Touche = kTool3DHit;
+            if (!etat.Paire_Collision.found) {
                 etat.Paire_Collision = {1, 0, static_cast<std::int16_t>(piece)};
-                etat.Piece_Rouge = true;
-                etat.Outil_Rouge = true;
+                etat.workpiece_red = true;
+                etat.tool_red = true;
                 ctx.ui().redraw();
             }
             return true;
@@ -845,13 +845,13 @@ bool Tester_Collisions(Context& ctx, Definition_Machine& m, const Etat_Cinematiq
     // The collision table, row by row.
     for (int j = 0; j <= N; ++j) {
         for (int k = 0; k <= piece; ++k) {
-            int mode = m.Table_Collision.cellule(j, k);
+            int mode = m.Table_Collision.cell(j, k);
             // The workpiece column always means the workpiece.
-            if (k == piece && mode >= kPaireBoitesRacines && mode <= kPaireFacettes) mode = kPairePiece;
+            if (k == piece && mode >= kPairRootBoxes && mode <= kPairFacets) mode = kPairWorkpiece;
             switch (mode) {
-            case kPairePiece: {
+            case kPairWorkpiece: {
                 if (!avec_la_piece || !element_testable(m, j)) break;
-                Solide_Collision& s = solide_element(etat, m, j);
+                CollisionSolid& s = solide_element(etat, m, j);
                 if (contre_piece(etat, s, true)) {
                     etat.Element_Touche = j;
                     signaler(ctx, etat, j, piece, piece);
@@ -859,20 +859,20 @@ bool Tester_Collisions(Context& ctx, Definition_Machine& m, const Etat_Cinematiq
                 }
                 break;
             }
-            case kPaireBoitesRacines:
-            case kPaireHierarchie:
-            case kPaireFacettes: {
+            case kPairRootBoxes:
+            case kPairHierarchy:
+            case kPairFacets: {
                 if (j == k || !element_testable(m, j) || !element_testable(m, k)) break;
-                Solide_Collision& sj = solide_element(etat, m, j);
-                Solide_Collision& sk = solide_element(etat, m, k);
+                CollisionSolid& sj = solide_element(etat, m, j);
+                CollisionSolid& sk = solide_element(etat, m, k);
                 Cote_Solide cj(etat, sj), ck(etat, sk);
                 if (!chevauchent(ck.boite(0), cj.boite(0))) break;
-                bool contact = mode == kPaireBoitesRacines;
+                bool contact = mode == kPairRootBoxes;
                 if (!contact) {
                     // Element k's hierarchy outside, element j's inside.
                     etat.Collision_Trouvee = false;
                     Descente<Cote_Solide, Cote_Solide> d(etat, ck, cj, false);
-                    contact = d.descendre(0, 0, mode == kPaireHierarchie);
+                    contact = d.descendre(0, 0, mode == kPairHierarchy);
                 }
                 if (contact) {
                     signaler(ctx, etat, j, k, piece);
@@ -888,15 +888,15 @@ bool Tester_Collisions(Context& ctx, Definition_Machine& m, const Etat_Cinematiq
     return false;
 }
 
-bool Confirmer_Contact(Context& ctx, Definition_Machine& m, const Etat_Cinematique& cinematique, Etat_Collision& etat) {
+bool Confirmer_Contact(Context& ctx, Definition_Machine& m, const KinematicsState& cinematique, CollisionState& etat) {
     if (!piece_testable(etat)) return false;
     const int piece = dernier_element(m) + 1;
-    ++etat.Appel;
+    ++etat.call_count;
     dimensionner_elements(etat, m);
-    Solide_Collision* s = nullptr;
-    if (etat.Element_Touche == kToucheOutil3D) {
-        if (!m.Outil_3D_Actif || !hierarchie_utilisable(m.Element_Outil_3D.Boites)) return false;
-        s = &solide_pour_test(etat, etat.Outil_Place, m.Element_Outil_3D.Boites, cinematique.Placement_Outil);
+    CollisionSolid* s = nullptr;
+    if (etat.Element_Touche == kTool3DHit) {
+        if (!m.tool_3d_active || !hierarchie_utilisable(m.Element_Outil_3D.Boites)) return false;
+        s = &solide_pour_test(etat, etat.placed_tool, m.Element_Outil_3D.Boites, cinematique.tool_placement);
     } else {
         if (!element_testable(m, etat.Element_Touche)) return false;
         s = &solide_element(etat, m, etat.Element_Touche);
@@ -904,7 +904,7 @@ bool Confirmer_Contact(Context& ctx, Definition_Machine& m, const Etat_Cinematiq
 
     // The two leaves of the last contact, if they still are leaves with facets.
     const Boites& bp = etat.Piece_Collision.Boites;
-    const Boites& be = *s->Source;
+    const Boites& be = *s->source;
     const std::int32_t i = etat.Boite_Piece_Touchee, j = etat.Boite_Element_Touchee;
     const auto feuille = [](const Boites& b, std::int32_t n) {
         return n >= 0 && static_cast<std::size_t>(n) < b.size() && !b[static_cast<std::size_t>(n)].Facettes.empty();
@@ -915,12 +915,12 @@ bool Confirmer_Contact(Context& ctx, Definition_Machine& m, const Etat_Cinematiq
     Cote_Solide ce(etat, *s);
     Descente<Cote_Piece, Cote_Solide> d(etat, cp, ce, false);
     if (!d.tester_facettes(i, j)) return false;
-    const int touche = etat.Element_Touche == kToucheOutil3D ? 0 : etat.Element_Touche;
-    if (!etat.Paire_Collision.Trouvee) {
+    const int touche = etat.Element_Touche == kTool3DHit ? 0 : etat.Element_Touche;
+    if (!etat.Paire_Collision.found) {
         etat.Paire_Collision = {1, static_cast<std::int16_t>(piece), static_cast<std::int16_t>(touche)};
-        etat.Piece_Rouge = true;
-        if (etat.Element_Touche == kToucheOutil3D)
-            etat.Outil_Rouge = true;
+        etat.workpiece_red = true;
+        if (etat.Element_Touche == kTool3DHit)
+            etat.tool_red = true;
         else
             marquer_rouge(etat, touche, piece);
         ctx.ui().redraw();
@@ -928,20 +928,20 @@ bool Confirmer_Contact(Context& ctx, Definition_Machine& m, const Etat_Cinematiq
     return true;
 }
 
-void Effacer_Collision(Context& ctx, Etat_Collision& etat) {
-    const bool rouge = etat.Piece_Rouge || etat.Outil_Rouge ||
-                       std::find(etat.Element_Rouge.begin(), etat.Element_Rouge.end(), true) != etat.Element_Rouge.end();
-    if (!etat.Paire_Collision.Trouvee && !rouge) return;
+void Effacer_Collision(Context& ctx, CollisionState& etat) {
+    const bool rouge = etat.workpiece_red || etat.tool_red ||
+                       std::find(etat.element_red.begin(), etat.element_red.end(), true) != etat.element_red.end();
+    if (!etat.Paire_Collision.found && !rouge) return;
     etat.Outil_Touche = false;
-    etat.Paire_Collision.Trouvee = 0;
-    etat.Element_Rouge.fill(false);
-    etat.Piece_Rouge = false;
-    etat.Outil_Rouge = false;
+    etat.Paire_Collision.found = 0;
+    etat.element_red.fill(false);
+    etat.workpiece_red = false;
+    etat.tool_red = false;
     ctx.ui().redraw();
 }
 
-bool Commande_Test_Collision(Context& ctx, Definition_Machine& m, const Etat_Cinematique& cinematique,
-                             Etat_Collision& etat) {
+bool run_collision_test_command(Context& ctx, Definition_Machine& m, const KinematicsState& cinematique,
+                             CollisionState& etat) {
     const bool collision = Tester_Collisions(ctx, m, cinematique, etat, true);
     if (collision)
         Ecrire_Journal(ctx, MyLoadResString(ctx, 1501), 3);
@@ -950,18 +950,18 @@ bool Commande_Test_Collision(Context& ctx, Definition_Machine& m, const Etat_Cin
     return collision;
 }
 
-bool Sauver_STL_Test_Collision(Context& ctx, const std::filesystem::path& dossier) {
+bool save_collision_test_stl(Context& ctx, const std::filesystem::path& dossier) {
     Maillage m1, m2;
     const bool a = SauverSTL(ctx, (dossier / "M1.stl").string(), m1);
     const bool b = SauverSTL(ctx, (dossier / "M2.stl").string(), m2);
     return a && b;
 }
 
-void Preparer_Element_Outil_3D(Context& ctx, MeshStats& stats, Definition_Machine& m, Etat_Collision& etat,
+void prepare_3d_tool_element(Context& ctx, MeshStats& stats, Definition_Machine& m, CollisionState& etat,
                                const Maillage& solide) {
-    m.Outil_3D_Actif = false;
-    etat.Outil_Place.Source = nullptr;
-    const int pilote = Indice_Element_Pilote(m);
+    m.tool_3d_active = false;
+    etat.placed_tool.source = nullptr;
+    const int pilote = driven_element_index(m);
     if (pilote < 0) return;
 
     // A copy of the driven element as it is now, carrying the cutter's mesh and its hierarchy.
@@ -980,13 +980,13 @@ void Preparer_Element_Outil_3D(Context& ctx, MeshStats& stats, Definition_Machin
     outil.Maillage = solide;
     Decomposer_Maillage(ctx, stats, outil.Maillage, outil.Boites, outil.Nom, m.Niveau_Decomposition);
     m.Element_Outil_3D = std::move(outil);
-    m.Outil_3D_Actif = true;
+    m.tool_3d_active = true;
 }
 
-bool Monter_Element_Outil_3D(Context& ctx, MeshStats& stats, Definition_Machine& m, const Bibliotheque_Outils& bib,
-                             Etat_Collision& etat, int outil) {
-    m.Outil_3D_Actif = false;
-    etat.Outil_Place.Source = nullptr;
+bool mount_3d_tool_element(Context& ctx, MeshStats& stats, Definition_Machine& m, const Bibliotheque_Outils& bib,
+                             CollisionState& etat, int outil) {
+    m.tool_3d_active = false;
+    etat.placed_tool.source = nullptr;
     if (outil < 1 || outil >= static_cast<int>(bib.Tsets.size())) return false;
     const Tset& place = bib.Tsets[static_cast<std::size_t>(outil)];
     // A single cutter (not an assembly) whose shape is a mesh.
@@ -994,11 +994,11 @@ bool Monter_Element_Outil_3D(Context& ctx, MeshStats& stats, Definition_Machine&
     if (place.Adresse < 1 || place.Adresse >= static_cast<std::int32_t>(bib.Cutters.size())) return false;
     const Cutter& c = bib.Cutters[static_cast<std::size_t>(place.Adresse)];
     if (c.Numero_Type != kType3DCutter && c.Numero_Type != kTypeTouchProbe) return false;
-    Preparer_Element_Outil_3D(ctx, stats, m, etat, c.Solide);
-    return m.Outil_3D_Actif;
+    prepare_3d_tool_element(ctx, stats, m, etat, c.Solide);
+    return m.tool_3d_active;
 }
 
-bool Tester_Mors_Piece(Context& ctx, Definition_Machine& m, Etat_Cinematique& cinematique, Etat_Collision& etat) {
+bool Tester_Mors_Piece(Context& ctx, Definition_Machine& m, KinematicsState& cinematique, CollisionState& etat) {
     Placer_Elements(m, cinematique);
     const Mors r = mors_contre_piece(etat, m, trouver_mandrin(m).premier_mors);
     if (r == Mors::Erreur) {
@@ -1008,7 +1008,7 @@ bool Tester_Mors_Piece(Context& ctx, Definition_Machine& m, Etat_Cinematique& ci
     return r == Mors::Contact;
 }
 
-double Serrer_Mandrin(Context& ctx, Definition_Machine& m, Etat_Cinematique& cinematique, Etat_Collision& etat,
+double Serrer_Mandrin(Context& ctx, Definition_Machine& m, KinematicsState& cinematique, CollisionState& etat,
                       int direction) {
     const Mandrin mandrin = trouver_mandrin(m);
     if (mandrin.premier_mors < 0) {
@@ -1017,7 +1017,7 @@ double Serrer_Mandrin(Context& ctx, Definition_Machine& m, Etat_Cinematique& cin
         ctx.ui().message(box);
         return 0.0;
     }
-    if (!etat.Piece_Preparee) return 0.0;
+    if (!etat.workpiece_prepared) return 0.0;
 
     const int dernier = dernier_element(m);
     const auto poser_mors = [&](double v) {

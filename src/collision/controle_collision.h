@@ -11,17 +11,17 @@
 // stops at the first contact.
 //
 // What counts as a contact. Two facets intersect when they share at least one point; touching
-// counts, and so does a gap smaller than kToleranceContact times the largest coordinate involved
+// counts, and so does a gap smaller than kContactTolerance times the largest coordinate involved
 // (1e-9 mm at a metre from the origin), so that faces that touch by construction keep touching
 // after rounding. Boxes overlap by the same rule. Facets that are only a segment or a point (zero
 // area) take part like any other; two such facets that are parallel segments may be reported
 // touching when only their lines are close.
 //
-// No allocation in the step: boxes and facets are placed into buffers kept in Etat_Collision and
+// No allocation in the step: boxes and facets are placed into buffers kept in CollisionState and
 // sized at the first test after a machine or tool change. The workpiece is placed once, when its
 // collision copy is made (Preparer_Piece_Collision), and stays placed across steps.
 //
-// The collided state is kept per solid (Element_Rouge, Piece_Rouge, Outil_Rouge); the view
+// The collided state is kept per solid (element_red, workpiece_red, tool_red); the view
 // draws those solids in red. Every change of that state asks the view for a redraw.
 
 #include <array>
@@ -37,166 +37,166 @@
 namespace kestrel {
 
 struct Context;
-struct Etat_Cinematique;
+struct KinematicsState;
 struct MeshStats;
 struct Bibliotheque_Outils;
 
 // Relative gap below which two facets count as touching (see the top of this file).
-inline constexpr double kToleranceContact = 1e-12;
+inline constexpr double kContactTolerance = 1e-12;
 // The same for boxes, wider, so that the boxes never cull a pair of facets that the facet test
 // takes as touching (a leaf holds its facets to within the decomposition's own allowance).
-inline constexpr double kToleranceBoites = 1e-10;
+inline constexpr double kBoxTolerance = 1e-10;
 
 // Values of the collision table (Table_Collision): what is tested for element j (row) against
 // column k (an element, or the workpiece for the last column).
 enum Mode_Paire : std::int16_t {
-    kPaireAucune = 0,         // not tested
-    kPaireBoitesRacines = 1,  // the two placed root boxes overlap
-    kPaireHierarchie = 2,     // descent; overlapping leaves just below the roots suffice
-    kPaireFacettes = 3,       // descent with facet tests at every depth
-    kPairePiece = 4,          // element j against the workpiece, as 2
+    kPairNone = 0,         // not tested
+    kPairRootBoxes = 1,  // the two placed root boxes overlap
+    kPairHierarchy = 2,     // descent; overlapping leaves just below the roots suffice
+    kPairFacets = 3,       // descent with facet tests at every depth
+    kPairWorkpiece = 4,          // element j against the workpiece, as 2
 };
 
 // Element_Touche of a contact of the mounted 3D tool (Element_Outil_3D) with the workpiece.
-inline constexpr int kToucheOutil3D = -1;
+inline constexpr int kTool3DHit = -1;
 
 // The first collision found since the last Effacer_Collision: Trouvee 1 (or 0 when cleared), the
 // two solids. Second is Element + 1 for the workpiece; a tool against the workpiece is (1, 0, N+1).
-struct Paire_Elements {
-    std::int16_t Trouvee = 0;
-    std::int16_t Premier = 0;
-    std::int16_t Second = 0;
-    friend bool operator==(const Paire_Elements&, const Paire_Elements&) = default;
+struct ElementPair {
+    std::int16_t found = 0;
+    std::int16_t first = 0;
+    std::int16_t second = 0;
+    friend bool operator==(const ElementPair&, const ElementPair&) = default;
 };
 
 // The placed form of one box: centre, unit axes, half extents in the machine frame.
-struct Boite_Monde {
+struct WorldBox {
     Vecteur3D Centre;
     Vecteur3D Axes[3];
     double DemiTailles[3] = {0, 0, 0};
-    bool Nulle = false;  // an axis of zero length: overlaps nothing
+    bool degenerate = false;  // an axis of zero length: overlaps nothing
 };
 
 // The placement of a solid as the collision test uses it: R in single precision (column i, the
 // image of axis i), T, and what placing a box needs (unit axes, the spread of R's columns).
-struct Placement_Collision {
-    Matrice3x3_Simple Rotation;
-    Vecteur3D Translation;
+struct CollisionPlacement {
+    Matrice3x3_Simple rotation;
+    Vecteur3D translation;
     Vecteur3D Axes[3];        // the columns of Rotation, normalised
-    double Etalement[3][3]{};  // |column i · axis j|: half extent j of a placed box is Σi h_i · this
-    bool Nulle = false;       // a column of zero length (or not finite)
+    double spread[3][3]{};  // |column i · axis j|: half extent j of a placed box is Σi h_i · this
+    bool degenerate = false;       // a column of zero length (or not finite)
 };
 
 // R and T from a placement matrix (upper-left 3 × 3 block and entries 12, 13, 14).
-Placement_Collision placement_collision(const Matrice4x4& placement);
+CollisionPlacement collision_placement(const Matrice4x4& placement);
 
 // A box placed by a placement: for stored boxes (unit X, Y, Z axes).
-Boite_Monde placer_boite(const Placement_Collision& p, const Boite_Decomposition& b);
+WorldBox place_box(const CollisionPlacement& p, const Boite_Decomposition& b);
 
 // Placed boxes and facets of one element's (or the tool's) hierarchy for the current test. Each
 // test starts a new generation: a box or leaf whose stamp is older is placed again on first use.
-struct Solide_Collision {
-    const Boites* Source = nullptr;     // the hierarchy mirrored
-    std::size_t Nb_Source = 0;          // its size when the buffers were laid out
-    std::vector<Boite_Monde> Boites_Placees;    // centre and half extents (the axes are Placement's)
-    std::vector<std::uint32_t> Marque_Boite;     // generation that placed each box
-    std::vector<std::uint32_t> Marque_Facettes;  // generation that placed each leaf's facets
-    std::vector<std::size_t> Debut_Facettes;     // first placed facet of each box; one more entry
+struct CollisionSolid {
+    const Boites* source = nullptr;     // the hierarchy mirrored
+    std::size_t source_size = 0;          // its size when the buffers were laid out
+    std::vector<WorldBox> placed_boxes;    // centre and half extents (the axes are Placement's)
+    std::vector<std::uint32_t> box_marks;     // generation that placed each box
+    std::vector<std::uint32_t> facet_marks;  // generation that placed each leaf's facets
+    std::vector<std::size_t> facet_starts;     // first placed facet of each box; one more entry
     std::vector<Facette> Facettes_Placees;
-    std::uint32_t Generation = 1;
-    std::uint64_t Appel = 0;  // the test that placed it last (Etat_Collision::Appel)
-    Placement_Collision Placement;
-    bool Emboitee = false;    // every child box lies within its parent (checked at the layout)
+    std::uint32_t generation = 1;
+    std::uint64_t call_number = 0;  // the test that placed it last (CollisionState::Appel)
+    CollisionPlacement placement;
+    bool nested = false;    // every child box lies within its parent (checked at the layout)
 };
 
 // An axis-aligned box around a run of the workpiece's placed facets (centre, half extents), with
 // which the facet test of a leaf passes over the facets that cannot reach the other leaf's box.
-struct Groupe_Facettes {
+struct FacetGroup {
     Vecteur3D Centre;
-    Vecteur3D Demi;
+    Vecteur3D half_extent;
 };
 
 // A box of the workpiece's copy as the walk reads it, packed in one cache line: placed centre and
-// half extents (the axes are the placement's), its children (consecutive from Premier_Fils), and
+// half extents (the axes are the placement's), its children (consecutive from first_child), and
 // whether it is a leaf and holds facets.
-struct alignas(64) Noeud_Piece {
+struct alignas(64) WorkpieceNode {
     Vecteur3D Centre;
-    double Demi[3] = {0, 0, 0};
-    std::int32_t Premier_Fils = 0;
-    std::int32_t Nb_Fils = 0;
-    bool Feuille = false;
-    bool Avec_Facettes = false;
+    double half_extent[3] = {0, 0, 0};
+    std::int32_t first_child = 0;
+    std::int32_t child_count = 0;
+    bool leaf = false;
+    bool has_facets = false;
 };
 
 // Facets per group, and groups per super-group, in the workpiece's leaves.
-inline constexpr std::size_t kFacettesParGroupe = 8;
-inline constexpr std::size_t kGroupesParSuperGroupe = 8;
+inline constexpr std::size_t kFacetsPerGroup = 8;
+inline constexpr std::size_t kGroupsPerSuperGroup = 8;
 
 // The state of the collision test, one per session (the engine's).
-struct Etat_Collision {
+struct CollisionState {
     // The setting that makes every move step test collisions ("Tester Collision").
     bool Test_Collision_Actif = false;
 
-    Paire_Elements Paire_Collision;
+    ElementPair Paire_Collision;
     bool Outil_Touche = false;   // the last test found the tool against the workpiece
-    int Element_Touche = 0;      // the solid of the last contact with the workpiece (kToucheOutil3D: the tool)
+    int Element_Touche = 0;      // the solid of the last contact with the workpiece (kTool3DHit: the tool)
     std::int32_t Boite_Piece_Touchee = -1;    // leaves of that contact
     std::int32_t Boite_Element_Touchee = -1;
     bool Collision_Trouvee = false;  // stops every descent once set
     // The walk without its shortcuts (children clear of the other parent box passed over before the
     // pairs are tested, the axes' cosines worked out once per pair of solids, the workpiece's facets
-    // culled by groups, the workpiece's boxes read from Noeuds_Piece): the same answers and the
+    // culled by groups, the workpiece's boxes read from workpiece_nodes): the same answers and the
     // same leaves, only slower. For tests.
-    bool Descente_Simple = false;
+    bool simple_descent = false;
 
-    // The workpiece's collision copy: its boxes (placed in Noeuds_Piece, or in place with
+    // The workpiece's collision copy: its boxes (placed in workpiece_nodes, or in place with
     // Boite_Placee when those are not ready; facets in place, Facettes_Placees),
-    // its placement. Piece_Preparee while the copy belongs to a loaded workpiece.
+    // its placement. workpiece_prepared while the copy belongs to a loaded workpiece.
     Element_Machine Piece_Collision;
-    bool Piece_Preparee = false;
+    bool workpiece_prepared = false;
     Matrice3x3_Simple Rotation_Piece;
     Vecteur3D Translation_Piece;
     // Made with the copy: every child box of its hierarchy lies within its parent (which lets the
     // walk pass over a child that is clear of the other solid's box), and the facets of each leaf,
-    // placed and ordered so that runs of kFacettesParGroupe are close together, with a box around
-    // each run (Groupes_Piece) and around each run of kGroupesParSuperGroupe groups
-    // (Super_Groupes_Piece). Premier_Groupe_Piece[i] is the first group of box i (one entry more
-    // than boxes), likewise Premier_Super_Groupe_Piece.
-    bool Piece_Emboitee = false;
-    bool Groupes_Prets = false;
-    std::vector<Groupe_Facettes> Groupes_Piece;
-    std::vector<Groupe_Facettes> Super_Groupes_Piece;
-    std::vector<std::int32_t> Premier_Groupe_Piece;
-    std::vector<std::int32_t> Premier_Super_Groupe_Piece;
-    // The copy's boxes placed and packed (Noeud_Piece), one per box, made with the copy when every
-    // box's children are consecutive and inside the array (Noeuds_Prets).
-    bool Noeuds_Prets = false;
-    std::vector<Noeud_Piece> Noeuds_Piece;
+    // placed and ordered so that runs of kFacetsPerGroup are close together, with a box around
+    // each run (workpiece_groups) and around each run of kGroupsPerSuperGroup groups
+    // (workpiece_super_groups). workpiece_first_group[i] is the first group of box i (one entry more
+    // than boxes), likewise workpiece_first_super_group.
+    bool workpiece_nested = false;
+    bool groups_ready = false;
+    std::vector<FacetGroup> workpiece_groups;
+    std::vector<FacetGroup> workpiece_super_groups;
+    std::vector<std::int32_t> workpiece_first_group;
+    std::vector<std::int32_t> workpiece_first_super_group;
+    // The copy's boxes placed and packed (WorkpieceNode), one per box, made with the copy when every
+    // box's children are consecutive and inside the array (nodes_ready).
+    bool nodes_ready = false;
+    std::vector<WorkpieceNode> workpiece_nodes;
 
     // Solids shown as collided (red) until the next Effacer_Collision.
-    std::array<bool, kElementMaxi + 1> Element_Rouge{};
-    bool Piece_Rouge = false;
-    bool Outil_Rouge = false;
+    std::array<bool, kMaxElement + 1> element_red{};
+    bool workpiece_red = false;
+    bool tool_red = false;
 
     // Working buffers, reused from step to step.
-    std::uint64_t Appel = 0;  // counts the tests: a solid is placed once per test
-    std::vector<Solide_Collision> Elements_Places;  // by element index
-    Solide_Collision Outil_Place;
-    Placement_Collision Placement_Piece;
-    std::vector<std::int32_t> Facettes_Retenues;  // facet filter of Tester_Facettes
+    std::uint64_t call_count = 0;  // counts the tests: a solid is placed once per test
+    std::vector<CollisionSolid> placed_elements;  // by element index
+    CollisionSolid placed_tool;
+    CollisionPlacement workpiece_placement;
+    std::vector<std::int32_t> kept_facets;  // facet filter of Tester_Facettes
 };
 
 // Whether two boxes (centre, axes, half extents) overlap: the separating-axis test over the six
 // face axes and, unless two axes are nearly parallel (cosine above 0.9999999), the nine edge
 // products. Axes are normalised first; a box with an axis of zero length overlaps nothing.
-// Touching counts as overlapping (kToleranceContact).
+// Touching counts as overlapping (kContactTolerance).
 bool Intersection_Boites(const Boite_Decomposition& a, const Boite_Decomposition& b);
-bool Intersection_Boites(const Boite_Monde& a, const Boite_Monde& b);
+bool Intersection_Boites(const WorldBox& a, const WorldBox& b);
 // The same test on placed boxes whose axes are already unit and orthogonal (three each).
-bool boites_placees_se_chevauchent(const Vecteur3D& centre_a, const Vecteur3D* axes_a, const double* demi_a,
+bool placed_boxes_overlap(const Vecteur3D& centre_a, const Vecteur3D* axes_a, const double* demi_a,
                                    const Vecteur3D& centre_b, const Vecteur3D* axes_b, const double* demi_b);
 
-// Whether two facets share a point (touching included, within kToleranceContact): the
+// Whether two facets share a point (touching included, within kContactTolerance): the
 // separating-axis test over both normals, the nine edge products, and the in-plane edge normals
 // of both planes (which settle parallel and coplanar facets and facets of zero area). Exact up to
 // rounding in the projections, the same for both argument orders. A non-finite coordinate
@@ -205,52 +205,52 @@ bool Intersection_Facettes(const Facette& p, const Facette& q);
 
 // Forgets the placed boxes and facets kept for the elements and the tool: call after a machine
 // load or a new decomposition of an element (the buffers are laid out again at the next test).
-void Oublier_Placements(Etat_Collision& etat);
+void forget_placements(CollisionState& etat);
 
 // Rebuilds the workpiece's collision copy from `piece` (its Boites and Placement) when a workpiece
 // is loaded, and places its root; otherwise forgets the copy. Call after every change of the
 // workpiece's mesh or placement.
-void Preparer_Piece_Collision(Etat_Collision& etat, const Element_Machine& piece, bool piece_chargee);
+void Preparer_Piece_Collision(CollisionState& etat, const Element_Machine& piece, bool piece_chargee);
 
 // The collision test of one step. With `avec_piece` (every caller sets it) and a prepared
-// workpiece: first the mounted 3D tool against the workpiece (Outil_3D_Actif), which on contact
+// workpiece: first the mounted 3D tool against the workpiece (tool_3d_active), which on contact
 // ends the test; then every cell of the collision table, rows j = 0..Element, columns k =
 // 0..Element + 1, by its Mode_Paire (the last column and the value 4 stand for the workpiece).
-// Uses the element placements and Placement_Outil of the last Placer_Elements. True on a contact;
+// Uses the element placements and tool_placement of the last Placer_Elements. True on a contact;
 // the first contact since Effacer_Collision sets Paire_Collision and marks its two solids red.
 // The diagonal (an element against itself) and elements without a hierarchy are not tested.
 // A failure inside the test (out of memory) propagates: a test that could not be made never
 // answers "no contact"; the driver turns it into an error event that stops the run.
-bool Tester_Collisions(Context& ctx, Definition_Machine& machine, const Etat_Cinematique& cinematique,
-                       Etat_Collision& etat, bool avec_piece = true);
+bool Tester_Collisions(Context& ctx, Definition_Machine& machine, const KinematicsState& cinematique,
+                       CollisionState& etat, bool avec_piece = true);
 
 // After a contact with the workpiece: whether the facets of the two leaves of that contact still
 // intersect at the current placements. On an intersection with no collision recorded yet,
 // Paire_Collision = (1, Element + 1, Element_Touche) and both solids turn red. Failures
 // propagate as in Tester_Collisions.
-bool Confirmer_Contact(Context& ctx, Definition_Machine& machine, const Etat_Cinematique& cinematique,
-                       Etat_Collision& etat);
+bool Confirmer_Contact(Context& ctx, Definition_Machine& machine, const KinematicsState& cinematique,
+                       CollisionState& etat);
 
 // Start of every move: when a collision is recorded, clears it and every red mark.
-void Effacer_Collision(Context& ctx, Etat_Collision& etat);
+void Effacer_Collision(Context& ctx, CollisionState& etat);
 
 // The toolbar and debug "Test collision": runs Tester_Collisions and logs message 1501
 // "Collision trouvée" (kind 3) or 1502 "Pas de collision" (kind 1).
-bool Commande_Test_Collision(Context& ctx, Definition_Machine& machine, const Etat_Cinematique& cinematique,
-                             Etat_Collision& etat);
+bool run_collision_test_command(Context& ctx, Definition_Machine& machine, const KinematicsState& cinematique,
+                             CollisionState& etat);
 
 // The debug "SVG STL Test collision": writes the two meshes it builds, which hold no facets, to
 // "M1.stl" and "M2.stl" in `dossier` with SauverSTL. True when both were written.
-bool Sauver_STL_Test_Collision(Context& ctx, const std::filesystem::path& dossier);
+bool save_collision_test_stl(Context& ctx, const std::filesystem::path& dossier);
 
 // Tool change: forgets the previous 3D tool; when tool `outil` is a single cutter of kind
 // 3DCUTTER (15) or TOUCHPROBE (16) in the library, Element_Outil_3D becomes a copy of the driven
 // element carrying that cutter's mesh, decomposed with Niveau_Decomposition levels, and
-// Outil_3D_Actif is set. True when a 3D tool was mounted.
-bool Monter_Element_Outil_3D(Context& ctx, MeshStats& stats, Definition_Machine& machine,
-                             const Bibliotheque_Outils& bibliotheque, Etat_Collision& etat, int outil);
+// tool_3d_active is set. True when a 3D tool was mounted.
+bool mount_3d_tool_element(Context& ctx, MeshStats& stats, Definition_Machine& machine,
+                             const Bibliotheque_Outils& bibliotheque, CollisionState& etat, int outil);
 // The same with the mesh given.
-void Preparer_Element_Outil_3D(Context& ctx, MeshStats& stats, Definition_Machine& machine, Etat_Collision& etat,
+void prepare_3d_tool_element(Context& ctx, MeshStats& stats, Definition_Machine& machine, CollisionState& etat,
                                const Maillage& solide);
 
 // Chuck closing (0, from the chuck's Maxi_axe down to 0) or opening (1, from 0 up): the jaw value
@@ -258,12 +258,12 @@ void Preparer_Element_Outil_3D(Context& ctx, MeshStats& stats, Definition_Machin
 // (1, 1/2, 1/6, 1/24, 1/120 mm); 0 without contact, without a workpiece, or without a chuck (then
 // message 2022 "Erreur pas de mandrin détecté" in a box). Moves the jaws and places the machine;
 // the jaws are left at the last value tried. Stops early on a stop request.
-double Serrer_Mandrin(Context& ctx, Definition_Machine& machine, Etat_Cinematique& cinematique, Etat_Collision& etat,
+double Serrer_Mandrin(Context& ctx, Definition_Machine& machine, KinematicsState& cinematique, CollisionState& etat,
                       int direction);
 
 // The first jaw against the workpiece at the current jaw values, facet tests at every depth.
 // When the jaw has no hierarchy, shows messages 2026 and 2027 in a box and answers false.
-bool Tester_Mors_Piece(Context& ctx, Definition_Machine& machine, Etat_Cinematique& cinematique,
-                       Etat_Collision& etat);
+bool Tester_Mors_Piece(Context& ctx, Definition_Machine& machine, KinematicsState& cinematique,
+                       CollisionState& etat);
 
 }  // namespace kestrel

@@ -1,5 +1,5 @@
 // The two geometric tests of the collision walk: box against box and facet against facet, both
-// separating-axis tests. Touching counts as overlapping, within kToleranceContact of the largest
+// separating-axis tests. Touching counts as overlapping, within kContactTolerance of the largest
 // coordinate involved (see controle_collision.h).
 
 #include <algorithm>
@@ -20,13 +20,13 @@ inline double plus_grand(const Vecteur3D& a) { return std::max({std::fabs(a.X), 
 
 }  // namespace
 
-bool boites_placees_se_chevauchent(const Vecteur3D& ca, const Vecteur3D* a, const double* ea, const Vecteur3D& cb,
+bool placed_boxes_overlap(const Vecteur3D& ca, const Vecteur3D* a, const double* ea, const Vecteur3D& cb,
                                    const Vecteur3D* b, const double* eb) {
-    const double tol = kToleranceBoites * collision::grandeur_boites(ca, ea, cb, eb);
+    const double tol = kBoxTolerance * collision::boxes_magnitude(ca, ea, cb, eb);
     if (!std::isfinite(tol)) return false;
-    collision::Axes_Croises x;
-    collision::croiser_axes(a, b, x);
-    return collision::boites_se_chevauchent(x, ca, ea, cb, eb, tol);
+    collision::RelativeAxes x;
+    collision::relate_axes(a, b, x);
+    return collision::boxes_overlap(x, ca, ea, cb, eb, tol);
 }
 
 namespace {
@@ -46,12 +46,12 @@ bool normaliser_axes(const Vecteur3D (&axes)[3], Vecteur3D (&unitaires)[3]) {
 bool Intersection_Boites(const Boite_Decomposition& a, const Boite_Decomposition& b) {
     Vecteur3D ua[3], ub[3];
     if (!normaliser_axes(a.Axes, ua) || !normaliser_axes(b.Axes, ub)) return false;
-    return boites_placees_se_chevauchent(a.Centre, ua, a.DemiTailles, b.Centre, ub, b.DemiTailles);
+    return placed_boxes_overlap(a.Centre, ua, a.DemiTailles, b.Centre, ub, b.DemiTailles);
 }
 
-bool Intersection_Boites(const Boite_Monde& a, const Boite_Monde& b) {
-    if (a.Nulle || b.Nulle) return false;
-    return boites_placees_se_chevauchent(a.Centre, a.Axes, a.DemiTailles, b.Centre, b.Axes, b.DemiTailles);
+bool Intersection_Boites(const WorldBox& a, const WorldBox& b) {
+    if (a.degenerate || b.degenerate) return false;
+    return placed_boxes_overlap(a.Centre, a.Axes, a.DemiTailles, b.Centre, b.Axes, b.DemiTailles);
 }
 
 bool Intersection_Facettes(const Facette& P, const Facette& Q) {
@@ -62,7 +62,7 @@ bool Intersection_Facettes(const Facette& P, const Facette& Q) {
     // |a|₁ times the rounding of the coordinates.
     double grandeur = 0.0;
     for (int k = 0; k < 3; ++k) grandeur = std::max({grandeur, plus_grand(p[k]), plus_grand(q[k])});
-    const double tol = kToleranceContact * grandeur;
+    const double tol = kContactTolerance * grandeur;
     if (!std::isfinite(tol)) return false;
 
     // Separated on axis a when one interval lies wholly beyond the other; a zero axis gives two

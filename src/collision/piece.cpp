@@ -25,7 +25,7 @@ Boites boites_vides() { return Boites(2); }
 // out of date, and the view must be drawn again. The session's workpiece gets its collision copy
 // rebuilt at once; the display meshes follow Revision.
 void piece_modifiee(const WorkpieceEnvironment& env, Piece& piece) {
-    ++piece.Revision;
+    ++piece.revision;
     if (&piece == &env.piece_session) Preparer_Piece_Collision(env.collision, piece, piece.Piece_Chargee);
     env.ctx.ui().redraw();
 }
@@ -36,14 +36,14 @@ void decomposer(const WorkpieceEnvironment& env, Piece& piece) {
 
 }  // namespace
 
-Vecteur3D Axe_Piece(const Definition_Machine& machine) {
+Vecteur3D workpiece_axis(const Definition_Machine& machine) {
     const Vecteur3D v = machine.Elements.empty() ? Vecteur3D{} : machine.Elements[0].Vecteur;
     const double n = length(v);
     return (std::isfinite(n) && n > 0.0) ? v : Vecteur3D{0.0, 0.0, 1.0};
 }
 
 Piece::Piece() {
-    Numero = kNumeroPiece;
+    Numero = kWorkpieceMeshNumber;
     Vecteur = {0.0, 0.0, 1.0};
     Boites = boites_vides();
 }
@@ -52,55 +52,55 @@ bool Load_Piece(const WorkpieceEnvironment& env, Piece& piece, const std::filesy
                 const Repere_Programme& origine_programme) {
     // A missing file loads nothing and keeps the current workpiece, with the STL reader's lines.
     const std::string texte_chemin = chemin.string();
-    if (!fichier_existe(texte_chemin)) {
-        Ecrire_Journal(env.ctx, MyLoadResString(env.ctx, 2019), static_cast<int>(TypeJournal::Erreur));
-        Ecrire_Journal(env.ctx, texte_chemin, static_cast<int>(TypeJournal::Normal));
+    if (!file_exists(texte_chemin)) {
+        Ecrire_Journal(env.ctx, MyLoadResString(env.ctx, 2019), static_cast<int>(LogKind::Error));
+        Ecrire_Journal(env.ctx, texte_chemin, static_cast<int>(LogKind::Normal));
         return false;
     }
 
     // Identity and look.
-    piece.Chemin_Piece = chemin;
-    piece.Numero = kNumeroPiece;
+    piece.file_path = chemin;
+    piece.Numero = kWorkpieceMeshNumber;
     piece.Visible = -1;
-    piece.Couleur = couleur_depuis_entier(env.machine.Couleur_Piece);
+    piece.Couleur = unpack_colour(env.machine.Couleur_Piece);
 
     // The mesh, at the program origin, on element 0's axis, decomposed for collision tests. A
     // read failure leaves the mesh empty (the reader has reported it) and the workpiece loaded.
     Vider_Maillage(piece.Maillage);
     piece.Nom = LireFichierSTL(env.ctx, texte_chemin, piece.Maillage);
-    piece.Type_axe = kAxePiece;
-    piece.Origine_Piece = origine_programme.origine;
+    piece.Type_axe = kAxisWorkpiece;
+    piece.Origine_Piece = origine_programme.origin;
     piece.Valeur = static_cast<float>(origine_programme.angle_deg);
-    piece.Vecteur = Axe_Piece(env.machine);
+    piece.Vecteur = workpiece_axis(env.machine);
     decomposer(env, piece);
     piece.Piece_Chargee = true;
 
-    piece.Placement = Placement_Piece(piece);
-    piece.Fichier = partie_chemin(texte_chemin, 2);
-    ++piece.Revision_Maillage;
+    piece.Placement = workpiece_placement(piece);
+    piece.Fichier = path_part(texte_chemin, 2);
+    ++piece.mesh_revision;
     piece_modifiee(env, piece);
     return true;
 }
 
 void Decharger_Piece(const WorkpieceEnvironment& env, Piece& piece) {
-    Effacer_Journal(env.ctx);
+    clear_log(env.ctx);
     Vider_Maillage(piece.Maillage);
-    piece.Type_axe = kAxeFixe;
+    piece.Type_axe = kAxisFixed;
     piece.Nom.clear();
     piece.Valeur = 0.0f;
     piece.Origine_Piece = {};
     piece.Boites = boites_vides();
     piece.Piece_Chargee = false;
-    piece.Chemin_Piece.clear();
+    piece.file_path.clear();
     piece.Fichier.clear();
-    piece.Placement = Placement_Piece(piece);
-    ++piece.Revision_Maillage;
+    piece.Placement = workpiece_placement(piece);
+    ++piece.mesh_revision;
     piece_modifiee(env, piece);
 }
 
 void Retourne_Piece(const WorkpieceEnvironment& env, Piece& piece) {
     if (!piece.Piece_Chargee) {
-        Ecrire_Journal(env.ctx, MyLoadResString(env.ctx, 2021), static_cast<int>(TypeJournal::Avertissement));
+        Ecrire_Journal(env.ctx, MyLoadResString(env.ctx, 2021), static_cast<int>(LogKind::Warning));
         return;
     }
     // The height of the root box (which holds the origin entry) lifts the turned mesh back onto
@@ -110,8 +110,8 @@ void Retourne_Piece(const WorkpieceEnvironment& env, Piece& piece) {
     for (Vecteur3D& n : piece.Maillage.Normales) n = {n.X, -n.Y, -n.Z};
     for (Vecteur3D& p : piece.Maillage.Vertex) p = {p.X, -p.Y, 2.0 * hz - p.Z};
     decomposer(env, piece);
-    piece.Placement = Placement_Piece(piece);
-    ++piece.Revision_Maillage;
+    piece.Placement = workpiece_placement(piece);
+    ++piece.mesh_revision;
     piece_modifiee(env, piece);
 }
 
@@ -119,20 +119,20 @@ void Changer_Unite_Piece(const WorkpieceEnvironment& env, Piece& piece, double f
     if (!piece.Piece_Chargee) return;
     Mettre_Echelle_Maillage(piece.Maillage, facteur);
     decomposer(env, piece);
-    piece.Placement = Placement_Piece(piece);
-    ++piece.Revision_Maillage;
+    piece.Placement = workpiece_placement(piece);
+    ++piece.mesh_revision;
     piece_modifiee(env, piece);
 }
 
-Matrice4x4 Placement_Piece(const Piece& piece) {
+Matrice4x4 workpiece_placement(const Piece& piece) {
     const Vecteur3D& o = piece.Origine_Piece;
     const auto fini = [](double v) { return std::isfinite(v) ? v : 0.0; };
-    return multiply(Matrice_Translation({fini(o.X), fini(o.Y), fini(o.Z)}),
-                    Matrice_Rotation(static_cast<double>(piece.Valeur), piece.Vecteur));
+    return multiply(translation_matrix({fini(o.X), fini(o.Y), fini(o.Z)}),
+                    rotation_matrix(static_cast<double>(piece.Valeur), piece.Vecteur));
 }
 
 void Placer_Piece(const WorkpieceEnvironment& env, Piece& piece) {
-    piece.Placement = Placement_Piece(piece);
+    piece.Placement = workpiece_placement(piece);
     piece_modifiee(env, piece);
 }
 
@@ -142,63 +142,63 @@ void Placer_Piece(const WorkpieceEnvironment& env, Piece& piece, const Vecteur3D
     Placer_Piece(env, piece);
 }
 
-std::string Texte_Origine_Piece(const WorkpieceEnvironment& env, const Piece& piece) {
+std::string workpiece_origin_text(const WorkpieceEnvironment& env, const Piece& piece) {
     const double f = env.reglages.Facteur_Unite != 0.0 ? env.reglages.Facteur_Unite : 1.0;
     const std::string& masque = env.reglages.Format_Nombre;
-    return MyLoadResString(env.ctx, 1530) + format_masque(piece.Origine_Piece.X / f, masque) + MyLoadResString(env.ctx, 1531) +
-           format_masque(piece.Origine_Piece.Y / f, masque) + MyLoadResString(env.ctx, 1532) +
-           format_masque(piece.Origine_Piece.Z / f, masque) + " ED" + format_masque(piece.Valeur, masque);
+    return MyLoadResString(env.ctx, 1530) + format_mask(piece.Origine_Piece.X / f, masque) + MyLoadResString(env.ctx, 1531) +
+           format_mask(piece.Origine_Piece.Y / f, masque) + MyLoadResString(env.ctx, 1532) +
+           format_mask(piece.Origine_Piece.Z / f, masque) + " ED" + format_mask(piece.Valeur, masque);
 }
 
-void Origine_Programme_Selon_Piece(const Piece& piece, Repere_Programme& origine_programme) {
-    Definir_Repere_Programme(origine_programme, piece.Origine_Piece, piece.Valeur);
+void program_origin_from_workpiece(const Piece& piece, Repere_Programme& origine_programme) {
+    set_program_frame(origine_programme, piece.Origine_Piece, piece.Valeur);
 }
 
 bool Deplacer_Face(const WorkpieceEnvironment& env, Piece& piece, int face, const Vecteur3D& d) {
     const double n = length(d);
-    if (!std::isfinite(n) || n >= kDeplacementFaceMaxi) return false;
+    if (!std::isfinite(n) || n >= kMaxFaceDrag) return false;
     switch (face) {
         case kFacePlusX:
-        case kFaceMoinsX: piece.Origine_Piece.X -= d.X; break;
+        case kFaceMinusX: piece.Origine_Piece.X -= d.X; break;
         case kFacePlusY:
-        case kFaceMoinsY: piece.Origine_Piece.Y -= d.Y; break;
+        case kFaceMinusY: piece.Origine_Piece.Y -= d.Y; break;
         case kFacePlusZ:
-        case kFaceMoinsZ: piece.Origine_Piece.Z -= d.Z; break;
+        case kFaceMinusZ: piece.Origine_Piece.Z -= d.Z; break;
         default: return false;
     }
     Placer_Piece(env, piece);
     return true;
 }
 
-void Basculer_Mode_Alignement(const WorkpieceEnvironment& env, Piece& piece) {
-    Mesure_Piece& m = piece.Mesure;
+void toggle_alignment_mode(const WorkpieceEnvironment& env, Piece& piece) {
+    WorkpieceMeasure& m = piece.measure;
     m.Mode_Alignement = !m.Mode_Alignement;
     if (!m.Mode_Alignement) {
         m.Mesure_Visible = false;
         return;
     }
     m.Point_Mesure_2 = piece.Origine_Piece;
-    m.Objet_Mesure_2 = kObjetPiece;
-    Ecrire_Journal(env.ctx, MyLoadResString(env.ctx, 1560), static_cast<int>(TypeJournal::Normal));
+    m.picked_object_2 = kWorkpieceObject;
+    Ecrire_Journal(env.ctx, MyLoadResString(env.ctx, 1560), static_cast<int>(LogKind::Normal));
 }
 
-void Mesurer_Point(Piece& piece, const Vecteur3D& point, int objet) {
-    Mesure_Piece& m = piece.Mesure;
+void measure_point(Piece& piece, const Vecteur3D& point, int objet) {
+    WorkpieceMeasure& m = piece.measure;
     m.Point_Mesure_1 = m.Point_Mesure_2;
-    m.Objet_Mesure_1 = m.Objet_Mesure_2;
+    m.picked_object_1 = m.picked_object_2;
     m.Point_Mesure_2 = point;
-    m.Objet_Mesure_2 = objet;
+    m.picked_object_2 = objet;
     // The difference runs from the point on the workpiece to the other one (when both lie on it,
     // from the newer one).
-    const bool sur_piece_1 = m.Objet_Mesure_1 == kObjetPiece;
-    const bool sur_piece_2 = m.Objet_Mesure_2 == kObjetPiece;
+    const bool sur_piece_1 = m.picked_object_1 == kWorkpieceObject;
+    const bool sur_piece_2 = m.picked_object_2 == kWorkpieceObject;
     if (sur_piece_1) m.Ecart_Mesure = m.Point_Mesure_2 - m.Point_Mesure_1;
     if (sur_piece_2) m.Ecart_Mesure = m.Point_Mesure_1 - m.Point_Mesure_2;
     if ((sur_piece_1 || sur_piece_2) && !(m.Ecart_Mesure == Vecteur3D{})) m.Mesure_Visible = true;
 }
 
 bool Aligner_Axe(const WorkpieceEnvironment& env, Piece& piece, int k) {
-    Mesure_Piece& m = piece.Mesure;
+    WorkpieceMeasure& m = piece.measure;
     if (!m.Mesure_Visible || k < 1 || k > 3) return false;
     composante(piece.Origine_Piece, k) += composante(m.Ecart_Mesure, k);
     composante(m.Point_Mesure_1, k) = composante(m.Point_Mesure_2, k);

@@ -34,39 +34,39 @@
 namespace kestrel {
 
 struct Context;
-struct Etat_Collision;
+struct CollisionState;
 struct MeshStats;
 struct Reglages_Utilisateur;
 
 // Display-mesh and pick numbers of the workpiece.
-inline constexpr std::int16_t kNumeroPiece = 100;
-inline constexpr std::int16_t kListePiecePlacee = 110;
+inline constexpr std::int16_t kWorkpieceMeshNumber = 100;
+inline constexpr std::int16_t kPlacedWorkpieceMeshNumber = 110;
 // The mark of a measured point that lies on the workpiece.
-inline constexpr int kObjetPiece = 100;
+inline constexpr int kWorkpieceObject = 100;
 // A face drag that moves further than this in one mouse move is ignored (view units).
-inline constexpr double kDeplacementFaceMaxi = 100.0;
+inline constexpr double kMaxFaceDrag = 100.0;
 
 // Faces of the workpiece box, as the face arrows and the origin fields select them (0 = none).
-enum Face_Piece : int {
-    kFaceAucune = 0,
+enum WorkpieceFace : int {
+    kFaceNone = 0,
     kFacePlusX = 1,
-    kFaceMoinsX,
+    kFaceMinusX,
     kFacePlusY,
-    kFaceMoinsY,
+    kFaceMinusY,
     kFacePlusZ,
-    kFaceMoinsZ
+    kFaceMinusZ
 };
 
 // The measuring state of "Aligner points": two picked points, each marked with the object it was
-// picked on (kObjetPiece for the workpiece), and their difference oriented from the point on the
+// picked on (kWorkpieceObject for the workpiece), and their difference oriented from the point on the
 // workpiece to the other one.
-struct Mesure_Piece {
+struct WorkpieceMeasure {
     bool Mode_Alignement = false;
     bool Mesure_Visible = false;
     Vecteur3D Point_Mesure_1;
     Vecteur3D Point_Mesure_2;
-    int Objet_Mesure_1 = -1;
-    int Objet_Mesure_2 = -1;
+    int picked_object_1 = -1;
+    int picked_object_2 = -1;
     Vecteur3D Ecart_Mesure;
 };
 
@@ -77,15 +77,15 @@ struct Piece : Element_Machine {
     // The workpiece origin in millimetres; the angle is Valeur.
     Vecteur3D Origine_Piece;
     // The full path of the STL file, for the project file; empty when none is loaded.
-    std::filesystem::path Chemin_Piece;
-    // The face whose arrow is selected (Face_Piece).
-    int Face_Selectionnee = kFaceAucune;
-    Mesure_Piece Mesure;
+    std::filesystem::path file_path;
+    // The face whose arrow is selected (WorkpieceFace).
+    int Face_Selectionnee = kFaceNone;
+    WorkpieceMeasure measure;
     // Raised by every change of the mesh or the placement.
-    std::uint64_t Revision = 0;
+    std::uint64_t revision = 0;
     // Raised only when the mesh itself changes (load, unload, turn over, units): the view uploads
     // it again then, and follows placement changes with a matrix.
-    std::uint64_t Revision_Maillage = 0;
+    std::uint64_t mesh_revision = 0;
 };
 
 // What the workpiece operations work with: the context they report through, the decomposition
@@ -98,12 +98,12 @@ struct WorkpieceEnvironment {
     const Definition_Machine& machine;
     const Reglages_Utilisateur& reglages;
     const Piece& piece_session;
-    Etat_Collision& collision;
+    CollisionState& collision;
 };
 
 // The axis the workpiece turns about on a machine: element 0's vector, or (0, 0, 1) when that
 // has no length (or is not finite).
-Vecteur3D Axe_Piece(const Definition_Machine& machine);
+Vecteur3D workpiece_axis(const Definition_Machine& machine);
 
 // Loads an STL file as the workpiece at the program origin (origin and angle of
 // `origine_programme`), with the machine's Couleur_Piece and Niveau_Decomposition and element 0's
@@ -128,7 +128,7 @@ void Changer_Unite_Piece(const WorkpieceEnvironment& env, Piece& piece, double f
 
 // The placement matrix of the workpiece: translation by Origine_Piece, then rotation by Valeur
 // degrees about Vecteur (right-handed; a zero or non-finite axis turns nothing).
-Matrice4x4 Placement_Piece(const Piece& piece);
+Matrice4x4 workpiece_placement(const Piece& piece);
 
 // Recomputes Placement after a change of origin or angle.
 void Placer_Piece(const WorkpieceEnvironment& env, Piece& piece);
@@ -138,26 +138,26 @@ void Placer_Piece(const WorkpieceEnvironment& env, Piece& piece, const Vecteur3D
 
 // "Origine Pièce : X" x " Y" y " Z" z " ED" angle: the file tree's workpiece line, the lengths in
 // display units (divided by Facteur_Unite, formatted with Format_Nombre), the angle as it is.
-std::string Texte_Origine_Piece(const WorkpieceEnvironment& env, const Piece& piece);
+std::string workpiece_origin_text(const WorkpieceEnvironment& env, const Piece& piece);
 
 // With Mode_G59 on, the program origin follows the workpiece: its origin and angle become the
 // workpiece's, and the program frame is recomputed.
-void Origine_Programme_Selon_Piece(const Piece& piece, Repere_Programme& origine_programme);
+void program_origin_from_workpiece(const Piece& piece, Repere_Programme& origine_programme);
 
 // One mouse move while a face arrow is dragged: `d` is the grab point minus the point under the
-// cursor, in view coordinates. When |d| < kDeplacementFaceMaxi, faces +X/-X move the origin X by
+// cursor, in view coordinates. When |d| < kMaxFaceDrag, faces +X/-X move the origin X by
 // -d.X, +Y/-Y Y by -d.Y, +Z/-Z Z by -d.Z, and the workpiece is placed again. Gives whether the
 // origin moved; a larger jump, no face or a non-finite d changes nothing.
 bool Deplacer_Face(const WorkpieceEnvironment& env, Piece& piece, int face, const Vecteur3D& d);
 
 // "Aligner points" on or off. On: Point_Mesure_2 is the workpiece origin marked as lying on the
 // workpiece, and message 1560 is logged (kind 0). Off: the measure is hidden.
-void Basculer_Mode_Alignement(const WorkpieceEnvironment& env, Piece& piece);
+void toggle_alignment_mode(const WorkpieceEnvironment& env, Piece& piece);
 
-// A point picked in the view while measuring, marked with the picked object (kObjetPiece for the
+// A point picked in the view while measuring, marked with the picked object (kWorkpieceObject for the
 // workpiece). The older point becomes Point_Mesure_1; when one of the two lies on the workpiece,
 // Ecart_Mesure runs from it to the other, and the measure is shown when that is not zero.
-void Mesurer_Point(Piece& piece, const Vecteur3D& point, int objet);
+void measure_point(Piece& piece, const Vecteur3D& point, int objet);
 
 // The align button of axis k (1 X, 2 Y, 3 Z), only while the measure is shown: the workpiece
 // origin moves by that component of Ecart_Mesure, which becomes 0 (Point_Mesure_1 takes

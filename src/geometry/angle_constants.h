@@ -10,11 +10,11 @@ inline double PI() {
     static const double pi = 4.0 * std::atan(1.0);
     return pi;
 }
-inline double degres_par_radian() {
+inline double degrees_per_radian() {
     static const double v = 180.0 / PI();
     return v;
 }
-inline double radians_par_degre() {
+inline double radians_per_degree() {
     static const double v = PI() / 180.0;
     return v;
 }

@@ -6,7 +6,7 @@
 
 namespace kestrel {
 
-Matrice4x4 Matrice4x4::identite() {
+Matrice4x4 Matrice4x4::identity() {
     Matrice4x4 r;
     r.m[0] = r.m[5] = r.m[10] = r.m[15] = 1.0;
     return r;
@@ -66,47 +66,47 @@ Matrice4x4 multiply(const Matrice4x4& a, const Matrice4x4& b) {
     return r;
 }
 
-double cos_degres(double angle_deg) {
+double cos_deg(double angle_deg) {
     double r = std::fmod(angle_deg, 360.0);
     if (r < 0.0) r += 360.0;
     if (r == 0.0) return 1.0;
     if (r == 90.0 || r == 270.0) return 0.0;
     if (r == 180.0) return -1.0;
-    return std::cos(r * radians_par_degre());
+    return std::cos(r * radians_per_degree());
 }
 
-double sin_degres(double angle_deg) {
+double sin_deg(double angle_deg) {
     double r = std::fmod(angle_deg, 360.0);
     if (r < 0.0) r += 360.0;
     if (r == 0.0 || r == 180.0) return 0.0;
     if (r == 90.0) return 1.0;
     if (r == 270.0) return -1.0;
-    return std::sin(r * radians_par_degre());
+    return std::sin(r * radians_per_degree());
 }
 
-Matrice4x4 Matrice_Translation(const Vecteur3D& t) {
-    Matrice4x4 r = Matrice4x4::identite();
+Matrice4x4 translation_matrix(const Vecteur3D& t) {
+    Matrice4x4 r = Matrice4x4::identity();
     r.m[12] = t.X;
     r.m[13] = t.Y;
     r.m[14] = t.Z;
     return r;
 }
 
-Matrice4x4 Matrice_Echelle(double sx, double sy, double sz) {
-    Matrice4x4 r = Matrice4x4::identite();
+Matrice4x4 scale_matrix(double sx, double sy, double sz) {
+    Matrice4x4 r = Matrice4x4::identity();
     r.m[0] = sx;
     r.m[5] = sy;
     r.m[10] = sz;
     return r;
 }
 
-Matrice4x4 Matrice_Rotation(double angle_deg, const Vecteur3D& axe) {
+Matrice4x4 rotation_matrix(double angle_deg, const Vecteur3D& axe) {
     const double n = length(axe);
-    if (!(n > 0.0) || !std::isfinite(n) || !std::isfinite(angle_deg)) return Matrice4x4::identite();
+    if (!(n > 0.0) || !std::isfinite(n) || !std::isfinite(angle_deg)) return Matrice4x4::identity();
     const double x = axe.X / n, y = axe.Y / n, z = axe.Z / n;
-    const double c = cos_degres(angle_deg), s = sin_degres(angle_deg), t = 1.0 - c;
+    const double c = cos_deg(angle_deg), s = sin_deg(angle_deg), t = 1.0 - c;
     // Column by column: m[4c + r] is row r of column c.
-    Matrice4x4 r = Matrice4x4::identite();
+    Matrice4x4 r = Matrice4x4::identity();
     r.m[0] = t * x * x + c;
     r.m[1] = t * x * y + s * z;
     r.m[2] = t * x * z - s * y;

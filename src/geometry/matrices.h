@@ -17,7 +17,7 @@ struct Matrice3x3 {
 
 struct Matrice4x4 {
     std::array<double, 16> m{};  // column-major: m[0..3] is the first column
-    static Matrice4x4 identite();
+    static Matrice4x4 identity();
     friend bool operator==(const Matrice4x4&, const Matrice4x4&) = default;
 };
 
@@ -45,13 +45,13 @@ Matrice4x4 multiply(const Matrice4x4& a, const Matrice4x4& b);
 
 // Cosine and sine of an angle in degrees, exactly 0 or ±1 at multiples of 90° (so that revolved
 // rings meet the axis and quarter turns stay exact).
-double cos_degres(double angle_deg);
-double sin_degres(double angle_deg);
+double cos_deg(double angle_deg);
+double sin_deg(double angle_deg);
 
 // Transforms as glTranslate, glScale and glRotate build them. The rotation's axis need not be
 // unit; a null or non-finite axis or angle turns nothing.
-Matrice4x4 Matrice_Translation(const Vecteur3D& t);
-Matrice4x4 Matrice_Echelle(double sx, double sy, double sz);
-Matrice4x4 Matrice_Rotation(double angle_deg, const Vecteur3D& axe);
+Matrice4x4 translation_matrix(const Vecteur3D& t);
+Matrice4x4 scale_matrix(double sx, double sy, double sz);
+Matrice4x4 rotation_matrix(double angle_deg, const Vecteur3D& axe);
 
 }  // namespace kestrel

@@ -19,12 +19,12 @@ struct Position_Auxiliaire {
     friend bool operator==(const Position_Auxiliaire&, const Position_Auxiliaire&) = default;
 };
 
-inline constexpr int kNbAxesMaxi = 8;
+inline constexpr int kMaxAxisValues = 8;
 
 // The machine's own axis values, indexed 1..8 by the axis number of the machine definition
 // (slot 0 unused).
 struct Valeurs_Axes {
-    std::array<double, kNbAxesMaxi + 1> v{};
+    std::array<double, kMaxAxisValues + 1> v{};
     double& operator[](int axe) { return v[static_cast<std::size_t>(axe)]; }
     double operator[](int axe) const { return v[static_cast<std::size_t>(axe)]; }
     friend bool operator==(const Valeurs_Axes&, const Valeurs_Axes&) = default;
@@ -36,8 +36,8 @@ struct CouleurRVB {
 };
 
 // Decodes a packed colour 0x00BBGGRR (as machine files and settings store them) into 0..1 floats.
-CouleurRVB couleur_depuis_entier(std::int64_t n);
+CouleurRVB unpack_colour(std::int64_t n);
 // The reverse, rounding each channel to the nearest of 0..255.
-std::int64_t entier_depuis_couleur(const CouleurRVB& c);
+std::int64_t pack_colour(const CouleurRVB& c);
 
 }  // namespace kestrel

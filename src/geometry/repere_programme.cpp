@@ -6,14 +6,14 @@
 
 namespace kestrel {
 
-void Definir_Repere_Programme(Repere_Programme& r, const Vecteur3D& origine, double angle_deg) {
-    r.origine = origine;
+void set_program_frame(Repere_Programme& r, const Vecteur3D& origine, double angle_deg) {
+    r.origin = origine;
     r.angle_deg = angle_deg;
-    const double a = angle_deg * radians_par_degre();
+    const double a = angle_deg * radians_per_degree();
     const double c = std::cos(a);
     const double s = std::sin(a);
     // T·Rz: rotation columns, then the origin as translation.
-    r.F = Matrice4x4::identite();
+    r.F = Matrice4x4::identity();
     r.F.m[0] = c;
     r.F.m[1] = s;
     r.F.m[4] = -s;
@@ -25,10 +25,10 @@ void Definir_Repere_Programme(Repere_Programme& r, const Vecteur3D& origine, dou
     r.inverse = matrix_from_rows({c, -s, 0}, {s, c, 0}, {0, 0, 1});
 }
 
-Vecteur3D programme_vers_machine(const Repere_Programme& r, const Vecteur3D& p) { return apply(r.F, p); }
+Vecteur3D program_to_machine(const Repere_Programme& r, const Vecteur3D& p) { return apply(r.F, p); }
 
-Vecteur3D machine_vers_programme(const Repere_Programme& r, const Vecteur3D& q) {
-    return frame_coordinates(q, r.origine, r.inverse);
+Vecteur3D machine_to_program(const Repere_Programme& r, const Vecteur3D& q) {
+    return frame_coordinates(q, r.origin, r.inverse);
 }
 
 }  // namespace kestrel

@@ -37,9 +37,9 @@ double plane_dot(const Vecteur3D& p, const Vecteur3D& q, const Vecteur3D& r) {
 }
 
 Vecteur3D rotate_point(const Vecteur3D& p, const Vecteur3D& angles_deg, double s, const Vecteur3D& q) {
-    const double a = angles_deg.X * s * radians_par_degre();
-    const double b = angles_deg.Y * s * radians_par_degre();
-    const double c = angles_deg.Z * s * radians_par_degre();
+    const double a = angles_deg.X * s * radians_per_degree();
+    const double b = angles_deg.Y * s * radians_per_degree();
+    const double c = angles_deg.Z * s * radians_per_degree();
     // About X.
     const double y1 = p.Y * std::cos(a) - p.Z * std::sin(a);
     const double z1 = p.Y * std::sin(a) + p.Z * std::cos(a);

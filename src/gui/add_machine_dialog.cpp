@@ -19,9 +19,9 @@ namespace {
 
 }  // namespace
 
-DialogueAjoutMachine::DialogueAjoutMachine(AppState& app, QWidget* parent) : QDialog(parent), app_(app) {
+AddMachineDialog::AddMachineDialog(AppState& app, QWidget* parent) : QDialog(parent), app_(app) {
     setObjectName("AjoutMachine");
-    setWindowTitle(texte_catalogue(app_, 6050));
+    setWindowTitle(catalogue_text(app_, 6050));
 
     auto ligne_avec_bouton = [this](QLineEdit* champ, const char* nom_bouton) {
         auto* b = new QPushButton(QStringLiteral("..."), this);
@@ -31,107 +31,107 @@ DialogueAjoutMachine::DialogueAjoutMachine(AppState& app, QWidget* parent) : QDi
         ligne->addWidget(b);
         return std::pair{ligne, b};
     };
-    nom_ = new QLineEdit(this);
-    nom_->setObjectName("NomMachine");
-    nom_->setToolTip(texte_catalogue(app_, 6056));
-    repertoire_ = new QLineEdit(this);
-    repertoire_->setObjectName("Repertoire");
-    repertoire_->setToolTip(texte_catalogue(app_, 6055));
-    fichier_champ_ = new QLineEdit(this);
-    fichier_champ_->setObjectName("FichierDat");
-    fichier_champ_->setToolTip(texte_catalogue(app_, 6054));
+    name_ = new QLineEdit(this);
+    name_->setObjectName("NomMachine");
+    name_->setToolTip(catalogue_text(app_, 6056));
+    dir_ = new QLineEdit(this);
+    dir_->setObjectName("Repertoire");
+    dir_->setToolTip(catalogue_text(app_, 6055));
+    file_field_ = new QLineEdit(this);
+    file_field_->setObjectName("FichierDat");
+    file_field_->setToolTip(catalogue_text(app_, 6054));
 
     auto* formulaire = new QFormLayout;
-    formulaire->addRow(texte_catalogue(app_, 6051), nom_);
-    auto [ligne_rep, bouton_rep] = ligne_avec_bouton(repertoire_, "ChoisirRepertoire");
-    formulaire->addRow(texte_catalogue(app_, 6052), ligne_rep);
-    auto [ligne_fic, bouton_fic] = ligne_avec_bouton(fichier_champ_, "ChoisirFichier");
-    formulaire->addRow(texte_catalogue(app_, 6053), ligne_fic);
+    formulaire->addRow(catalogue_text(app_, 6051), name_);
+    auto [ligne_rep, bouton_rep] = ligne_avec_bouton(dir_, "ChoisirRepertoire");
+    formulaire->addRow(catalogue_text(app_, 6052), ligne_rep);
+    auto [ligne_fic, bouton_fic] = ligne_avec_bouton(file_field_, "ChoisirFichier");
+    formulaire->addRow(catalogue_text(app_, 6053), ligne_fic);
 
-    ok_ = new QPushButton(texte_catalogue(app_, 6060), this);
+    ok_ = new QPushButton(catalogue_text(app_, 6060), this);
     ok_->setObjectName("ok");
     ok_->setDefault(true);
-    annuler_ = new QPushButton(texte_catalogue(app_, 6061), this);
-    annuler_->setObjectName("annuler");
+    cancel_ = new QPushButton(catalogue_text(app_, 6061), this);
+    cancel_->setObjectName("annuler");
     auto* boutons = new QHBoxLayout;
     boutons->addStretch();
     boutons->addWidget(ok_);
-    boutons->addWidget(annuler_);
+    boutons->addWidget(cancel_);
 
     auto* disposition = new QVBoxLayout(this);
     disposition->addLayout(formulaire);
     disposition->addLayout(boutons);
 
-    connect(bouton_rep, &QPushButton::clicked, this, &DialogueAjoutMachine::parcourir_repertoire);
-    connect(bouton_fic, &QPushButton::clicked, this, &DialogueAjoutMachine::parcourir_fichier);
+    connect(bouton_rep, &QPushButton::clicked, this, &AddMachineDialog::browse_dir);
+    connect(bouton_fic, &QPushButton::clicked, this, &AddMachineDialog::browse_file);
     // The name kept follows the typing; leaving the field shows it.
-    connect(fichier_champ_, &QLineEdit::textChanged, this, [this](const QString& texte) {
-        fichier_ = texte.isEmpty() ? QString() : QString::fromStdString(nom_fichier_dat(texte.toStdString()));
+    connect(file_field_, &QLineEdit::textChanged, this, [this](const QString& texte) {
+        kept_file_ = texte.isEmpty() ? QString() : QString::fromStdString(dat_file_name(texte.toStdString()));
     });
-    fichier_champ_->installEventFilter(this);
-    connect(ok_, &QPushButton::clicked, this, [this] { valider(); });
-    connect(annuler_, &QPushButton::clicked, this, &QDialog::reject);
+    file_field_->installEventFilter(this);
+    connect(ok_, &QPushButton::clicked, this, [this] { validate(); });
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void DialogueAjoutMachine::ouvrir() {
-    nom_->clear();
-    repertoire_->clear();
-    fichier_champ_->clear();
-    dossier_depart_ = chemin_qt(dossier_machines(app_.home));
+void AddMachineDialog::open_dialog() {
+    name_->clear();
+    dir_->clear();
+    file_field_->clear();
+    start_dir_ = qt_path(machines_dir(app_.home));
     setModal(true);
     show();
     raise();
     activateWindow();
 }
 
-void DialogueAjoutMachine::choisir_repertoire(const QString& chemin) {
-    const std::optional<std::string> r = repertoire_choisi(app_, app_.home, chemin.toStdString());
+void AddMachineDialog::set_dir(const QString& chemin) {
+    const std::optional<std::string> r = chosen_dir(app_, app_.home, chemin.toStdString());
     if (!r) return;
-    repertoire_->setText(QString::fromStdString(*r));
-    dossier_depart_ = chemin;
+    dir_->setText(QString::fromStdString(*r));
+    start_dir_ = chemin;
 }
 
-void DialogueAjoutMachine::choisir_fichier(const QString& chemin) {
+void AddMachineDialog::set_file(const QString& chemin) {
     if (chemin.isEmpty()) return;
-    fichier_champ_->setText(QFileInfo(chemin).fileName());
+    file_field_->setText(QFileInfo(chemin).fileName());
 }
 
-void DialogueAjoutMachine::parcourir_repertoire() {
+void AddMachineDialog::browse_dir() {
     // A cancelled picker gives an empty path, which the rule for short paths reports.
-    choisir_repertoire(QFileDialog::getExistingDirectory(this, texte_catalogue(app_, 6052), chemin_qt(dossier_machines(app_.home))));
+    set_dir(QFileDialog::getExistingDirectory(this, catalogue_text(app_, 6052), qt_path(machines_dir(app_.home))));
 }
 
-void DialogueAjoutMachine::parcourir_fichier() {
-    choisir_fichier(QFileDialog::getOpenFileName(this, texte_catalogue(app_, 1460), dossier_depart_,
-                                                 filtre_qt(texte_catalogue(app_, 1452))));
+void AddMachineDialog::browse_file() {
+    set_file(QFileDialog::getOpenFileName(this, catalogue_text(app_, 1460), start_dir_,
+                                                 qt_filter(catalogue_text(app_, 1452))));
 }
 
-int DialogueAjoutMachine::valider() {
-    Demande_Ajout_Machine d;
-    d.Nom = nom_->text().toStdString();
-    d.Repertoire = repertoire_->text().toStdString();
-    d.Fichier = fichier_champ_->text().toStdString();
-    const int numero = Ajouter_Machine(app_, app_.home, d);
+int AddMachineDialog::validate() {
+    AddMachineRequest d;
+    d.Nom = name_->text().toStdString();
+    d.Repertoire = dir_->text().toStdString();
+    d.Fichier = file_field_->text().toStdString();
+    const int numero = add_machine(app_, app_.home, d);
     if (numero > 0) {
-        emit machine_ajoutee(numero);
+        emit machine_added(numero);
         accept();
     }
     return numero;
 }
 
-bool DialogueAjoutMachine::eventFilter(QObject* objet, QEvent* event) {
-    if (objet == fichier_champ_ && event->type() == QEvent::FocusOut && fichier_champ_->text() != fichier_)
-        fichier_champ_->setText(fichier_);
+bool AddMachineDialog::eventFilter(QObject* objet, QEvent* event) {
+    if (objet == file_field_ && event->type() == QEvent::FocusOut && file_field_->text() != kept_file_)
+        file_field_->setText(kept_file_);
     return QDialog::eventFilter(objet, event);
 }
 
-void DialogueAjoutMachine::done(int resultat) {
+void AddMachineDialog::done(int resultat) {
     const bool visible = isVisible();
     QDialog::done(resultat);
     if (!visible) return;
     // OK or Cancel alike: the folder gets the M-code texts it lacks.
-    Creer_Fichiers_Codes_M(app_, app_.home, repertoire_->text().toStdString());
-    emit liste_machines_modifiee();
+    create_m_code_files(app_, app_.home, dir_->text().toStdString());
+    emit machine_list_changed();
 }
 
 }  // namespace kestrel::gui

@@ -16,39 +16,39 @@ struct AppState;
 
 namespace kestrel::gui {
 
-class DialogueAjoutMachine : public QDialog {
+class AddMachineDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit DialogueAjoutMachine(AppState& app, QWidget* parent = nullptr);
+    explicit AddMachineDialog(AppState& app, QWidget* parent = nullptr);
 
     // Shows the dialog with empty fields, modal to its parent; returns at once (finished() and the
     // signals below tell the outcome).
-    void ouvrir();
+    void open_dialog();
 
     // The folder picker's answer: a path longer than 3 characters fills the folder field with its
     // first component below Machine_def/ and becomes the file picker's start folder; a shorter one
     // (a root, or nothing) shows "Répertoire Racine ou Null  interdit".
-    void choisir_repertoire(const QString& chemin);
+    void set_dir(const QString& chemin);
     // The file picker's answer: the file field receives the file's name.
-    void choisir_fichier(const QString& chemin);
+    void set_file(const QString& chemin);
     // The definition file name the file field gives: its text up to the first "." and ".dat".
-    QString fichier_retenu() const { return fichier_; }
+    QString kept_file() const { return kept_file_; }
 
     // The OK button: the checks, then the entry; gives the new machine's number, or 0 when a check
     // failed (the dialog then stays open).
-    int valider();
+    int validate();
 
-    QLineEdit* champ_nom() const { return nom_; }
-    QLineEdit* champ_repertoire() const { return repertoire_; }
-    QLineEdit* champ_fichier() const { return fichier_champ_; }
-    QPushButton* bouton_ok() const { return ok_; }
-    QPushButton* bouton_annuler() const { return annuler_; }
+    QLineEdit* name_field() const { return name_; }
+    QLineEdit* dir_field() const { return dir_; }
+    QLineEdit* file_field() const { return file_field_; }
+    QPushButton* ok_button() const { return ok_; }
+    QPushButton* cancel_button() const { return cancel_; }
 
 signals:
     // Machine n was added to the list.
-    void machine_ajoutee(int numero);
+    void machine_added(int numero);
     // The dialog closed (OK or Cancel): the machine menu is to be rebuilt.
-    void liste_machines_modifiee();
+    void machine_list_changed();
 
 public slots:
     void done(int resultat) override;
@@ -58,17 +58,17 @@ protected:
     bool eventFilter(QObject* objet, QEvent* event) override;
 
 private:
-    void parcourir_repertoire();
-    void parcourir_fichier();
+    void browse_dir();
+    void browse_file();
 
     AppState& app_;
-    QLineEdit* nom_;
-    QLineEdit* repertoire_;
-    QLineEdit* fichier_champ_;
+    QLineEdit* name_;
+    QLineEdit* dir_;
+    QLineEdit* file_field_;
     QPushButton* ok_;
-    QPushButton* annuler_;
-    QString fichier_;         // the name kept from the file field
-    QString dossier_depart_;  // where the file picker starts
+    QPushButton* cancel_;
+    QString kept_file_;         // the name kept from the file field
+    QString start_dir_;  // where the file picker starts
 };
 
 }  // namespace kestrel::gui

@@ -23,7 +23,7 @@ namespace {
 constexpr char kLettresDestination[6] = {'X', 'Y', 'Z', 'A', 'C', 'B'};
 
 QString texte_valeur(const AppState& app, double v) {
-    return QString::fromStdString(format_masque(v, app.reglages.Format_Nombre));
+    return QString::fromStdString(format_mask(v, app.user_settings.Format_Nombre));
 }
 
 void montrer(QLineEdit* champ, const QString& texte) {
@@ -41,8 +41,8 @@ AxisPanel::AxisPanel(AppState& app, QWidget* parent) : QWidget(parent), app_(app
     setObjectName("AxisPanel");
     auto* disposition = new QVBoxLayout(this);
     axes_ = new QWidget(this);
-    grille_axes_ = new QGridLayout(axes_);
-    grille_axes_->setContentsMargins(0, 0, 0, 0);
+    axes_grid_ = new QGridLayout(axes_);
+    axes_grid_->setContentsMargins(0, 0, 0, 0);
     disposition->addWidget(axes_);
 
     auto* cadre = new QGroupBox(this);
@@ -54,12 +54,12 @@ AxisPanel::AxisPanel(AppState& app, QWidget* parent) : QWidget(parent), app_(app
         destination_[k]->setMaximumWidth(90);
         grille->addWidget(etiquette, k / 3, (k % 3) * 2);
         grille->addWidget(destination_[k], k / 3, (k % 3) * 2 + 1);
-        connect(destination_[k], &QLineEdit::returnPressed, this, &AxisPanel::aller);
+        connect(destination_[k], &QLineEdit::returnPressed, this, &AxisPanel::go);
     }
-    aller_ = new QPushButton(QStringLiteral("Aller"), cadre);
-    aller_->setObjectName("Aller");
-    grille->addWidget(aller_, 2, 5);
-    connect(aller_, &QPushButton::clicked, this, &AxisPanel::aller);
+    go_ = new QPushButton(QStringLiteral("Aller"), cadre);
+    go_->setObjectName("Aller");
+    grille->addWidget(go_, 2, 5);
+    connect(go_, &QPushButton::clicked, this, &AxisPanel::go);
     disposition->addWidget(cadre);
 
     // The program and workpiece origins: X, Y, Z in the program unit and the angle about Z.
@@ -69,13 +69,13 @@ AxisPanel::AxisPanel(AppState& app, QWidget* parent) : QWidget(parent), app_(app
     for (int r = 0; r < 2; ++r) {
         grille_o->addWidget(new QLabel(r == 0 ? QStringLiteral("Origine Prog") : QStringLiteral("Origine Pièce"), origines), r, 0);
         for (int k = 0; k < 4; ++k) {
-            QLineEdit*& champ = r == 0 ? origine_programme_[k] : origine_piece_[k];
+            QLineEdit*& champ = r == 0 ? program_origin_[k] : workpiece_origin_[k];
             champ = new QLineEdit(origines);
             champ->setObjectName(QString(r == 0 ? "Origine_Programme_" : "Origine_Piece_") + legendes[k]);
             champ->setMaximumWidth(80);
             champ->setToolTip(legendes[k]);
             grille_o->addWidget(champ, r, k + 1);
-            connect(champ, &QLineEdit::returnPressed, this, [this, r] { valider_origine(r == 1); });
+            connect(champ, &QLineEdit::returnPressed, this, [this, r] { apply_origin(r == 1); });
             // Pressing a button in the workpiece X, Y or Z field selects its face +X, +Y or +Z,
             // which the view shows with the workpiece box and its arrows.
             if (r == 1 && k < 3) champ->installEventFilter(this);
@@ -83,22 +83,22 @@ AxisPanel::AxisPanel(AppState& app, QWidget* parent) : QWidget(parent), app_(app
     }
     // The align buttons: the workpiece origin moves by the measured distance along X, Y or Z.
     for (int k = 0; k < 3; ++k) {
-        aligner_[k] = new QPushButton(QStringLiteral(">"), origines);
-        aligner_[k]->setObjectName(QString("Aligner_") + legendes[k]);
-        aligner_[k]->setMaximumWidth(28);
-        grille_o->addWidget(aligner_[k], 2, k + 1, Qt::AlignRight);
-        connect(aligner_[k], &QPushButton::clicked, this, [this, k] {
-            Aligner_Axe(app_.workpiece_environment(), app_.piece, k + 1);
-            rafraichir();
-            emit deplacement_demande();
+        align_[k] = new QPushButton(QStringLiteral(">"), origines);
+        align_[k]->setObjectName(QString("Aligner_") + legendes[k]);
+        align_[k]->setMaximumWidth(28);
+        grille_o->addWidget(align_[k], 2, k + 1, Qt::AlignRight);
+        connect(align_[k], &QPushButton::clicked, this, [this, k] {
+            Aligner_Axe(app_.workpiece_environment(), app_.workpiece, k + 1);
+            refresh();
+            emit move_requested();
         });
     }
     g59_ = new QCheckBox(QStringLiteral("Origine Selon G59"), origines);
     g59_->setObjectName("Origine_G59");
     grille_o->addWidget(g59_, 3, 0, 1, 5);
     connect(g59_, &QCheckBox::clicked, this, [this] {
-        Basculer_Mode_G59(app_);
-        rafraichir();
+        toggle_g59_mode(app_);
+        refresh();
     });
     disposition->addWidget(origines);
 
@@ -106,29 +106,29 @@ AxisPanel::AxisPanel(AppState& app, QWidget* parent) : QWidget(parent), app_(app
     auto* curseurs = new QWidget(this);
     auto* grille_c = new QGridLayout(curseurs);
     grille_c->setContentsMargins(0, 0, 0, 0);
-    pas_ = new QSlider(Qt::Horizontal, curseurs);
-    pas_->setObjectName("Curseur_Pas");
-    pas_->setTickPosition(QSlider::TicksBelow);
+    step_ = new QSlider(Qt::Horizontal, curseurs);
+    step_->setObjectName("Curseur_Pas");
+    step_->setTickPosition(QSlider::TicksBelow);
     grille_c->addWidget(new QLabel(QStringLiteral("Pas"), curseurs), 0, 0);
-    grille_c->addWidget(pas_, 0, 1, 1, 3);
-    connect(pas_, &QSlider::valueChanged, this, [this](int v) {
-        app_.panneau_axes.Pas_Simulation.Valeur = v;
-        if (v > 0) app_.programme.Pas_Simulation = v;
+    grille_c->addWidget(step_, 0, 1, 1, 3);
+    connect(step_, &QSlider::valueChanged, this, [this](int v) {
+        app_.axis_panel.step_slider.value = v;
+        if (v > 0) app_.program_state.simulation_step = v;
     });
-    mandrin_ = new QSlider(Qt::Horizontal, curseurs);
-    mandrin_->setObjectName("Curseur_Mandrin");
-    mandrin_->setEnabled(false);
-    mandrin_exterieur_ = new QPushButton(QStringLiteral("Mandrin Extérieur"), curseurs);
-    mandrin_interieur_ = new QPushButton(QStringLiteral("Mandrin Intérieur"), curseurs);
-    grille_c->addWidget(mandrin_, 1, 1);
-    grille_c->addWidget(mandrin_exterieur_, 1, 2);
-    grille_c->addWidget(mandrin_interieur_, 1, 3);
+    chuck_ = new QSlider(Qt::Horizontal, curseurs);
+    chuck_->setObjectName("Curseur_Mandrin");
+    chuck_->setEnabled(false);
+    chuck_outer_ = new QPushButton(QStringLiteral("Mandrin Extérieur"), curseurs);
+    chuck_inner_ = new QPushButton(QStringLiteral("Mandrin Intérieur"), curseurs);
+    grille_c->addWidget(chuck_, 1, 1);
+    grille_c->addWidget(chuck_outer_, 1, 2);
+    grille_c->addWidget(chuck_inner_, 1, 3);
     for (int sens : {0, 1}) {
-        connect(sens == 0 ? mandrin_exterieur_ : mandrin_interieur_, &QPushButton::clicked, this, [this, sens] {
+        connect(sens == 0 ? chuck_outer_ : chuck_inner_, &QPushButton::clicked, this, [this, sens] {
             double position = 0.0;
-            executeur_([&] { position = Commande_Mandrin(app_, sens); });
-            app_.panneau_axes.Mandrin.Valeur = position;
-            rafraichir();
+            runner_([&] { position = chuck_command(app_, sens); });
+            app_.axis_panel.Mandrin.value = position;
+            refresh();
         });
     }
     disposition->addWidget(curseurs);
@@ -138,42 +138,42 @@ AxisPanel::AxisPanel(AppState& app, QWidget* parent) : QWidget(parent), app_(app
 bool AxisPanel::eventFilter(QObject* objet, QEvent* evenement) {
     if (evenement->type() == QEvent::MouseButtonPress) {
         for (int k = 0; k < 3; ++k) {
-            if (objet != origine_piece_[k] || !app_.piece.Piece_Chargee) continue;
-            app_.piece.Face_Selectionnee = 2 * k + 1;
-            emit face_selectionnee();
+            if (objet != workpiece_origin_[k] || !app_.workpiece.Piece_Chargee) continue;
+            app_.workpiece.Face_Selectionnee = 2 * k + 1;
+            emit face_selected();
         }
     }
     return QWidget::eventFilter(objet, evenement);
 }
 
-void AxisPanel::valider_origine(bool piece) {
-    QLineEdit* const* champs = piece ? origine_piece_ : origine_programme_;
+void AxisPanel::apply_origin(bool piece) {
+    QLineEdit* const* champs = piece ? workpiece_origin_ : program_origin_;
     double v[4];
-    for (int k = 0; k < 4; ++k) v[k] = lire_nombre(champs[k]->text().toStdString());
-    if (piece) Valider_Origine_Piece(app_, v[0], v[1], v[2], v[3]);
-    else Valider_Origine_Programme(app_, v[0], v[1], v[2], v[3]);
+    for (int k = 0; k < 4; ++k) v[k] = parse_number(champs[k]->text().toStdString());
+    if (piece) set_workpiece_origin(app_, v[0], v[1], v[2], v[3]);
+    else set_program_origin(app_, v[0], v[1], v[2], v[3]);
     for (int k = 0; k < 4; ++k) champs[k]->clearFocus();
-    rafraichir();
-    emit deplacement_demande();
+    refresh();
+    emit move_requested();
 }
 
-QLineEdit* AxisPanel::champ_destination(char lettre) const {
+QLineEdit* AxisPanel::destination_field(char lettre) const {
     for (int k = 0; k < 6; ++k)
         if (kLettresDestination[k] == lettre) return destination_[k];
     return nullptr;
 }
 
-void AxisPanel::construire() {
-    for (Ligne& l : lignes_) {
+void AxisPanel::build() {
+    for (AxisRow& l : rows_) {
         delete l.nom;
         delete l.champ;
         delete l.curseur;
     }
-    lignes_.clear();
-    const Description_Panneau_Axes& p = app_.panneau_axes;
+    rows_.clear();
+    const AxisPanelDescription& p = app_.axis_panel;
     int rang = 0;
-    for (const Description_Axe& a : p.Axes) {
-        Ligne l;
+    for (const AxisDescription& a : p.Axes) {
+        AxisRow l;
         l.element = a.Element;
         l.nom = new QLabel(QString::fromStdString(a.Nom), axes_);
         l.champ = new QLineEdit(axes_);
@@ -181,94 +181,94 @@ void AxisPanel::construire() {
         l.champ->setMaximumWidth(90);
         l.curseur = new QSlider(Qt::Horizontal, axes_);
         l.curseur->setObjectName(QString("Curseur_%1").arg(a.Element));
-        l.curseur->setRange(a.Curseur_Axe.Mini, a.Curseur_Axe.Maxi);
-        l.curseur->setTickInterval(std::max(1, a.Curseur_Axe.Graduation));
+        l.curseur->setRange(a.slider.min, a.slider.max);
+        l.curseur->setTickInterval(std::max(1, a.slider.tick));
         l.curseur->setTickPosition(QSlider::TicksBelow);
-        grille_axes_->addWidget(l.nom, rang, 0);
-        grille_axes_->addWidget(l.champ, rang, 1);
-        grille_axes_->addWidget(l.curseur, rang, 2);
-        const std::size_t index = lignes_.size();
+        axes_grid_->addWidget(l.nom, rang, 0);
+        axes_grid_->addWidget(l.champ, rang, 1);
+        axes_grid_->addWidget(l.curseur, rang, 2);
+        const std::size_t index = rows_.size();
         connect(l.champ, &QLineEdit::returnPressed, this, [this, index] {
-            valider_axe(index, lire_nombre(lignes_[index].champ->text().toStdString()));
+            apply_axis(index, parse_number(rows_[index].champ->text().toStdString()));
         });
         connect(l.curseur, &QSlider::sliderReleased, this, [this, index] {
-            const Ligne& l = lignes_[index];
+            const AxisRow& l = rows_[index];
             l.champ->setText(QString::number(l.curseur->value()));
-            valider_axe(index, l.curseur->value());
+            apply_axis(index, l.curseur->value());
         });
-        lignes_.push_back(l);
+        rows_.push_back(l);
         ++rang;
     }
     for (int k = 0; k < 6; ++k) {
-        const bool servi = p.Lettres_Destination.find(kLettresDestination[k]) != std::string::npos;
+        const bool servi = p.destination_letters.find(kLettresDestination[k]) != std::string::npos;
         destination_[k]->setEnabled(servi || p.Axes.empty());
     }
     {
-        const QSignalBlocker bloque(pas_);
-        pas_->setRange(p.Pas_Simulation.Mini, p.Pas_Simulation.Maxi);
-        pas_->setTickInterval(std::max(1, p.Pas_Simulation.Graduation));
+        const QSignalBlocker bloque(step_);
+        step_->setRange(p.step_slider.min, p.step_slider.max);
+        step_->setTickInterval(std::max(1, p.step_slider.tick));
     }
-    mandrin_->setRange(p.Mandrin.Mini, p.Mandrin.Maxi);
-    for (QWidget* w : std::initializer_list<QWidget*>{mandrin_, mandrin_exterieur_, mandrin_interieur_}) w->setVisible(p.Avec_Mandrin);
-    rafraichir();
+    chuck_->setRange(p.Mandrin.min, p.Mandrin.max);
+    for (QWidget* w : std::initializer_list<QWidget*>{chuck_, chuck_outer_, chuck_inner_}) w->setVisible(p.Avec_Mandrin);
+    refresh();
 }
 
-void AxisPanel::rafraichir() {
-    const double facteur = app_.lecteur.Facteur_Unite > 0 ? app_.lecteur.Facteur_Unite : 1.0;
-    for (Ligne& l : lignes_) {
+void AxisPanel::refresh() {
+    const double facteur = app_.block_reader.Facteur_Unite > 0 ? app_.block_reader.Facteur_Unite : 1.0;
+    for (AxisRow& l : rows_) {
         if (l.element < 0 || static_cast<std::size_t>(l.element) >= app_.machine.Elements.size()) continue;
-        const Curseur c = ::kestrel::curseur_axe(app_.machine.Elements[static_cast<std::size_t>(l.element)], facteur);
-        montrer(l.champ, texte_valeur(app_, c.Valeur));
+        const SliderRange c = ::kestrel::axis_slider_range(app_.machine.Elements[static_cast<std::size_t>(l.element)], facteur);
+        montrer(l.champ, texte_valeur(app_, c.value));
         if (!l.curseur->isSliderDown()) {
             const QSignalBlocker bloque(l.curseur);
-            l.curseur->setValue(entier_curseur(c.Valeur));
+            l.curseur->setValue(entier_curseur(c.value));
         }
     }
-    const Position_Programme& pos = app_.programme.Position;
+    const Position_Programme& pos = app_.program_state.position;
     const double valeurs[6] = {pos.X / facteur, pos.Y / facteur, pos.Z / facteur, pos.A, pos.C, pos.B};
     for (int k = 0; k < 6; ++k) montrer(destination_[k], texte_valeur(app_, valeurs[k]));
 
-    const Repere_Programme& o = app_.programme.Origine_Programme;
-    const double programme[4] = {o.origine.X / facteur, o.origine.Y / facteur, o.origine.Z / facteur, o.angle_deg};
-    const Piece& pc = app_.piece;
+    const Repere_Programme& o = app_.program_state.Origine_Programme;
+    const double programme[4] = {o.origin.X / facteur, o.origin.Y / facteur, o.origin.Z / facteur, o.angle_deg};
+    const Piece& pc = app_.workpiece;
     const double piece[4] = {pc.Origine_Piece.X / facteur, pc.Origine_Piece.Y / facteur, pc.Origine_Piece.Z / facteur,
                              static_cast<double>(pc.Valeur)};
     for (int k = 0; k < 4; ++k) {
-        montrer(origine_programme_[k], texte_valeur(app_, programme[k]));
-        montrer(origine_piece_[k], texte_valeur(app_, piece[k]));
+        montrer(program_origin_[k], texte_valeur(app_, programme[k]));
+        montrer(workpiece_origin_[k], texte_valeur(app_, piece[k]));
     }
-    g59_->setChecked(app_.programme.Mode_G59);
-    for (QPushButton* b : aligner_) b->setEnabled(app_.piece.Mesure.Mesure_Visible);
+    g59_->setChecked(app_.program_state.Mode_G59);
+    for (QPushButton* b : align_) b->setEnabled(app_.workpiece.measure.Mesure_Visible);
     {
-        const QSignalBlocker bloque(pas_);
-        pas_->setValue(entier_curseur(app_.panneau_axes.Pas_Simulation.Valeur));
+        const QSignalBlocker bloque(step_);
+        step_->setValue(entier_curseur(app_.axis_panel.step_slider.value));
     }
-    mandrin_->setValue(entier_curseur(app_.panneau_axes.Mandrin.Valeur));
+    chuck_->setValue(entier_curseur(app_.axis_panel.Mandrin.value));
 }
 
-void AxisPanel::definir_execution(bool en_cours) {
+void AxisPanel::set_running(bool en_cours) {
     axes_->setEnabled(!en_cours);
     for (int k = 0; k < 4; ++k) {
-        origine_programme_[k]->setReadOnly(en_cours);
-        origine_piece_[k]->setReadOnly(en_cours);
+        program_origin_[k]->setReadOnly(en_cours);
+        workpiece_origin_[k]->setReadOnly(en_cours);
     }
     g59_->setEnabled(!en_cours);
-    mandrin_exterieur_->setEnabled(!en_cours);
-    mandrin_interieur_->setEnabled(!en_cours);
+    chuck_outer_->setEnabled(!en_cours);
+    chuck_inner_->setEnabled(!en_cours);
     for (QLineEdit* d : destination_) d->setReadOnly(en_cours);
-    aller_->setEnabled(!en_cours);
+    go_->setEnabled(!en_cours);
 }
 
-void AxisPanel::valider_axe(std::size_t index, double valeur) {
-    const int element = lignes_[index].element;
-    executeur_([&] { Valider_Axe(app_, element, valeur); });
-    lignes_[index].champ->clearFocus();
-    rafraichir();
-    emit deplacement_demande();
+void AxisPanel::apply_axis(std::size_t index, double valeur) {
+    const int element = rows_[index].element;
+    runner_([&] { set_axis_value(app_, element, valeur); });
+    rows_[index].champ->clearFocus();
+    refresh();
+    emit move_requested();
 }
 
-void AxisPanel::aller() {
-    auto lire = [this](int k) { return lire_nombre(destination_[k]->text().toStdString()); };
+void AxisPanel::go() {
+    auto lire = [this](int k) { return parse_number(destination_[k]->text().toStdString()); };
     Destination d;
     d.X = lire(0);
     d.Y = lire(1);
@@ -276,10 +276,10 @@ void AxisPanel::aller() {
     d.A = lire(3);
     d.C = lire(4);
     d.B = lire(5);
-    executeur_([&] { Aller_A(app_, d); });
+    runner_([&] { go_to(app_, d); });
     for (QLineEdit* champ : destination_) champ->clearFocus();
-    rafraichir();
-    emit deplacement_demande();
+    refresh();
+    emit move_requested();
 }
 
 }  // namespace kestrel::gui

@@ -29,7 +29,7 @@ namespace kestrel::gui {
 
 namespace {
 
-// The language box's entries, mapped to a language by langue_selon_texte.
+// The language box's entries, mapped to a language by language_from_text.
 const char* const kLangues[] = {"Français", "German", "English US", "Debug Menu"};
 
 // The file masks of the two file buttons. On this platform file names are case-sensitive, so the
@@ -44,19 +44,19 @@ QColor couleur_rvb(const std::array<float, 3>& c) {
 
 }  // namespace
 
-std::int32_t couleur_packee(const QColor& c) {
+std::int32_t packed_colour(const QColor& c) {
     return static_cast<std::int32_t>(c.red()) | (static_cast<std::int32_t>(c.green()) << 8) |
            (static_cast<std::int32_t>(c.blue()) << 16);
 }
 
-DialogueOptions::DialogueOptions(AppState& app, QWidget* parent) : QDialog(parent), app_(app) {
+FormOption::FormOption(AppState& app, QWidget* parent) : QDialog(parent), app_(app) {
     setObjectName("FormOption");
-    setWindowTitle(texte_catalogue(app_, 4001));
+    setWindowTitle(catalogue_text(app_, 4001));
     setModal(false);
-    const QString bulle_couleur = texte_catalogue(app_, 4024);
+    const QString bulle_couleur = catalogue_text(app_, 4024);
 
-    auto bouton_couleur = [&](Echantillon e, int texte, const char* nom, QWidget* cadre) {
-        auto* b = new QPushButton(texte_catalogue(app_, texte), cadre);
+    auto bouton_couleur = [&](Swatch e, int texte, const char* nom, QWidget* cadre) {
+        auto* b = new QPushButton(catalogue_text(app_, texte), cadre);
         b->setObjectName(QString("Bouton") + nom);
         b->setToolTip(bulle_couleur);
         auto* echantillon = new QLabel(cadre);
@@ -64,8 +64,8 @@ DialogueOptions::DialogueOptions(AppState& app, QWidget* parent) : QDialog(paren
         echantillon->setAutoFillBackground(true);
         echantillon->setFrameShape(QFrame::Box);
         echantillon->setMinimumSize(40, 20);
-        echantillons_[e] = echantillon;
-        connect(b, &QPushButton::clicked, this, [this, e] { choisir_par_selecteur(e); });
+        swatches_[e] = echantillon;
+        connect(b, &QPushButton::clicked, this, [this, e] { pick_colour(e); });
         auto* ligne = new QHBoxLayout;
         ligne->addWidget(echantillon);
         ligne->addWidget(b, 1);
@@ -73,75 +73,75 @@ DialogueOptions::DialogueOptions(AppState& app, QWidget* parent) : QDialog(paren
     };
 
     // Background.
-    auto* cadre_fond = new QGroupBox(texte_catalogue(app_, 4002), this);
-    (new QVBoxLayout(cadre_fond))->addLayout(bouton_couleur(Fond, 4003, "Fond", cadre_fond));
+    auto* cadre_fond = new QGroupBox(catalogue_text(app_, 4002), this);
+    (new QVBoxLayout(cadre_fond))->addLayout(bouton_couleur(SwatchBackground, 4003, "Fond", cadre_fond));
 
     // Workpiece: colour, wireframe, transparency.
-    auto* cadre_piece = new QGroupBox(texte_catalogue(app_, 4015), this);
+    auto* cadre_piece = new QGroupBox(catalogue_text(app_, 4015), this);
     auto* disposition_piece = new QVBoxLayout(cadre_piece);
-    disposition_piece->addLayout(bouton_couleur(Piece, 4008, "Piece", cadre_piece));
-    filaire_ = new QCheckBox(texte_catalogue(app_, 4009), cadre_piece);
-    filaire_->setObjectName("Filaire");
-    filaire_->setToolTip(texte_catalogue(app_, 4010));
-    disposition_piece->addWidget(filaire_);
-    disposition_piece->addWidget(new QLabel(texte_catalogue(app_, 4014), cadre_piece));
+    disposition_piece->addLayout(bouton_couleur(SwatchWorkpiece, 4008, "Piece", cadre_piece));
+    wireframe_ = new QCheckBox(catalogue_text(app_, 4009), cadre_piece);
+    wireframe_->setObjectName("Filaire");
+    wireframe_->setToolTip(catalogue_text(app_, 4010));
+    disposition_piece->addWidget(wireframe_);
+    disposition_piece->addWidget(new QLabel(catalogue_text(app_, 4014), cadre_piece));
     transparence_ = new QSlider(Qt::Horizontal, cadre_piece);
     transparence_->setObjectName("Transparence");
     transparence_->setRange(0, 100);
-    transparence_->setToolTip(texte_catalogue(app_, 4011));
+    transparence_->setToolTip(catalogue_text(app_, 4011));
     auto* ligne_transparence = new QHBoxLayout;
-    ligne_transparence->addWidget(new QLabel(texte_catalogue(app_, 4012), cadre_piece));
+    ligne_transparence->addWidget(new QLabel(catalogue_text(app_, 4012), cadre_piece));
     ligne_transparence->addWidget(transparence_, 1);
-    ligne_transparence->addWidget(new QLabel(texte_catalogue(app_, 4013), cadre_piece));
+    ligne_transparence->addWidget(new QLabel(catalogue_text(app_, 4013), cadre_piece));
     disposition_piece->addLayout(ligne_transparence);
 
     // Tool colours.
-    auto* cadre_outil = new QGroupBox(texte_catalogue(app_, 4020), this);
+    auto* cadre_outil = new QGroupBox(catalogue_text(app_, 4020), this);
     auto* disposition_outil = new QVBoxLayout(cadre_outil);
-    disposition_outil->addLayout(bouton_couleur(Outil, 4021, "Outil", cadre_outil));
-    disposition_outil->addLayout(bouton_couleur(Queue, 4022, "Queue", cadre_outil));
-    disposition_outil->addLayout(bouton_couleur(Porte_Outil, 4023, "PorteOutil", cadre_outil));
+    disposition_outil->addLayout(bouton_couleur(SwatchTool, 4021, "Outil", cadre_outil));
+    disposition_outil->addLayout(bouton_couleur(SwatchShank, 4022, "Queue", cadre_outil));
+    disposition_outil->addLayout(bouton_couleur(SwatchHolder, 4023, "PorteOutil", cadre_outil));
 
     // Files, language, unit and the two numbers.
-    auto* cadre_doc = new QGroupBox(texte_catalogue(app_, 4004), this);
+    auto* cadre_doc = new QGroupBox(catalogue_text(app_, 4004), this);
     auto* formulaire = new QFormLayout(cadre_doc);
     auto champ_fichier = [&](QLineEdit*& champ, const char* nom, int texte, int bulle, const char* masque) {
         champ = new QLineEdit(cadre_doc);
         champ->setObjectName(nom);
-        if (bulle) champ->setToolTip(texte_catalogue(app_, bulle));
+        if (bulle) champ->setToolTip(catalogue_text(app_, bulle));
         auto* b = new QPushButton(QStringLiteral("..."), cadre_doc);
         b->setObjectName(QString("Bouton") + nom);
         QLineEdit* cible = champ;
         const QString m = QString::fromUtf8(masque);
-        connect(b, &QPushButton::clicked, this, [this, cible, m] { choisir_fichier(cible, m); });
+        connect(b, &QPushButton::clicked, this, [this, cible, m] { pick_file(cible, m); });
         auto* ligne = new QHBoxLayout;
         ligne->addWidget(champ, 1);
         ligne->addWidget(b);
-        formulaire->addRow(texte_catalogue(app_, texte), ligne);
+        formulaire->addRow(catalogue_text(app_, texte), ligne);
     };
     champ_fichier(xsl_, "FichierXSL", 4005, 0, kMasqueXsl);
-    champ_fichier(connexion_, "FichierConnexion", 4025, 4026, kMasqueConnexion);
+    champ_fichier(connection_, "FichierConnexion", 4025, 4026, kMasqueConnexion);
 
-    langue_ = new QComboBox(cadre_doc);
-    langue_->setObjectName("Langue");
-    for (const char* l : kLangues) langue_->addItem(QString::fromUtf8(l));
-    formulaire->addRow(texte_catalogue(app_, 4007), langue_);
+    language_ = new QComboBox(cadre_doc);
+    language_->setObjectName("Langue");
+    for (const char* l : kLangues) language_->addItem(QString::fromUtf8(l));
+    formulaire->addRow(catalogue_text(app_, 4007), language_);
 
-    unite_ = new QComboBox(cadre_doc);
-    unite_->setObjectName("Unite");
-    unite_->addItem(texte_catalogue(app_, 4033));
-    unite_->addItem(texte_catalogue(app_, 4034));
-    unite_->setToolTip(texte_catalogue(app_, 4032));
-    formulaire->addRow(texte_catalogue(app_, 4031), unite_);
+    unit_ = new QComboBox(cadre_doc);
+    unit_->setObjectName("Unite");
+    unit_->addItem(catalogue_text(app_, 4033));
+    unit_->addItem(catalogue_text(app_, 4034));
+    unit_->setToolTip(catalogue_text(app_, 4032));
+    formulaire->addRow(catalogue_text(app_, 4031), unit_);
 
-    limite_ = new QLineEdit(cadre_doc);
-    limite_->setObjectName("LimiteAssemblage");
-    limite_->setToolTip(texte_catalogue(app_, 4028));
-    formulaire->addRow(texte_catalogue(app_, 4027), limite_);
+    limit_ = new QLineEdit(cadre_doc);
+    limit_->setObjectName("LimiteAssemblage");
+    limit_->setToolTip(catalogue_text(app_, 4028));
+    formulaire->addRow(catalogue_text(app_, 4027), limit_);
     tolerance_ = new QLineEdit(cadre_doc);
     tolerance_->setObjectName("ToleranceCalcul");
-    tolerance_->setToolTip(texte_catalogue(app_, 4030));
-    formulaire->addRow(texte_catalogue(app_, 4029), tolerance_);
+    tolerance_->setToolTip(catalogue_text(app_, 4030));
+    formulaire->addRow(catalogue_text(app_, 4029), tolerance_);
 
     auto* boutons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::close);
@@ -153,127 +153,127 @@ DialogueOptions::DialogueOptions(AppState& app, QWidget* parent) : QDialog(paren
     grille->addWidget(cadre_doc, 2, 0, 1, 2);
     grille->addWidget(boutons, 3, 0, 1, 2);
 
-    connect(filaire_, &QCheckBox::toggled, this, [this](bool filaire) {
-        if (remplissage_) return;
-        app_.piece.Filaire = filaire ? 1 : 0;
-        signaler_affichage();
+    connect(wireframe_, &QCheckBox::toggled, this, [this](bool filaire) {
+        if (filling_) return;
+        app_.workpiece.Filaire = filaire ? 1 : 0;
+        emit_display_changed();
     });
     connect(transparence_, &QSlider::valueChanged, this, [this](int valeur) {
-        if (remplissage_) return;
-        app_.piece.Transparence = static_cast<std::int16_t>(valeur);
-        signaler_affichage();
+        if (filling_) return;
+        app_.workpiece.Transparence = static_cast<std::int16_t>(valeur);
+        emit_display_changed();
     });
     // Only a user's choice counts, not the filling of the boxes.
-    connect(unite_, &QComboBox::activated, this, [this](int entree) { choisir_unite(entree); });
-    connect(langue_, &QComboBox::activated, this, [this](int entree) { choisir_langue(langue_->itemText(entree)); });
-    remplir();
+    connect(unit_, &QComboBox::activated, this, [this](int entree) { set_unit(entree); });
+    connect(language_, &QComboBox::activated, this, [this](int entree) { set_language(language_->itemText(entree)); });
+    fill();
 }
 
-void DialogueOptions::ouvrir() {
-    remplir();
+void FormOption::open_dialog() {
+    fill();
     show();
     raise();
     activateWindow();
 }
 
-void DialogueOptions::remplir() {
-    remplissage_ = true;
-    const Reglages_Utilisateur& r = app_.reglages;
-    couleurs_[Fond] = couleur_rvb(app_.reglages_machine.Lumieres.FondEcran);
-    couleurs_[Piece] = couleur_rvb({app_.piece.Couleur.R, app_.piece.Couleur.G, app_.piece.Couleur.B});
-    couleurs_[Outil] = couleur_qt(r.Couleur_Outil);
-    couleurs_[Queue] = couleur_qt(r.Couleur_Queue);
-    couleurs_[Porte_Outil] = couleur_qt(r.Couleur_Porte_Outil);
-    for (int e = 0; e < NbEchantillons; ++e) montrer_echantillon(static_cast<Echantillon>(e));
-    filaire_->setChecked(app_.piece.Filaire != 0);
-    transparence_->setValue(std::clamp<int>(app_.piece.Transparence, 0, 100));
-    langue_->setCurrentIndex(-1);
-    for (int i = 0; i < langue_->count(); ++i)
-        if (langue_selon_texte(langue_->itemText(i).toStdString()) == r.MYLangId) langue_->setCurrentIndex(i);
-    unite_->setCurrentIndex(r.UniteTravail == "IN" ? 1 : 0);
+void FormOption::fill() {
+    filling_ = true;
+    const Reglages_Utilisateur& r = app_.user_settings;
+    colours_[SwatchBackground] = couleur_rvb(app_.machine_settings.lights.FondEcran);
+    colours_[SwatchWorkpiece] = couleur_rvb({app_.workpiece.Couleur.R, app_.workpiece.Couleur.G, app_.workpiece.Couleur.B});
+    colours_[SwatchTool] = qt_colour(r.Couleur_Outil);
+    colours_[SwatchShank] = qt_colour(r.Couleur_Queue);
+    colours_[SwatchHolder] = qt_colour(r.Couleur_Porte_Outil);
+    for (int e = 0; e < SwatchCount; ++e) show_swatch(static_cast<Swatch>(e));
+    wireframe_->setChecked(app_.workpiece.Filaire != 0);
+    transparence_->setValue(std::clamp<int>(app_.workpiece.Transparence, 0, 100));
+    language_->setCurrentIndex(-1);
+    for (int i = 0; i < language_->count(); ++i)
+        if (language_from_text(language_->itemText(i).toStdString()) == r.MYLangId) language_->setCurrentIndex(i);
+    unit_->setCurrentIndex(r.UniteTravail == "IN" ? 1 : 0);
     xsl_->setText(QString::fromStdString(r.Fichier_XSL));
-    connexion_->setText(QString::fromStdString(r.Fichier_PlugList));
-    limite_->setText(QString::number(r.Limite_Affichage));
+    connection_->setText(QString::fromStdString(r.Fichier_PlugList));
+    limit_->setText(QString::number(r.Limite_Affichage));
     tolerance_->setText(QString::fromStdString(format_general(r.ToleranceCalcul, 7)));
-    remplissage_ = false;
+    filling_ = false;
 }
 
-void DialogueOptions::montrer_echantillon(Echantillon e) {
-    QPalette p = echantillons_[e]->palette();
-    p.setColor(QPalette::Window, couleurs_[e]);
-    echantillons_[e]->setPalette(p);
+void FormOption::show_swatch(Swatch e) {
+    QPalette p = swatches_[e]->palette();
+    p.setColor(QPalette::Window, colours_[e]);
+    swatches_[e]->setPalette(p);
 }
 
-void DialogueOptions::signaler_affichage() {
-    emit affichage_modifie();
+void FormOption::emit_display_changed() {
+    emit display_changed();
     app_.ui().redraw();
 }
 
-void DialogueOptions::choisir_par_selecteur(Echantillon e) {
-    const QColor c = QColorDialog::getColor(couleurs_[e], this);
+void FormOption::pick_colour(Swatch e) {
+    const QColor c = QColorDialog::getColor(colours_[e], this);
     // A cancelled picker gives an invalid colour and changes nothing.
-    if (c.isValid()) choisir_couleur(e, c);
+    if (c.isValid()) set_colour(e, c);
 }
 
-void DialogueOptions::choisir_couleur(Echantillon e, const QColor& c) {
-    if (!c.isValid() || e < 0 || e >= NbEchantillons) return;
-    couleurs_[e] = c;
-    montrer_echantillon(e);
-    Reglages_Utilisateur& r = app_.reglages;
+void FormOption::set_colour(Swatch e, const QColor& c) {
+    if (!c.isValid() || e < 0 || e >= SwatchCount) return;
+    colours_[e] = c;
+    show_swatch(e);
+    Reglages_Utilisateur& r = app_.user_settings;
     switch (e) {
-        case Fond:
-            app_.reglages_machine.Lumieres.FondEcran = {static_cast<float>(c.redF()), static_cast<float>(c.greenF()),
+        case SwatchBackground:
+            app_.machine_settings.lights.FondEcran = {static_cast<float>(c.redF()), static_cast<float>(c.greenF()),
                                                         static_cast<float>(c.blueF())};
             break;
-        case Piece:
-            app_.piece.Couleur = {static_cast<float>(c.redF()), static_cast<float>(c.greenF()), static_cast<float>(c.blueF())};
+        case SwatchWorkpiece:
+            app_.workpiece.Couleur = {static_cast<float>(c.redF()), static_cast<float>(c.greenF()), static_cast<float>(c.blueF())};
             break;
-        case Outil: r.Couleur_Outil = couleur_packee(c); break;
-        case Queue: r.Couleur_Queue = couleur_packee(c); break;
-        case Porte_Outil: r.Couleur_Porte_Outil = couleur_packee(c); break;
+        case SwatchTool: r.Couleur_Outil = packed_colour(c); break;
+        case SwatchShank: r.Couleur_Queue = packed_colour(c); break;
+        case SwatchHolder: r.Couleur_Porte_Outil = packed_colour(c); break;
         default: break;
     }
-    signaler_affichage();
+    emit_display_changed();
 }
 
-void DialogueOptions::choisir_unite(int entree) {
-    app_.reglages.UniteTravail = entree == 1 ? "IN" : "MM";
-    Appliquer_Unite(app_.reglages);
-    emit unite_modifiee();
+void FormOption::set_unit(int entree) {
+    app_.user_settings.UniteTravail = entree == 1 ? "IN" : "MM";
+    apply_working_unit(app_.user_settings);
+    emit unit_changed();
 }
 
-void DialogueOptions::choisir_langue(const QString& texte) { Choisir_Langue(app_, app_.reglages, texte.toStdString()); }
+void FormOption::set_language(const QString& texte) { select_language(app_, app_.user_settings, texte.toStdString()); }
 
-void DialogueOptions::choisir_fichier(QLineEdit* champ, const QString& masque) {
+void FormOption::pick_file(QLineEdit* champ, const QString& masque) {
     // From the current file when there is one, else from the program folder.
     QString depart = champ->text();
-    if (depart.isEmpty() || !QFileInfo::exists(depart)) depart = chemin_qt(app_.home);
-    const QString nom = QFileDialog::getOpenFileName(this, texte_catalogue(app_, 1460), depart, filtre_qt(masque));
+    if (depart.isEmpty() || !QFileInfo::exists(depart)) depart = qt_path(app_.home);
+    const QString nom = QFileDialog::getOpenFileName(this, catalogue_text(app_, 1460), depart, qt_filter(masque));
     if (!nom.isEmpty()) champ->setText(nom);
 }
 
-void DialogueOptions::enregistrer() {
-    Reglages_Utilisateur& r = app_.reglages;
-    r.Couleur_Piece = couleur_packee(couleurs_[Piece]);
-    r.Couleur_Outil = couleur_packee(couleurs_[Outil]);
-    r.Couleur_Queue = couleur_packee(couleurs_[Queue]);
-    r.Couleur_Porte_Outil = couleur_packee(couleurs_[Porte_Outil]);
+void FormOption::save() {
+    Reglages_Utilisateur& r = app_.user_settings;
+    r.Couleur_Piece = packed_colour(colours_[SwatchWorkpiece]);
+    r.Couleur_Outil = packed_colour(colours_[SwatchTool]);
+    r.Couleur_Queue = packed_colour(colours_[SwatchShank]);
+    r.Couleur_Porte_Outil = packed_colour(colours_[SwatchHolder]);
     r.Fichier_XSL = xsl_->text().toStdString();
-    r.Fichier_PlugList = connexion_->text().toStdString();
+    r.Fichier_PlugList = connection_->text().toStdString();
     // Numbers by the leading-number rule; what does not fit gives 0, which the next start turns
     // into the default, like text that is not a number.
-    const double limite = arrondi_pair(lire_nombre(limite_->text().toStdString()));
+    const double limite = round_half_even(parse_number(limit_->text().toStdString()));
     r.Limite_Affichage = (limite >= std::numeric_limits<std::int16_t>::min() && limite <= std::numeric_limits<std::int16_t>::max())
                              ? static_cast<std::int16_t>(limite)
                              : std::int16_t{0};
-    const double tolerance = lire_nombre(tolerance_->text().toStdString());
+    const double tolerance = parse_number(tolerance_->text().toStdString());
     r.ToleranceCalcul = std::abs(tolerance) <= std::numeric_limits<float>::max() ? static_cast<float>(tolerance) : 0.0f;
-    Sauver_Reglages(app_, app_.reglages, app_.settings_file);
+    Sauver_Reglages(app_, app_.user_settings, app_.settings_file);
 }
 
-void DialogueOptions::done(int resultat) {
+void FormOption::done(int resultat) {
     // Closing, by the window's close button, Esc or "Close", writes the settings.
-    if (isVisible()) enregistrer();
+    if (isVisible()) save();
     QDialog::done(resultat);
 }
 

@@ -11,52 +11,52 @@
 
 namespace kestrel::gui {
 
-FenetreG77::FenetreG77(AppState& app, QWidget* parent) : QDialog(parent), app_(app) {
+frmG77::frmG77(AppState& app, QWidget* parent) : QDialog(parent), app_(app) {
     setObjectName("frmG77");
-    setWindowTitle(texte_catalogue(app_, 6001));
+    setWindowTitle(catalogue_text(app_, 6001));
     setModal(false);
-    texte_ = new QPlainTextEdit(this);
-    texte_->setReadOnly(true);
-    texte_->setObjectName("TexteG77");
-    texte_->setFont(QFont("Monospace"));
+    text_box_ = new QPlainTextEdit(this);
+    text_box_->setReadOnly(true);
+    text_box_->setObjectName("TexteG77");
+    text_box_->setFont(QFont("Monospace"));
     auto* disposition = new QVBoxLayout(this);
     disposition->setContentsMargins(4, 4, 4, 4);
-    disposition->addWidget(texte_);
+    disposition->addWidget(text_box_);
     resize(480, 260);
 }
 
-void FenetreG77::montrer() {
-    texte_->clear();
+void frmG77::show_window() {
+    text_box_->clear();
     show();
     raise();
 }
 
-void FenetreG77::cacher() {
-    fermeture_programme_ = true;
+void frmG77::hide_window() {
+    closing_programmatically_ = true;
     hide();
-    fermeture_programme_ = false;
+    closing_programmatically_ = false;
 }
 
-void FenetreG77::ajouter_ligne(const QString& ligne, int couleur) {
+void frmG77::add_line(const QString& ligne, int couleur) {
     QTextCharFormat format;
-    format.setForeground(couleur_qt(couleur));
-    QTextCursor c(texte_->document());
+    format.setForeground(qt_colour(couleur));
+    QTextCursor c(text_box_->document());
     c.movePosition(QTextCursor::End);
-    if (!texte_->document()->isEmpty()) c.insertBlock();
+    if (!text_box_->document()->isEmpty()) c.insertBlock();
     c.insertText(ligne, format);
-    texte_->setTextCursor(c);
-    texte_->ensureCursorVisible();
+    text_box_->setTextCursor(c);
+    text_box_->ensureCursorVisible();
 }
 
-void FenetreG77::closeEvent(QCloseEvent* event) {
+void frmG77::closeEvent(QCloseEvent* event) {
     // The user closing the window stops the run; the run hiding it at its end does not.
-    if (!fermeture_programme_) app_.Demande_Arret = true;
+    if (!closing_programmatically_) app_.Demande_Arret = true;
     QDialog::closeEvent(event);
 }
 
-void FenetreG77::keyPressEvent(QKeyEvent* event) {
+void frmG77::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        app_.programme.Continuer = true;
+        app_.program_state.continue_requested = true;
         return;
     }
     // Escape would close the dialog; it stops the run as closing does.

@@ -13,15 +13,15 @@ struct AppState;
 
 namespace kestrel::gui {
 
-class FenetreG77 : public QDialog {
+class frmG77 : public QDialog {
     Q_OBJECT
 public:
-    FenetreG77(AppState& app, QWidget* parent);
+    frmG77(AppState& app, QWidget* parent);
 
-    void montrer();
-    void cacher();
-    void ajouter_ligne(const QString& ligne, int couleur);
-    QPlainTextEdit* texte() const { return texte_; }
+    void show_window();
+    void hide_window();
+    void add_line(const QString& ligne, int couleur);
+    QPlainTextEdit* text_box() const { return text_box_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -29,8 +29,8 @@ protected:
 
 private:
     AppState& app_;
-    QPlainTextEdit* texte_;
-    bool fermeture_programme_ = false;
+    QPlainTextEdit* text_box_;
+    bool closing_programmatically_ = false;
 };
 
 }  // namespace kestrel::gui

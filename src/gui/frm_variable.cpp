@@ -42,50 +42,50 @@ void remplir(Grille& g, const std::array<double, N>& valeurs, const QString& pre
     for (std::size_t n = 0; n < N; ++n) {
         if (valeurs[n] == 0.0) continue;
         g.setTextMatrix(r, 0, prefixe + QString::number(n));
-        g.setTextMatrix(r, 1, texte_valeur_variable(valeurs[n]));
+        g.setTextMatrix(r, 1, variable_value_text(valeurs[n]));
         ++r;
     }
 }
 
 }  // namespace
 
-QString texte_valeur_variable(double valeur) {
-    double arrondie = arrondi(valeur, 6);
+QString variable_value_text(double valeur) {
+    double arrondie = round_decimals(valeur, 6);
     // Beyond 1e300 the rounding itself overflows: such values are shown as they are.
     if (!std::isfinite(arrondie)) arrondie = valeur;
     return QString::fromStdString(format_general(arrondie, 15));
 }
 
-FenetreVariables::FenetreVariables(AppState& app, QWidget* parent) : QDialog(parent), app_(app) {
+frmVariable::frmVariable(AppState& app, QWidget* parent) : QDialog(parent), app_(app) {
     setObjectName("frmVariable");
-    setWindowTitle(texte_catalogue(app_, 6020));
+    setWindowTitle(catalogue_text(app_, 6020));
     setModal(false);
     auto* disposition = new QHBoxLayout(this);
-    auto* cadre_diese = new QGroupBox(texte_catalogue(app_, 6021), this);
-    auto* cadre_l = new QGroupBox(texte_catalogue(app_, 6022), this);
-    diese_ = nouvelle_grille(cadre_diese, "GrilleDiese", QStringLiteral("Val CN"));
-    l_ = nouvelle_grille(cadre_l, "GrilleL", QStringLiteral("Val L"));
-    (new QVBoxLayout(cadre_diese))->addWidget(diese_);
-    (new QVBoxLayout(cadre_l))->addWidget(l_);
+    auto* cadre_diese = new QGroupBox(catalogue_text(app_, 6021), this);
+    auto* cadre_l = new QGroupBox(catalogue_text(app_, 6022), this);
+    hash_grid_ = nouvelle_grille(cadre_diese, "GrilleDiese", QStringLiteral("Val CN"));
+    l_grid_ = nouvelle_grille(cadre_l, "GrilleL", QStringLiteral("Val L"));
+    (new QVBoxLayout(cadre_diese))->addWidget(hash_grid_);
+    (new QVBoxLayout(cadre_l))->addWidget(l_grid_);
     disposition->addWidget(cadre_diese);
     disposition->addWidget(cadre_l);
     resize(sizeHint().width(), 420);
 }
 
-void FenetreVariables::ouvrir() {
-    rafraichir();
+void frmVariable::open_window() {
+    refresh();
     show();
     raise();
     activateWindow();
 }
 
-void FenetreVariables::rafraichir() {
-    remplir(*diese_, app_.variables.Diese, QStringLiteral("#"));
-    remplir(*l_, app_.variables.L, QStringLiteral("L"));
+void frmVariable::refresh() {
+    remplir(*hash_grid_, app_.variables.hash, QStringLiteral("#"));
+    remplir(*l_grid_, app_.variables.L, QStringLiteral("L"));
 }
 
-void FenetreVariables::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) rafraichir();
+void frmVariable::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) refresh();
     QDialog::changeEvent(event);
 }
 

@@ -17,28 +17,28 @@ class Grille;
 
 // A variable's value as the window shows it: rounded to 6 decimals, general form ("0.333333",
 // "-2", "1.5E+20").
-QString texte_valeur_variable(double valeur);
+QString variable_value_text(double valeur);
 
-class FenetreVariables : public QDialog {
+class frmVariable : public QDialog {
     Q_OBJECT
 public:
-    explicit FenetreVariables(AppState& app, QWidget* parent = nullptr);
+    explicit frmVariable(AppState& app, QWidget* parent = nullptr);
 
     // Shows the window over the main window, filled.
-    void ouvrir();
+    void open_window();
     // Refills both grids from the variables.
-    void rafraichir();
+    void refresh();
 
-    Grille* grille_diese() const { return diese_; }
-    Grille* grille_l() const { return l_; }
+    Grille* hash_grid() const { return hash_grid_; }
+    Grille* l_grid() const { return l_grid_; }
 
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
     AppState& app_;
-    Grille* diese_;
-    Grille* l_;
+    Grille* hash_grid_;
+    Grille* l_grid_;
 };
 
 }  // namespace kestrel::gui

@@ -27,7 +27,7 @@ QString premiere_ligne(const QString& texte) {
 
 }  // namespace
 
-Grille::Grille(QWidget* parent) : QTableWidget(parent), edition_(new QLineEdit(viewport())) {
+Grille::Grille(QWidget* parent) : QTableWidget(parent), editor_(new QLineEdit(viewport())) {
     setObjectName("Grille");
     horizontalHeader()->hide();
     verticalHeader()->hide();
@@ -35,28 +35,28 @@ Grille::Grille(QWidget* parent) : QTableWidget(parent), edition_(new QLineEdit(v
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setTabKeyNavigation(false);
-    edition_->setObjectName("EditionGrille");
-    edition_->setFrame(false);
-    edition_->hide();
-    edition_->installEventFilter(this);
+    editor_->setObjectName("EditionGrille");
+    editor_->setFrame(false);
+    editor_->hide();
+    editor_->installEventFilter(this);
     // Moving to another cell keeps what was typed in the box.
-    connect(this, &QTableWidget::currentCellChanged, this, [this] { fermer_edition(); });
+    connect(this, &QTableWidget::currentCellChanged, this, [this] { close_editor(); });
     setCols(2);
     setRows(2);
 }
 
 void Grille::setRows(int n) {
-    fermer_edition();
+    close_editor();
     setRowCount(std::max(n, 1));
-    style_ligne_fixe();
+    style_fixed_row();
 }
 
 void Grille::setCols(int n) {
-    fermer_edition();
+    close_editor();
     const int c = std::max(n, 1);
     setColumnCount(c);
-    alignements_.resize(static_cast<std::size_t>(c), kAlignementDefaut);
-    style_ligne_fixe();
+    alignments_.resize(static_cast<std::size_t>(c), kAlignementDefaut);
+    style_fixed_row();
 }
 
 void Grille::setRow(int r) {
@@ -75,15 +75,15 @@ QString Grille::TextMatrix(int r, int c) const {
 }
 
 void Grille::setTextMatrix(int r, int c, const QString& texte) {
-    if (QTableWidgetItem* i = item_de(r, c)) i->setText(texte);
+    if (QTableWidgetItem* i = item_at(r, c)) i->setText(texte);
 }
 
-QTableWidgetItem* Grille::item_de(int r, int c) {
+QTableWidgetItem* Grille::item_at(int r, int c) {
     if (r < 0 || r >= rowCount() || c < 0 || c >= columnCount()) return nullptr;
     QTableWidgetItem* i = item(r, c);
     if (!i) {
         i = new QTableWidgetItem;
-        i->setTextAlignment(alignements_[static_cast<std::size_t>(c)]);
+        i->setTextAlignment(alignments_[static_cast<std::size_t>(c)]);
         if (r == 0) {
             i->setFlags(Qt::ItemIsEnabled);
             i->setBackground(palette().button());
@@ -93,8 +93,8 @@ QTableWidgetItem* Grille::item_de(int r, int c) {
     return i;
 }
 
-void Grille::style_ligne_fixe() {
-    for (int c = 0; c < columnCount(); ++c) item_de(0, c);
+void Grille::style_fixed_row() {
+    for (int c = 0; c < columnCount(); ++c) item_at(0, c);
 }
 
 int Grille::ColWidth(int c) const {
@@ -110,51 +110,51 @@ void Grille::setColWidth(int c, int largeur) {
 
 Qt::Alignment Grille::ColAlignment(int c) const {
     if (c < 0 || c >= columnCount()) return kAlignementDefaut;
-    return alignements_[static_cast<std::size_t>(c)];
+    return alignments_[static_cast<std::size_t>(c)];
 }
 
 void Grille::setColAlignment(int c, Qt::Alignment alignement) {
     if (c < 0 || c >= columnCount()) return;
-    alignements_[static_cast<std::size_t>(c)] = alignement;
+    alignments_[static_cast<std::size_t>(c)] = alignement;
     for (int r = 0; r < rowCount(); ++r)
         if (QTableWidgetItem* i = item(r, c)) i->setTextAlignment(alignement);
 }
 
-QLineEdit* Grille::boite_edition() const { return en_edition() ? edition_ : nullptr; }
-bool Grille::en_edition() const { return ligne_edition_ >= 0; }
+QLineEdit* Grille::edit_box() const { return is_editing() ? editor_ : nullptr; }
+bool Grille::is_editing() const { return edit_row_ >= 0; }
 
-void Grille::ouvrir_edition(const QString& texte) {
+void Grille::open_editor(const QString& texte) {
     const int r = currentRow();
     const int c = currentColumn();
     if (r < 1 || c < 0) return;  // the header row is not edited
     scrollTo(currentIndex());
-    ligne_edition_ = r;
-    colonne_edition_ = c;
-    edition_->setAlignment(ColAlignment(c));
-    edition_->setGeometry(visualRect(currentIndex()));
-    edition_->setText(texte);
-    edition_->show();
-    edition_->setFocus();
-    edition_->end(false);
+    edit_row_ = r;
+    edit_column_ = c;
+    editor_->setAlignment(ColAlignment(c));
+    editor_->setGeometry(visualRect(currentIndex()));
+    editor_->setText(texte);
+    editor_->show();
+    editor_->setFocus();
+    editor_->end(false);
 }
 
-void Grille::fermer_edition() {
-    if (!en_edition()) return;
-    const int r = ligne_edition_;
-    const int c = colonne_edition_;
+void Grille::close_editor() {
+    if (!is_editing()) return;
+    const int r = edit_row_;
+    const int c = edit_column_;
     // Cleared first: hiding the box takes its focus away, which would close it a second time.
-    ligne_edition_ = colonne_edition_ = -1;
-    const bool avait_focus = edition_->hasFocus();
-    const QString texte = edition_->text();
-    edition_->hide();
+    edit_row_ = edit_column_ = -1;
+    const bool avait_focus = editor_->hasFocus();
+    const QString texte = editor_->text();
+    editor_->hide();
     if (avait_focus) setFocus();
     if (texte != TextMatrix(r, c)) {
         setTextMatrix(r, c, texte);
-        emit cellule_modifiee(r, c);
+        emit cell_changed(r, c);
     }
 }
 
-void Grille::cellule_suivante() {
+void Grille::next_cell() {
     const int r = std::max(currentRow(), 0);
     const int c = currentColumn();
     for (int suivante = c + 1; suivante < columnCount(); ++suivante) {
@@ -195,40 +195,40 @@ void Grille::keyPressEvent(QKeyEvent* event) {
             const QString texte = premiere_ligne(QApplication::clipboard()->text());
             if (texte != TextMatrix(r, c)) {
                 setTextMatrix(r, c, texte);
-                emit cellule_modifiee(r, c);
+                emit cell_changed(r, c);
             }
         }
         return;
     }
     if (touche_entree(event->key())) {
-        cellule_suivante();
+        next_cell();
         return;
     }
     if (event->key() == Qt::Key_Backspace) {
-        ouvrir_edition(TextMatrix(r, c).chopped(std::min<qsizetype>(1, TextMatrix(r, c).size())));
+        open_editor(TextMatrix(r, c).chopped(std::min<qsizetype>(1, TextMatrix(r, c).size())));
         return;
     }
     const QString texte = event->text();
     const bool commande = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (!commande && !texte.isEmpty() && texte.at(0).isPrint()) {
-        ouvrir_edition(texte);
+        open_editor(texte);
         return;
     }
     QTableWidget::keyPressEvent(event);
 }
 
 bool Grille::eventFilter(QObject* objet, QEvent* event) {
-    if (objet == edition_) {
+    if (objet == editor_) {
         if (event->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(event);
             if (touche_entree(k->key())) {
-                fermer_edition();
-                cellule_suivante();
+                close_editor();
+                next_cell();
                 return true;
             }
             if (touche_sans_effet(k->key())) return true;
         } else if (event->type() == QEvent::FocusOut) {
-            fermer_edition();
+            close_editor();
         }
     }
     return QTableWidget::eventFilter(objet, event);
@@ -236,7 +236,7 @@ bool Grille::eventFilter(QObject* objet, QEvent* event) {
 
 void Grille::scrollContentsBy(int dx, int dy) {
     QTableWidget::scrollContentsBy(dx, dy);
-    if (en_edition()) edition_->setGeometry(visualRect(model()->index(ligne_edition_, colonne_edition_)));
+    if (is_editing()) editor_->setGeometry(visualRect(model()->index(edit_row_, edit_column_)));
 }
 
 }  // namespace kestrel::gui

@@ -43,12 +43,12 @@ public:
     void setColAlignment(int c, Qt::Alignment alignement);
 
     // The edit box over the current cell, while it is open (else none).
-    QLineEdit* boite_edition() const;
-    bool en_edition() const;
+    QLineEdit* edit_box() const;
+    bool is_editing() const;
 
 signals:
     // A cell's text was changed by the keyboard (edit box or paste).
-    void cellule_modifiee(int ligne, int colonne);
+    void cell_changed(int ligne, int colonne);
 
 protected:
     bool event(QEvent* event) override;
@@ -57,17 +57,17 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    void ouvrir_edition(const QString& texte);
+    void open_editor(const QString& texte);
     // Keeps the box's text in its cell and closes the box.
-    void fermer_edition();
-    void cellule_suivante();
-    QTableWidgetItem* item_de(int r, int c);
-    void style_ligne_fixe();
+    void close_editor();
+    void next_cell();
+    QTableWidgetItem* item_at(int r, int c);
+    void style_fixed_row();
 
-    QLineEdit* edition_;
-    int ligne_edition_ = -1;
-    int colonne_edition_ = -1;
-    std::vector<Qt::Alignment> alignements_;
+    QLineEdit* editor_;
+    int edit_row_ = -1;
+    int edit_column_ = -1;
+    std::vector<Qt::Alignment> alignments_;
 };
 
 }  // namespace kestrel::gui

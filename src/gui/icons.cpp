@@ -487,12 +487,12 @@ private:
 
 }  // namespace
 
-QIcon icone_commande(const QString& cle) {
+QIcon command_icon(const QString& cle) {
     const auto it = dessins().constFind(cle);
     if (it == dessins().constEnd()) return {};
     return QIcon(new IconePeinte(*it));
 }
 
-bool icone_existe(const QString& cle) { return dessins().contains(cle); }
+bool has_icon(const QString& cle) { return dessins().contains(cle); }
 
 }  // namespace kestrel::gui

@@ -12,7 +12,7 @@ namespace kestrel::gui {
 KestrelApplication::KestrelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 QString KestrelApplication::texte(int numero) const {
-    return QString::fromStdString(ctx_ ? MyLoadResString(*ctx_, numero) : texte_catalogue({}, 0, numero));
+    return QString::fromStdString(ctx_ ? MyLoadResString(*ctx_, numero) : catalogue_text({}, 0, numero));
 }
 
 bool KestrelApplication::notify(QObject* receiver, QEvent* event) {

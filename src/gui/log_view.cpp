@@ -16,7 +16,7 @@ LogView::LogView(QWidget* parent) : QPlainTextEdit(parent) {
     setMaximumBlockCount(0);
 }
 
-QColor LogView::couleur_type(int type) {
+QColor LogView::kind_colour(int type) {
     switch (type) {
         case 1: return QColor(0, 90, 160);
         case 2: return QColor(170, 90, 0);
@@ -26,34 +26,34 @@ QColor LogView::couleur_type(int type) {
     }
 }
 
-void LogView::noter_changement(const MessageLog& journal) {
-    if (journal.lignes().size() < montrees_ || journal.lignes().empty() || journal.generation() != generation_)
-        efface_ = true;
+void LogView::note_change(const MessageLog& journal) {
+    if (journal.lines().size() < shown_ || journal.lines().empty() || journal.generation() != generation_)
+        cleared_ = true;
 }
 
-void LogView::synchroniser(const MessageLog& journal) {
-    const auto& lignes = journal.lignes();
-    if (efface_ || lignes.size() < montrees_ || journal.generation() != generation_) {
+void LogView::sync(const MessageLog& journal) {
+    const auto& lignes = journal.lines();
+    if (cleared_ || lignes.size() < shown_ || journal.generation() != generation_) {
         clear();
-        montrees_ = 0;
-        efface_ = false;
+        shown_ = 0;
+        cleared_ = false;
         generation_ = journal.generation();
     }
     QPalette pal = palette();
-    pal.setColor(QPalette::Base, couleur_qt(journal.couleur_fond()));
+    pal.setColor(QPalette::Base, qt_colour(journal.background_colour()));
     setPalette(pal);
-    if (montrees_ == lignes.size()) return;
+    if (shown_ == lignes.size()) return;
     QTextCursor c(document());
     c.movePosition(QTextCursor::End);
     c.beginEditBlock();
-    for (std::size_t i = montrees_; i < lignes.size(); ++i) {
+    for (std::size_t i = shown_; i < lignes.size(); ++i) {
         QTextCharFormat f;
-        f.setForeground(couleur_type(lignes[i].type));
+        f.setForeground(kind_colour(lignes[i].type));
         if (i > 0) c.insertBlock();
-        c.insertText(QString::fromStdString(lignes[i].texte), f);
+        c.insertText(QString::fromStdString(lignes[i].text), f);
     }
     c.endEditBlock();
-    montrees_ = lignes.size();
+    shown_ = lignes.size();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 

@@ -19,17 +19,17 @@ public:
 
     // Called on every change of the log (cheap): notes a clearing, which the next
     // synchronisation redoes in full.
-    void noter_changement(const MessageLog& journal);
+    void note_change(const MessageLog& journal);
     // Shows what the log holds now.
-    void synchroniser(const MessageLog& journal);
+    void sync(const MessageLog& journal);
 
     // The colour of a kind of line: 0 normal, 1 information, 2 warning, 3 error, 4 neutral.
-    static QColor couleur_type(int type);
+    static QColor kind_colour(int type);
 
 private:
-    std::size_t montrees_ = 0;
-    std::uint64_t generation_ = 0;  // the log's generation when montrees_ was counted
-    bool efface_ = false;
+    std::size_t shown_ = 0;
+    std::uint64_t generation_ = 0;  // the log's generation when shown_ was counted
+    bool cleared_ = false;
 };
 
 }  // namespace kestrel::gui

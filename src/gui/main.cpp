@@ -12,7 +12,7 @@
 #include "gui/scene_view.h"
 
 int main(int argc, char** argv) {
-    kestrel::gui::Preparer_Format_OpenGL();
+    kestrel::gui::prepare_opengl_format();
     kestrel::gui::KestrelApplication application(argc, argv);
     QApplication::setApplicationName("Kestrel");
 
@@ -20,13 +20,13 @@ int main(int argc, char** argv) {
     const kestrel::SeedResult seed = kestrel::seed_kestrel_home(home, kestrel::installed_samples_dir());
     for (const std::string& e : seed.errors) std::fprintf(stderr, "kestrel: %s\n", e.c_str());
 
-    kestrel::gui::Options_Fenetre options;
+    kestrel::gui::MainWindowOptions options;
     options.home = home;
     kestrel::gui::MainWindow window(options);
     application.set_context(&window.app());
     window.show();
     QStringList words = QApplication::arguments();
     if (!words.isEmpty()) words.removeFirst();
-    window.demarrer(words);
+    window.start(words);
     return QApplication::exec();
 }

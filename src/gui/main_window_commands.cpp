@@ -57,7 +57,7 @@ QPixmap image_splash(const QString& titre) {
 
 }  // namespace
 
-std::optional<fs::path> fichier_ligne_commande(const QStringList& mots) {
+std::optional<fs::path> command_line_file(const QStringList& mots) {
     QStringList propres;
     for (QString m : mots) {
         m.remove('"');
@@ -69,28 +69,28 @@ std::optional<fs::path> fichier_ligne_commande(const QStringList& mots) {
         const QFileInfo info(joint);
         if (info.isFile()) {
             if (i + 1 != propres.size()) return std::nullopt;
-            return chemin_std(info.absoluteFilePath());
+            return std_path(info.absoluteFilePath());
         }
     }
     return std::nullopt;
 }
 
-void MainWindow::demarrer(const QStringList& mots) {
-    remplir_menu_machines();
-    const Liste_Machines liste = Lire_Liste_Machines(app_, fichier_liste_machines(app_.home));
+void MainWindow::start(const QStringList& mots) {
+    fill_machines_menu();
+    const MachineList liste = read_machine_list(app_, machine_list_file(app_.home));
     int numero = liste.Machine_Act;
     if (numero < 1 || numero > liste.NB_machine) numero = liste.NB_machine >= 1 ? 1 : 0;
     bool chargee = false;
     if (numero >= 1) {
-        const auto chemins = chemins_machine(app_, app_.home, liste.Machines[static_cast<std::size_t>(numero)]);
+        const auto chemins = machine_paths(app_, app_.home, liste.machines[static_cast<std::size_t>(numero)]);
         std::error_code ec;
         if (chemins && fs::is_regular_file(chemins->Fichier_Machine, ec)) {
             if (options_.splash) {
-                splash_ = new QSplashScreen(image_splash(texte_catalogue(app_, 2)));
+                splash_ = new QSplashScreen(image_splash(catalogue_text(app_, 2)));
                 splash_->show();
                 QApplication::processEvents();
             }
-            chargee = charger_machine(numero);
+            chargee = load_machine(numero);
             if (splash_) {
                 splash_->finish(this);
                 splash_->deleteLater();
@@ -99,222 +99,222 @@ void MainWindow::demarrer(const QStringList& mots) {
         }
     }
     if (!chargee) {
-        Ecrire_Journal(app_, MyLoadResString(app_, 2013), static_cast<int>(TypeJournal::Avertissement));
+        Ecrire_Journal(app_, MyLoadResString(app_, 2013), static_cast<int>(LogKind::Warning));
         app_.ui().message({MyLoadResString(app_, 2), MyLoadResString(app_, 2013), MessageIcon::Warning, MessageButtons::Ok});
     }
 
-    if (const auto fichier = fichier_ligne_commande(mots)) {
-        QDir::setCurrent(chemin_qt(fichier->parent_path()));
-        ouvrir_programme(*fichier);
+    if (const auto fichier = command_line_file(mots)) {
+        QDir::setCurrent(qt_path(fichier->parent_path()));
+        open_program(*fichier);
     }
-    remplir_arbre();
-    rafraichir();
+    fill_report_tree();
+    refresh();
 }
 
-bool MainWindow::charger_machine(int numero) {
-    if (en_cours_) return false;
-    const Liste_Machines liste = Lire_Liste_Machines(app_, fichier_liste_machines(app_.home));
+bool MainWindow::load_machine(int numero) {
+    if (running_) return false;
+    const MachineList liste = read_machine_list(app_, machine_list_file(app_.home));
     if (numero < 1 || numero > liste.NB_machine) return false;
-    const auto chemins = chemins_machine(app_, app_.home, liste.Machines[static_cast<std::size_t>(numero)]);
+    const auto chemins = machine_paths(app_, app_.home, liste.machines[static_cast<std::size_t>(numero)]);
     if (!chemins) return false;
-    Effacer_Journal(app_);
-    Bilan_Chargement bilan;
-    executer([&] { bilan = Charger_Machine(app_, numero, chemins->Dossier_Machine, chemins->Fichier_Machine); });
-    if (!bilan.Definition_Existe) {
-        rafraichir();
+    clear_log(app_);
+    MachineLoadReport bilan;
+    run_task([&] { bilan = Charger_Machine(app_, numero, chemins->Dossier_Machine, chemins->Fichier_Machine); });
+    if (!bilan.definition_exists) {
+        refresh();
         return false;
     }
-    Ecrire_Machine_Act(fichier_liste_machines(app_.home), numero);
-    commande_vue(QStringLiteral("Scene"));
-    panneau_->construire();
-    setWindowTitle(QString::fromStdString(app_.panneau_axes.Titre));
-    remplir_arbre();
-    rafraichir();
+    write_current_machine(machine_list_file(app_.home), numero);
+    view_command(QStringLiteral("Scene"));
+    axis_panel_->build();
+    setWindowTitle(QString::fromStdString(app_.axis_panel.title));
+    fill_report_tree();
+    refresh();
     return true;
 }
 
-bool MainWindow::ouvrir_programme(const fs::path& chemin) {
-    if (en_cours_) return false;
+bool MainWindow::open_program(const fs::path& chemin) {
+    if (running_) return false;
     bool ok = false;
-    texte_en_chargement_ = true;
-    executer([&] {
+    text_loading_ = true;
+    run_task([&] {
         ok = Load_ISO(app_, chemin);
-        temps_editeur_ms_ = editeur_->recharger();
-        texte_en_chargement_ = false;
+        editor_load_ms_ = editor_->reload();
+        text_loading_ = false;
     });
-    remplir_arbre();
-    rafraichir();
+    fill_report_tree();
+    refresh();
     return ok;
 }
 
-void MainWindow::cmd_simulation_caret() {
-    executer([this] {
-        app_.programme.Mode_Pas_A_Pas = false;
-        dernier_bilan_ = Executer_Programme(app_);
-        app_.programme.Mode_Pas_A_Pas = false;
-        app_.programme.Continuer = true;
+void MainWindow::cmd_run_from_caret() {
+    run_task([this] {
+        app_.program_state.Mode_Pas_A_Pas = false;
+        last_run_report_ = Executer_Programme(app_);
+        app_.program_state.Mode_Pas_A_Pas = false;
+        app_.program_state.continue_requested = true;
     });
 }
 
-void MainWindow::cmd_simulation_debut() {
-    executer([this] {
-        remplir_arbre();
-        dernier_bilan_ = Executer_Depuis_Debut(app_);
+void MainWindow::cmd_run_from_start() {
+    run_task([this] {
+        fill_report_tree();
+        last_run_report_ = run_from_start(app_);
     });
 }
 
-void MainWindow::cmd_simulation_suivante() {
-    executer([this] {
-        const Resultat_Ligne r = Executer_Ligne_Suivante(app_);
-        app_.programme.Mode_Pas_A_Pas = true;
-        app_.programme.Continuer = true;
-        Bilan_Execution b;
-        b.Fin = r.Fin_Programme ? Fin_Execution::Fin_Programme : Fin_Execution::Fin_Texte;
-        b.Lignes_Executees = 1;
-        dernier_bilan_ = b;
+void MainWindow::cmd_run_next_line() {
+    run_task([this] {
+        const LineResult r = Executer_Ligne_Suivante(app_);
+        app_.program_state.Mode_Pas_A_Pas = true;
+        app_.program_state.continue_requested = true;
+        RunReport b;
+        b.end = r.program_end ? RunEnd::ProgramEnd : RunEnd::EndOfText;
+        b.lines_run = 1;
+        last_run_report_ = b;
     });
 }
 
 void MainWindow::cmd_stop() { app_.Demande_Arret = true; }
 
-void MainWindow::cmd_continuer() {
-    app_.programme.Continuer = true;
+void MainWindow::cmd_continue() {
+    app_.program_state.continue_requested = true;
     // During a run this only releases a step wait; otherwise it resumes after the caret line.
-    if (en_cours_) return;
-    executer([this] { dernier_bilan_ = Continuer_Execution(app_); });
+    if (running_) return;
+    run_task([this] { last_run_report_ = continue_run(app_); });
 }
 
-void MainWindow::cmd_retour_origines() {
-    executer([this] { Retour_Origines_Machine(app_); });
+void MainWindow::cmd_return_to_origins() {
+    run_task([this] { return_to_machine_origins(app_); });
 }
 
-void MainWindow::cmd_ouvrir() {
-    if (en_cours_) return;
+void MainWindow::cmd_open() {
+    if (running_) return;
     const QString ext = QString::fromStdString(app_.machine.Extension_ISO).trimmed();
-    QString masque = texte_catalogue(app_, 1451) + (ext.isEmpty() ? "*.nc" : ext) + ")|" +
-                     (ext.isEmpty() ? "*.nc" : ext) + texte_catalogue(app_, 1404);
+    QString masque = catalogue_text(app_, 1451) + (ext.isEmpty() ? "*.nc" : ext) + ")|" +
+                     (ext.isEmpty() ? "*.nc" : ext) + catalogue_text(app_, 1404);
     QString dossier = QString::fromStdString(app_.machine.Chemin_Iso);
     if (dossier.trimmed().isEmpty() || !QFileInfo(dossier).isDir()) {
-        const fs::path& dernier = app_.fichier_programme.empty() ? dernier_programme_ : app_.fichier_programme;
-        if (!dernier.empty()) dossier = chemin_qt(dernier.parent_path());
+        const fs::path& dernier = app_.program_file.empty() ? last_program_ : app_.program_file;
+        if (!dernier.empty()) dossier = qt_path(dernier.parent_path());
     }
-    const QString nom = QFileDialog::getOpenFileName(this, texte_catalogue(app_, 1460), dossier, filtre_qt(masque));
+    const QString nom = QFileDialog::getOpenFileName(this, catalogue_text(app_, 1460), dossier, qt_filter(masque));
     if (nom.isEmpty()) return;
-    const fs::path chemin = chemin_std(nom);
+    const fs::path chemin = std_path(nom);
     const QString suffixe = QFileInfo(nom).suffix().toLower();
     if (suffixe == "stl") {
-        charger_piece(chemin);
+        load_workpiece(chemin);
     } else if (suffixe == "prj") {
-        ouvrir_projet(chemin);
+        open_project(chemin);
     } else {
-        ouvrir_programme(chemin);
+        open_program(chemin);
     }
 }
 
-void MainWindow::cmd_sauver() {
-    if (en_cours_) return;
+void MainWindow::cmd_save() {
+    if (running_) return;
     const QString ext = QString::fromStdString(app_.machine.Extension_ISO).trimmed();
-    QString masque = texte_catalogue(app_, 1451) + (ext.isEmpty() ? "*.nc" : ext) + ")|" +
-                     (ext.isEmpty() ? "*.nc" : ext) + "|" + texte_catalogue(app_, 1403);
-    const QString nom = QFileDialog::getSaveFileName(this, texte_catalogue(app_, 1461),
-                                                     chemin_qt(app_.fichier_programme), filtre_qt(masque));
+    QString masque = catalogue_text(app_, 1451) + (ext.isEmpty() ? "*.nc" : ext) + ")|" +
+                     (ext.isEmpty() ? "*.nc" : ext) + "|" + catalogue_text(app_, 1403);
+    const QString nom = QFileDialog::getSaveFileName(this, catalogue_text(app_, 1461),
+                                                     qt_path(app_.program_file), qt_filter(masque));
     if (nom.isEmpty()) return;
-    Sauver_Programme(app_, chemin_std(nom));
-    remplir_arbre();
-    rafraichir();
+    save_program(app_, std_path(nom));
+    fill_report_tree();
+    refresh();
 }
 
-void MainWindow::cmd_nouveau() {
-    if (en_cours_) return;
-    Nouveau_Programme(app_);
-    temps_editeur_ms_ = editeur_->recharger();
-    remplir_arbre();
-    rafraichir();
+void MainWindow::cmd_new() {
+    if (running_) return;
+    new_program(app_);
+    editor_load_ms_ = editor_->reload();
+    fill_report_tree();
+    refresh();
 }
 
-void MainWindow::cmd_charger_piece() {
-    if (en_cours_) return;
-    const QString nom = QFileDialog::getOpenFileName(this, texte_catalogue(app_, 1460), QString(),
-                                                     filtre_qt(texte_catalogue(app_, 1405)));
+void MainWindow::cmd_load_workpiece() {
+    if (running_) return;
+    const QString nom = QFileDialog::getOpenFileName(this, catalogue_text(app_, 1460), QString(),
+                                                     qt_filter(catalogue_text(app_, 1405)));
     if (nom.isEmpty()) return;
-    charger_piece(chemin_std(nom));
+    load_workpiece(std_path(nom));
 }
 
-void MainWindow::charger_piece(const fs::path& chemin) {
+void MainWindow::load_workpiece(const fs::path& chemin) {
     bool chargee = false;
-    executer([&] { chargee = Load_Piece(app_.workpiece_environment(), app_.piece, chemin, app_.programme.Origine_Programme); });
+    run_task([&] { chargee = Load_Piece(app_.workpiece_environment(), app_.workpiece, chemin, app_.program_state.Origine_Programme); });
     if (!chargee) return;
     // A workpiece just loaded is shown.
-    app_.vue.Piece_Visible = true;
-    synchroniser_interrupteurs();
-    commande_vue(QStringLiteral("Scene"));
-    commande_vue(QStringLiteral("Repeindre"));
+    app_.view.PieceVisible = true;
+    sync_toggles();
+    view_command(QStringLiteral("Scene"));
+    view_command(QStringLiteral("Repeindre"));
 }
 
-void MainWindow::cmd_documentation_xml() {
-    if (en_cours_) return;
-    const QString nom = QFileDialog::getSaveFileName(this, texte_catalogue(app_, 1461), texte_catalogue(app_, 1411),
-                                                     filtre_qt(texte_catalogue(app_, 1410)));
+void MainWindow::cmd_xml_report() {
+    if (running_) return;
+    const QString nom = QFileDialog::getSaveFileName(this, catalogue_text(app_, 1461), catalogue_text(app_, 1411),
+                                                     qt_filter(catalogue_text(app_, 1410)));
     if (nom.isEmpty()) return;
-    const fs::path xml = chemin_std(nom);
+    const fs::path xml = std_path(nom);
     std::string raison;
     const int resultat = Ecrire_Rapport_XML(app_, xml, &raison);
-    Ecrire_Journal(app_, Message_Rapport_XML(app_, resultat) + (raison.empty() ? std::string() : " " + raison),
-                   resultat == kRapportEcrit ? static_cast<int>(TypeJournal::Information)
-                                             : static_cast<int>(TypeJournal::Erreur));
-    if (resultat == kRapportEcrit && Afficher_Rapport_HTML(app_.home, xml, chemin_fichier_xsl(app_.home, app_.reglages.Fichier_XSL))) {
-        if (!visu_xml_) visu_xml_ = new VisuXml(this);
-        if (visu_xml_->afficher(chemin_page_rapport(xml))) {
-            visu_xml_->show();
-            visu_xml_->raise();
+    Ecrire_Journal(app_, xml_report_message(app_, resultat) + (raison.empty() ? std::string() : " " + raison),
+                   resultat == kReportWritten ? static_cast<int>(LogKind::Information)
+                                             : static_cast<int>(LogKind::Error));
+    if (resultat == kReportWritten && Afficher_Rapport_HTML(app_.home, xml, xsl_file_path(app_.home, app_.user_settings.Fichier_XSL))) {
+        if (!xml_viewer_) xml_viewer_ = new XmlViewer(this);
+        if (xml_viewer_->show_page(report_page_path(xml))) {
+            xml_viewer_->show();
+            xml_viewer_->raise();
         }
     }
-    rafraichir();
+    refresh();
 }
 
-void MainWindow::connecter_commandes() {
+void MainWindow::connect_commands() {
     const auto relier = [this](const char* cle, auto&& f) {
         connect(action(QString::fromUtf8(cle)), &QAction::triggered, this, std::forward<decltype(f)>(f));
     };
     // Files.
-    relier("mnuOuvrir", [this] { cmd_ouvrir(); });
-    relier("mnuSauver", [this] { cmd_sauver(); });
-    relier("mnuNouveau", [this] { cmd_nouveau(); });
-    relier("mnuCharger", [this] { cmd_charger_piece(); });
-    relier("mnuDeCharger", [this] { cmd_decharger_piece(); });
-    relier("mnuXML", [this] { cmd_documentation_xml(); });
-    relier("MnuLogFile", [this] { cmd_fichier_log(); });
+    relier("mnuOuvrir", [this] { cmd_open(); });
+    relier("mnuSauver", [this] { cmd_save(); });
+    relier("mnuNouveau", [this] { cmd_new(); });
+    relier("mnuCharger", [this] { cmd_load_workpiece(); });
+    relier("mnuDeCharger", [this] { cmd_unload_workpiece(); });
+    relier("mnuXML", [this] { cmd_xml_report(); });
+    relier("MnuLogFile", [this] { cmd_log_file(); });
     relier("mnuQuiter", [this] { close(); });
     // Editing.
-    relier("mnuEditItem0", [this] { cmd_presse_papiers(0); });
-    relier("mnuEditItem1", [this] { cmd_presse_papiers(1); });
-    relier("mnuEditItem2", [this] { cmd_presse_papiers(2); });
-    relier("mnuRenum", [this] { cmd_renumerotation(); });
+    relier("mnuEditItem0", [this] { cmd_clipboard(0); });
+    relier("mnuEditItem1", [this] { cmd_clipboard(1); });
+    relier("mnuEditItem2", [this] { cmd_clipboard(2); });
+    relier("mnuRenum", [this] { cmd_renumber(); });
     // Runs.
-    relier("Simulation_richtext", [this] { cmd_simulation_caret(); });
-    relier("mnuExecute", [this] { cmd_simulation_caret(); });
-    relier("Simulation_richtext_debut", [this] { cmd_simulation_debut(); });
-    relier("Simulation_richtext_suivante", [this] { cmd_simulation_suivante(); });
-    relier("mnuExecute_ligne_suivante", [this] { cmd_simulation_suivante(); });
+    relier("Simulation_richtext", [this] { cmd_run_from_caret(); });
+    relier("mnuExecute", [this] { cmd_run_from_caret(); });
+    relier("Simulation_richtext_debut", [this] { cmd_run_from_start(); });
+    relier("Simulation_richtext_suivante", [this] { cmd_run_next_line(); });
+    relier("mnuExecute_ligne_suivante", [this] { cmd_run_next_line(); });
     relier("Stop", [this] { cmd_stop(); });
-    relier("ExecuteSuivant", [this] { cmd_continuer(); });
-    relier("MnuRAZPositionMachine", [this] { cmd_retour_origines(); });
-    relier("RAZ_Position", [this] { cmd_raz_position(); });
-    relier("mnu_GotoPosition", [this] { cmd_atteindre_position(); });
-    relier("mnuAnalyseFichier", [this] { cmd_analyse_fichier(); });
-    relier("mnuVoirCoordonnées", [this] { cmd_info_point(); });
-    relier("mnuMandrin0", [this] { cmd_mandrin(0); });
-    relier("mnuMandrin1", [this] { cmd_mandrin(1); });
-    relier("MnuRAZPo", [this] { cmd_raz_parcours(); });
-    relier("mnuRAZAffichage", [this] { cmd_raz_affichage(false); });
-    relier("RAZ_Affichage", [this] { cmd_raz_affichage(true); });
+    relier("ExecuteSuivant", [this] { cmd_continue(); });
+    relier("MnuRAZPositionMachine", [this] { cmd_return_to_origins(); });
+    relier("RAZ_Position", [this] { cmd_reset_position(); });
+    relier("mnu_GotoPosition", [this] { cmd_go_to_position(); });
+    relier("mnuAnalyseFichier", [this] { cmd_analyse_file(); });
+    relier("mnuVoirCoordonnées", [this] { cmd_point_info(); });
+    relier("mnuMandrin0", [this] { cmd_chuck(0); });
+    relier("mnuMandrin1", [this] { cmd_chuck(1); });
+    relier("MnuRAZPo", [this] { cmd_reset_path(); });
+    relier("mnuRAZAffichage", [this] { cmd_reset_display(false); });
+    relier("RAZ_Affichage", [this] { cmd_reset_display(true); });
     // Tools and workpiece.
-    relier("mnuChargerOutil", [this] { cmd_outil(1); });
-    relier("mnuDeChargerOutil", [this] { cmd_outil(0); });
-    relier("mnuLgOutil", [this] { cmd_longueur_outil(); });
-    relier("mnuRetrounerPiece", [this] { cmd_retourner_piece(); });
-    relier("MnuConvertMetric", [this] { cmd_convertir_piece(false); });
-    relier("MnuConvertInch", [this] { cmd_convertir_piece(true); });
+    relier("mnuChargerOutil", [this] { cmd_tool(1); });
+    relier("mnuDeChargerOutil", [this] { cmd_tool(0); });
+    relier("mnuLgOutil", [this] { cmd_tool_length(); });
+    relier("mnuRetrounerPiece", [this] { cmd_turn_workpiece_over(); });
+    relier("MnuConvertMetric", [this] { cmd_convert_workpiece(false); });
+    relier("MnuConvertInch", [this] { cmd_convert_workpiece(true); });
     // Switches, render modes, the zoom window.
     for (auto it = actions_.constBegin(); it != actions_.constEnd(); ++it) {
         QAction* a = it.value();
@@ -323,11 +323,11 @@ void MainWindow::connecter_commandes() {
         const QString cle = a->objectName();
         if (cle.startsWith("mnuRendu")) {
             const int mode = cle.mid(8).toInt();
-            connect(a, &QAction::triggered, this, [this, mode] { cmd_rendu(mode); });
+            connect(a, &QAction::triggered, this, [this, mode] { cmd_render_mode(mode); });
         } else if (cle == "ZoomFenetre") {
-            connect(a, &QAction::triggered, this, [this] { cmd_zoom_fenetre(); });
+            connect(a, &QAction::triggered, this, [this] { cmd_zoom_window(); });
         } else {
-            connect(a, &QAction::triggered, this, [this, cle] { cmd_basculer(cle); });
+            connect(a, &QAction::triggered, this, [this, cle] { cmd_toggle(cle); });
         }
     }
     // The 3D view's own commands.
@@ -337,143 +337,143 @@ void MainWindow::connecter_commandes() {
                             "mnuUpdateInfoVueAuxiliaire", "VueIso", "VueDessus", "VueY", "VueX", "mnuCopieEcran"}) {
         const QString k = QString::fromUtf8(cle);
         relier(cle, [this, k] {
-            commande_vue(k);
-            commande_vue(QStringLiteral("Repeindre"));
+            view_command(k);
+            view_command(QStringLiteral("Repeindre"));
         });
     }
     // Options, machines, about, collision debugging.
     relier("mnuRazLog", [this] {
-        Effacer_Journal(app_);
-        rafraichir();
+        clear_log(app_);
+        refresh();
     });
-    relier("mnuSupprimeMachine", [this] { cmd_supprimer_machine(); });
+    relier("mnuSupprimeMachine", [this] { cmd_delete_machine(); });
     relier("Machine", [this] {
         // The configuration editor is not part of this program yet: the button offers its list.
-        if (QWidget* b = barre_->widgetForAction(action("Machine")))
-            liste_barre_->popup(b->mapToGlobal(QPoint(0, b->height())));
+        if (QWidget* b = toolbar_->widgetForAction(action("Machine")))
+            toolbar_machines_menu_->popup(b->mapToGlobal(QPoint(0, b->height())));
     });
-    relier("mnuVersion", [this] { cmd_a_propos(); });
-    relier("mnuRecherche1", [this] { cmd_recherche(1); });
-    relier("mnuRecherche2", [this] { cmd_recherche(2); });
-    relier("mnuRecherche3", [this] { cmd_recherche(3); });
+    relier("mnuVersion", [this] { cmd_about(); });
+    relier("mnuRecherche1", [this] { cmd_search(1); });
+    relier("mnuRecherche2", [this] { cmd_search(2); });
+    relier("mnuRecherche3", [this] { cmd_search(3); });
     relier("mnuColor", [this] { cmd_options(); });
     relier("mnuVoirTableauVariables", [this] { cmd_variables(); });
-    relier("mnuAjouterMachine", [this] { cmd_ajouter_machine(); });
-    relier("mnuOuvrirProjet", [this] { cmd_projet(false); });
-    relier("mnuSauverProjet", [this] { cmd_projet(true); });
+    relier("mnuAjouterMachine", [this] { cmd_add_machine(); });
+    relier("mnuOuvrirProjet", [this] { cmd_project(false); });
+    relier("mnuSauverProjet", [this] { cmd_project(true); });
     relier("Test_Coll", [this] { cmd_test_collision(); });
     relier("mnuTestCollDebug", [this] { cmd_test_collision(); });
-    relier("mnuSvgStlCollDebug", [this] { cmd_sauver_stl_collision(); });
+    relier("mnuSvgStlCollDebug", [this] { cmd_save_collision_stl(); });
 }
 
-void MainWindow::cmd_fichier_log() {
-    const QString nom = QFileDialog::getSaveFileName(this, texte_catalogue(app_, 1461), texte_catalogue(app_, 1409),
-                                                     filtre_qt(texte_catalogue(app_, 1408)));
+void MainWindow::cmd_log_file() {
+    const QString nom = QFileDialog::getSaveFileName(this, catalogue_text(app_, 1461), catalogue_text(app_, 1409),
+                                                     qt_filter(catalogue_text(app_, 1408)));
     if (nom.isEmpty()) return;
     try {
-        app_.journal.sauver_texte(chemin_std(nom));
+        app_.message_log.save_text(std_path(nom));
     } catch (const std::exception& e) {
         app_.ui().message({MyLoadResString(app_, 2), e.what(), MessageIcon::Error, MessageButtons::Ok});
     }
 }
 
-void MainWindow::cmd_presse_papiers(int operation) {
+void MainWindow::cmd_clipboard(int operation) {
     // Cut and paste change the text: never while a run reads it.
-    if (en_cours_ && operation != 1) return;
+    if (running_ && operation != 1) return;
     switch (operation) {
-        case 0: editeur_->cut(); break;
-        case 1: editeur_->copy(); break;
-        default: editeur_->paste(); break;
+        case 0: editor_->cut(); break;
+        case 1: editor_->copy(); break;
+        default: editor_->paste(); break;
     }
 }
 
-void MainWindow::cmd_renumerotation() {
-    executer([this] { Renumeroter(app_, app_.texte); });
+void MainWindow::cmd_renumber() {
+    run_task([this] { renumber(app_, app_.program_text); });
 }
 
-void MainWindow::cmd_analyse_fichier() {
-    executer([this] { Analyser_Programme(app_, app_.fichier_programme, false); });
+void MainWindow::cmd_analyse_file() {
+    run_task([this] { Analyser_Programme(app_, app_.program_file, false); });
 }
 
-void MainWindow::cmd_mandrin(int direction) {
-    executer([this, direction] { Commande_Mandrin(app_, direction); });
-    commande_vue(QStringLiteral("Repeindre"));
+void MainWindow::cmd_chuck(int direction) {
+    run_task([this, direction] { chuck_command(app_, direction); });
+    view_command(QStringLiteral("Repeindre"));
 }
 
-void MainWindow::cmd_raz_parcours() {
-    app_.programme.Effacer_Parcours();
-    commande_vue(QStringLiteral("Repeindre"));
+void MainWindow::cmd_reset_path() {
+    app_.program_state.clear_paths();
+    view_command(QStringLiteral("Repeindre"));
 }
 
-void MainWindow::cmd_raz_affichage(bool depuis_barre) {
-    if (en_cours_) return;
-    app_.programme.Effacer_Parcours();
-    app_.texte.effacer_mise_en_forme();
+void MainWindow::cmd_reset_display(bool depuis_barre) {
+    if (running_) return;
+    app_.program_state.clear_paths();
+    app_.program_text.clear_formatting();
     if (depuis_barre) {
         // The tool-bar button also clears the log and the NC variables.
-        Effacer_Journal(app_);
-        Remettre_A_Zero_Variables(app_.variables);
+        clear_log(app_);
+        reset_variables(app_.variables);
     }
-    commande_vue(QStringLiteral("Repeindre"));
-    rafraichir();
+    view_command(QStringLiteral("Repeindre"));
+    refresh();
 }
 
-void MainWindow::cmd_raz_position() {
-    executer([this] { RAZ_Position(app_); });
+void MainWindow::cmd_reset_position() {
+    run_task([this] { reset_position(app_); });
 }
 
-void MainWindow::cmd_atteindre_position() {
-    executer([this] { Atteindre_Position(app_); });
+void MainWindow::cmd_go_to_position() {
+    run_task([this] { Atteindre_Position(app_); });
 }
 
-void MainWindow::cmd_decharger_piece() {
-    if (en_cours_) return;
-    Decharger_Piece(app_.workpiece_environment(), app_.piece);
-    remplir_arbre();
-    commande_vue(QStringLiteral("Repeindre"));
-    rafraichir();
+void MainWindow::cmd_unload_workpiece() {
+    if (running_) return;
+    Decharger_Piece(app_.workpiece_environment(), app_.workpiece);
+    fill_report_tree();
+    view_command(QStringLiteral("Repeindre"));
+    refresh();
 }
 
-void MainWindow::cmd_retourner_piece() {
-    executer([this] { Retourne_Piece(app_.workpiece_environment(), app_.piece); });
-    commande_vue(QStringLiteral("Repeindre"));
+void MainWindow::cmd_turn_workpiece_over() {
+    run_task([this] { Retourne_Piece(app_.workpiece_environment(), app_.workpiece); });
+    view_command(QStringLiteral("Repeindre"));
 }
 
-void MainWindow::cmd_convertir_piece(bool vers_pouces) {
-    executer([this, vers_pouces] { Convertir_Unite_Piece(app_, vers_pouces); });
-    commande_vue(QStringLiteral("Repeindre"));
+void MainWindow::cmd_convert_workpiece(bool vers_pouces) {
+    run_task([this, vers_pouces] { convert_workpiece_unit(app_, vers_pouces); });
+    view_command(QStringLiteral("Repeindre"));
 }
 
-void MainWindow::cmd_outil(int operation) {
-    executer([this, operation] {
+void MainWindow::cmd_tool(int operation) {
+    run_task([this, operation] {
         if (operation == 1)
-            Charger_Dernier_Outil(app_);
+            load_last_tool(app_);
         else
-            Decharger_Outil(app_);
+            unload_tool(app_);
     });
-    commande_vue(QStringLiteral("Repeindre"));
+    view_command(QStringLiteral("Repeindre"));
 }
 
-void MainWindow::cmd_longueur_outil() {
-    if (en_cours_) return;
-    const std::optional<Plage_Longueur> plage = Plage_Longueur_Outil(app_);
+void MainWindow::cmd_tool_length() {
+    if (running_) return;
+    const std::optional<LengthRange> plage = tool_length_range(app_);
     if (!plage) return;  // no tool mounted: the core has said so
     // A slider in tenths of a millimetre from the tool's shortest to its longest setting.
     QDialog d(this);
     d.setObjectName("ReglageLongueurOutil");
-    d.setWindowTitle(texte_catalogue(app_, 1063));
+    d.setWindowTitle(catalogue_text(app_, 1063));
     auto* curseur = new QSlider(Qt::Horizontal, &d);
     curseur->setObjectName("Slider_Outil");
-    curseur->setRange(static_cast<int>(std::lround(plage->Mini * 10.0)), static_cast<int>(std::lround(plage->Maxi * 10.0)));
-    curseur->setValue(static_cast<int>(std::lround(plage->Valeur * 10.0)));
+    curseur->setRange(static_cast<int>(std::lround(plage->min * 10.0)), static_cast<int>(std::lround(plage->max * 10.0)));
+    curseur->setValue(static_cast<int>(std::lround(plage->value * 10.0)));
     auto* valeur = new QLabel(&d);
     const auto montrer = [&, valeur](int v) { valeur->setText(QString::number(v / 10.0, 'f', 1)); };
     montrer(curseur->value());
     connect(curseur, &QSlider::valueChanged, &d, [&, montrer](int v) {
         montrer(v);
-        Regler_Longueur_Outil(app_, v / 10.0);
-        commande_vue(QStringLiteral("Outil"));
-        commande_vue(QStringLiteral("Repeindre"));
+        set_tool_length(app_, v / 10.0);
+        view_command(QStringLiteral("Outil"));
+        view_command(QStringLiteral("Repeindre"));
     });
     auto* boutons = new QDialogButtonBox(QDialogButtonBox::Ok, &d);
     connect(boutons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
@@ -481,48 +481,48 @@ void MainWindow::cmd_longueur_outil() {
     lignes->addWidget(curseur);
     lignes->addWidget(valeur);
     lignes->addWidget(boutons);
-    if (d.exec() == QDialog::Accepted) executer([this] { Valider_Longueur_Outil(app_); });
+    if (d.exec() == QDialog::Accepted) run_task([this] { apply_tool_length(app_); });
 }
 
-void MainWindow::cmd_rendu(int mode) {
-    app_.vue.Mode_Rendu = mode;
-    commande_vue(QString("mnuRendu%1").arg(mode));
-    synchroniser_interrupteurs();
-    commande_vue(QStringLiteral("Repeindre"));
+void MainWindow::cmd_render_mode(int mode) {
+    app_.view.Mode_Rendu = mode;
+    view_command(QString("mnuRendu%1").arg(mode));
+    sync_toggles();
+    view_command(QStringLiteral("Repeindre"));
 }
 
-void MainWindow::cmd_zoom_fenetre() {
+void MainWindow::cmd_zoom_window() {
     // The zoom window is armed here and ended by the view once its second corner is placed.
-    if (app_.vue.Zoom_Fenetre == Fenetre_Zoom::Inactive) app_.vue.Zoom_Fenetre = Fenetre_Zoom::Armee;
-    commande_vue(QStringLiteral("ZoomFenetre"));
-    synchroniser_interrupteurs();
-    commande_vue(QStringLiteral("Repeindre"));
+    if (app_.view.zoom_window == Fenetre_Zoom::Inactive) app_.view.zoom_window = Fenetre_Zoom::Armed;
+    view_command(QStringLiteral("ZoomFenetre"));
+    sync_toggles();
+    view_command(QStringLiteral("Repeindre"));
 }
 
 void MainWindow::cmd_test_collision() {
-    if (en_cours_) return;
-    Commande_Test_Collision(app_, app_.machine, app_.cinematique, app_.collision);
-    commande_vue(QStringLiteral("Repeindre"));
-    rafraichir();
+    if (running_) return;
+    run_collision_test_command(app_, app_.machine, app_.kinematics, app_.collision);
+    view_command(QStringLiteral("Repeindre"));
+    refresh();
 }
 
-void MainWindow::cmd_sauver_stl_collision() {
-    Sauver_STL_Test_Collision(app_, chemin_std(QDir::currentPath()));
-    rafraichir();
+void MainWindow::cmd_save_collision_stl() {
+    save_collision_test_stl(app_, std_path(QDir::currentPath()));
+    refresh();
 }
 
-void MainWindow::cmd_info_point() {
-    if (!info_point_) info_point_ = new FenetreInfoPoint(app_, this);
-    info_point_->rafraichir();
-    info_point_->show();
-    info_point_->raise();
+void MainWindow::cmd_point_info() {
+    if (!point_info_) point_info_ = new FormInfo(app_, this);
+    point_info_->refresh();
+    point_info_->show();
+    point_info_->raise();
 }
 
-void MainWindow::cmd_a_propos() {
-    if (!a_propos_) a_propos_ = new FenetreAPropos(app_, this);
-    a_propos_->traductions();
-    a_propos_->show();
-    a_propos_->raise();
+void MainWindow::cmd_about() {
+    if (!about_) about_ = new frmAbout(app_, this);
+    about_->apply_translations();
+    about_->show();
+    about_->raise();
 }
 
 }  // namespace kestrel::gui

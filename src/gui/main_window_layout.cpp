@@ -28,7 +28,7 @@ constexpr int kEtatMaximise = 2;
 int lire_entier(const IniDocument& doc, std::string_view cle, int defaut) {
     const std::optional<std::string> v = doc.get(kSectionFenetre, cle);
     if (!v || v->empty()) return defaut;
-    const double d = lire_nombre(*v);
+    const double d = parse_number(*v);
     return (d > -1e6 && d < 1e6) ? static_cast<int>(d) : defaut;
 }
 
@@ -48,7 +48,7 @@ QList<int> lire_tailles(const IniDocument& doc, std::string_view cle) {
 
 }  // namespace
 
-void MainWindow::sauver_disposition() const {
+void MainWindow::save_layout() const {
     std::optional<IniDocument> doc = IniDocument::load_for_update(app_.settings_file);
     // A settings file that exists but cannot be read is left alone: its other values would be lost.
     if (!doc) return;
@@ -59,13 +59,13 @@ void MainWindow::sauver_disposition() const {
     set("Largeur", std::to_string(g.width()));
     set("Hauteur", std::to_string(g.height()));
     set("WindowState", std::to_string(isMaximized() ? kEtatMaximise : kEtatNormal));
-    const QSplitter* partages[3] = {partage_h_, partage_v_, partage_h2_};
+    const QSplitter* partages[3] = {splitter_h_, splitter_v_, splitter_h2_};
     for (int i = 0; i < 3; ++i) {
         const QList<int> t = partages[i]->sizes();
         if (t.size() == 2 && t[0] > 0 && t[1] > 0)
             set(kNomsPartages[i], std::to_string(t[0]) + "," + std::to_string(t[1]));
     }
-    const std::filesystem::path& programme = app_.fichier_programme.empty() ? dernier_programme_ : app_.fichier_programme;
+    const std::filesystem::path& programme = app_.program_file.empty() ? last_program_ : app_.program_file;
     set("Dernier_Programme", programme.string());
     try {
         std::error_code ec;
@@ -76,7 +76,7 @@ void MainWindow::sauver_disposition() const {
     }
 }
 
-void MainWindow::restaurer_disposition() {
+void MainWindow::restore_layout() {
     const IniDocument doc = IniDocument::load(app_.settings_file);
     const int largeur = lire_entier(doc, "Largeur", 0);
     const int hauteur = lire_entier(doc, "Hauteur", 0);
@@ -91,16 +91,16 @@ void MainWindow::restaurer_disposition() {
             resize(g.size());
     }
     if (lire_entier(doc, "WindowState", kEtatNormal) == kEtatMaximise) setWindowState(windowState() | Qt::WindowMaximized);
-    for (int i = 0; i < 3; ++i) partages_lus_[i] = lire_tailles(doc, kNomsPartages[i]);
-    appliquer_partages();
+    for (int i = 0; i < 3; ++i) splitter_sizes_read_[i] = lire_tailles(doc, kNomsPartages[i]);
+    apply_splitters();
     const std::string dernier = doc.get(kSectionFenetre, "Dernier_Programme").value_or("");
-    if (!dernier.empty()) dernier_programme_ = dernier;
+    if (!dernier.empty()) last_program_ = dernier;
 }
 
-void MainWindow::appliquer_partages() {
-    QSplitter* partages[3] = {partage_h_, partage_v_, partage_h2_};
+void MainWindow::apply_splitters() {
+    QSplitter* partages[3] = {splitter_h_, splitter_v_, splitter_h2_};
     for (int i = 0; i < 3; ++i) {
-        const QList<int>& t = partages_lus_[i];
+        const QList<int>& t = splitter_sizes_read_[i];
         if (t.size() != 2) continue;
         // The first pane keeps its size; the second takes what the window gives now.
         const QList<int> actuelles = partages[i]->sizes();
@@ -114,15 +114,15 @@ void MainWindow::appliquer_partages() {
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // The splitters have their final extent only once the window is laid out for its first show.
-    if (!premier_affichage_fait_) {
-        premier_affichage_fait_ = true;
-        appliquer_partages();
+    if (!first_show_done_) {
+        first_show_done_ = true;
+        apply_splitters();
     }
 }
 
 bool MainWindow::eventFilter(QObject* objet, QEvent* event) {
     // The highlight of a machine frame ends when the mouse button is released over the tree.
-    if (objet == arbre_->viewport() && event->type() == QEvent::MouseButtonRelease) arbre_relache();
+    if (objet == report_tree_->viewport() && event->type() == QEvent::MouseButtonRelease) tree_released();
     return QMainWindow::eventFilter(objet, event);
 }
 

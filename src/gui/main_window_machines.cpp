@@ -43,167 +43,167 @@ int pas_magasin(double depuis, int vers) { return static_cast<int>(std::lround(5
 
 // --- Machine list ---------------------------------------------------------------------------------
 
-void MainWindow::remplir_menu_machines() {
-    const std::vector<std::string> noms = GetListeMachine(app_, fichier_liste_machines(app_.home));
-    for (int i = 1; i <= kMachinesMenuMaxi; ++i) {
+void MainWindow::fill_machines_menu() {
+    const std::vector<std::string> noms = GetListeMachine(app_, machine_list_file(app_.home));
+    for (int i = 1; i <= kMaxMachinesInMenu; ++i) {
         const bool presente = static_cast<std::size_t>(i) < noms.size();
         const QString nom = presente ? QString::fromStdString(noms[static_cast<std::size_t>(i)]) : QString();
-        QAction* entree = actions_machines_[i - 1];
+        QAction* entree = machine_actions_[i - 1];
         // Entry 1 is always shown, with the menu's own caption while the list is empty.
-        entree->setText(presente ? nom : texte_catalogue(app_, 1014));
+        entree->setText(presente ? nom : catalogue_text(app_, 1014));
         entree->setVisible(presente || i == 1);
-        QAction* barre = actions_machines_barre_[i - 1];
+        QAction* barre = toolbar_machine_actions_[i - 1];
         barre->setText(nom);
         barre->setVisible(presente);
     }
 }
 
-void MainWindow::cmd_charger_machine(int numero, bool depuis_barre) {
-    if (!charger_machine(numero)) return;
+void MainWindow::cmd_load_machine(int numero, bool depuis_barre) {
+    if (!load_machine(numero)) return;
     // From the menu the light shows success; from the tool bar it goes back to neutral.
-    app_.programme.Voyant = depuis_barre ? kVoyantNeutre : kVoyantSucces;
-    rafraichir();
+    app_.program_state.Voyant = depuis_barre ? kLampNeutral : kLampSuccess;
+    refresh();
 }
 
-void MainWindow::cmd_supprimer_machine() {
-    if (en_cours_) return;
-    if (!Supprimer_Machine(app_, fichier_liste_machines(app_.home), app_.machine_courante)) {
-        rafraichir();
+void MainWindow::cmd_delete_machine() {
+    if (running_) return;
+    if (!delete_machine(app_, machine_list_file(app_.home), app_.current_machine)) {
+        refresh();
         return;
     }
     // The loaded machine stays loaded, but its number now names the machine that moved into its
     // place: it is no longer a machine of the list, so that a second delete cannot remove another.
-    app_.machine_courante = 0;
-    remplir_menu_machines();
-    rafraichir();
+    app_.current_machine = 0;
+    fill_machines_menu();
+    refresh();
 }
 
 // --- Search in the program editor -----------------------------------------------------------------
 
 bool MainWindow::Cherche_Le_Texte(const QString& texte) {
     // The search window's look-up: the program text is searched and the match shown in the editor.
-    return gui::Cherche_Le_Texte(app_, *editeur_, texte);
+    return gui::Cherche_Le_Texte(app_, *editor_, texte);
 }
 
 // --- Report tree ----------------------------------------------------------------------------------
 
-void MainWindow::arbre_clic(const QString& cle) {
-    if (en_cours_) return;
+void MainWindow::tree_clicked(const QString& cle) {
+    if (running_) return;
     if (const int k = numero_cle(cle, "Pt_Event_"); k >= 1) {
-        if (static_cast<std::size_t>(k) <= app_.programme.Evenements.size()) restaurer_evenement(static_cast<std::size_t>(k));
+        if (static_cast<std::size_t>(k) <= app_.program_state.Evenements.size()) restore_event(static_cast<std::size_t>(k));
         return;
     }
     if (const int n = numero_cle(cle, "Outil_Machine_"); n >= 0) {
-        tourner_magasin(n);
+        turn_magazine(n);
         return;
     }
     if (const int k = numero_cle(cle, "Outil_"); k >= 1) {
-        const auto& outils = app_.programme.Liste_Outils_Utilises;
+        const auto& outils = app_.program_state.Liste_Outils_Utilises;
         if (static_cast<std::size_t>(k) <= outils.size())
             Cherche_Le_Texte(QString::fromStdString(outils[static_cast<std::size_t>(k - 1)].Ligne));
         return;
     }
 }
 
-void MainWindow::restaurer_evenement(std::size_t indice) {
-    const Evenement e = app_.programme.Evenements[indice - 1];
+void MainWindow::restore_event(std::size_t indice) {
+    const Evenement e = app_.program_state.Evenements[indice - 1];
     if (!Cherche_Le_Texte(QString::fromStdString(e.Ligne)) || e.Type >= 4) return;
-    executer(
+    run_task(
         [this, &e] {
             // The origins the event was recorded with, its tool, then the move to its position.
-            Placer_Piece(app_.workpiece_environment(), app_.piece, e.Origine_Piece, e.Angle_Piece);
-            Definir_Repere_Programme(app_.programme.Origine_Programme, e.Origine_Programme, e.Angle_Programme);
-            commande_vue(QStringLiteral("Transformations"));
+            Placer_Piece(app_.workpiece_environment(), app_.workpiece, e.Origine_Piece, e.workpiece_angle);
+            set_program_frame(app_.program_state.Origine_Programme, e.Origine_Programme, e.program_angle);
+            view_command(QStringLiteral("Transformations"));
             if (e.Outil != app_.machine.Outil_Courant) Changer_Outil(app_, e.Outil);
-            Position_Programme cible = e.Position;
-            Position_Auxiliaire auxiliaire = e.Auxiliaire;
+            Position_Programme cible = e.position;
+            Position_Auxiliaire auxiliaire = e.auxiliary;
             std::int16_t nb_pas = 1;
             Deplacement_Lineaire(app_, cible, auxiliaire, true, app_.collision.Test_Collision_Actif, nb_pas,
-                                 app_.programme.Visualisation_Exacte, Couleur_Parcours(app_, COULEUR_G01), 0);
+                                 app_.program_state.VisuExacte, path_colour(app_, COULEUR_G01), 0);
         },
         false);
 }
 
-void MainWindow::tourner_magasin(int place) {
+void MainWindow::turn_magazine(int place) {
     Definition_Machine& m = app_.machine;
-    if (!app_.machine_chargee || m.PositionMagasin == 0 || place < 1 || place > m.NB_outil) return;
+    if (!app_.machine_loaded || m.PositionMagasin == 0 || place < 1 || place > m.NB_outil) return;
     const double depuis = m.Magasin.Valeur;
     const int n = pas_magasin(depuis, place);
-    executer(
+    run_task(
         [&] {
             for (int i = 1; i <= n && !app_.Demande_Arret; ++i) {
                 m.Magasin.Valeur = static_cast<float>(depuis + (place - depuis) * i / n);
-                commande_vue(QStringLiteral("Repeindre"));
+                view_command(QStringLiteral("Repeindre"));
                 app_.ui().yield();
             }
             m.Magasin.Valeur = static_cast<float>(place);
         },
         false);
-    commande_vue(QStringLiteral("Repeindre"));
+    view_command(QStringLiteral("Repeindre"));
 }
 
-void MainWindow::arbre_double_clic(const QString& cle) {
-    if (en_cours_) return;
+void MainWindow::tree_double_clicked(const QString& cle) {
+    if (running_) return;
     const std::string k = cle.toStdString();
     if (numero_cle(cle, "Outil_Machine_") >= 0 || numero_cle(cle, "Macro_Utilisateur_") >= 1) {
-        executer([this, k] { Commande_Arbre_Rapport(app_, k); });
+        run_task([this, k] { report_tree_command(app_, k); });
         return;
     }
     if (numero_cle(cle, "Repere_") >= 1) {
-        Commande_Arbre_Rapport(app_, k);
-        commande_vue(QStringLiteral("Repeindre"));
-        rafraichir();
-        remplir_arbre();
+        report_tree_command(app_, k);
+        view_command(QStringLiteral("Repeindre"));
+        refresh();
+        fill_report_tree();
     }
 }
 
-void MainWindow::arbre_menu(const QPoint& position) {
-    QTreeWidgetItem* item = arbre_->itemAt(position);
-    const QString cle = ReportTree::cle(item);
+void MainWindow::tree_context_menu(const QPoint& position) {
+    QTreeWidgetItem* item = report_tree_->itemAt(position);
+    const QString cle = ReportTree::key_of(item);
     if (cle != "REPERE_MACHINE" && numero_cle(cle, "Repere_") < 1) return;
-    arbre_->setCurrentItem(item);
-    action("mnuRenomer")->setEnabled(cle != "REPERE_MACHINE" && !en_cours_);
-    menu_arbre_->popup(arbre_->viewport()->mapToGlobal(position));
+    report_tree_->setCurrentItem(item);
+    action("mnuRenomer")->setEnabled(cle != "REPERE_MACHINE" && !running_);
+    tree_menu_->popup(report_tree_->viewport()->mapToGlobal(position));
 }
 
-void MainWindow::arbre_relache() {
-    if (repere_surligne_ == 0) return;
-    repere_surligne_ = 0;
-    commande_vue(QStringLiteral("Repeindre"));
+void MainWindow::tree_released() {
+    if (highlighted_frame_ == 0) return;
+    highlighted_frame_ = 0;
+    view_command(QStringLiteral("Repeindre"));
 }
 
 // --- Machine frames (the tree's pop-up) --------------------------------------------------------
 
-void MainWindow::connecter_arbre() {
-    connect(arbre_, &ReportTree::noeud_clique, this, &MainWindow::arbre_clic);
-    connect(arbre_, &ReportTree::noeud_double_clique, this, &MainWindow::arbre_double_clic);
-    arbre_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(arbre_, &QWidget::customContextMenuRequested, this, &MainWindow::arbre_menu);
+void MainWindow::connect_tree() {
+    connect(report_tree_, &ReportTree::node_clicked, this, &MainWindow::tree_clicked);
+    connect(report_tree_, &ReportTree::node_double_clicked, this, &MainWindow::tree_double_clicked);
+    report_tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(report_tree_, &QWidget::customContextMenuRequested, this, &MainWindow::tree_context_menu);
     // A frame is highlighted in the view while the left button is held on its node.
-    connect(arbre_, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* item, int) {
+    connect(report_tree_, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* item, int) {
         if (!(QApplication::mouseButtons() & Qt::LeftButton)) return;
-        const int k = numero_cle(ReportTree::cle(item), "Repere_");
-        if (k < 1 || k > nb_reperes(app_.machine)) return;
-        repere_surligne_ = k;
-        commande_vue(QStringLiteral("Repeindre"));
+        const int k = numero_cle(ReportTree::key_of(item), "Repere_");
+        if (k < 1 || k > frame_count(app_.machine)) return;
+        highlighted_frame_ = k;
+        view_command(QStringLiteral("Repeindre"));
     });
-    arbre_->viewport()->installEventFilter(this);
+    report_tree_->viewport()->installEventFilter(this);
 
-    connect(action("mnuAjouter"), &QAction::triggered, this, [this] { cmd_repere(0); });
-    connect(action("mnuSupprimer"), &QAction::triggered, this, [this] { cmd_repere(1); });
-    connect(action("mnuUpdate"), &QAction::triggered, this, [this] { cmd_repere(2); });
+    connect(action("mnuAjouter"), &QAction::triggered, this, [this] { cmd_machine_frame(0); });
+    connect(action("mnuSupprimer"), &QAction::triggered, this, [this] { cmd_machine_frame(1); });
+    connect(action("mnuUpdate"), &QAction::triggered, this, [this] { cmd_machine_frame(2); });
     connect(action("mnuRenomer"), &QAction::triggered, this, [this] {
-        QTreeWidgetItem* item = arbre_->currentItem();
-        if (numero_cle(ReportTree::cle(item), "Repere_") < 1 || en_cours_) return;
+        QTreeWidgetItem* item = report_tree_->currentItem();
+        if (numero_cle(ReportTree::key_of(item), "Repere_") < 1 || running_) return;
         item->setFlags(item->flags() | Qt::ItemIsEditable);
-        arbre_->editItem(item, 0);
+        report_tree_->editItem(item, 0);
     });
-    connect(arbre_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
-        const int k = numero_cle(ReportTree::cle(item), "Repere_");
-        if (k < 1 || k > nb_reperes(app_.machine)) return;
+    connect(report_tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
+        const int k = numero_cle(ReportTree::key_of(item), "Repere_");
+        if (k < 1 || k > frame_count(app_.machine)) return;
         Repere_Machine& r = app_.machine.Reperes[static_cast<std::size_t>(k)];
         const QString nom = item->text(0).trimmed();
-        const QSignalBlocker bloque(arbre_);
+        const QSignalBlocker bloque(report_tree_);
         item->setFlags(item->flags() & ~Qt::ItemIsEditable);
         // An empty name is refused: the label shows the frame's name again.
         if (nom.isEmpty()) {
@@ -212,32 +212,32 @@ void MainWindow::connecter_arbre() {
         }
         r.Nom = nom.toStdString();
         item->setText(0, nom);
-        Ecrire_Repere_Machine(app_.fichier_machine, k, r);
+        write_machine_frame(app_.machine_file, k, r);
     });
 }
 
-void MainWindow::cmd_repere(int operation) {
-    if (en_cours_ || !app_.machine_chargee) return;
-    const QString cle = ReportTree::cle(arbre_->currentItem());
+void MainWindow::cmd_machine_frame(int operation) {
+    if (running_ || !app_.machine_loaded) return;
+    const QString cle = ReportTree::key_of(report_tree_->currentItem());
     const bool groupe = cle == "REPERE_MACHINE";
     const int k = numero_cle(cle, "Repere_");
     if (!groupe && k < 1) return;
     Definition_Machine& m = app_.machine;
-    const int n = nb_reperes(m);
-    const fs::path& fichier = app_.fichier_machine;
+    const int n = frame_count(m);
+    const fs::path& fichier = app_.machine_file;
     const auto placement_piece = [this] {
-        const Piece& p = app_.piece;
+        const Piece& p = app_.workpiece;
         return Repere_Machine{{}, p.Origine_Piece.X, p.Origine_Piece.Y, p.Origine_Piece.Z, p.Valeur};
     };
     switch (operation) {
         case 0:  // add: only the group adds, a new frame at the workpiece's placement
-            if (!groupe || n >= kNbReperesMaxi) return;
+            if (!groupe || n >= kMaxFrames) return;
             {
                 Repere_Machine r = placement_piece();
                 r.Nom = std::to_string(n + 1) + " " + MyLoadResString(app_, 1607);
                 m.Reperes.push_back(r);
-                Ecrire_Nb_Reperes(fichier, n + 1);
-                Ecrire_Repere_Machine(fichier, n + 1, r);
+                write_frame_count(fichier, n + 1);
+                write_machine_frame(fichier, n + 1, r);
             }
             break;
         case 1:  // delete: the group removes the last frame, a frame node that frame
@@ -247,9 +247,9 @@ void MainWindow::cmd_repere(int operation) {
             } else {
                 if (k > n) return;
                 m.Reperes.erase(m.Reperes.begin() + k);
-                for (int i = k; i < n; ++i) Ecrire_Repere_Machine(fichier, i, m.Reperes[static_cast<std::size_t>(i)]);
+                for (int i = k; i < n; ++i) write_machine_frame(fichier, i, m.Reperes[static_cast<std::size_t>(i)]);
             }
-            Ecrire_Nb_Reperes(fichier, n - 1);
+            write_frame_count(fichier, n - 1);
             break;
         default:  // update: the frame takes the workpiece's placement and keeps its name
             if (groupe || k > n) return;
@@ -258,12 +258,12 @@ void MainWindow::cmd_repere(int operation) {
                 const std::string nom = r.Nom;
                 r = placement_piece();
                 r.Nom = nom;
-                Ecrire_Repere_Machine(fichier, k, r);
+                write_machine_frame(fichier, k, r);
             }
             break;
     }
-    remplir_arbre();
-    commande_vue(QStringLiteral("Repeindre"));
+    fill_report_tree();
+    view_command(QStringLiteral("Repeindre"));
 }
 
 }  // namespace kestrel::gui

@@ -184,7 +184,7 @@ const QSet<QString>& commandes_pendant_execution() {
 
 }  // namespace
 
-QAction* MainWindow::nouvelle_action(const QString& cle, int texte, int bulle, bool interrupteur) {
+QAction* MainWindow::new_action(const QString& cle, int texte, int bulle, bool interrupteur) {
     auto* a = new QAction(this);
     a->setObjectName(cle);
     a->setProperty("texte_catalogue", texte);
@@ -194,7 +194,7 @@ QAction* MainWindow::nouvelle_action(const QString& cle, int texte, int bulle, b
     return a;
 }
 
-QMenu* MainWindow::nouveau_menu(QWidget* parent, const QString& nom, int texte) {
+QMenu* MainWindow::new_menu(QWidget* parent, const QString& nom, int texte) {
     auto* m = new QMenu(parent);
     m->setObjectName(nom);
     m->setProperty("texte_catalogue", texte);
@@ -206,14 +206,14 @@ QMenu* MainWindow::nouveau_menu(QWidget* parent, const QString& nom, int texte) 
     return m;
 }
 
-void MainWindow::creer_actions() {
+void MainWindow::create_actions() {
     for (const Commande& c : kCommandes) {
-        QAction* a = nouvelle_action(QString::fromUtf8(c.cle), c.texte, c.bulle, c.interrupteur);
+        QAction* a = new_action(QString::fromUtf8(c.cle), c.texte, c.bulle, c.interrupteur);
         const QString barre = c.barre ? QString::fromUtf8(c.barre) : QString();
         if (!barre.isEmpty()) actions_.insert(barre, a);
         if (c.texte_fixe) a->setProperty("texte_fixe", QString::fromUtf8(c.texte_fixe));
         // The picture of the tool-bar button, which the menu entry shows too.
-        a->setIcon(icone_commande(barre.isEmpty() ? a->objectName() : barre));
+        a->setIcon(command_icon(barre.isEmpty() ? a->objectName() : barre));
         if (c.texte_fixe && c.bulle == 0) a->setToolTip(QString::fromUtf8(c.texte_fixe));
     }
     action("Stop")->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -234,7 +234,7 @@ void MainWindow::creer_actions() {
     indisponible("mnuEditConfigMachine");
 }
 
-void MainWindow::creer_menus() {
+void MainWindow::create_menus() {
     QMenuBar* barre = menuBar();
     const auto ajouter = [this](QMenu* m, std::initializer_list<const char*> cles) {
         for (const char* cle : cles) {
@@ -245,198 +245,198 @@ void MainWindow::creer_menus() {
         }
     };
 
-    QMenu* fichier = nouveau_menu(barre, "mnuFichier", 1001);
+    QMenu* fichier = new_menu(barre, "mnuFichier", 1001);
     ajouter(fichier, {"mnuOuvrirProjet", "mnuSauverProjet"});
-    QMenu* exporter = nouveau_menu(fichier, "mnuExport", 1004);
+    QMenu* exporter = new_menu(fichier, "mnuExport", 1004);
     ajouter(exporter, {"mnuCopieEcran", "mnuXML", "MnuLogFile"});
     ajouter(fichier, {"", "mnuNouveau", "mnuOuvrir", "mnuSauver", ""});
-    menu_machines_ = nouveau_menu(fichier, "mnListeMachine", 1014);
-    for (int i = 1; i <= kMachinesMenuMaxi; ++i) {
-        auto* a = menu_machines_->addAction(QString());
+    machines_menu_ = new_menu(fichier, "mnListeMachine", 1014);
+    for (int i = 1; i <= kMaxMachinesInMenu; ++i) {
+        auto* a = machines_menu_->addAction(QString());
         a->setObjectName(QString("mnuChargerMachine%1").arg(i));
         a->setVisible(i == 1);
-        connect(a, &QAction::triggered, this, [this, i] { cmd_charger_machine(i, false); });
-        actions_machines_.append(a);
+        connect(a, &QAction::triggered, this, [this, i] { cmd_load_machine(i, false); });
+        machine_actions_.append(a);
     }
     ajouter(fichier, {"mnuCharger", "mnuDeCharger", "", "mnuQuiter"});
 
-    QMenu* edition = nouveau_menu(barre, "mnuEdition", 1020);
+    QMenu* edition = new_menu(barre, "mnuEdition", 1020);
     ajouter(edition, {"mnuEditItem0", "mnuEditItem1", "mnuEditItem2", "", "mnuRecherche1", "mnuRecherche2",
                       "mnuRecherche3", "", "mnuRenum"});
 
-    QMenu* simulation = nouveau_menu(barre, "mnuSimulation", 1040);
+    QMenu* simulation = new_menu(barre, "mnuSimulation", 1040);
     ajouter(simulation, {"mnuExecute", "mnuExecute_ligne_suivante", "MnuRAZPositionMachine", "mnu_GotoPosition",
                          "mnuAnalyseFichier", "", "mnuVoirCoordonnées", "mnuVoirTableauVariables", "", "mnuMandrin0",
                          "mnuMandrin1", "", "MnuRAZPo", "mnuRAZAffichage", "", "mnuRTCP", "mnuTestCollision",
                          "MnuPalpagePrécis", "MnuModeG59"});
 
-    QMenu* outils = nouveau_menu(barre, "mnuOutil", 1060);
+    QMenu* outils = new_menu(barre, "mnuOutil", 1060);
     ajouter(outils, {"mnuChargerOutil", "mnuDeChargerOutil", "mnuLgOutil"});
 
-    QMenu* piece = nouveau_menu(barre, "mnuPiece", 1080);
+    QMenu* piece = new_menu(barre, "mnuPiece", 1080);
     ajouter(piece, {"mnuRetrounerPiece", "mnuAlignerPtX", "MnuVoirPièce"});
-    QMenu* transformation = nouveau_menu(piece, "MnuTransfrom", 1084);
+    QMenu* transformation = new_menu(piece, "MnuTransfrom", 1084);
     ajouter(transformation, {"MnuConvertMetric", "MnuConvertInch"});
 
-    QMenu* parcours = nouveau_menu(barre, "MnuParcours", 1100);
+    QMenu* parcours = new_menu(barre, "MnuParcours", 1100);
     ajouter(parcours, {"mnuVoirParcours", "mnuVoirToolTip", "mnuVisuExacte", "mnuVoirParcoursManuel"});
 
-    QMenu* vue = nouveau_menu(barre, "mnuVue", 1120);
-    QMenu* rendu = nouveau_menu(vue, "mnuTypeRendu", 1121);
+    QMenu* vue = new_menu(barre, "mnuVue", 1120);
+    QMenu* rendu = new_menu(vue, "mnuTypeRendu", 1121);
     ajouter(rendu, {"mnuRendu1", "mnuRendu2", "mnuRendu3"});
     ajouter(vue, {"MnuVoirRepère"});
-    QMenu* ortho = nouveau_menu(vue, "MnuVueOrtho", 1126);
+    QMenu* ortho = new_menu(vue, "MnuVueOrtho", 1126);
     ajouter(ortho, {"MnuVueStandard1", "MnuVueStandard2", "MnuVueStandard3", "MnuVueStandard4", "MnuVueStandard5",
                     "MnuVueStandard6"});
     ajouter(vue, {"mnuVueBase", "mnuVueAuxilliaire", "mnuLastVue", "", "mnUPDatePointRotation", "MnuRAZPos",
                   "mnuVoirPtRotation"});
 
-    QMenu* options = nouveau_menu(barre, "mnuOptions", 1140);
+    QMenu* options = new_menu(barre, "mnuOptions", 1140);
     ajouter(options, {"mnuInfoMatrice", "mnuInfoVue", "mnuUpdateInfoVue", "mnuUpdateInfoVueAuxiliaire", "",
                       "mnuRazLog", "", "mnuAjouterMachine", "mnuSupprimeMachine", "mnuEditConfigMachine", "",
                       "mnuColor"});
 
-    QMenu* a_propos = nouveau_menu(barre, "mnuApropos", 1150);
+    QMenu* a_propos = new_menu(barre, "mnuApropos", 1150);
     ajouter(a_propos, {"mnuVersion"});
 
-    QMenu* debug = nouveau_menu(barre, "mnuDebug", 0);
+    QMenu* debug = new_menu(barre, "mnuDebug", 0);
     debug->setTitle(QStringLiteral("Debug"));
     ajouter(debug, {"mnuTestCollDebug", "mnuSvgStlCollDebug"});
     // Decided once at start-up, as the language is.
-    debug->menuAction()->setVisible(app_.reglages.MYLangId == kLangueDebug);
+    debug->menuAction()->setVisible(app_.user_settings.MYLangId == kLanguageDebug);
 
-    menu_arbre_ = nouveau_menu(this, "mnuArbre", 0);
-    ajouter(menu_arbre_, {"mnuAjouter", "mnuRenomer", "mnuSupprimer", "mnuUpdate"});
+    tree_menu_ = new_menu(this, "mnuArbre", 0);
+    ajouter(tree_menu_, {"mnuAjouter", "mnuRenomer", "mnuSupprimer", "mnuUpdate"});
 }
 
-void MainWindow::creer_barre_outils() {
-    barre_ = addToolBar(QStringLiteral("Kestrel"));
-    barre_->setObjectName("Toolbar");
-    barre_->setMovable(false);
-    barre_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    barre_->setIconSize(QSize(22, 22));
+void MainWindow::create_toolbar() {
+    toolbar_ = addToolBar(QStringLiteral("Kestrel"));
+    toolbar_->setObjectName("Toolbar");
+    toolbar_->setMovable(false);
+    toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    toolbar_->setIconSize(QSize(22, 22));
 
-    liste_barre_ = new QMenu(this);
-    liste_barre_->setObjectName("ListeMachinesBarre");
-    for (int i = 1; i <= kMachinesMenuMaxi; ++i) {
-        auto* a = liste_barre_->addAction(QString());
+    toolbar_machines_menu_ = new QMenu(this);
+    toolbar_machines_menu_->setObjectName("ListeMachinesBarre");
+    for (int i = 1; i <= kMaxMachinesInMenu; ++i) {
+        auto* a = toolbar_machines_menu_->addAction(QString());
         a->setObjectName(QString("Machine%1").arg(i));
         a->setVisible(false);
-        connect(a, &QAction::triggered, this, [this, i] { cmd_charger_machine(i, true); });
-        actions_machines_barre_.append(a);
+        connect(a, &QAction::triggered, this, [this, i] { cmd_load_machine(i, true); });
+        toolbar_machine_actions_.append(a);
     }
 
     for (const char* c : kBarreOutils) {
         const QString cle = QString::fromUtf8(c);
         if (cle.isEmpty()) {
-            barre_->addSeparator();
+            toolbar_->addSeparator();
             continue;
         }
         QAction* a = action(cle);
         Q_ASSERT(a);
-        barre_->addAction(a);
-        QWidget* bouton = barre_->widgetForAction(a);
+        toolbar_->addAction(a);
+        QWidget* bouton = toolbar_->widgetForAction(a);
         bouton->setObjectName(cle);
         if (cle == "Machine") {
             // The button opens the configuration editor; its drop-down loads a machine of the list.
             auto* b = qobject_cast<QToolButton*>(bouton);
-            b->setMenu(liste_barre_);
+            b->setMenu(toolbar_machines_menu_);
             b->setPopupMode(QToolButton::MenuButtonPopup);
         }
     }
     // Every tool-bar command ends with the switch buttons brought in line and a repaint.
-    connect(barre_, &QToolBar::actionTriggered, this, [this] {
-        synchroniser_interrupteurs();
-        commande_vue(QStringLiteral("Repeindre"));
+    connect(toolbar_, &QToolBar::actionTriggered, this, [this] {
+        sync_toggles();
+        view_command(QStringLiteral("Repeindre"));
     });
 }
 
-void MainWindow::creer_barre_etat() {
+void MainWindow::create_status_bar() {
     // Panel 1: the image of the last message's kind and its text; panels 2 and 3: the point and
     // the element picked in the 3D view.
-    image_statut_ = new QLabel(this);
-    image_statut_->setObjectName("ImageStatut");
-    image_statut_->setFixedSize(18, 18);
-    texte_statut_ = new QLabel(this);
-    texte_statut_->setObjectName("TexteStatut");
+    status_image_ = new QLabel(this);
+    status_image_->setObjectName("ImageStatut");
+    status_image_->setFixedSize(18, 18);
+    status_text_ = new QLabel(this);
+    status_text_->setObjectName("TexteStatut");
     auto* panneau1 = new QWidget(this);
     auto* d = new QHBoxLayout(panneau1);
     d->setContentsMargins(2, 0, 2, 0);
-    d->addWidget(image_statut_);
-    d->addWidget(texte_statut_, 1);
-    panneaux_statut_[0] = texte_statut_;
-    panneaux_statut_[0]->setProperty("texte_catalogue", 1250);
-    panneaux_statut_[0]->setProperty("bulle_catalogue", 1251);
+    d->addWidget(status_image_);
+    d->addWidget(status_text_, 1);
+    status_panels_[0] = status_text_;
+    status_panels_[0]->setProperty("texte_catalogue", 1250);
+    status_panels_[0]->setProperty("bulle_catalogue", 1251);
     for (int i = 1; i < 3; ++i) {
-        panneaux_statut_[i] = new QLabel(this);
-        panneaux_statut_[i]->setObjectName(QString("PanneauStatut%1").arg(i + 1));
-        panneaux_statut_[i]->setProperty("texte_catalogue", 1250 + 2 * i);
-        panneaux_statut_[i]->setProperty("bulle_catalogue", 1251 + 2 * i);
-        panneaux_statut_[i]->setMinimumWidth(160);
+        status_panels_[i] = new QLabel(this);
+        status_panels_[i]->setObjectName(QString("PanneauStatut%1").arg(i + 1));
+        status_panels_[i]->setProperty("texte_catalogue", 1250 + 2 * i);
+        status_panels_[i]->setProperty("bulle_catalogue", 1251 + 2 * i);
+        status_panels_[i]->setMinimumWidth(160);
     }
 
-    voyant_ = new StatusLamp(this);
-    barre_progression_ = new QProgressBar(this);
-    barre_progression_->setRange(0, 1000);
-    barre_progression_->setMaximumWidth(320);
-    barre_progression_->setVisible(false);
-    statusBar()->addWidget(voyant_);
+    status_lamp_ = new StatusLamp(this);
+    progress_bar_ = new QProgressBar(this);
+    progress_bar_->setRange(0, 1000);
+    progress_bar_->setMaximumWidth(320);
+    progress_bar_->setVisible(false);
+    statusBar()->addWidget(status_lamp_);
     statusBar()->addWidget(panneau1, 1);
-    statusBar()->addWidget(panneaux_statut_[1]);
-    statusBar()->addWidget(panneaux_statut_[2]);
-    statusBar()->addPermanentWidget(barre_progression_);
+    statusBar()->addWidget(status_panels_[1]);
+    statusBar()->addWidget(status_panels_[2]);
+    statusBar()->addPermanentWidget(progress_bar_);
 }
 
-QLabel* MainWindow::panneau_statut(int n) const { return n >= 1 && n <= 3 ? panneaux_statut_[n - 1] : nullptr; }
+QLabel* MainWindow::status_panel(int n) const { return n >= 1 && n <= 3 ? status_panels_[n - 1] : nullptr; }
 
-void MainWindow::afficher_statut() {
-    const MessageLog& j = app_.journal;
-    if (j.lignes().empty()) {
+void MainWindow::show_status() {
+    const MessageLog& j = app_.message_log;
+    if (j.lines().empty()) {
         // Nothing reported yet: the panel's own caption.
-        texte_statut_->setText(texte_catalogue(app_, 1250));
-        image_statut_->clear();
+        status_text_->setText(catalogue_text(app_, 1250));
+        status_image_->clear();
         return;
     }
-    texte_statut_->setText(QString::fromStdString(j.texte_statut()));
-    const int image = j.image_statut();
+    status_text_->setText(QString::fromStdString(j.status_text()));
+    const int image = j.status_image();
     if (image > 0)
-        image_statut_->setPixmap(icone_commande(QString("Image%1").arg(image)).pixmap(16, 16));
+        status_image_->setPixmap(command_icon(QString("Image%1").arg(image)).pixmap(16, 16));
     else
-        image_statut_->clear();
-    image_statut_->setProperty("image", image);
+        status_image_->clear();
+    status_image_->setProperty("image", image);
 }
 
-void MainWindow::traductions() {
-    setWindowTitle(app_.machine_chargee && !app_.panneau_axes.Titre.empty()
-                       ? QString::fromStdString(app_.panneau_axes.Titre)
-                       : texte_catalogue(app_, 2));
+void MainWindow::apply_translations() {
+    setWindowTitle(app_.machine_loaded && !app_.axis_panel.title.empty()
+                       ? QString::fromStdString(app_.axis_panel.title)
+                       : catalogue_text(app_, 2));
     for (QAction* a : findChildren<QAction*>()) {
         const int texte = a->property("texte_catalogue").toInt();
         const int bulle = a->property("bulle_catalogue").toInt();
         const QString fixe = a->property("texte_fixe").toString();
         if (texte > 0)
-            a->setText(texte_catalogue(app_, texte));
+            a->setText(catalogue_text(app_, texte));
         else if (!fixe.isEmpty())
             a->setText(fixe);
         else if (bulle > 0)
-            a->setText(texte_catalogue(app_, bulle));
-        if (bulle > 0) a->setToolTip(texte_catalogue(app_, bulle));
+            a->setText(catalogue_text(app_, bulle));
+        if (bulle > 0) a->setToolTip(catalogue_text(app_, bulle));
     }
     for (QMenu* m : std::as_const(menus_)) {
         const int texte = m->property("texte_catalogue").toInt();
-        if (texte > 0) m->setTitle(texte_catalogue(app_, texte));
+        if (texte > 0) m->setTitle(catalogue_text(app_, texte));
     }
-    for (QLabel* l : panneaux_statut_) {
-        l->setText(texte_catalogue(app_, l->property("texte_catalogue").toInt()));
-        l->setToolTip(texte_catalogue(app_, l->property("bulle_catalogue").toInt()));
+    for (QLabel* l : status_panels_) {
+        l->setText(catalogue_text(app_, l->property("texte_catalogue").toInt()));
+        l->setToolTip(catalogue_text(app_, l->property("bulle_catalogue").toInt()));
     }
-    journal_->setToolTip(texte_catalogue(app_, 1301));
+    log_view_->setToolTip(catalogue_text(app_, 1301));
     // The machine entries carry the machine names; an empty list shows the designed caption.
-    remplir_menu_machines();
-    afficher_statut();
+    fill_machines_menu();
+    show_status();
 }
 
-void MainWindow::mettre_a_jour_commandes() {
+void MainWindow::update_commands() {
     const QSet<QString>& live = commandes_pendant_execution();
     for (auto it = actions_.constBegin(); it != actions_.constEnd(); ++it) {
         QAction* a = it.value();
@@ -445,69 +445,69 @@ void MainWindow::mettre_a_jour_commandes() {
             a->setEnabled(false);
             continue;
         }
-        a->setEnabled(!en_cours_ || a->isCheckable() || live.contains(a->objectName()));
+        a->setEnabled(!running_ || a->isCheckable() || live.contains(a->objectName()));
     }
     // "Suivant" and "Remplacer tout" need a text to search, which the search window holds.
-    const bool recherche = !en_cours_ && recherche_ && recherche_->menus_actifs();
+    const bool recherche = !running_ && search_ && search_->menus_enabled();
     action("mnuRecherche2")->setEnabled(recherche);
     action("mnuRecherche3")->setEnabled(recherche);
     // The "Machine" button stays usable for its drop-down, which a run disables with the menu.
-    menu_machines_->setEnabled(!en_cours_);
-    liste_barre_->setEnabled(!en_cours_);
-    action("Stop")->setEnabled(en_cours_);
+    machines_menu_->setEnabled(!running_);
+    toolbar_machines_menu_->setEnabled(!running_);
+    action("Stop")->setEnabled(running_);
 }
 
-bool* MainWindow::etat_interrupteur(const QString& cle) {
+bool* MainWindow::toggle_flag(const QString& cle) {
     if (cle == "mnuTestCollision") return &app_.collision.Test_Collision_Actif;
-    if (cle == "mnuRTCP") return &app_.cinematique.RTCP;
-    if (cle == "StopErreur") return &app_.programme.StopErreur;
-    if (cle == "StopContact") return &app_.programme.StopContact;
-    if (cle == "mnuVoirParcours") return &app_.programme.Voir_Parcours;
-    if (cle == "mnuVoirToolTip") return &app_.programme.Voir_Parcours_Bout_Outil;
-    if (cle == "mnuVisuExacte") return &app_.programme.Visualisation_Exacte;
-    if (cle == "mnuVoirParcoursManuel") return &app_.programme.Voir_Deplacement_Manuel;
-    if (cle == "MnuVoirRepère") return &app_.vue.Voir_Repere;
-    if (cle == "MnuVoirPièce") return &app_.vue.Piece_Visible;
-    if (cle == "MnuModeG59") return &app_.programme.Mode_G59;
-    if (cle == "MnuPalpagePrécis") return &app_.programme.Mode_Palpage_Precis;
-    if (cle == "mnuVoirPtRotation") return &app_.vue.Point_Rotation_Visible;
-    if (cle == "mnuAlignerPtX") return &app_.piece.Mesure.Mode_Alignement;
+    if (cle == "mnuRTCP") return &app_.kinematics.RTCP;
+    if (cle == "StopErreur") return &app_.program_state.StopErreur;
+    if (cle == "StopContact") return &app_.program_state.StopContact;
+    if (cle == "mnuVoirParcours") return &app_.program_state.Voir_Parcours;
+    if (cle == "mnuVoirToolTip") return &app_.program_state.show_tip_path;
+    if (cle == "mnuVisuExacte") return &app_.program_state.VisuExacte;
+    if (cle == "mnuVoirParcoursManuel") return &app_.program_state.VisuManuel;
+    if (cle == "MnuVoirRepère") return &app_.view.show_frame;
+    if (cle == "MnuVoirPièce") return &app_.view.PieceVisible;
+    if (cle == "MnuModeG59") return &app_.program_state.Mode_G59;
+    if (cle == "MnuPalpagePrécis") return &app_.program_state.precise_probing;
+    if (cle == "mnuVoirPtRotation") return &app_.view.rotation_point_visible;
+    if (cle == "mnuAlignerPtX") return &app_.workpiece.measure.Mode_Alignement;
     return nullptr;
 }
 
-void MainWindow::synchroniser_interrupteurs() {
+void MainWindow::sync_toggles() {
     for (QAction* a : std::as_const(actions_)) {
         if (!a->isCheckable()) continue;
         const QString cle = a->objectName();
         bool etat = false;
-        if (const bool* e = etat_interrupteur(cle))
+        if (const bool* e = toggle_flag(cle))
             etat = *e;
         else if (cle.startsWith("mnuRendu"))
-            etat = app_.vue.Mode_Rendu == cle.mid(8).toInt();
+            etat = app_.view.Mode_Rendu == cle.mid(8).toInt();
         else if (cle == "ZoomFenetre")
-            etat = app_.vue.Zoom_Fenetre != Fenetre_Zoom::Inactive;
+            etat = app_.view.zoom_window != Fenetre_Zoom::Inactive;
         const QSignalBlocker bloque(a);
         a->setChecked(etat);
     }
 }
 
-void MainWindow::cmd_basculer(const QString& cle) {
+void MainWindow::cmd_toggle(const QString& cle) {
     if (cle == "MnuModeG59") {
-        Basculer_Mode_G59(app_);
+        toggle_g59_mode(app_);
     } else if (cle == "mnuAlignerPtX") {
-        Basculer_Mode_Alignement(app_.workpiece_environment(), app_.piece);
-    } else if (bool* e = etat_interrupteur(cle)) {
+        toggle_alignment_mode(app_.workpiece_environment(), app_.workpiece);
+    } else if (bool* e = toggle_flag(cle)) {
         *e = !*e;
         if (cle == "mnuTestCollision") app_.collision.Outil_Touche = false;
         // The scene draws the workpiece by its own flag.
-        if (cle == "MnuVoirPièce") app_.piece.Visible = app_.vue.Piece_Visible ? -1 : 0;
+        if (cle == "MnuVoirPièce") app_.workpiece.Visible = app_.view.PieceVisible ? -1 : 0;
         // Turning the path on draws again the whole recorded path.
-        if (cle == "mnuVoirParcours" && app_.programme.Voir_Parcours) commande_vue(cle);
-        if (cle == "mnuVoirPtRotation") commande_vue(cle);
+        if (cle == "mnuVoirParcours" && app_.program_state.Voir_Parcours) view_command(cle);
+        if (cle == "mnuVoirPtRotation") view_command(cle);
     }
-    synchroniser_interrupteurs();
-    commande_vue(QStringLiteral("Repeindre"));
-    planifier_rafraichissement();
+    sync_toggles();
+    view_command(QStringLiteral("Repeindre"));
+    schedule_refresh();
 }
 
 }  // namespace kestrel::gui

@@ -16,64 +16,64 @@ namespace kestrel::gui {
 
 namespace {
 
-std::optional<Vue_Standard> vue_standard(const QString& cle) {
-    static const QHash<QString, Vue_Standard> table = {
-        {"MnuVueStandard1", Vue_Standard::X_Plus}, {"MnuVueStandard2", Vue_Standard::Y_Plus},
-        {"MnuVueStandard3", Vue_Standard::Z_Plus}, {"MnuVueStandard4", Vue_Standard::X_Moins},
-        {"MnuVueStandard5", Vue_Standard::Y_Moins}, {"MnuVueStandard6", Vue_Standard::Z_Moins},
-        {"VueDessus", Vue_Standard::Z_Plus},       {"VueY", Vue_Standard::Y_Plus},
-        {"VueX", Vue_Standard::X_Plus},
+std::optional<StandardView> vue_standard(const QString& cle) {
+    static const QHash<QString, StandardView> table = {
+        {"MnuVueStandard1", StandardView::XPlus}, {"MnuVueStandard2", StandardView::YPlus},
+        {"MnuVueStandard3", StandardView::ZPlus}, {"MnuVueStandard4", StandardView::XMinus},
+        {"MnuVueStandard5", StandardView::YMinus}, {"MnuVueStandard6", StandardView::ZMinus},
+        {"VueDessus", StandardView::ZPlus},       {"VueY", StandardView::YPlus},
+        {"VueX", StandardView::XPlus},
     };
     const auto it = table.find(cle);
     if (it == table.end()) return std::nullopt;
     return *it;
 }
 
-std::optional<Vue_Memorisee> vue_memorisee(const QString& cle) {
-    if (cle == "mnuVueBase" || cle == "VueIso") return Vue_Memorisee::Base;
-    if (cle == "mnuVueAuxilliaire" || cle == "VueAuxiliaire") return Vue_Memorisee::Auxiliaire;
-    if (cle == "mnuLastVue") return Vue_Memorisee::Derniere;
+std::optional<StoredView> vue_memorisee(const QString& cle) {
+    if (cle == "mnuVueBase" || cle == "VueIso") return StoredView::Base;
+    if (cle == "mnuVueAuxilliaire" || cle == "VueAuxiliaire") return StoredView::Auxiliary;
+    if (cle == "mnuLastVue") return StoredView::Last;
     return std::nullopt;
 }
 
 }  // namespace
 
-void MainWindow::connecter_vue() {
-    scene_->reponse_souris = [this](const Reponse_Souris& r) {
-        if (r.Statut_Coordonnees) panneau_statut(2)->setText(QString::fromStdString(*r.Statut_Coordonnees));
-        if (r.Statut_Element) panneau_statut(3)->setText(QString::fromStdString(*r.Statut_Element));
-        if (r.Info_Bulle) scene_->setToolTip(QString::fromStdString(*r.Info_Bulle));
-        if (r.Relacher_Bouton_Zoom) synchroniser_interrupteurs();
-        if (r.Origine_Piece_Modifiee) {
-            panneau_->rafraichir();
-            remplir_arbre();
+void MainWindow::connect_view() {
+    scene_->on_mouse_response = [this](const MouseResponse& r) {
+        if (r.coordinates_status) status_panel(2)->setText(QString::fromStdString(*r.coordinates_status));
+        if (r.element_status) status_panel(3)->setText(QString::fromStdString(*r.element_status));
+        if (r.tooltip) scene_->setToolTip(QString::fromStdString(*r.tooltip));
+        if (r.release_zoom_button) sync_toggles();
+        if (r.workpiece_origin_changed) {
+            axis_panel_->refresh();
+            fill_report_tree();
         }
     };
 }
 
-void MainWindow::commande_vue(const QString& cle) {
+void MainWindow::view_command(const QString& cle) {
     if (!scene_) return;
-    Etat_Vue& vue = app_.vue;
+    ViewState& vue = app_.view;
     if (const auto v = vue_standard(cle)) {
-        Appliquer_Vue_Standard(vue, *v);
+        apply_standard_view(vue, *v);
     } else if (const auto m = vue_memorisee(cle)) {
-        Rappeler_Vue(app_, app_.vue, *m);
+        recall_view(app_, app_.view, *m);
     } else if (cle == "mnUPDatePointRotation" || cle == "FixerPoint") {
-        Centrer_Point(vue);
+        centre_on_point(vue);
     } else if (cle == "MnuRAZPos") {
-        Raz_Position_Vue(vue);
+        reset_view_position(vue);
     } else if (cle == "mnuInfoVue") {
-        Info_Vue(app_, app_.vue);
+        show_view_info(app_, app_.view);
     } else if (cle == "mnuUpdateInfoVue" || cle == "SauverVue") {
-        Mise_A_Jour_Info_Vue(app_, app_.vue, cle == "SauverVue" ? Vue_Memorisee::Auxiliaire : Vue_Memorisee::Base);
+        update_view_info(app_, app_.view, cle == "SauverVue" ? StoredView::Auxiliary : StoredView::Base);
     } else if (cle == "mnuUpdateInfoVueAuxiliaire") {
-        Mise_A_Jour_Info_Vue(app_, app_.vue, Vue_Memorisee::Auxiliaire);
+        update_view_info(app_, app_.view, StoredView::Auxiliary);
     } else if (cle == "mnuCopieEcran") {
-        copie_ecran();
+        Copie_Ecran();
     } else if (cle == "mnuInfoMatrice") {
-        info_matrice();
+        show_matrix_info();
     } else if (cle == "Outil") {
-        scene_->outils_modifies();
+        scene_->tools_changed();
     }
     // Everything else ("Repeindre", "Scene", render modes, switches) only needs a new frame: the
     // view reads the state and uploads what changed.
@@ -81,21 +81,21 @@ void MainWindow::commande_vue(const QString& cle) {
 }
 
 // "Copie Ecran": the view as it is on screen, as a JPEG of quality 75 where the user says.
-void MainWindow::copie_ecran() {
+void MainWindow::Copie_Ecran() {
     const QImage image = scene_->capture();
     if (image.isNull()) return;
-    QString nom = QFileDialog::getSaveFileName(this, texte_catalogue(app_, 1461), texte_catalogue(app_, 1407),
-                                               filtre_qt(texte_catalogue(app_, 1406)));
+    QString nom = QFileDialog::getSaveFileName(this, catalogue_text(app_, 1461), catalogue_text(app_, 1407),
+                                               qt_filter(catalogue_text(app_, 1406)));
     if (nom.isEmpty()) return;
     if (!nom.endsWith(".jpg", Qt::CaseInsensitive) && !nom.endsWith(".jpeg", Qt::CaseInsensitive)) nom += ".jpg";
-    if (!scene_->enregistrer_jpeg(chemin_std(nom), 75)) {
-        QMessageBox::warning(this, windowTitle(), texte_catalogue(app_, 1107) + "\n" + nom);
+    if (!scene_->save_jpeg(std_path(nom), 75)) {
+        QMessageBox::warning(this, windowTitle(), catalogue_text(app_, 1107) + "\n" + nom);
     }
 }
 
 // "Info Matrice": the matrices the last frame used, for whoever tunes a machine's view.
-void MainWindow::info_matrice() {
-    const Matrices_Vue& mv = app_.vue.Matrices;
+void MainWindow::show_matrix_info() {
+    const ViewMatrices& mv = app_.view.matrices;
     const auto lignes = [](const Matrice4x4& m) {
         QString t;
         for (int r = 0; r < 4; ++r) {
@@ -105,9 +105,9 @@ void MainWindow::info_matrice() {
         return t;
     };
     QMessageBox boite(this);
-    boite.setWindowTitle(texte_catalogue(app_, 1141));
-    boite.setText("<pre>" + lignes(mv.Vue).toHtmlEscaped() + "\n" + lignes(mv.Monde).toHtmlEscaped() + "\n" +
-                  lignes(mv.Projection).toHtmlEscaped() + "</pre>");
+    boite.setWindowTitle(catalogue_text(app_, 1141));
+    boite.setText("<pre>" + lignes(mv.view).toHtmlEscaped() + "\n" + lignes(mv.world).toHtmlEscaped() + "\n" +
+                  lignes(mv.projection).toHtmlEscaped() + "</pre>");
     boite.exec();
 }
 

@@ -26,94 +26,94 @@ constexpr int kTwipsParPixel = 15;
 
 }  // namespace
 
-void MainWindow::cmd_recherche(int operation) {
-    if (!recherche_) {
-        recherche_ = new FenetreRecherche(app_, editeur_, this);
-        connect(recherche_, &FenetreRecherche::menus_recherche, this, [this] { mettre_a_jour_commandes(); });
+void MainWindow::cmd_search(int operation) {
+    if (!search_) {
+        search_ = new Cherche(app_, editor_, this);
+        connect(search_, &Cherche::search_menus_enabled, this, [this] { update_commands(); });
     }
     switch (operation) {
-        case 1: recherche_->ouvrir(); break;
-        case 2: recherche_->chercher_suivant(); break;
+        case 1: search_->open_dialog(); break;
+        case 2: search_->find_next(); break;
         default:
-            if (!en_cours_) recherche_->remplacer_tout_menu();
+            if (!running_) search_->replace_all_from_menu();
             break;
     }
-    mettre_a_jour_commandes();
-    rafraichir();
+    update_commands();
+    refresh();
 }
 
 void MainWindow::cmd_options() {
-    if (!dialogue_options_) {
-        dialogue_options_ = new DialogueOptions(app_, this);
-        connect(dialogue_options_, &DialogueOptions::affichage_modifie, this, [this] {
-            commande_vue(QStringLiteral("Scene"));
-            commande_vue(QStringLiteral("Repeindre"));
+    if (!options_dialog_) {
+        options_dialog_ = new FormOption(app_, this);
+        connect(options_dialog_, &FormOption::display_changed, this, [this] {
+            view_command(QStringLiteral("Scene"));
+            view_command(QStringLiteral("Repeindre"));
         });
-        connect(dialogue_options_, &DialogueOptions::unite_modifiee, this, [this] { rafraichir(); });
+        connect(options_dialog_, &FormOption::unit_changed, this, [this] { refresh(); });
         // A language chosen in the dialog shows in this window's texts once it closes.
-        connect(dialogue_options_, &QDialog::finished, this, [this] { traductions(); });
+        connect(options_dialog_, &QDialog::finished, this, [this] { apply_translations(); });
     }
-    dialogue_options_->ouvrir();
+    options_dialog_->open_dialog();
 }
 
 void MainWindow::cmd_variables() {
-    if (!variables_) variables_ = new FenetreVariables(app_, this);
-    variables_->ouvrir();
+    if (!variables_) variables_ = new frmVariable(app_, this);
+    variables_->open_window();
 }
 
-void MainWindow::cmd_ajouter_machine() {
-    if (en_cours_) return;
-    if (!ajout_machine_) {
-        ajout_machine_ = new DialogueAjoutMachine(app_, this);
-        connect(ajout_machine_, &DialogueAjoutMachine::liste_machines_modifiee, this,
-                [this] { remplir_menu_machines(); });
+void MainWindow::cmd_add_machine() {
+    if (running_) return;
+    if (!add_machine_) {
+        add_machine_ = new AddMachineDialog(app_, this);
+        connect(add_machine_, &AddMachineDialog::machine_list_changed, this,
+                [this] { fill_machines_menu(); });
     }
-    ajout_machine_->ouvrir();
+    add_machine_->open_dialog();
 }
 
-void MainWindow::cmd_projet(bool sauver) {
-    if (en_cours_) return;
-    const QString filtre = filtre_qt(texte_catalogue(app_, 1402));
-    const QString nom = sauver ? QFileDialog::getSaveFileName(this, texte_catalogue(app_, 1461), QString(), filtre)
-                               : QFileDialog::getOpenFileName(this, texte_catalogue(app_, 1460), QString(), filtre);
+void MainWindow::cmd_project(bool sauver) {
+    if (running_) return;
+    const QString filtre = qt_filter(catalogue_text(app_, 1402));
+    const QString nom = sauver ? QFileDialog::getSaveFileName(this, catalogue_text(app_, 1461), QString(), filtre)
+                               : QFileDialog::getOpenFileName(this, catalogue_text(app_, 1460), QString(), filtre);
     if (nom.isEmpty()) return;
     if (sauver)
-        sauver_projet(chemin_std(nom));
+        save_project(std_path(nom));
     else
-        ouvrir_projet(chemin_std(nom));
+        open_project(std_path(nom));
 }
 
-bool MainWindow::sauver_projet(const fs::path& chemin) {
-    Disposition_Fenetre d;
-    d.resize_shape_H = partage_h_->sizes().value(0) * kTwipsParPixel;
-    d.resize_shape_H2 = partage_h2_->sizes().value(0) * kTwipsParPixel;
-    d.resize_shape_V = partage_v_->sizes().value(0) * kTwipsParPixel;
+bool MainWindow::save_project(const fs::path& chemin) {
+    WindowLayout d;
+    d.resize_shape_H = splitter_h_->sizes().value(0) * kTwipsParPixel;
+    d.resize_shape_H2 = splitter_h2_->sizes().value(0) * kTwipsParPixel;
+    d.resize_shape_V = splitter_v_->sizes().value(0) * kTwipsParPixel;
     d.WindowState = isMinimized() ? 1 : (isMaximized() ? 2 : 0);
     return Sauver_Projet(app_, chemin, d);
 }
 
-bool MainWindow::ouvrir_projet(const fs::path& chemin) {
-    if (en_cours_) return false;
-    Resultat_Projet r;
-    texte_en_chargement_ = true;
-    executer([&] { r = Charger_Projet(app_, chemin); });
-    texte_en_chargement_ = false;
-    if (!r.Lu) {
-        rafraichir();
+bool MainWindow::open_project(const fs::path& chemin) {
+    if (running_) return false;
+    ProjectLoadResult r;
+    text_loading_ = true;
+    run_task([&] { r = Charger_Projet(app_, chemin); });
+    text_loading_ = false;
+    if (!r.loaded) {
+        refresh();
         return false;
     }
     // The window state, then the splitters in the order H, H2, V.
-    switch (r.Disposition.WindowState) {
+    switch (r.layout.WindowState) {
         case 1: showMinimized(); break;
         case 2: showMaximized(); break;
         default:
             if (isMinimized() || isMaximized()) showNormal();
             break;
     }
-    if (r.Placer_Separateurs) {
-        const std::pair<QSplitter*, int> partages[] = {{partage_h_, r.Disposition.resize_shape_H},
-                                                       {partage_h2_, r.Disposition.resize_shape_H2},
-                                                       {partage_v_, r.Disposition.resize_shape_V}};
+    if (r.place_splitters) {
+        const std::pair<QSplitter*, int> partages[] = {{splitter_h_, r.layout.resize_shape_H},
+                                                       {splitter_h2_, r.layout.resize_shape_H2},
+                                                       {splitter_v_, r.layout.resize_shape_V}};
         for (const auto& [partage, twips] : partages) {
             const QList<int> t = partage->sizes();
             const int total = t.value(0) + t.value(1);
@@ -121,19 +121,19 @@ bool MainWindow::ouvrir_projet(const fs::path& chemin) {
             if (premier > 0 && total > 0) partage->setSizes({premier, std::max(1, total - premier)});
         }
     }
-    if (r.Machine_Changee) {
-        commande_vue(QStringLiteral("Scene"));
-        panneau_->construire();
-        app_.programme.Voyant = kVoyantSucces;
-        traductions();
+    if (r.machine_changed) {
+        view_command(QStringLiteral("Scene"));
+        axis_panel_->build();
+        app_.program_state.Voyant = kLampSuccess;
+        apply_translations();
     } else if (r.Piece_Chargee) {
-        commande_vue(QStringLiteral("Scene"));
+        view_command(QStringLiteral("Scene"));
     }
-    if (r.Programme_Charge) temps_editeur_ms_ = editeur_->recharger();
-    synchroniser_interrupteurs();
-    remplir_arbre();
-    commande_vue(QStringLiteral("Repeindre"));
-    rafraichir();
+    if (r.program_loaded) editor_load_ms_ = editor_->reload();
+    sync_toggles();
+    fill_report_tree();
+    view_command(QStringLiteral("Repeindre"));
+    refresh();
     return true;
 }
 

@@ -14,13 +14,13 @@
 namespace kestrel::gui {
 
 // The left margin: line numbers, and a red bullet on breakpoint lines.
-class MargeEditeur : public QWidget {
+class ProgramEditorMargin : public QWidget {
 public:
-    explicit MargeEditeur(ProgramEditor* editeur) : QWidget(editeur), editeur_(editeur) {}
-    QSize sizeHint() const override { return {editeur_->largeur_marge(), 0}; }
+    explicit ProgramEditorMargin(ProgramEditor* editeur) : QWidget(editeur), editeur_(editeur) {}
+    QSize sizeHint() const override { return {editeur_->margin_width(), 0}; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override { editeur_->peindre_marge(event); }
+    void paintEvent(QPaintEvent* event) override { editeur_->paint_margin(event); }
 
 private:
     ProgramEditor* editeur_;
@@ -33,76 +33,76 @@ constexpr std::int32_t kFormatInconnu = -2;
 
 }  // namespace
 
-ProgramEditor::ProgramEditor(QWidget* parent) : QPlainTextEdit(parent), marge_(new MargeEditeur(this)) {
+ProgramEditor::ProgramEditor(QWidget* parent) : QPlainTextEdit(parent), margin_(new ProgramEditorMargin(this)) {
     setObjectName("ProgramEditor");
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setUndoRedoEnabled(true);
-    connect(document(), &QTextDocument::contentsChange, this, &ProgramEditor::sur_changement);
-    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &ProgramEditor::sur_curseur);
-    connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { setViewportMargins(largeur_marge(), 0, 0, 0); });
+    connect(document(), &QTextDocument::contentsChange, this, &ProgramEditor::on_contents_change);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &ProgramEditor::on_cursor_moved);
+    connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { setViewportMargins(margin_width(), 0, 0, 0); });
     connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& r, int dy) {
         if (dy != 0)
-            marge_->scroll(0, dy);
+            margin_->scroll(0, dy);
         else
-            marge_->update(0, r.y(), marge_->width(), r.height());
+            margin_->update(0, r.y(), margin_->width(), r.height());
     });
-    setViewportMargins(largeur_marge(), 0, 0, 0);
+    setViewportMargins(margin_width(), 0, 0, 0);
 }
 
-void ProgramEditor::attacher(Texte_Programme* texte) {
-    texte_ = texte;
-    recharger();
+void ProgramEditor::attach(ProgramText* texte) {
+    text_ = texte;
+    reload();
 }
 
-ProgramEditor::Format ProgramEditor::format_ligne(std::size_t i) const {
-    const Ligne_Programme& l = texte_->ligne(i);
-    return {l.couleur, l.gras, l.souligne, l.Point_Arret};
+ProgramEditor::Format ProgramEditor::line_format(std::size_t i) const {
+    const ProgramLine& l = text_->line(i);
+    return {l.colour, l.bold, l.underlined, l.Point_Arret};
 }
 
-double ProgramEditor::recharger() {
+double ProgramEditor::reload() {
     QElapsedTimer chrono;
     chrono.start();
-    synchro_ = true;
-    const std::size_t n = texte_ ? texte_->nombre_lignes() : 0;
+    syncing_ = true;
+    const std::size_t n = text_ ? text_->line_count() : 0;
     QString tout;
     std::size_t taille = n;
-    for (std::size_t i = 0; i < n; ++i) taille += texte_->ligne(i).texte.size();
+    for (std::size_t i = 0; i < n; ++i) taille += text_->line(i).text.size();
     tout.reserve(static_cast<qsizetype>(taille));
     for (std::size_t i = 0; i < n; ++i) {
         if (i > 0) tout += QChar('\n');
-        tout += QString::fromStdString(texte_->ligne(i).texte);
+        tout += QString::fromStdString(text_->line(i).text);
     }
     document()->setUndoRedoEnabled(false);
     setPlainText(tout);
     // What setPlainText leaves: every line black and plain; only the lines that differ are redone.
     formats_.assign(n, Format{});
-    appliquer_formats(0, n);
-    document()->setUndoRedoEnabled(!en_cours_);
-    revision_ = texte_ ? texte_->revision() : 0;
-    synchro_ = false;
-    montrer_caret();
-    marge_->update();
+    apply_formats(0, n);
+    document()->setUndoRedoEnabled(!running_);
+    revision_ = text_ ? text_->revision() : 0;
+    syncing_ = false;
+    show_caret();
+    margin_->update();
     return static_cast<double>(chrono.nsecsElapsed()) / 1e6;
 }
 
 // Redoes the lines of [premiere, derniere) whose format differs from what the document shows,
 // one cursor operation per run of neighbouring lines with the same new format.
-void ProgramEditor::appliquer_formats(std::size_t premiere, std::size_t derniere) {
-    if (!texte_) return;
-    const bool synchro = synchro_;
-    synchro_ = true;
+void ProgramEditor::apply_formats(std::size_t premiere, std::size_t derniere) {
+    if (!text_) return;
+    const bool synchro = syncing_;
+    syncing_ = true;
     QTextCursor c(document());
     bool ouvert = false;
     std::size_t i = premiere;
     while (i < derniere) {
-        const Format f = format_ligne(i);
+        const Format f = line_format(i);
         if (formats_[i] == f) {
             ++i;
             continue;
         }
         std::size_t j = i + 1;
-        while (j < derniere && !(formats_[j] == format_ligne(j)) && format_ligne(j) == f) ++j;
+        while (j < derniere && !(formats_[j] == line_format(j)) && line_format(j) == f) ++j;
         if (!ouvert) {
             c.beginEditBlock();
             ouvert = true;
@@ -112,7 +112,7 @@ void ProgramEditor::appliquer_formats(std::size_t premiere, std::size_t derniere
         c.setPosition(debut.position());
         c.setPosition(fin.position() + fin.length() - 1, QTextCursor::KeepAnchor);
         QTextCharFormat cf;
-        cf.setForeground(couleur_qt(f.couleur));
+        cf.setForeground(qt_colour(f.couleur));
         cf.setFontWeight(f.gras ? QFont::Bold : QFont::Normal);
         cf.setFontUnderline(f.souligne);
         c.mergeCharFormat(cf);
@@ -120,23 +120,23 @@ void ProgramEditor::appliquer_formats(std::size_t premiere, std::size_t derniere
         i = j;
     }
     if (ouvert) c.endEditBlock();
-    synchro_ = synchro;
+    syncing_ = synchro;
 }
 
-void ProgramEditor::synchroniser() {
-    if (!texte_) return;
-    if (texte_->revision() != revision_) {
-        const std::size_t n = texte_->nombre_lignes();
+void ProgramEditor::sync() {
+    if (!text_) return;
+    if (text_->revision() != revision_) {
+        const std::size_t n = text_->line_count();
         if (formats_.size() != n || static_cast<std::size_t>(document()->blockCount()) != std::max<std::size_t>(n, 1)) {
-            recharger();
+            reload();
             return;
         }
         // Lines whose text changed behind the editor (renumbering) get their new text first.
-        synchro_ = true;
+        syncing_ = true;
         for (std::size_t i = 0; i < n; ++i) {
-            if (formats_[i] == format_ligne(i)) continue;
+            if (formats_[i] == line_format(i)) continue;
             const QTextBlock b = document()->findBlockByNumber(static_cast<int>(i));
-            const QString t = QString::fromStdString(texte_->ligne(i).texte);
+            const QString t = QString::fromStdString(text_->line(i).text);
             if (b.text() != t) {
                 QTextCursor c(b);
                 c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
@@ -144,53 +144,53 @@ void ProgramEditor::synchroniser() {
                 formats_[i].couleur = kFormatInconnu;
             }
         }
-        appliquer_formats(0, n);
-        revision_ = texte_->revision();
-        synchro_ = false;
-        marge_->update();
+        apply_formats(0, n);
+        revision_ = text_->revision();
+        syncing_ = false;
+        margin_->update();
     }
-    montrer_caret();
+    show_caret();
 }
 
 // The line at the text's caret gets a light background; during a run the view follows it.
-void ProgramEditor::montrer_caret() {
-    if (!texte_) return;
+void ProgramEditor::show_caret() {
+    if (!text_) return;
     QList<QTextEdit::ExtraSelection> selections;
-    const std::size_t caret = texte_->caret();
-    if (caret < texte_->nombre_lignes()) {
+    const std::size_t caret = text_->caret();
+    if (caret < text_->line_count()) {
         const QTextBlock b = document()->findBlockByNumber(static_cast<int>(caret));
         QTextEdit::ExtraSelection s;
         s.cursor = QTextCursor(b);
         s.format.setBackground(QColor(255, 255, 170));
         s.format.setProperty(QTextFormat::FullWidthSelection, true);
         selections.append(s);
-        if (en_cours_ && textCursor().blockNumber() != b.blockNumber()) {
-            const bool synchro = synchro_;
-            synchro_ = true;
+        if (running_ && textCursor().blockNumber() != b.blockNumber()) {
+            const bool synchro = syncing_;
+            syncing_ = true;
             setTextCursor(QTextCursor(b));
             ensureCursorVisible();
-            synchro_ = synchro;
+            syncing_ = synchro;
         }
     }
     setExtraSelections(selections);
 }
 
-void ProgramEditor::definir_execution(bool en_cours) {
+void ProgramEditor::set_running(bool en_cours) {
     // At the end of a run the view still follows the caret once, to where the run left it.
-    if (!en_cours && en_cours_) synchroniser();
-    en_cours_ = en_cours;
+    if (!en_cours && running_) sync();
+    running_ = en_cours;
     setReadOnly(en_cours);
     document()->setUndoRedoEnabled(!en_cours);
-    synchroniser();
+    sync();
 }
 
 // The user's edit written back to the text, line by line, so that the formatting and the
 // breakpoints of the lines not touched stay.
-void ProgramEditor::sur_changement(int position, int retires, int ajoutes) {
-    if (synchro_ || !texte_ || en_cours_) return;
-    if (texte_->vide()) texte_->inserer_lignes(0, "");
+void ProgramEditor::on_contents_change(int position, int retires, int ajoutes) {
+    if (syncing_ || !text_ || running_) return;
+    if (text_->empty()) text_->insert_lines(0, "");
     const int n_doc = document()->blockCount();
-    const int n_texte = static_cast<int>(texte_->nombre_lignes());
+    const int n_texte = static_cast<int>(text_->line_count());
     const int ecart = n_doc - n_texte;
     const int premiere = document()->findBlock(position).blockNumber();
     QTextBlock derniere = document()->findBlock(position + ajoutes);
@@ -198,59 +198,59 @@ void ProgramEditor::sur_changement(int position, int retires, int ajoutes) {
     const int fin_texte = fin_doc - ecart;
     if (premiere < 0 || fin_texte < premiere - 1 || fin_texte >= n_texte) {
         // Not a change the line arithmetic can follow: take the whole text.
-        texte_->remplacer_texte(toPlainText().toStdString());
+        text_->replace_text(toPlainText().toStdString());
     } else {
         QTextBlock b = document()->findBlockByNumber(premiere);
         const int communes = std::min(fin_doc, fin_texte);
         for (int i = premiere; i <= communes; ++i, b = b.next())
-            texte_->remplacer_ligne(static_cast<std::size_t>(i), b.text().toStdString());
+            text_->replace_line(static_cast<std::size_t>(i), b.text().toStdString());
         if (fin_doc > fin_texte) {
             QStringList nouvelles;
             for (int i = communes + 1; i <= fin_doc; ++i, b = b.next()) nouvelles << b.text();
-            texte_->inserer_lignes(static_cast<std::size_t>(communes + 1), nouvelles.join('\n').toStdString());
+            text_->insert_lines(static_cast<std::size_t>(communes + 1), nouvelles.join('\n').toStdString());
         } else if (fin_texte > fin_doc) {
-            texte_->supprimer_lignes(static_cast<std::size_t>(communes + 1), static_cast<std::size_t>(fin_texte - fin_doc));
+            text_->erase_lines(static_cast<std::size_t>(communes + 1), static_cast<std::size_t>(fin_texte - fin_doc));
         }
     }
     // The document now has the text's lines; their formats are redone once the edit is over.
-    const std::size_t n = texte_->nombre_lignes();
+    const std::size_t n = text_->line_count();
     if (formats_.size() != n || ecart != 0) {
         formats_.assign(n, Format{kFormatInconnu});
     } else {
         for (int i = std::max(premiere, 0); i <= fin_doc && i < static_cast<int>(n); ++i)
             formats_[static_cast<std::size_t>(i)].couleur = kFormatInconnu;
     }
-    revision_ = texte_->revision();
-    if (!reformat_en_attente_) {
-        reformat_en_attente_ = true;
+    revision_ = text_->revision();
+    if (!reformat_pending_) {
+        reformat_pending_ = true;
         QTimer::singleShot(0, this, [this] {
-            reformat_en_attente_ = false;
-            if (!texte_ || static_cast<std::size_t>(document()->blockCount()) != std::max<std::size_t>(formats_.size(), 1))
+            reformat_pending_ = false;
+            if (!text_ || static_cast<std::size_t>(document()->blockCount()) != std::max<std::size_t>(formats_.size(), 1))
                 return;
-            appliquer_formats(0, formats_.size());
-            revision_ = texte_->revision();
+            apply_formats(0, formats_.size());
+            revision_ = text_->revision();
         });
     }
 }
 
-void ProgramEditor::sur_curseur() {
-    if (synchro_ || !texte_ || en_cours_) return;
-    texte_->placer_caret(static_cast<std::size_t>(textCursor().blockNumber()));
-    montrer_caret();
+void ProgramEditor::on_cursor_moved() {
+    if (syncing_ || !text_ || running_) return;
+    text_->set_caret(static_cast<std::size_t>(textCursor().blockNumber()));
+    show_caret();
 }
 
 void ProgramEditor::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::RightButton || !texte_) {
+    if (event->button() != Qt::RightButton || !text_) {
         QPlainTextEdit::mousePressEvent(event);
         return;
     }
     const QTextBlock b = cursorForPosition(event->pos()).block();
     const int ligne = b.blockNumber();
-    if (ligne < 0 || static_cast<std::size_t>(ligne) >= texte_->nombre_lignes()) return;
-    texte_->basculer_point_arret(static_cast<std::size_t>(ligne));
-    if (!en_cours_) setTextCursor(QTextCursor(b));
-    synchroniser();
-    emit point_arret_bascule(ligne);
+    if (ligne < 0 || static_cast<std::size_t>(ligne) >= text_->line_count()) return;
+    text_->toggle_breakpoint(static_cast<std::size_t>(ligne));
+    if (!running_) setTextCursor(QTextCursor(b));
+    sync();
+    emit breakpoint_toggled(ligne);
 }
 
 void ProgramEditor::contextMenuEvent(QContextMenuEvent* event) {
@@ -258,7 +258,7 @@ void ProgramEditor::contextMenuEvent(QContextMenuEvent* event) {
     if (event->reason() == QContextMenuEvent::Keyboard) QPlainTextEdit::contextMenuEvent(event);
 }
 
-QColor ProgramEditor::couleur_affichee(int ligne) const {
+QColor ProgramEditor::shown_colour(int ligne) const {
     const QTextBlock b = document()->findBlockByNumber(ligne);
     if (!b.isValid() || b.length() <= 1) return Qt::black;
     QTextCursor c(b);
@@ -266,7 +266,7 @@ QColor ProgramEditor::couleur_affichee(int ligne) const {
     return c.charFormat().foreground().color();
 }
 
-bool ProgramEditor::gras_affiche(int ligne) const {
+bool ProgramEditor::shown_bold(int ligne) const {
     const QTextBlock b = document()->findBlockByNumber(ligne);
     if (!b.isValid() || b.length() <= 1) return false;
     QTextCursor c(b);
@@ -274,7 +274,7 @@ bool ProgramEditor::gras_affiche(int ligne) const {
     return c.charFormat().fontWeight() >= QFont::Bold;
 }
 
-int ProgramEditor::largeur_marge() const {
+int ProgramEditor::margin_width() const {
     int chiffres = 1;
     for (int n = std::max(1, document()->blockCount()); n >= 10; n /= 10) ++chiffres;
     return 6 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * (chiffres + 2);
@@ -283,11 +283,11 @@ int ProgramEditor::largeur_marge() const {
 void ProgramEditor::resizeEvent(QResizeEvent* event) {
     QPlainTextEdit::resizeEvent(event);
     const QRect r = contentsRect();
-    marge_->setGeometry(QRect(r.left(), r.top(), largeur_marge(), r.height()));
+    margin_->setGeometry(QRect(r.left(), r.top(), margin_width(), r.height()));
 }
 
-void ProgramEditor::peindre_marge(QPaintEvent* event) {
-    QPainter p(marge_);
+void ProgramEditor::paint_margin(QPaintEvent* event) {
+    QPainter p(margin_);
     p.fillRect(event->rect(), palette().color(QPalette::Window));
     const int largeur_point = fontMetrics().horizontalAdvance(QLatin1Char('9')) * 2;
     QTextBlock b = firstVisibleBlock();
@@ -296,12 +296,12 @@ void ProgramEditor::peindre_marge(QPaintEvent* event) {
         const int hauteur = qRound(blockBoundingRect(b).height());
         if (b.isVisible() && haut + hauteur >= event->rect().top()) {
             const std::size_t i = static_cast<std::size_t>(b.blockNumber());
-            if (texte_ && i < texte_->nombre_lignes() && texte_->ligne(i).Point_Arret) {
+            if (text_ && i < text_->line_count() && text_->line(i).Point_Arret) {
                 p.setPen(Qt::red);
                 p.drawText(2, haut, largeur_point, hauteur, Qt::AlignCenter, QString::fromUtf8("\u2022"));
             }
             p.setPen(palette().color(QPalette::PlaceholderText));
-            p.drawText(largeur_point, haut, marge_->width() - largeur_point - 4, hauteur, Qt::AlignRight,
+            p.drawText(largeur_point, haut, margin_->width() - largeur_point - 4, hauteur, Qt::AlignRight,
                        QString::number(b.blockNumber() + 1));
         }
         b = b.next();

@@ -15,17 +15,17 @@
 namespace kestrel::gui {
 
 // The catalogue text of a number in the language in force.
-inline QString texte_catalogue(const AppState& app, int numero) {
+inline QString catalogue_text(const AppState& app, int numero) {
     return QString::fromStdString(MyLoadResString(app, numero));
 }
 
 // A colour packed 0x00BBGGRR.
-inline QColor couleur_qt(std::int32_t bgr) {
+inline QColor qt_colour(std::int32_t bgr) {
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
 // A file-dialog filter from a catalogue mask "Texte (*.a)|*.a|Texte (*.b)|*.b": the texts, one a line.
-inline QString filtre_qt(const QString& masque) {
+inline QString qt_filter(const QString& masque) {
     const QStringList parties = masque.split('|');
     QStringList filtres;
     for (int i = 0; i + 1 < parties.size(); i += 2) {
@@ -37,7 +37,7 @@ inline QString filtre_qt(const QString& masque) {
     return filtres.join(";;");
 }
 
-inline QString chemin_qt(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
-inline std::filesystem::path chemin_std(const QString& s) { return std::filesystem::path(s.toStdString()); }
+inline QString qt_path(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+inline std::filesystem::path std_path(const QString& s) { return std::filesystem::path(s.toStdString()); }
 
 }  // namespace kestrel::gui

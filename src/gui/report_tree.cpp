@@ -10,16 +10,16 @@ ReportTree::ReportTree(QWidget* parent) : QTreeWidget(parent) {
     setObjectName("ReportTree");
     setHeaderHidden(true);
     setColumnCount(1);
-    connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* i, int) { emit noeud_clique(cle(i)); });
+    connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* i, int) { emit node_clicked(key_of(i)); });
     connect(this, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem* i, int) { emit noeud_double_clique(cle(i)); });
+            [this](QTreeWidgetItem* i, int) { emit node_double_clicked(key_of(i)); });
 }
 
-QString ReportTree::cle(const QTreeWidgetItem* item) {
+QString ReportTree::key_of(const QTreeWidgetItem* item) {
     return item ? item->data(0, Qt::UserRole).toString() : QString();
 }
 
-void ReportTree::remplir(const std::vector<Noeud_Rapport>& noeuds) {
+void ReportTree::fill(const std::vector<ReportNode>& noeuds) {
     QSet<QString> ouverts;
     for (auto it = items_.cbegin(); it != items_.cend(); ++it)
         if (it.value()->isExpanded()) ouverts.insert(it.key());
@@ -27,19 +27,19 @@ void ReportTree::remplir(const std::vector<Noeud_Rapport>& noeuds) {
     setUpdatesEnabled(false);
     clear();
     items_.clear();
-    for (const Noeud_Rapport& n : noeuds) {
-        const QString cle = QString::fromStdString(n.Cle);
+    for (const ReportNode& n : noeuds) {
+        const QString key_of = QString::fromStdString(n.key);
         QTreeWidgetItem* parent = n.Parent.empty() ? nullptr : items_.value(QString::fromStdString(n.Parent), nullptr);
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
         item->setText(0, QString::fromStdString(n.Texte));
-        item->setData(0, Qt::UserRole, cle);
-        if (n.Gras) {
+        item->setData(0, Qt::UserRole, key_of);
+        if (n.bold) {
             QFont f = item->font(0);
             f.setBold(true);
             item->setFont(0, f);
         }
-        if (n.Couleur_Fond >= 0) item->setBackground(0, couleur_qt(n.Couleur_Fond));
-        items_.insert(cle, item);
+        if (n.Couleur_Fond >= 0) item->setBackground(0, qt_colour(n.Couleur_Fond));
+        items_.insert(key_of, item);
     }
     for (auto it = items_.cbegin(); it != items_.cend(); ++it) {
         const bool racine = it.value()->parent() == nullptr;

@@ -16,14 +16,14 @@ public:
     explicit ReportTree(QWidget* parent = nullptr);
 
     // Rebuilds the tree; the groups that were expanded stay expanded.
-    void remplir(const std::vector<Noeud_Rapport>& noeuds);
+    void fill(const std::vector<ReportNode>& noeuds);
 
-    QTreeWidgetItem* item(const QString& cle) const { return items_.value(cle, nullptr); }
-    static QString cle(const QTreeWidgetItem* item);
+    QTreeWidgetItem* item(const QString& key_of) const { return items_.value(key_of, nullptr); }
+    static QString key_of(const QTreeWidgetItem* item);
 
 signals:
-    void noeud_clique(const QString& cle);
-    void noeud_double_clique(const QString& cle);
+    void node_clicked(const QString& key_of);
+    void node_double_clicked(const QString& key_of);
 
 private:
     QHash<QString, QTreeWidgetItem*> items_;

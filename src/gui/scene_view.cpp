@@ -115,7 +115,7 @@ void nom_en_couleur(int nom, float* c) {
 
 }  // namespace
 
-void Preparer_Format_OpenGL() {
+void prepare_opengl_format() {
     QSurfaceFormat format;
     format.setVersion(3, 3);
     format.setProfile(QSurfaceFormat::CoreProfile);
@@ -124,80 +124,80 @@ void Preparer_Format_OpenGL() {
     QSurfaceFormat::setDefaultFormat(format);
 }
 
-VueScene::VueScene(AppState& app, QWidget* parent) : QOpenGLWidget(parent), app_(app) {
+SceneView::SceneView(AppState& app, QWidget* parent) : QOpenGLWidget(parent), app_(app) {
     setMinimumSize(64, 64);
     setMouseTracking(false);
 }
 
-VueScene::~VueScene() {
+SceneView::~SceneView() {
     // The base class destroys the context after this object's members are gone: the release on
     // aboutToBeDestroyed must not run then.
-    disconnect(liberation_);
-    if (pret_ && context()) {
+    disconnect(release_connection_);
+    if (ready_ && context()) {
         makeCurrent();
-        liberer();
+        release_gl();
         doneCurrent();
     }
 }
 
-int VueScene::envois(int maillage) const {
-    const auto it = envois_.find(maillage);
-    return it == envois_.end() ? 0 : it->second;
+int SceneView::upload_count(int maillage) const {
+    const auto it = uploads_.find(maillage);
+    return it == uploads_.end() ? 0 : it->second;
 }
 
-void VueScene::outils_modifies() {
-    ++generation_outils_;
+void SceneView::tools_changed() {
+    ++tools_generation_;
     update();
 }
 
-void VueScene::initializeGL() {
+void SceneView::initializeGL() {
     initializeOpenGLFunctions();
     // The widget may get a new context (moved to another window): everything is uploaded again.
-    disconnect(liberation_);
-    liberation_ = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+    disconnect(release_connection_);
+    release_connection_ = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
         makeCurrent();
-        liberer();
+        release_gl();
         doneCurrent();
     });
-    programme_ = std::make_unique<QOpenGLShaderProgram>();
-    programme_->addShaderFromSourceCode(QOpenGLShader::Vertex, kSommets);
-    programme_->addShaderFromSourceCode(QOpenGLShader::Fragment, kFragments);
-    programme_->link();
+    shader_ = std::make_unique<QOpenGLShaderProgram>();
+    shader_->addShaderFromSourceCode(QOpenGLShader::Vertex, kSommets);
+    shader_->addShaderFromSourceCode(QOpenGLShader::Fragment, kFragments);
+    shader_->link();
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glPolygonOffset(2.0f, 1.0f);
-    pret_ = true;
+    ready_ = true;
 }
 
-void VueScene::liberer() {
-    for (auto& [n, t] : tampons_) {
+void SceneView::release_gl() {
+    for (auto& [n, t] : buffers_) {
         glDeleteBuffers(1, &t.vbo);
         glDeleteVertexArrays(1, &t.vao);
     }
-    tampons_.clear();
-    for (Tampon_Parcours* t : {&parcours_, &parcours_bout_}) {
+    buffers_.clear();
+    for (PathBuffer* t : {&path_, &tip_path_}) {
         glDeleteBuffers(1, &t->vbo);
         glDeleteVertexArrays(1, &t->vao);
         *t = {};
     }
     if (fbo_pick_) glDeleteFramebuffers(1, &fbo_pick_);
-    if (couleur_pick_) glDeleteRenderbuffers(1, &couleur_pick_);
-    if (profondeur_pick_) glDeleteRenderbuffers(1, &profondeur_pick_);
-    fbo_pick_ = couleur_pick_ = profondeur_pick_ = 0;
-    largeur_pick_ = hauteur_pick_ = 0;
-    programme_.reset();
-    pret_ = false;
+    if (pick_colour_) glDeleteRenderbuffers(1, &pick_colour_);
+    if (pick_depth_) glDeleteRenderbuffers(1, &pick_depth_);
+    fbo_pick_ = pick_colour_ = pick_depth_ = 0;
+    pick_width_ = pick_height_ = 0;
+    shader_.reset();
+    ready_ = false;
 }
 
-std::pair<int, int> VueScene::taille_pixels() const {
+std::pair<int, int> SceneView::pixel_size() const {
     const double dpr = devicePixelRatioF();
     return {std::max(1, static_cast<int>(std::lround(width() * dpr))), std::max(1, static_cast<int>(std::lround(height() * dpr)))};
 }
 
-VueScene::Tampon& VueScene::tampon(int numero) {
-    Tampon& t = tampons_[numero];
+SceneView::MeshBuffer& SceneView::buffer(int numero) {
+    MeshBuffer& t = buffers_[numero];
     if (!t.vao) {
         glGenVertexArrays(1, &t.vao);
         glGenBuffers(1, &t.vbo);
@@ -207,7 +207,7 @@ VueScene::Tampon& VueScene::tampon(int numero) {
 
 // A solid's facets with one normal each: position and normal per vertex; the colour comes from
 // the draw call.
-void VueScene::envoyer_solide(Tampon& t, const Maillage& m) {
+void SceneView::upload_solid(MeshBuffer& t, const Maillage& m) {
     const std::size_t n = static_cast<std::size_t>(std::max(m.NbFacettes, 0));
     const std::size_t facettes = std::min({n, m.Normales.size(), m.Vertex.size() / 3});
     std::vector<float> donnees;
@@ -234,87 +234,87 @@ void VueScene::envoyer_solide(Tampon& t, const Maillage& m) {
     t.couleurs = false;
 }
 
-void VueScene::envoyer_maillage(Tampon& t, const Maillage_Vue& m) {
-    static_assert(sizeof(Sommet_Vue) == 10 * sizeof(float));
+void SceneView::upload_mesh(MeshBuffer& t, const ViewMesh& m) {
+    static_assert(sizeof(ViewVertex) == 10 * sizeof(float));
     glBindVertexArray(t.vao);
     glBindBuffer(GL_ARRAY_BUFFER, t.vbo);
-    const std::size_t n = m.triangles.size() + m.lignes.size();
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(Sommet_Vue)), nullptr, GL_STATIC_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m.triangles.size() * sizeof(Sommet_Vue)), m.triangles.data());
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(m.triangles.size() * sizeof(Sommet_Vue)),
-                    static_cast<GLsizeiptr>(m.lignes.size() * sizeof(Sommet_Vue)), m.lignes.data());
+    const std::size_t n = m.triangles.size() + m.lines.size();
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(ViewVertex)), nullptr, GL_STATIC_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m.triangles.size() * sizeof(ViewVertex)), m.triangles.data());
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(m.triangles.size() * sizeof(ViewVertex)),
+                    static_cast<GLsizeiptr>(m.lines.size() * sizeof(ViewVertex)), m.lines.data());
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Sommet_Vue), reinterpret_cast<void*>(offsetof(Sommet_Vue, p)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ViewVertex), reinterpret_cast<void*>(offsetof(ViewVertex, p)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Sommet_Vue), reinterpret_cast<void*>(offsetof(Sommet_Vue, n)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(ViewVertex), reinterpret_cast<void*>(offsetof(ViewVertex, n)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Sommet_Vue), reinterpret_cast<void*>(offsetof(Sommet_Vue, c)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ViewVertex), reinterpret_cast<void*>(offsetof(ViewVertex, c)));
     glBindVertexArray(0);
     t.triangles = static_cast<int>(m.triangles.size());
-    t.lignes = static_cast<int>(m.lignes.size());
+    t.lignes = static_cast<int>(m.lines.size());
     t.couleurs = true;
 }
 
-void VueScene::mettre_a_jour_tampons() {
-    const auto compter = [&](int n) { ++envois_[n]; };
-    const std::uint64_t gm = app_.generation_machine;
+void SceneView::update_buffers() {
+    const auto compter = [&](int n) { ++uploads_[n]; };
+    const std::uint64_t gm = app_.machine_generation;
 
-    for (const Appel_Solide& a : plan_.solides) {
+    for (const SolidDrawCall& a : plan_.solids) {
         std::uint64_t cle = melanger(gm, 1);
-        if (a.maillage == kNumeroPiece) cle = melanger(app_.piece.Revision_Maillage, 2);
-        Tampon& t = tampon(a.maillage);
+        if (a.mesh == kWorkpieceMeshNumber) cle = melanger(app_.workpiece.mesh_revision, 2);
+        MeshBuffer& t = buffer(a.mesh);
         if (t.present && t.cle == cle) continue;
-        envoyer_solide(t, a.solide->Maillage);
+        upload_solid(t, a.solid->Maillage);
         t.cle = cle;
         t.present = true;
-        compter(a.maillage);
+        compter(a.mesh);
     }
 
-    for (const Appel_Maillage& a : plan_.maillages) {
-        const bool courant = a.maillage == kMaillageOutilCourant;
-        const int outil = courant ? plan_.outil_courant : a.maillage - kMaillagesOutils;
-        const bool rouge = courant && plan_.outil_rouge;
-        const std::uint64_t cle = melanger(melanger(melanger(gm, generation_outils_), static_cast<std::uint64_t>(outil)), rouge);
-        Tampon& t = tampon(a.maillage);
+    for (const MeshDrawCall& a : plan_.meshes) {
+        const bool courant = a.mesh == kCurrentToolMesh;
+        const int outil = courant ? plan_.current_tool : a.mesh - kToolMeshBase;
+        const bool rouge = courant && plan_.tool_red;
+        const std::uint64_t cle = melanger(melanger(melanger(gm, tools_generation_), static_cast<std::uint64_t>(outil)), rouge);
+        MeshBuffer& t = buffer(a.mesh);
         if (t.present && t.cle == cle) continue;
-        Construire_Maillage_Outil(app_, outil, rouge, courant, travail_);
-        envoyer_maillage(t, travail_);
+        build_tool_mesh(app_, outil, rouge, courant, scratch_);
+        upload_mesh(t, scratch_);
         t.cle = cle;
         t.present = true;
-        compter(a.maillage);
+        compter(a.mesh);
     }
 
-    if (plan_.grille) {
-        const MachineFileSettings& r = app_.reglages_machine;
-        std::uint64_t cle = melanger(gm, app_.piece.Revision);
+    if (plan_.grid) {
+        const MachineFileSettings& r = app_.machine_settings;
+        std::uint64_t cle = melanger(gm, app_.workpiece.revision);
         cle = melanger(cle, static_cast<std::uint64_t>(r.GrilleX) << 32 | static_cast<std::uint32_t>(r.GrilleY));
         cle = melanger(cle, static_cast<std::uint64_t>(r.PasGrille));
-        Tampon& t = tampon(kMaillageGrille);
+        MeshBuffer& t = buffer(kGridMesh);
         if (!t.present || t.cle != cle) {
-            Construire_Grille(app_, travail_);
-            envoyer_maillage(t, travail_);
+            Construire_Grille(app_, scratch_);
+            upload_mesh(t, scratch_);
             t.cle = cle;
             t.present = true;
-            compter(kMaillageGrille);
+            compter(kGridMesh);
         }
     }
 
-    if (plan_.parcours) {
-        mettre_a_jour_parcours(parcours_, app_.programme.Parcours_Outil);
-        mettre_a_jour_parcours(parcours_bout_, app_.programme.Parcours_Bout_Outil);
+    if (plan_.path) {
+        update_path(path_, app_.program_state.Parcours_Outil);
+        update_path(tip_path_, app_.program_state.Parcours_Bout_Outil);
     }
 }
 
 // Appends the points recorded since the last upload; a reset of the path (its generation moved,
 // or it shrank) or a full buffer uploads it again whole, into a buffer twice as large.
-void VueScene::mettre_a_jour_parcours(Tampon_Parcours& t, const std::vector<Point_Parcours>& points) {
-    const bool remise = t.generation != app_.programme.Generation_Parcours || points.size() < t.envoyes;
+void SceneView::update_path(PathBuffer& t, const std::vector<Point_Parcours>& points) {
+    const bool remise = t.generation != app_.program_state.path_generation || points.size() < t.envoyes;
     if (remise) t.envoyes = 0;
     if (!t.vao) {
         glGenVertexArrays(1, &t.vao);
         glGenBuffers(1, &t.vbo);
     }
-    t.generation = app_.programme.Generation_Parcours;
+    t.generation = app_.program_state.path_generation;
     if (points.size() == t.envoyes && !remise) return;
 
     constexpr std::size_t kFlottants = 6;
@@ -342,46 +342,46 @@ void VueScene::mettre_a_jour_parcours(Tampon_Parcours& t, const std::vector<Poin
                     static_cast<GLsizeiptr>(donnees.size() * sizeof(float)), donnees.data());
     glBindVertexArray(0);
     t.envoyes = points.size();
-    ++envois_[kMaillageParcours];
+    ++uploads_[kPathMesh];
 }
 
-void VueScene::charger_matrices(const Matrice4x4& modele_vue) {
+void SceneView::load_matrices(const Matrice4x4& modele_vue) {
     float f[16];
     en_flottants(modele_vue, f);
-    programme_->setUniformValue("u_modele_vue", QMatrix4x4(f).transposed());
+    shader_->setUniformValue("u_modele_vue", QMatrix4x4(f).transposed());
     float n[9];
     matrice_normales(modele_vue, n);
-    glUniformMatrix3fv(programme_->uniformLocation("u_normales"), 1, GL_FALSE, n);
+    glUniformMatrix3fv(shader_->uniformLocation("u_normales"), 1, GL_FALSE, n);
 }
 
-void VueScene::fixer_lumieres() {
-    const Eclairage& e = app_.reglages_machine.Lumieres;
+void SceneView::set_lights() {
+    const Eclairage& e = app_.machine_settings.lights;
     const int n = e.DefinitionLumieres == 2 ? 2 : 1;
-    programme_->setUniformValue("u_lumieres", n);
+    shader_->setUniformValue("u_lumieres", n);
     for (int i = 0; i < 2; ++i) {
-        const Lumiere& l = e.Lumieres[static_cast<std::size_t>(i + 1)];
+        const Light& l = e.Lumieres[static_cast<std::size_t>(i + 1)];
         const QByteArray suffixe = "[" + QByteArray::number(i) + "]";
-        programme_->setUniformValue(("u_ambiant" + suffixe).constData(), QVector3D(l.Ambient[0], l.Ambient[1], l.Ambient[2]));
-        programme_->setUniformValue(("u_diffus" + suffixe).constData(), QVector3D(l.Diffuse[0], l.Diffuse[1], l.Diffuse[2]));
-        programme_->setUniformValue(("u_position" + suffixe).constData(),
+        shader_->setUniformValue(("u_ambiant" + suffixe).constData(), QVector3D(l.Ambient[0], l.Ambient[1], l.Ambient[2]));
+        shader_->setUniformValue(("u_diffus" + suffixe).constData(), QVector3D(l.Diffuse[0], l.Diffuse[1], l.Diffuse[2]));
+        shader_->setUniformValue(("u_position" + suffixe).constData(),
                                     QVector4D(l.Position[0], l.Position[1], l.Position[2], l.Position[3]));
     }
 }
 
-void VueScene::dessiner_tampon(const Tampon& t, const Matrice4x4& modele_vue, int mode, const float* id) {
-    charger_matrices(modele_vue);
-    programme_->setUniformValue("u_mode", mode);
-    if (id) programme_->setUniformValue("u_nom", QVector4D(id[0], id[1], id[2], id[3]));
+void SceneView::draw_buffer(const MeshBuffer& t, const Matrice4x4& modele_vue, int mode, const float* id) {
+    load_matrices(modele_vue);
+    shader_->setUniformValue("u_mode", mode);
+    if (id) shader_->setUniformValue("u_nom", QVector4D(id[0], id[1], id[2], id[3]));
     glBindVertexArray(t.vao);
     if (t.triangles > 0) glDrawArrays(GL_TRIANGLES, 0, t.triangles);
     if (t.lignes > 0) {
-        if (mode == kModeEclaire) programme_->setUniformValue("u_mode", kModeCouleur);
+        if (mode == kModeEclaire) shader_->setUniformValue("u_mode", kModeCouleur);
         glDrawArrays(GL_LINES, t.triangles, t.lignes);
     }
     glBindVertexArray(0);
 }
 
-void VueScene::dessiner(bool pick) {
+void SceneView::draw(bool pick) {
     // A text overlay (QPainter) may have left other state behind.
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -390,26 +390,26 @@ void VueScene::dessiner(bool pick) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     if (pick) glDisable(GL_BLEND); else glEnable(GL_BLEND);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    const auto [w, h] = taille_pixels();
-    const Matrice4x4 projection = Matrice_Projection(w, h);
-    const Matrice4x4 vue = Matrice_Vue(app_.vue);
+    const auto [w, h] = pixel_size();
+    const Matrice4x4 projection = projection_matrix(w, h);
+    const Matrice4x4 vue = view_matrix(app_.view);
 
-    Planifier_Scene(app_, app_.vue, plan_);
-    const Matrice4x4 monde = multiply(vue, plan_.fixe);
+    plan_scene(app_, app_.view, plan_);
+    const Matrice4x4 monde = multiply(vue, plan_.fixed);
     if (!pick) {
-        Matrices_Vue& mv = app_.vue.Matrices;
-        mv.Cadre = {0, 0, w, h};
-        mv.Projection = projection;
-        mv.Vue = vue;
-        mv.Monde = monde;
+        ViewMatrices& mv = app_.view.matrices;
+        mv.viewport = {0, 0, w, h};
+        mv.projection = projection;
+        mv.view = vue;
+        mv.world = monde;
     }
-    mettre_a_jour_tampons();
+    update_buffers();
 
-    programme_->bind();
+    shader_->bind();
     float p[16];
     en_flottants(projection, p);
-    programme_->setUniformValue("u_projection", QMatrix4x4(p).transposed());
-    fixer_lumieres();
+    shader_->setUniformValue("u_projection", QMatrix4x4(p).transposed());
+    set_lights();
     float id[4];
     const auto nom = [&](int n) -> const float* {
         nom_en_couleur(n, id);
@@ -418,22 +418,22 @@ void VueScene::dessiner(bool pick) {
     const int eclaire = pick ? kModePick : kModeEclaire;
     const int couleur = pick ? kModePick : kModeCouleur;
 
-    Construire_Marqueurs(app_, app_.vue, marqueurs_);
+    build_markers(app_, app_.view, markers_);
     if (!pick) {
-        dessiner_marqueur(120, marqueurs_.camera, Matrice_Camera(app_.vue), kModeEclaire, nullptr);
-        dessiner_marqueur(121, marqueurs_.vue, vue, kModeEclaire, nullptr);
+        draw_marker(120, markers_.camera, camera_matrix(app_.view), kModeEclaire, nullptr);
+        draw_marker(121, markers_.view, vue, kModeEclaire, nullptr);
     }
-    if (plan_.grille) {
-        const auto it = tampons_.find(kMaillageGrille);
-        if (it != tampons_.end()) dessiner_tampon(it->second, monde, eclaire, nom(kMaillageGrille));
+    if (plan_.grid) {
+        const auto it = buffers_.find(kGridMesh);
+        if (it != buffers_.end()) draw_buffer(it->second, monde, eclaire, nom(kGridMesh));
     }
-    if (!pick) dessiner_marqueur(122, marqueurs_.monde, monde, kModeEclaire, nullptr);
-    if (plan_.parcours) {
-        for (const Tampon_Parcours* t : {&parcours_, &parcours_bout_}) {
+    if (!pick) draw_marker(122, markers_.world, monde, kModeEclaire, nullptr);
+    if (plan_.path) {
+        for (const PathBuffer* t : {&path_, &tip_path_}) {
             if (t->envoyes < 2) continue;
-            charger_matrices(monde);
-            programme_->setUniformValue("u_mode", couleur);
-            if (const float* c = nom(kMaillageParcours)) programme_->setUniformValue("u_nom", QVector4D(c[0], c[1], c[2], c[3]));
+            load_matrices(monde);
+            shader_->setUniformValue("u_mode", couleur);
+            if (const float* c = nom(kPathMesh)) shader_->setUniformValue("u_nom", QVector4D(c[0], c[1], c[2], c[3]));
             context()->functions()->glVertexAttrib3f(1, 0.0f, 0.0f, 1.0f);
             glBindVertexArray(t->vao);
             glDrawArrays(GL_LINE_STRIP, 0, static_cast<GLsizei>(t->envoyes));
@@ -441,63 +441,63 @@ void VueScene::dessiner(bool pick) {
         }
     }
 
-    for (const Appel_Solide& a : plan_.solides) {
-        const auto it = tampons_.find(a.maillage);
-        if (it == tampons_.end()) continue;
-        const Matrice4x4 mv = multiply(vue, a.modele);
-        const Couleur_Vue& c = a.couleur;
+    for (const SolidDrawCall& a : plan_.solids) {
+        const auto it = buffers_.find(a.mesh);
+        if (it == buffers_.end()) continue;
+        const Matrice4x4 mv = multiply(vue, a.model);
+        const ViewColour& c = a.colour;
         // Blending only where it shows: an opaque solid skips it (it costs per pixel).
         if (!pick) {
             if (c.a < 1.0f) glEnable(GL_BLEND);
             else glDisable(GL_BLEND);
         }
         context()->functions()->glVertexAttrib4f(2, c.r, c.g, c.b, c.a);
-        if (a.contours_seuls) {
+        if (a.outline_only) {
             glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-            dessiner_tampon(it->second, mv, eclaire, nom(a.nom));
+            draw_buffer(it->second, mv, eclaire, nom(a.pick_name));
             glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
             continue;
         }
         glEnable(GL_POLYGON_OFFSET_FILL);
-        dessiner_tampon(it->second, mv, eclaire, nom(a.nom));
+        draw_buffer(it->second, mv, eclaire, nom(a.pick_name));
         glDisable(GL_POLYGON_OFFSET_FILL);
-        if (a.contours_noirs && !pick) {
+        if (a.black_outlines && !pick) {
             glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
             context()->functions()->glVertexAttrib4f(2, 0.0f, 0.0f, 0.0f, c.a);
-            dessiner_tampon(it->second, mv, kModeCouleur, nullptr);
+            draw_buffer(it->second, mv, kModeCouleur, nullptr);
             glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         }
     }
 
     if (!pick) glEnable(GL_BLEND);
-    for (const Appel_Maillage& a : plan_.maillages) {
-        const auto it = tampons_.find(a.maillage);
-        if (it == tampons_.end()) continue;
-        dessiner_tampon(it->second, multiply(vue, a.modele), eclaire, nom(a.nom));
+    for (const MeshDrawCall& a : plan_.meshes) {
+        const auto it = buffers_.find(a.mesh);
+        if (it == buffers_.end()) continue;
+        draw_buffer(it->second, multiply(vue, a.model), eclaire, nom(a.pick_name));
     }
     for (int f = 1; f <= 6; ++f)
-        dessiner_marqueur(kNomFlechesFaces + f, marqueurs_.fleches[static_cast<std::size_t>(f)], monde, eclaire,
-                          nom(kNomFlechesFaces + f));
-    programme_->release();
+        draw_marker(kFaceArrowsName + f, markers_.arrows[static_cast<std::size_t>(f)], monde, eclaire,
+                          nom(kFaceArrowsName + f));
+    shader_->release();
 }
 
 // Markers change with every frame: uploaded each time they are drawn (a few hundred triangles).
-void VueScene::dessiner_marqueur(int numero, const Maillage_Vue& m, const Matrice4x4& modele_vue, int mode, const float* id) {
-    if (m.vide()) return;
-    Tampon& t = tampon(numero);
-    envoyer_maillage(t, m);
+void SceneView::draw_marker(int numero, const ViewMesh& m, const Matrice4x4& modele_vue, int mode, const float* id) {
+    if (m.empty()) return;
+    MeshBuffer& t = buffer(numero);
+    upload_mesh(t, m);
     t.present = false;
-    dessiner_tampon(t, modele_vue, mode, id);
+    draw_buffer(t, modele_vue, mode, id);
 }
 
 // Texts over the view: the measured distance beside the measure line.
-void VueScene::ecrire_textes() {
-    const Mesure_Piece& mesure = app_.piece.Mesure;
+void SceneView::draw_texts() {
+    const WorkpieceMeasure& mesure = app_.workpiece.measure;
     if (!mesure.Mesure_Visible) return;
-    const Matrices_Vue& mv = app_.vue.Matrices;
+    const ViewMatrices& mv = app_.view.matrices;
     const Vecteur3D milieu = 0.5 * (mesure.Point_Mesure_1 + mesure.Point_Mesure_2);
     Vecteur3D ecran;
-    if (!Projeter(milieu, mv.Monde, mv.Projection, mv.Cadre, ecran)) return;
+    if (!project_point(milieu, mv.world, mv.projection, mv.viewport, ecran)) return;
     const double dpr = devicePixelRatioF();
     const Vecteur3D& e = mesure.Ecart_Mesure;
     const QString texte = QStringLiteral("X %1  Y %2  Z %3")
@@ -509,45 +509,45 @@ void VueScene::ecrire_textes() {
     police.setBold(true);
     peintre.setFont(police);
     peintre.setPen(QColor::fromRgbF(1.0f, 0.35f, 0.1f));
-    peintre.drawText(QPointF(ecran.X / dpr + 6, (mv.Cadre.hauteur - ecran.Y) / dpr - 6), texte);
+    peintre.drawText(QPointF(ecran.X / dpr + 6, (mv.viewport.height - ecran.Y) / dpr - 6), texte);
 }
 
-void VueScene::paintGL() {
-    if (!pret_) return;
-    const std::array<float, 3>& fond = app_.reglages_machine.Lumieres.FondEcran;
+void SceneView::paintGL() {
+    if (!ready_) return;
+    const std::array<float, 3>& fond = app_.machine_settings.lights.FondEcran;
     glClearColor(fond[0], fond[1], fond[2], 0.0f);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    dessiner(false);
-    ecrire_textes();
-    ++images_;
-    emit image_dessinee();
+    draw(false);
+    draw_texts();
+    ++frames_;
+    emit frame_drawn();
 }
 
-VueScene::Sous_Curseur VueScene::sous_curseur(int x, int y) {
-    Sous_Curseur r;
+SceneView::CursorHit SceneView::under_cursor(int x, int y) {
+    CursorHit r;
     if (!isValid()) return r;
     QElapsedTimer chrono;
     chrono.start();
     makeCurrent();
-    if (!pret_) initializeGL();
+    if (!ready_) initializeGL();
     const double dpr = devicePixelRatioF();
-    const auto [w, h] = taille_pixels();
-    if (!fbo_pick_ || w != largeur_pick_ || h != hauteur_pick_) {
+    const auto [w, h] = pixel_size();
+    if (!fbo_pick_ || w != pick_width_ || h != pick_height_) {
         if (!fbo_pick_) {
             glGenFramebuffers(1, &fbo_pick_);
-            glGenRenderbuffers(1, &couleur_pick_);
-            glGenRenderbuffers(1, &profondeur_pick_);
+            glGenRenderbuffers(1, &pick_colour_);
+            glGenRenderbuffers(1, &pick_depth_);
         }
-        glBindRenderbuffer(GL_RENDERBUFFER, couleur_pick_);
+        glBindRenderbuffer(GL_RENDERBUFFER, pick_colour_);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-        glBindRenderbuffer(GL_RENDERBUFFER, profondeur_pick_);
+        glBindRenderbuffer(GL_RENDERBUFFER, pick_depth_);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_pick_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, couleur_pick_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, profondeur_pick_);
-        largeur_pick_ = w;
-        hauteur_pick_ = h;
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, pick_colour_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, pick_depth_);
+        pick_width_ = w;
+        pick_height_ = h;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_pick_);
     glViewport(0, 0, w, h);
@@ -559,7 +559,7 @@ VueScene::Sous_Curseur VueScene::sous_curseur(int x, int y) {
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    dessiner(true);
+    draw(true);
     unsigned char rgba[4] = {0, 0, 0, 0};
     glReadPixels(px, py, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     float z = 1.0f;
@@ -570,20 +570,20 @@ VueScene::Sous_Curseur VueScene::sous_curseur(int x, int y) {
     doneCurrent();
     r.nom = rgba[0] | (rgba[1] << 8) | (rgba[2] << 16);
     r.profondeur = z;
-    duree_pick_ms_ = static_cast<double>(chrono.nsecsElapsed()) / 1e6;
+    pick_ms_ = static_cast<double>(chrono.nsecsElapsed()) / 1e6;
     return r;
 }
 
-QImage VueScene::capture() { return grabFramebuffer(); }
+QImage SceneView::capture() { return grabFramebuffer(); }
 
-bool VueScene::enregistrer_jpeg(const std::filesystem::path& chemin, int qualite) {
+bool SceneView::save_jpeg(const std::filesystem::path& chemin, int qualite) {
     const QImage image = capture().convertToFormat(QImage::Format_RGB888);
     if (image.isNull()) return false;
     QByteArray octets;
     {
-        QBuffer tampon(&octets);
-        tampon.open(QIODevice::WriteOnly);
-        QImageWriter ecrivain(&tampon, "jpeg");
+        QBuffer buffer(&octets);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter ecrivain(&buffer, "jpeg");
         ecrivain.setQuality(qualite);
         if (!ecrivain.write(image)) return false;
     }
@@ -595,12 +595,12 @@ bool VueScene::enregistrer_jpeg(const std::filesystem::path& chemin, int qualite
     }
 }
 
-void VueScene::draw_now() { repaint(); }
+void SceneView::draw_now() { repaint(); }
 
-float VueScene::depth_at(int x, int y) {
+float SceneView::depth_at(int x, int y) {
     if (!isValid()) return 1.0f;
-    const Cadre_Vue& c = app_.vue.Matrices.Cadre;
-    if (x < 0 || y < 0 || x >= c.largeur || y >= c.hauteur) return 1.0f;
+    const ViewportRect& c = app_.view.matrices.viewport;
+    if (x < 0 || y < 0 || x >= c.width || y >= c.height) return 1.0f;
     makeCurrent();
     glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
     float z = 1.0f;
@@ -609,14 +609,14 @@ float VueScene::depth_at(int x, int y) {
     return std::isfinite(z) ? z : 1.0f;
 }
 
-std::vector<Enregistrement_Selection> VueScene::pick(int x, int y) {
-    const Sous_Curseur s = sous_curseur(x, y);
-    std::vector<Enregistrement_Selection> hits;
+std::vector<PickRecord> SceneView::pick(int x, int y) {
+    const CursorHit s = under_cursor(x, y);
+    std::vector<PickRecord> hits;
     if (s.nom == 0) return hits;
-    Enregistrement_Selection h;
-    h.Noms = {static_cast<std::uint32_t>(s.nom)};
+    PickRecord h;
+    h.names = {static_cast<std::uint32_t>(s.nom)};
     const double z = std::clamp(static_cast<double>(s.profondeur), 0.0, 1.0) * 4294967295.0;
-    h.Z_Min = h.Z_Max = static_cast<std::uint32_t>(z);
+    h.z_min = h.z_max = static_cast<std::uint32_t>(z);
     hits.push_back(std::move(h));
     return hits;
 }
@@ -624,38 +624,38 @@ std::vector<Enregistrement_Selection> VueScene::pick(int x, int y) {
 namespace {
 
 int boutons_de(Qt::MouseButtons b) {
-    int r = kBoutonAucun;
-    if (b & Qt::LeftButton) r |= kBoutonGauche;
-    if (b & Qt::RightButton) r |= kBoutonDroit;
-    if (b & Qt::MiddleButton) r |= kBoutonMilieu;
+    int r = kButtonNone;
+    if (b & Qt::LeftButton) r |= kButtonLeft;
+    if (b & Qt::RightButton) r |= kButtonRight;
+    if (b & Qt::MiddleButton) r |= kButtonMiddle;
     return r;
 }
 
 }  // namespace
 
-void VueScene::mousePressEvent(QMouseEvent* e) {
+void SceneView::mousePressEvent(QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
-    const Reponse_Souris r = Bouton_Enfonce(app_, app_.vue, *this, boutons_de(e->button()), e->modifiers() & Qt::ShiftModifier, p.x(), p.y());
-    if (reponse_souris) reponse_souris(r);
+    const MouseResponse r = mouse_pressed(app_, app_.view, *this, boutons_de(e->button()), e->modifiers() & Qt::ShiftModifier, p.x(), p.y());
+    if (on_mouse_response) on_mouse_response(r);
     update();
 }
 
-void VueScene::mouseMoveEvent(QMouseEvent* e) {
+void SceneView::mouseMoveEvent(QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
-    const Reponse_Souris r = Deplacement_Souris(app_, app_.vue, *this, boutons_de(e->buttons()), e->modifiers() & Qt::ShiftModifier, p.x(), p.y());
-    if (reponse_souris) reponse_souris(r);
+    const MouseResponse r = mouse_moved(app_, app_.view, *this, boutons_de(e->buttons()), e->modifiers() & Qt::ShiftModifier, p.x(), p.y());
+    if (on_mouse_response) on_mouse_response(r);
     update();
 }
 
-void VueScene::mouseReleaseEvent(QMouseEvent* e) {
+void SceneView::mouseReleaseEvent(QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
-    const Reponse_Souris r = Bouton_Relache(app_, app_.vue, *this, boutons_de(e->button()), e->modifiers() & Qt::ShiftModifier, p.x(), p.y());
-    if (reponse_souris) reponse_souris(r);
+    const MouseResponse r = mouse_released(app_, app_.view, *this, boutons_de(e->button()), e->modifiers() & Qt::ShiftModifier, p.x(), p.y());
+    if (on_mouse_response) on_mouse_response(r);
     update();
 }
 
-void VueScene::mouseDoubleClickEvent(QMouseEvent*) {
-    Double_Clic(app_, app_.vue, *this);
+void SceneView::mouseDoubleClickEvent(QMouseEvent*) {
+    mouse_double_clicked(app_, app_.view, *this);
     update();
 }
 

@@ -37,45 +37,45 @@ namespace kestrel::gui {
 
 // Asks for the OpenGL 3.3 core context with a depth buffer the view draws with. Call it before the
 // QApplication is made.
-void Preparer_Format_OpenGL();
+void prepare_opengl_format();
 
-class VueScene : public QOpenGLWidget, public GlViewPort, protected QOpenGLFunctions_3_3_Core {
+class SceneView : public QOpenGLWidget, public GlViewPort, protected QOpenGLFunctions_3_3_Core {
     Q_OBJECT
 public:
-    explicit VueScene(AppState& app, QWidget* parent = nullptr);
-    ~VueScene() override;
+    explicit SceneView(AppState& app, QWidget* parent = nullptr);
+    ~SceneView() override;
 
     // What lies under a pixel of the widget (x right, y down, logical pixels): the raw pick name
     // (0 for the background) and the depth in 0..1 (1 for the background).
-    struct Sous_Curseur {
+    struct CursorHit {
         int nom = 0;
         float profondeur = 1.0f;
     };
-    Sous_Curseur sous_curseur(int x, int y);
+    CursorHit under_cursor(int x, int y);
 
     // The view as it was last drawn, at the widget's pixel size.
     QImage capture();
     // Saves the view as a JPEG of the given quality, replacing the file; false when it cannot.
-    bool enregistrer_jpeg(const std::filesystem::path& chemin, int qualite);
+    bool save_jpeg(const std::filesystem::path& chemin, int qualite);
 
     // Frames drawn since the widget was made; milliseconds the last pick took.
-    std::uint64_t images() const { return images_; }
-    double duree_dernier_pick_ms() const { return duree_pick_ms_; }
+    std::uint64_t frame_count() const { return frames_; }
+    double last_pick_ms() const { return pick_ms_; }
     // Uploads of each mesh number since the start (for tests: a frame must not upload again).
-    int envois(int maillage) const;
+    int upload_count(int maillage) const;
 
     // Forget the tool meshes (the tool library or the tool colours changed).
-    void outils_modifies();
+    void tools_changed();
     // The camera's needs: a frame now, the depth the last frame left, a pick frame.
     void draw_now() override;
     float depth_at(int x, int y) override;
-    std::vector<Enregistrement_Selection> pick(int x, int y) override;
+    std::vector<PickRecord> pick(int x, int y) override;
 
     // What a mouse event left for the window (status-bar panels, tooltip, zoom button).
-    std::function<void(const Reponse_Souris&)> reponse_souris;
+    std::function<void(const MouseResponse&)> on_mouse_response;
 
 signals:
-    void image_dessinee();
+    void frame_drawn();
 
 protected:
     void initializeGL() override;
@@ -86,7 +86,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
-    struct Tampon {
+    struct MeshBuffer {
         unsigned vao = 0, vbo = 0;
         int triangles = 0;  // vertices drawn as triangles
         int lignes = 0;     // vertices drawn as lines, after the triangles
@@ -94,45 +94,45 @@ private:
         std::uint64_t cle = 0;
         bool present = false;
     };
-    struct Tampon_Parcours {
+    struct PathBuffer {
         unsigned vao = 0, vbo = 0;
         std::size_t capacite = 0;  // points the buffer holds
         std::size_t envoyes = 0;   // points uploaded
         std::uint64_t generation = ~std::uint64_t{0};
     };
 
-    void liberer();
-    void envoyer_solide(Tampon& t, const Maillage& m);
-    void envoyer_maillage(Tampon& t, const Maillage_Vue& m);
-    void mettre_a_jour_tampons();
-    void mettre_a_jour_parcours(Tampon_Parcours& t, const std::vector<Point_Parcours>& points);
-    void dessiner(bool pick);
-    void dessiner_marqueur(int numero, const Maillage_Vue& m, const Matrice4x4& modele_vue, int mode, const float* id);
-    void ecrire_textes();
-    void dessiner_tampon(const Tampon& t, const Matrice4x4& modele_vue, int mode, const float* id);
-    void charger_matrices(const Matrice4x4& modele_vue);
-    void fixer_lumieres();
-    Tampon& tampon(int numero);
+    void release_gl();
+    void upload_solid(MeshBuffer& t, const Maillage& m);
+    void upload_mesh(MeshBuffer& t, const ViewMesh& m);
+    void update_buffers();
+    void update_path(PathBuffer& t, const std::vector<Point_Parcours>& points);
+    void draw(bool pick);
+    void draw_marker(int numero, const ViewMesh& m, const Matrice4x4& modele_vue, int mode, const float* id);
+    void draw_texts();
+    void draw_buffer(const MeshBuffer& t, const Matrice4x4& modele_vue, int mode, const float* id);
+    void load_matrices(const Matrice4x4& modele_vue);
+    void set_lights();
+    MeshBuffer& buffer(int numero);
     // The framebuffer's size in device pixels (at least 1 × 1).
-    std::pair<int, int> taille_pixels() const;
+    std::pair<int, int> pixel_size() const;
 
     AppState& app_;
-    Plan_Scene plan_;
-    std::unique_ptr<QOpenGLShaderProgram> programme_;
-    std::unordered_map<int, Tampon> tampons_;
-    std::unordered_map<int, int> envois_;
-    Tampon_Parcours parcours_, parcours_bout_;
-    Maillage_Vue travail_;
-    Marqueurs_Scene marqueurs_;
-    std::uint64_t generation_outils_ = 1;
+    ScenePlan plan_;
+    std::unique_ptr<QOpenGLShaderProgram> shader_;
+    std::unordered_map<int, MeshBuffer> buffers_;
+    std::unordered_map<int, int> uploads_;
+    PathBuffer path_, tip_path_;
+    ViewMesh scratch_;
+    SceneMarkers markers_;
+    std::uint64_t tools_generation_ = 1;
 
-    unsigned fbo_pick_ = 0, couleur_pick_ = 0, profondeur_pick_ = 0;
-    int largeur_pick_ = 0, hauteur_pick_ = 0;
+    unsigned fbo_pick_ = 0, pick_colour_ = 0, pick_depth_ = 0;
+    int pick_width_ = 0, pick_height_ = 0;
 
-    std::uint64_t images_ = 0;
-    double duree_pick_ms_ = 0.0;
-    bool pret_ = false;
-    QMetaObject::Connection liberation_;
+    std::uint64_t frames_ = 0;
+    double pick_ms_ = 0.0;
+    bool ready_ = false;
+    QMetaObject::Connection release_connection_;
 };
 
 }  // namespace kestrel::gui

@@ -20,62 +20,62 @@ struct AppState;
 namespace kestrel::gui {
 
 // The program's version, as the about box and the splash window show it ("1.0.0").
-QString texte_version();
+QString version_text();
 
 // "A propos": the title, the version and the language of the catalogue in force.
-class FenetreAPropos : public QDialog {
+class frmAbout : public QDialog {
     Q_OBJECT
 public:
-    explicit FenetreAPropos(const AppState& app, QWidget* parent = nullptr);
-    void traductions();
+    explicit frmAbout(const AppState& app, QWidget* parent = nullptr);
+    void apply_translations();
 
-    QLabel* titre() const { return titre_; }
-    QLabel* version() const { return version_; }
-    QLabel* langue() const { return langue_; }
+    QLabel* title_label() const { return title_; }
+    QLabel* version_label() const { return version_; }
+    QLabel* language_label() const { return language_; }
 
 private:
     const AppState& app_;
-    QLabel* titre_;
+    QLabel* title_;
     QLabel* version_;
-    QLabel* langue_;
+    QLabel* language_;
 };
 
 // "Info Point": the driven point X, Y, Z, and the tool frame as a three-by-three grid (rows I, J,
 // K: the driven element's X and Y directions and the spindle direction; columns Vx, Vy, Vz). Kept
 // above the other windows; every box reads "0" until the first refresh.
-class FenetreInfoPoint : public QWidget {
+class FormInfo : public QWidget {
     Q_OBJECT
 public:
-    explicit FenetreInfoPoint(const AppState& app, QWidget* parent = nullptr);
-    void traductions();
+    explicit FormInfo(const AppState& app, QWidget* parent = nullptr);
+    void apply_translations();
     // Shows the values of the last placement, rounded to 3 decimals.
-    void rafraichir();
+    void refresh();
 
     // Box i: 0..2 X, Y, Z; 3 + 3·row + column for the grid.
-    QLineEdit* case_valeur(int i) const { return cases_[i]; }
+    QLineEdit* value_box(int i) const { return boxes_[i]; }
 
 private:
     const AppState& app_;
-    QGroupBox* cadre_;
-    QLineEdit* cases_[12];
+    QGroupBox* frame_;
+    QLineEdit* boxes_[12];
 };
 
 // "XML Visu": a report's HTML page in a browser view that fills the window, and a button that
 // opens the same page in the user's web browser.
-class VisuXml : public QWidget {
+class XmlViewer : public QWidget {
     Q_OBJECT
 public:
-    explicit VisuXml(QWidget* parent = nullptr);
+    explicit XmlViewer(QWidget* parent = nullptr);
     // Shows the page; false when it cannot be read.
-    bool afficher(const std::filesystem::path& page);
+    bool show_page(const std::filesystem::path& page);
 
-    QTextBrowser* navigateur() const { return navigateur_; }
-    QPushButton* bouton_navigateur() const { return ouvrir_; }
+    QTextBrowser* browser() const { return browser_; }
+    QPushButton* open_in_browser_button() const { return open_button_; }
     const std::filesystem::path& page() const { return page_; }
 
 private:
-    QTextBrowser* navigateur_;
-    QPushButton* ouvrir_;
+    QTextBrowser* browser_;
+    QPushButton* open_button_;
     std::filesystem::path page_;
 };
 

@@ -9,14 +9,14 @@ StatusLamp::StatusLamp(QWidget* parent) : QWidget(parent) {
     setFixedSize(sizeHint());
 }
 
-void StatusLamp::definir(int voyant) {
-    if (voyant == voyant_) return;
-    voyant_ = voyant;
+void StatusLamp::set_state(int state) {
+    if (state == state_) return;
+    state_ = state;
     update();
 }
 
-QColor StatusLamp::couleur() const {
-    switch (voyant_) {
+QColor StatusLamp::colour() const {
+    switch (state_) {
         case 1: return QColor(40, 190, 40);
         case 2: return QColor(220, 30, 30);
         default: return QColor(150, 150, 150);
@@ -26,8 +26,8 @@ QColor StatusLamp::couleur() const {
 void StatusLamp::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(couleur().darker(160), 1.0));
-    p.setBrush(couleur());
+    p.setPen(QPen(colour().darker(160), 1.0));
+    p.setBrush(colour());
     p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
 }
 

@@ -12,7 +12,7 @@
 
 namespace kestrel::gui {
 
-void attendre_jusqu_a(const std::function<bool()>& fini) {
+void wait_until(const std::function<bool()>& fini) {
     if (fini()) return;
     QEventLoop boucle;
     QTimer minuteur;
@@ -24,49 +24,49 @@ void attendre_jusqu_a(const std::function<bool()>& fini) {
     boucle.exec();
 }
 
-FenetreActionUtilisateur::FenetreActionUtilisateur(const AppState& app, QWidget* parent) : QDialog(parent) {
+UserActionDialog::UserActionDialog(const AppState& app, QWidget* parent) : QDialog(parent) {
     setObjectName("ActionUtilisateur");
-    setWindowTitle(texte_catalogue(app, 6010));
+    setWindowTitle(catalogue_text(app, 6010));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setModal(false);
     auto* disposition = new QVBoxLayout(this);
-    auto* titre = new QLabel(texte_catalogue(app, 6011), this);
+    auto* titre = new QLabel(catalogue_text(app, 6011), this);
     message_ = new QLabel(this);
     message_->setObjectName("message");
     message_->setTextFormat(Qt::PlainText);
-    auto* ok = new QPushButton(texte_catalogue(app, 6012), this);
+    auto* ok = new QPushButton(catalogue_text(app, 6012), this);
     ok->setObjectName("ok");
     ok->setDefault(true);
     disposition->addWidget(titre);
     disposition->addWidget(message_);
     disposition->addWidget(ok, 0, Qt::AlignRight);
     connect(ok, &QPushButton::clicked, this, [this] {
-        relachee_ = true;
+        released_ = true;
         hide();
     });
 }
 
-void FenetreActionUtilisateur::montrer(const QString& ligne) {
-    relachee_ = false;
+void UserActionDialog::show_line(const QString& ligne) {
+    released_ = false;
     message_->setText(ligne);
     show();
     raise();
     activateWindow();
 }
 
-void FenetreActionUtilisateur::closeEvent(QCloseEvent* event) {
-    relachee_ = true;
+void UserActionDialog::closeEvent(QCloseEvent* event) {
+    released_ = true;
     QDialog::closeEvent(event);
 }
 
-void attendre_action_utilisateur(AppState& app, FenetreActionUtilisateur& fenetre, const std::string& ligne) {
-    fenetre.montrer(QString::fromStdString(ligne));
-    attendre_jusqu_a([&] { return fenetre.relachee() || app.Demande_Arret; });
+void wait_for_user_action(AppState& app, UserActionDialog& fenetre, const std::string& ligne) {
+    fenetre.show_line(QString::fromStdString(ligne));
+    wait_until([&] { return fenetre.released() || app.Demande_Arret; });
     fenetre.hide();
 }
 
-void attendre_pas_a_pas(AppState& app) {
-    attendre_jusqu_a([&] { return app.programme.Continuer || app.Demande_Arret; });
+void wait_step_by_step(AppState& app) {
+    wait_until([&] { return app.program_state.continue_requested || app.Demande_Arret; });
 }
 
 }  // namespace kestrel::gui

@@ -16,29 +16,29 @@ struct AppState;
 namespace kestrel::gui {
 
 // Runs a local event loop until `fini` gives true; `fini` is checked every 20 ms.
-void attendre_jusqu_a(const std::function<bool()>& fini);
+void wait_until(const std::function<bool()>& fini);
 
 // The M00 window: always on top, not modal (the Stop button of the main window stays usable), the
 // program line as its message and an OK button. Closing it counts as OK.
-class FenetreActionUtilisateur : public QDialog {
+class UserActionDialog : public QDialog {
     Q_OBJECT
 public:
-    FenetreActionUtilisateur(const AppState& app, QWidget* parent);
-    void montrer(const QString& ligne);
-    bool relachee() const { return relachee_; }
+    UserActionDialog(const AppState& app, QWidget* parent);
+    void show_line(const QString& ligne);
+    bool released() const { return released_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     QLabel* message_;
-    bool relachee_ = false;
+    bool released_ = false;
 };
 
 // Shows the M00 window and waits for OK or a stop request (AppState::Demande_Arret).
-void attendre_action_utilisateur(AppState& app, FenetreActionUtilisateur& fenetre, const std::string& ligne);
+void wait_for_user_action(AppState& app, UserActionDialog& fenetre, const std::string& ligne);
 
-// Waits for the continue flag of the step-by-step run (Etat_Programme::Continuer) or a stop request.
-void attendre_pas_a_pas(AppState& app);
+// Waits for the continue flag of the step-by-step run (ProgramState::Continuer) or a stop request.
+void wait_step_by_step(AppState& app);
 
 }  // namespace kestrel::gui

@@ -5,7 +5,7 @@
 
 namespace kestrel {
 
-const std::array<std::string_view, kNbCouleursLignes> kClesCouleursLignes = {
+const std::array<std::string_view, kLineColourClassCount> kLineColourKeys = {
     "COULEUR_NUM_PROG", "COULEUR_G00", "COULEUR_G01", "COULEUR_G02", "COULEUR_G09", "COULEUR_G03",
     "COULEUR_G77", "COULEUR_G79", "COULEUR_G52", "COULEUR_G54", "COULEUR_G59", "COULEUR_G74",
     "COULEUR_G90", "COULEUR_G91", "COULEUR_RTCP_ON", "COULEUR_RTCP_OFF", "COULEUR_AUTRES",
@@ -15,20 +15,20 @@ const std::array<std::string_view, kNbCouleursLignes> kClesCouleursLignes = {
     "COULEUR_AFFECTATION_VARIABLE", "COULEUR_AFFECTATION_VARIABLE_L",
 };
 
-void Table_Collision::dimensionner(int element) {
-    lignes_ = std::max(element, 0) + 1;
-    cellules_.assign(static_cast<std::size_t>(lignes_) * static_cast<std::size_t>(lignes_ + 1), 0);
+void Table_Collision::reset_size(int element) {
+    rows_ = std::max(element, 0) + 1;
+    cells_.assign(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(rows_ + 1), 0);
 }
 
-void Table_Collision::redimensionner(int element) {
+void Table_Collision::resize_keeping(int element) {
     Table_Collision t;
-    t.dimensionner(element);
-    for (int i = 0; i < std::min(lignes_, t.lignes_); ++i)
-        for (int j = 0; j < std::min(lignes_ + 1, t.lignes_ + 1); ++j) t.definir(i, j, cellule(i, j));
+    t.reset_size(element);
+    for (int i = 0; i < std::min(rows_, t.rows_); ++i)
+        for (int j = 0; j < std::min(rows_ + 1, t.rows_ + 1); ++j) t.set_cell(i, j, cell(i, j));
     *this = std::move(t);
 }
 
-CouleurRVB couleur_palette(int index) {
+CouleurRVB palette_colour(int index) {
     // Red, green, blue of the classic 16-colour palette.
     static constexpr unsigned char kPalette[16][3] = {
         {0, 0, 0},     {0, 0, 128},   {0, 128, 0},   {0, 128, 128}, {128, 0, 0},   {128, 0, 128},
@@ -40,18 +40,18 @@ CouleurRVB couleur_palette(int index) {
     return {static_cast<float>(c[0] / 255.0), static_cast<float>(c[1] / 255.0), static_cast<float>(c[2] / 255.0)};
 }
 
-CouleurRVB couleur_element(std::int32_t valeur) {
-    if (valeur <= 20) return couleur_palette(valeur);
-    return couleur_depuis_entier(valeur);
+CouleurRVB element_colour(std::int32_t valeur) {
+    if (valeur <= 20) return palette_colour(valeur);
+    return unpack_colour(valeur);
 }
 
-std::int32_t entier_couleur(const CouleurRVB& c) {
+std::int32_t pack_colour32(const CouleurRVB& c) {
     // Each channel on its own: 255·(R + 256·G + 65536·B) taken as one sum lets the float error of
     // the blue channel (up to half a unit at 65536·255) flip the result.
-    return static_cast<std::int32_t>(entier_depuis_couleur(c));
+    return static_cast<std::int32_t>(pack_colour(c));
 }
 
-std::string texte_version() {
+std::string version_text() {
     return "Kestrel " + std::to_string(KESTREL_VERSION_MAJOR) + "." + std::to_string(KESTREL_VERSION_MINOR) + "." +
            std::to_string(KESTREL_VERSION_PATCH);
 }

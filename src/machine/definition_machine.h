@@ -26,29 +26,29 @@ namespace kestrel {
 // Elements: a collision row carries Element + 2 comma-separated cells and an INI value is read to
 // 254 characters, so with one-digit cells a row fits whole only up to Element = 125. The editor
 // offers 0..20.
-inline constexpr int kElementMaxi = 125;
+inline constexpr int kMaxElement = 125;
 // Axes: the editor offers 0..20 (and NB_axe never exceeds Element). The kinematics drives at most
-// kNbAxesMaxi (8) of them through Valeurs_Axes.
-inline constexpr int kNbAxeMaxi = 20;
+// kMaxAxisValues (8) of them through Valeurs_Axes.
+inline constexpr int kMaxAxisElements = 20;
 // Magazine places (NB_outil), user macros and stored frames.
-inline constexpr int kNbOutilMaxi = 1000;
-inline constexpr int kNbMacrosMaxi = 1000;
-inline constexpr int kNbReperesMaxi = 1000;
-// Depth of the box decomposition of meshes: kNiveauDecompositionMaxi (mesh/maillage.h).
+inline constexpr int kMaxMagazinePlaces = 1000;
+inline constexpr int kMaxMacros = 1000;
+inline constexpr int kMaxFrames = 1000;
+// Depth of the box decomposition of meshes: kMaxDecompositionLevel (mesh/maillage.h).
 
 // Axis types (Type_axe); the catalogue text of type t is message 1980 + t.
-inline constexpr std::int16_t kAxeFixe = 0;
-inline constexpr std::int16_t kAxeRotation = 1;
-inline constexpr std::int16_t kAxeTranslation = 2;
-inline constexpr std::int16_t kAxeRotationRollOver = 3;
-inline constexpr std::int16_t kAxeRotationModulo = 4;
-inline constexpr std::int16_t kAxeAuxiliaireMagasin = 5;
-inline constexpr std::int16_t kAxeAuxiliaireRotation = 6;
-inline constexpr std::int16_t kAxeAuxiliaireTranslation = 7;
-inline constexpr std::int16_t kAxeAssocie = 8;
-inline constexpr std::int16_t kAxeMandrin = 9;
-inline constexpr std::int16_t kAxePiece = 10;
-inline constexpr std::int16_t kAxeFixeLu = 99;  // what the reader stores where the file has 0
+inline constexpr std::int16_t kAxisFixed = 0;
+inline constexpr std::int16_t kAxisRotary = 1;
+inline constexpr std::int16_t kAxisLinear = 2;
+inline constexpr std::int16_t kAxisRotaryRollOver = 3;
+inline constexpr std::int16_t kAxisRotaryModulo = 4;
+inline constexpr std::int16_t kAxisAuxMagazine = 5;
+inline constexpr std::int16_t kAxisAuxRotary = 6;
+inline constexpr std::int16_t kAxisAuxLinear = 7;
+inline constexpr std::int16_t kAxisLinked = 8;
+inline constexpr std::int16_t kAxisChuck = 9;
+inline constexpr std::int16_t kAxisWorkpiece = 10;
+inline constexpr std::int16_t kAxisFixedAsRead = 99;  // what the reader stores where the file has 0
 
 // One element of the machine: a rigid body with a mesh, optionally moved by one axis.
 struct Element_Machine {
@@ -69,7 +69,7 @@ struct Element_Machine {
     CouleurRVB Couleur;
     float Mini_axe = 0.0f;
     float Maxi_axe = 0.0f;             // for the magazine: the number of places
-    Matrice4x4 Placement = Matrice4x4::identite();  // runtime
+    Matrice4x4 Placement = Matrice4x4::identity();  // runtime
     ::kestrel::Boites Boites;          // runtime, filled when TesteCollision is set
 };
 
@@ -85,34 +85,34 @@ struct Repere_Machine {
 // (elements, then the part). 0 = not tested; 1..4 select the kind of test (4 for the part column).
 struct Table_Collision {
     // Rows 0..element, columns 0..element + 1, every cell 0.
-    void dimensionner(int element);
+    void reset_size(int element);
     // The same bounds, keeping the cells both tables share (new cells 0): for the editor when the
     // number of elements changes.
-    void redimensionner(int element);
+    void resize_keeping(int element);
 
-    int nb_lignes() const { return lignes_; }
-    int nb_colonnes() const { return lignes_ + 1; }
-    bool contient(int ligne, int colonne) const {
-        return ligne >= 0 && ligne < lignes_ && colonne >= 0 && colonne < lignes_ + 1;
+    int row_count() const { return rows_; }
+    int column_count() const { return rows_ + 1; }
+    bool contains(int ligne, int colonne) const {
+        return ligne >= 0 && ligne < rows_ && colonne >= 0 && colonne < rows_ + 1;
     }
     // A cell outside the table reads 0.
-    std::int16_t cellule(int ligne, int colonne) const {
-        return contient(ligne, colonne) ? cellules_[index(ligne, colonne)] : std::int16_t{0};
+    std::int16_t cell(int ligne, int colonne) const {
+        return contains(ligne, colonne) ? cells_[index(ligne, colonne)] : std::int16_t{0};
     }
     // Ignored outside the table.
-    void definir(int ligne, int colonne, std::int16_t valeur) {
-        if (contient(ligne, colonne)) cellules_[index(ligne, colonne)] = valeur;
+    void set_cell(int ligne, int colonne, std::int16_t valeur) {
+        if (contains(ligne, colonne)) cells_[index(ligne, colonne)] = valeur;
     }
 
     friend bool operator==(const Table_Collision&, const Table_Collision&) = default;
 
 private:
     std::size_t index(int ligne, int colonne) const {
-        return static_cast<std::size_t>(ligne) * static_cast<std::size_t>(lignes_ + 1) +
+        return static_cast<std::size_t>(ligne) * static_cast<std::size_t>(rows_ + 1) +
                static_cast<std::size_t>(colonne);
     }
-    int lignes_ = 0;
-    std::vector<std::int16_t> cellules_;  // row-major, nb_colonnes() per row
+    int rows_ = 0;
+    std::vector<std::int16_t> cells_;  // row-major, column_count() per row
 };
 
 // The arc-centre convention and the comment and program-number markers of the NC dialect.
@@ -135,19 +135,19 @@ struct Vue_Machine {
 };
 
 // One light of the 3D view; the file stores the first three components of each parameter.
-struct Lumiere {
+struct Light {
     std::array<float, 4> Ambient{};
     std::array<float, 4> Diffuse{};
     std::array<float, 4> Position{};
     std::array<float, 4> Specular{};
-    friend bool operator==(const Lumiere&, const Lumiere&) = default;
+    friend bool operator==(const Light&, const Light&) = default;
 };
 
 // The lights and the background of the 3D view. Defaults are those of the view before any machine
 // file is read.
 struct Eclairage {
     std::int16_t DefinitionLumieres = 2;  // key DéfinitionLumières; light 2 is on only when it is 2
-    std::array<Lumiere, 3> Lumieres{{
+    std::array<Light, 3> Lumieres{{
         {},  // slot 0 unused
         {{0.2f, 0.2f, 0.2f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 8000.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}},
         {{0.1f, 0.1f, 0.1f, 1.0f}, {0.3f, 0.3f, 0.3f, 1.0f}, {-8000.0f, -8000.0f, -8000.0f, 1.0f},
@@ -158,17 +158,17 @@ struct Eclairage {
 };
 
 // The 33 classes of program line, each with its colour in section [COULEUR], in file order.
-enum Couleur_Ligne : int {
+enum LineColourClass : int {
     COULEUR_NUM_PROG, COULEUR_G00, COULEUR_G01, COULEUR_G02, COULEUR_G09, COULEUR_G03, COULEUR_G77,
     COULEUR_G79, COULEUR_G52, COULEUR_G54, COULEUR_G59, COULEUR_G74, COULEUR_G90, COULEUR_G91,
     COULEUR_RTCP_ON, COULEUR_RTCP_OFF, COULEUR_AUTRES, COULEUR_INCONNUE, COULEUR_CYCLE_MESURE,
     COULEUR_HIGHLIGHT, COULEUR_G23, COULEUR_CHANGE_OUTIL, COULEUR_PLAN, COULEUR_COMMENTAIRE, COULEUR_M00,
     COULEUR_M02, COULEUR_M06, COULEUR_M30, COULEUR_M20, COULEUR_M21, COULEUR_VARIABLE_POINT,
     COULEUR_AFFECTATION_VARIABLE, COULEUR_AFFECTATION_VARIABLE_L,
-    kNbCouleursLignes
+    kLineColourClassCount
 };
-// The key of each class in [COULEUR], indexed by Couleur_Ligne.
-extern const std::array<std::string_view, kNbCouleursLignes> kClesCouleursLignes;
+// The key of each class in [COULEUR], indexed by LineColourClass.
+extern const std::array<std::string_view, kLineColourClassCount> kLineColourKeys;
 
 // The machine. Fields marked runtime are never stored in the definition file.
 struct Definition_Machine {
@@ -206,38 +206,38 @@ struct Definition_Machine {
     std::vector<std::string> Macros = std::vector<std::string>(1);        // 1..n, slot 0 unused
     std::vector<Repere_Machine> Reperes = std::vector<Repere_Machine>(1);  // 1..n, slot 0 unused
     Element_Machine Element_Outil_3D;      // runtime: piloted element carrying a 3D tool or probe
-    bool Outil_3D_Actif = false;           // runtime: Element_Outil_3D is in use
+    bool tool_3d_active = false;           // runtime: Element_Outil_3D is in use
 };
 
-inline int nb_macros(const Definition_Machine& m) { return static_cast<int>(m.Macros.size()) - 1; }
-inline int nb_reperes(const Definition_Machine& m) { return static_cast<int>(m.Reperes.size()) - 1; }
+inline int macro_count(const Definition_Machine& m) { return static_cast<int>(m.Macros.size()) - 1; }
+inline int frame_count(const Definition_Machine& m) { return static_cast<int>(m.Reperes.size()) - 1; }
 
 // What the definition file stores beside the machine: cameras, grid, part display, NC dialect,
 // program-line colours, lights. Defaults are those of the view before any machine is read.
 struct MachineFileSettings {
-    Vue_Machine Vue_Base{30.0f, 0.0f, 45.0f, 0.001f, 0.0f, 0.0f, 0.0f};
-    Vue_Machine Vue_Auxiliaire;
-    Vue_Machine Vue_Last;
-    Vue_Machine Camera{30.0f, 0.0f, 45.0f, 0.001f, 0.0f, 0.0f, 0.0f};  // the current view
+    Vue_Machine base_view{30.0f, 0.0f, 45.0f, 0.001f, 0.0f, 0.0f, 0.0f};
+    Vue_Machine auxiliary_view;
+    Vue_Machine last_view;
+    Vue_Machine camera{30.0f, 0.0f, 45.0f, 0.001f, 0.0f, 0.0f, 0.0f};  // the current view
     float Facteur_zoom = 0.01f;
     std::int16_t GrilleX = 0, GrilleY = 0, PasGrille = 0;  // both 0: computed at load
     std::int16_t Filaire_Piece = 0;
     Reglages_CodeIso CodeIso;
-    std::array<std::int32_t, kNbCouleursLignes> Couleurs_Lignes{};  // packed colours
-    Eclairage Lumieres;
+    std::array<std::int32_t, kLineColourClassCount> line_colours{};  // packed colours
+    Eclairage lights;
 };
 
 // The classic 16-colour palette (entries 0..15) of element colours written as small numbers.
-CouleurRVB couleur_palette(int index);
+CouleurRVB palette_colour(int index);
 
 // An element colour as read: a value of 20 or less is a palette index (16..20 and negatives,
 // which have no entry, give black), anything else a packed colour.
-CouleurRVB couleur_element(std::int32_t valeur);
+CouleurRVB element_colour(std::int32_t valeur);
 
 // The packed integer of a colour, each 0..1 channel taken to the nearest of 0..255.
-std::int32_t entier_couleur(const CouleurRVB& c);
+std::int32_t pack_colour32(const CouleurRVB& c);
 
 // The text "Kestrel" followed by a blank and the version major.minor.revision.
-std::string texte_version();
+std::string version_text();
 
 }  // namespace kestrel

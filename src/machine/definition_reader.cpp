@@ -36,37 +36,37 @@ public:
     std::int16_t entier(std::string_view section, std::string_view cle) const {
         const std::string t = texte(section, cle);
         verifier_nombre(section, cle, t, 32767.0);
-        return lire_entier16(t);
+        return parse_int16(t);
     }
     float simple(std::string_view section, std::string_view cle) const {
         const std::string t = texte(section, cle);
         verifier_nombre(section, cle, t, std::numeric_limits<float>::max());
-        return lire_simple(t);
+        return parse_single(t);
     }
     double reel(std::string_view section, std::string_view cle) const {
         const std::string t = texte(section, cle);
         verifier_nombre(section, cle, t, std::numeric_limits<double>::max() / 2);
-        return lire_reel(t);
+        return parse_double(t);
     }
     std::int32_t entier32(std::string_view section, std::string_view cle) const {
         const std::string t = texte(section, cle);
         verifier_nombre(section, cle, t, 2147483647.0);
-        return lire_entier32(t);
+        return parse_int32(t);
     }
 
     // A count or index read within mini..maxi; a value outside is brought to the nearer bound and
     // logged with the text the file holds.
     std::int16_t entier_borne(std::string_view section, std::string_view cle, int mini, int maxi) const {
         const std::string t = texte(section, cle);
-        const double v = lire_nombre(t);
-        if (v >= mini - 0.5 && v < maxi + 0.5) return lire_entier16(t);
+        const double v = parse_number(t);
+        if (v >= mini - 0.5 && v < maxi + 0.5) return parse_int16(t);
         const auto borne = static_cast<std::int16_t>(v < mini ? mini : maxi);
         Ecrire_Journal(ctx_, Format_Catalogue(ctx_, 8130, origine_, section, cle, trim(t), mini, maxi, borne),
-                       static_cast<int>(TypeJournal::Avertissement));
+                       static_cast<int>(LogKind::Warning));
         return borne;
     }
     std::string chemin(std::string_view section, std::string_view cle) const {
-        return normaliser_chemin(texte(section, cle));
+        return normalise_path(texte(section, cle));
     }
 
     // The value brought within mini..maxi; a value outside is logged as a warning.
@@ -74,7 +74,7 @@ public:
         if (valeur >= mini && valeur <= maxi) return valeur;
         const auto borne = static_cast<std::int16_t>(std::clamp<int>(valeur, mini, maxi));
         Ecrire_Journal(ctx_, Format_Catalogue(ctx_, 8130, origine_, section, cle, valeur, mini, maxi, borne),
-                       static_cast<int>(TypeJournal::Avertissement));
+                       static_cast<int>(LogKind::Warning));
         return borne;
     }
 
@@ -88,12 +88,12 @@ private:
         int defaut = 0;  // the catalogue number of what is wrong
         if (mot == "nan" || mot == "inf")
             defaut = 8132;
-        else if (std::fabs(lire_nombre(t)) > limite)
+        else if (std::fabs(parse_number(t)) > limite)
             defaut = 8133;
         if (defaut != 0)
             Ecrire_Journal(ctx_,
                            Format_Catalogue(ctx_, 8131, origine_, section, cle, trim(t), MyLoadResString(ctx_, defaut)),
-                           static_cast<int>(TypeJournal::Avertissement));
+                           static_cast<int>(LogKind::Warning));
     }
 
     Context& ctx_;
@@ -104,21 +104,21 @@ private:
 // A collision row: at most Element + 2 cells, missing ones 0; the last cell taken, when it is not 0
 // and below 4, is stored as 4 (the code of the part column).
 void lire_ligne_collision(Table_Collision& table, int ligne, std::string_view valeur) {
-    const auto morceaux = decouper_liste(valeur, ',');
-    const int pris = std::min<int>(static_cast<int>(morceaux.size()), table.nb_colonnes());
+    const auto morceaux = split_list(valeur, ',');
+    const int pris = std::min<int>(static_cast<int>(morceaux.size()), table.column_count());
     for (int j = 0; j < pris; ++j) {
-        std::int16_t cellule = lire_entier16(morceaux[static_cast<std::size_t>(j)]);
+        std::int16_t cellule = parse_int16(morceaux[static_cast<std::size_t>(j)]);
         if (j == pris - 1 && cellule != 0 && cellule < 4) cellule = 4;
-        table.definir(ligne, j, cellule);
+        table.set_cell(ligne, j, cellule);
     }
 }
 
 // Up to three comma-separated values into the first components; a missing key changes nothing.
 void lire_triplet(const Lecteur& l, std::string_view section, std::string_view cle, float* composantes) {
     const std::string valeur = l.texte(section, cle);
-    const auto morceaux = decouper_liste(valeur, ',');
+    const auto morceaux = split_list(valeur, ',');
     for (std::size_t k = 0; k < std::min<std::size_t>(morceaux.size(), 3); ++k)
-        composantes[k] = lire_simple(morceaux[k]);
+        composantes[k] = parse_single(morceaux[k]);
 }
 
 void lire_element(const Lecteur& l, int element, int i, Element_Machine& e) {
@@ -126,8 +126,8 @@ void lire_element(const Lecteur& l, int element, int i, Element_Machine& e) {
     e.Nom = l.texte(s, "Nom");
     e.Fichier = l.chemin(s, "Fichier");
     e.Type_axe = l.entier(s, "Type_axe");
-    if (e.Type_axe == 0) e.Type_axe = kAxeFixeLu;
-    e.Couleur = couleur_element(l.entier32(s, "Couleur"));
+    if (e.Type_axe == 0) e.Type_axe = kAxisFixedAsRead;
+    e.Couleur = element_colour(l.entier32(s, "Couleur"));
     e.Mini_axe = l.simple(s, "Mini_axe");
     e.Maxi_axe = l.simple(s, "Maxi_axe");
     if (e.Mini_axe >= e.Maxi_axe) e.Mini_axe = e.Maxi_axe - 1.0f;
@@ -153,7 +153,7 @@ void lire_magasin(const Lecteur& l, Definition_Machine& m) {
     if (m.PositionMagasin == 0) return;
     g.Nom = l.texte(s, "Nom");
     g.Fichier = l.chemin(s, "Fichier");
-    g.Couleur = couleur_depuis_entier(l.entier32(s, "Couleur"));
+    g.Couleur = unpack_colour(l.entier32(s, "Couleur"));
     g.Type_axe = l.entier(s, "Type_axe");
     g.Origine = {l.reel(s, "Origine_X"), l.reel(s, "Origine_Y"), l.reel(s, "Origine_Z")};
     g.Vecteur = {l.reel(s, "Vecteur_X"), l.reel(s, "Vecteur_Y"), l.reel(s, "Vecteur_Z")};
@@ -167,15 +167,15 @@ void Lire_Definition_Machine(Context& ctx, const IniDocument& doc, std::string_v
     m = Definition_Machine{};
 
     // Element count and the tool-side group (0 means the last element).
-    m.Element = l.entier_borne(kMachine, "Element", 0, kElementMaxi);
+    m.Element = l.entier_borne(kMachine, "Element", 0, kMaxElement);
     m.Element_Principaux = l.entier(kMachine, "Element_Principaux");
     if (m.Element_Principaux == 0) m.Element_Principaux = m.Element;
     m.Element_Principaux = l.borner(m.Element_Principaux, 0, m.Element, kMachine, "Element_Principaux");
     m.Elements.assign(static_cast<std::size_t>(m.Element) + 1, Element_Machine{});
 
     // Base view and simulation step.
-    r.Vue_Base = Lire_Vue_Machine(doc, "_base");
-    if (r.Vue_Base.Zoom == 0.0f) r.Vue_Base.Zoom = 0.01f;
+    r.base_view = read_machine_view(doc, "_base");
+    if (r.base_view.Zoom == 0.0f) r.base_view.Zoom = 0.01f;
     m.Increment_Simulation = l.simple(kMachine, "Increment_Simulation");
     m.Increment_Simulation_Mini = l.simple(kMachine, "Increment_Simulation_Mini");
     m.Increment_Simulation_Maxi = l.simple(kMachine, "Increment_Simulation_Maxi");
@@ -194,15 +194,15 @@ void Lire_Definition_Machine(Context& ctx, const IniDocument& doc, std::string_v
     // Background: three values whose sum is above 0, else unchanged.
     {
         const std::string valeur = l.texte("COULEUR_OPENGL", "FondEcran");
-        const auto morceaux = decouper_liste(valeur, ',');
+        const auto morceaux = split_list(valeur, ',');
         if (morceaux.size() == 3) {
-            const float rvb[3] = {lire_simple(morceaux[0]), lire_simple(morceaux[1]), lire_simple(morceaux[2])};
-            if (static_cast<double>(rvb[0]) + rvb[1] + rvb[2] > 0.0) std::copy(rvb, rvb + 3, r.Lumieres.FondEcran.begin());
+            const float rvb[3] = {parse_single(morceaux[0]), parse_single(morceaux[1]), parse_single(morceaux[2])};
+            if (static_cast<double>(rvb[0]) + rvb[1] + rvb[2] > 0.0) std::copy(rvb, rvb + 3, r.lights.FondEcran.begin());
         }
     }
 
     m.Position_Origine = l.texte(kMachine, "Position_Origine");
-    r.Camera = r.Vue_Base;
+    r.camera = r.base_view;
 
     // Grid, identity and chain roles.
     r.GrilleX = l.entier(kMachine, "GrilleX");
@@ -211,9 +211,9 @@ void Lire_Definition_Machine(Context& ctx, const IniDocument& doc, std::string_v
     m.Nom = l.texte(kMachine, "Nom");
     m.Type = l.entier(kMachine, "Type");
     m.Remarque = l.texte(kMachine, "Remarque");
-    m.Niveau_Decomposition = l.entier_borne(kMachine, "Niveau_Decomposition", 0, kNiveauDecompositionMaxi);
+    m.Niveau_Decomposition = l.entier_borne(kMachine, "Niveau_Decomposition", 0, kMaxDecompositionLevel);
     if (m.Niveau_Decomposition == 0) m.Niveau_Decomposition = 1;
-    m.NB_axe = l.entier_borne(kMachine, "NB_axe", 0, std::min<int>(kNbAxeMaxi, m.Element));
+    m.NB_axe = l.entier_borne(kMachine, "NB_axe", 0, std::min<int>(kMaxAxisElements, m.Element));
     m.Element_Fixe = l.entier_borne(kMachine, "Element_Fixe", 0, m.Element);
     m.Element_Pilote = l.entier(kMachine, "Element_Piloté");
     if (m.Element_Pilote == 0) m.Element_Pilote = m.Element_Principaux;
@@ -223,7 +223,7 @@ void Lire_Definition_Machine(Context& ctx, const IniDocument& doc, std::string_v
     m.MultiBroche = l.entier(kMachine, "MultiBroche");
 
     // Collision table.
-    m.Table_Collision.dimensionner(m.Element);
+    m.Table_Collision.reset_size(m.Element);
     for (int i = 0; i <= m.Element; ++i)
         lire_ligne_collision(m.Table_Collision, i, l.texte("Collision", "Collision_" + std::to_string(i)));
 
@@ -233,7 +233,7 @@ void Lire_Definition_Machine(Context& ctx, const IniDocument& doc, std::string_v
     m.Fichier_Image = l.chemin(kMachine, "Fichier_Image");
     m.AnalyseFichier = l.entier(kMachine, "AnalyseFichier");
     if (m.Extension_ISO.empty()) m.Extension_ISO = "*.nc";
-    m.NB_outil = l.entier_borne(kMachine, "NB_outil", 0, kNbOutilMaxi);
+    m.NB_outil = l.entier_borne(kMachine, "NB_outil", 0, kMaxMagazinePlaces);
 
     for (int i = 0; i <= m.Element; ++i) lire_element(l, m.Element, i, m.Elements[static_cast<std::size_t>(i)]);
     lire_magasin(l, m);
@@ -254,14 +254,14 @@ void Lire_Definition_Machine(Context& ctx, const IniDocument& doc, std::string_v
     }
 
     // Program-line colours, then the lights when the file defines them.
-    for (int k = 0; k < kNbCouleursLignes; ++k)
-        r.Couleurs_Lignes[static_cast<std::size_t>(k)] = l.entier32("COULEUR", kClesCouleursLignes[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < kLineColourClassCount; ++k)
+        r.line_colours[static_cast<std::size_t>(k)] = l.entier32("COULEUR", kLineColourKeys[static_cast<std::size_t>(k)]);
     {
         constexpr std::string_view s = "COULEUR_OPENGL";
-        r.Lumieres.DefinitionLumieres = l.entier(s, "DéfinitionLumières");
-        if (r.Lumieres.DefinitionLumieres != 0) {
+        r.lights.DefinitionLumieres = l.entier(s, "DéfinitionLumières");
+        if (r.lights.DefinitionLumieres != 0) {
             for (int n = 1; n <= 2; ++n) {
-                Lumiere& lum = r.Lumieres.Lumieres[static_cast<std::size_t>(n)];
+                Light& lum = r.lights.Lumieres[static_cast<std::size_t>(n)];
                 const std::string suffixe = std::to_string(n);
                 lire_triplet(l, s, "aflLightAmbient" + suffixe, lum.Ambient.data());
                 lire_triplet(l, s, "aflLightDiffuse" + suffixe, lum.Diffuse.data());
@@ -274,17 +274,17 @@ void Lire_Definition_Machine(Context& ctx, const IniDocument& doc, std::string_v
     // User macros and stored frames.
     {
         constexpr std::string_view s = "MACRO_UTILISATEUR";
-        const int n = l.entier_borne(s, "NB_MACRO_UTILISATEUR", 0, kNbMacrosMaxi);
+        const int n = l.entier_borne(s, "NB_MACRO_UTILISATEUR", 0, kMaxMacros);
         m.Macros.resize(static_cast<std::size_t>(n) + 1);
         for (int i = 1; i <= n; ++i)
             m.Macros[static_cast<std::size_t>(i)] = l.texte(s, "MACRO_UTILISATEUR_" + std::to_string(i));
     }
     {
         constexpr std::string_view s = "REPERE_MACHINE";
-        const int n = l.entier_borne(s, "NB_REPERE_MACHINE", 0, kNbReperesMaxi);
+        const int n = l.entier_borne(s, "NB_REPERE_MACHINE", 0, kMaxFrames);
         m.Reperes.resize(static_cast<std::size_t>(n) + 1);
         for (int i = 1; i <= n; ++i)
-            m.Reperes[static_cast<std::size_t>(i)] = lire_repere(l.texte(s, "REPERE_MACHINE_" + std::to_string(i)));
+            m.Reperes[static_cast<std::size_t>(i)] = parse_frame(l.texte(s, "REPERE_MACHINE_" + std::to_string(i)));
     }
 }
 
@@ -296,10 +296,10 @@ void Lire_Definition_Machine(Context& ctx, const std::filesystem::path& fichier,
     std::optional<IniDocument> doc = IniDocument::load_for_update(fichier, &erreur);
     if (!doc) {
         Ecrire_Journal(ctx, Format_Catalogue(ctx, 8134, fichier.string(), erreur),
-                       static_cast<int>(TypeJournal::Erreur));
+                       static_cast<int>(LogKind::Error));
         doc.emplace();
-    } else if (ecrire_version && doc->get("CONFIG", "Version") != texte_version()) {
-        doc->set("CONFIG", "Version", texte_version());
+    } else if (ecrire_version && doc->get("CONFIG", "Version") != version_text()) {
+        doc->set("CONFIG", "Version", version_text());
         try {
             doc->save(fichier);
         } catch (const std::exception&) {
@@ -326,28 +326,28 @@ bool is_machine_definition(const Context& ctx, const std::filesystem::path& fich
     return true;
 }
 
-Repere_Machine lire_repere(std::string_view texte) {
-    const auto champs = decouper_liste(texte, ';');
+Repere_Machine parse_frame(std::string_view texte) {
+    const auto champs = split_list(texte, ';');
     auto champ = [&](std::size_t k) { return k < champs.size() ? champs[k] : std::string_view{}; };
     Repere_Machine r;
     r.Nom = std::string(champ(0));
-    r.X = lire_reel(champ(1));
-    r.Y = lire_reel(champ(2));
-    r.Z = lire_reel(champ(3));
-    r.Angle = lire_reel(champ(4));
+    r.X = parse_double(champ(1));
+    r.Y = parse_double(champ(2));
+    r.Z = parse_double(champ(3));
+    r.Angle = parse_double(champ(4));
     return r;
 }
 
-Vue_Machine Lire_Vue_Machine(const IniDocument& doc, std::string_view suffixe) {
+Vue_Machine read_machine_view(const IniDocument& doc, std::string_view suffixe) {
     auto val = [&](std::string_view nom) {
-        return lire_simple(doc.get(kMachine, std::string(nom) + std::string(suffixe)).value_or(std::string()));
+        return parse_single(doc.get(kMachine, std::string(nom) + std::string(suffixe)).value_or(std::string()));
     };
     return {val("Xm"), val("Ym"), val("Zm"), val("Zoom"), val("PosX"), val("PosY"), val("PosZ")};
 }
 
-Vue_Machine Lire_Vue_Machine(const std::filesystem::path& fichier, std::string_view suffixe) {
+Vue_Machine read_machine_view(const std::filesystem::path& fichier, std::string_view suffixe) {
     const std::optional<IniDocument> doc = IniDocument::load_for_update(fichier);
-    return doc ? Lire_Vue_Machine(*doc, suffixe) : Vue_Machine{};
+    return doc ? read_machine_view(*doc, suffixe) : Vue_Machine{};
 }
 
 }  // namespace kestrel

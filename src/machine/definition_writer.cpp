@@ -28,12 +28,12 @@ public:
     void ligne(std::string_view cle, std::string_view valeur) {
         texte_ += cle;
         texte_ += '=';
-        texte_ += valeur_une_ligne(valeur);
+        texte_ += one_line_value(valeur);
         texte_ += '\n';
     }
     void entier(std::string_view cle, long long v) { ligne(cle, std::to_string(v)); }
-    void simple(std::string_view cle, float v) { ligne(cle, texte_simple(v)); }
-    void reel(std::string_view cle, double v) { ligne(cle, texte_reel(v)); }
+    void simple(std::string_view cle, float v) { ligne(cle, single_text(v)); }
+    void reel(std::string_view cle, double v) { ligne(cle, double_text(v)); }
 
     std::string texte() && { return std::move(texte_); }
 
@@ -57,7 +57,7 @@ void ecrire_element(Redacteur& w, const Element_Machine& e) {
     w.ligne("Nom", e.Nom);
     w.ligne("Fichier", e.Fichier);
     w.entier("Type_axe", e.Type_axe);
-    w.entier("Couleur", entier_couleur(e.Couleur));
+    w.entier("Couleur", pack_colour32(e.Couleur));
     w.simple("Mini_axe", e.Mini_axe);
     w.simple("Maxi_axe", e.Maxi_axe);
     w.simple("OffsetAxe", e.OffsetAxe);
@@ -75,17 +75,17 @@ void ecrire_element(Redacteur& w, const Element_Machine& e) {
 }
 
 std::string texte_triplet(const float* v) {
-    return texte_simple(v[0]) + "," + texte_simple(v[1]) + "," + texte_simple(v[2]);
+    return single_text(v[0]) + "," + single_text(v[1]) + "," + single_text(v[2]);
 }
 
 }  // namespace
 
-std::string texte_definition_machine(const Definition_Machine& m, const MachineFileSettings& r,
+std::string machine_definition_text(const Definition_Machine& m, const MachineFileSettings& r,
                                      const Vue_Machine& vue_auxiliaire, const Vue_Machine& vue_last) {
     Redacteur w;
 
     w.section("CONFIG");
-    w.ligne("Version", texte_version());
+    w.ligne("Version", version_text());
     w.fin_section();
 
     w.section("Machine");
@@ -103,7 +103,7 @@ std::string texte_definition_machine(const Definition_Machine& m, const MachineF
     w.entier("Niveau_Decomposition", m.Niveau_Decomposition);
     w.entier("NB_Outil", m.NB_outil);
     w.simple("Facteur_Zoom", r.Facteur_zoom);
-    ecrire_vue(w, r.Vue_Base, "_base");
+    ecrire_vue(w, r.base_view, "_base");
     ecrire_vue(w, vue_auxiliaire, "_Auxiliaire");
     ecrire_vue(w, vue_last, "_Last");
     w.entier("GrilleX", r.GrilleX);
@@ -148,17 +148,17 @@ std::string texte_definition_machine(const Definition_Machine& m, const MachineF
         std::string ligne;
         for (int j = 0; j <= m.Element + 1; ++j) {
             if (j > 0) ligne += ',';
-            ligne += std::to_string(m.Table_Collision.cellule(i, j));
+            ligne += std::to_string(m.Table_Collision.cell(i, j));
         }
         w.ligne("Collision_" + std::to_string(i), ligne);
     }
     w.fin_section();
 
     w.section("COULEUR_OPENGL");
-    w.entier("DéfinitionLumières", r.Lumieres.DefinitionLumieres);
-    w.ligne("FondEcran", texte_triplet(r.Lumieres.FondEcran.data()));
+    w.entier("DéfinitionLumières", r.lights.DefinitionLumieres);
+    w.ligne("FondEcran", texte_triplet(r.lights.FondEcran.data()));
     for (int n = 1; n <= 2; ++n) {
-        const Lumiere& lum = r.Lumieres.Lumieres[static_cast<std::size_t>(n)];
+        const Light& lum = r.lights.Lumieres[static_cast<std::size_t>(n)];
         const std::string suffixe = std::to_string(n);
         w.ligne("aflLightAmbient" + suffixe, texte_triplet(lum.Ambient.data()));
         w.ligne("aflLightDiffuse" + suffixe, texte_triplet(lum.Diffuse.data()));
@@ -168,20 +168,20 @@ std::string texte_definition_machine(const Definition_Machine& m, const MachineF
     w.fin_section();
 
     w.section("COULEUR");
-    for (int k = 0; k < kNbCouleursLignes; ++k)
-        w.entier(kClesCouleursLignes[static_cast<std::size_t>(k)], r.Couleurs_Lignes[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < kLineColourClassCount; ++k)
+        w.entier(kLineColourKeys[static_cast<std::size_t>(k)], r.line_colours[static_cast<std::size_t>(k)]);
     w.fin_section();
 
     w.section("MACRO_UTILISATEUR");
-    w.entier("NB_MACRO_UTILISATEUR", nb_macros(m));
-    for (int i = 1; i <= nb_macros(m); ++i)
+    w.entier("NB_MACRO_UTILISATEUR", macro_count(m));
+    for (int i = 1; i <= macro_count(m); ++i)
         w.ligne("MACRO_UTILISATEUR_" + std::to_string(i), m.Macros[static_cast<std::size_t>(i)]);
     w.fin_section();
 
     w.section("REPERE_MACHINE");
-    w.entier("NB_REPERE_MACHINE", nb_reperes(m));
-    for (int i = 1; i <= nb_reperes(m); ++i)
-        w.ligne("REPERE_MACHINE_" + std::to_string(i), texte_repere(m.Reperes[static_cast<std::size_t>(i)]));
+    w.entier("NB_REPERE_MACHINE", frame_count(m));
+    for (int i = 1; i <= frame_count(m); ++i)
+        w.ligne("REPERE_MACHINE_" + std::to_string(i), frame_text(m.Reperes[static_cast<std::size_t>(i)]));
     w.fin_section();
 
     return std::move(w).texte();
@@ -192,15 +192,15 @@ bool Ecrire_Definition_Machine(Context& ctx, const std::filesystem::path& fichie
     // The auxiliary and last views live only in the file: carry them over.
     Vue_Machine auxiliaire, last;
     if (const std::optional<IniDocument> ancien = IniDocument::load_for_update(fichier)) {
-        auxiliaire = Lire_Vue_Machine(*ancien, "_Auxiliaire");
-        last = Lire_Vue_Machine(*ancien, "_Last");
+        auxiliaire = read_machine_view(*ancien, "_Auxiliaire");
+        last = read_machine_view(*ancien, "_Last");
     }
     try {
-        write_text_file_cp1252(fichier, texte_definition_machine(machine, reglages, auxiliaire, last));
+        write_text_file_cp1252(fichier, machine_definition_text(machine, reglages, auxiliaire, last));
         return true;
     } catch (const std::exception& e) {
         // 75: path/file access error.
-        afficher_erreur(ctx, ProcedureKind::Subroutine, "Ecrire_Definition_Machine", "ChargerMachine", 75, e.what());
+        show_error_box(ctx, ProcedureKind::Subroutine, "Ecrire_Definition_Machine", "ChargerMachine", 75, e.what());
         return false;
     }
 }
@@ -210,31 +210,31 @@ bool Ecrire_Definition_Machine(Context& ctx, const std::filesystem::path& fichie
                                std::string_view fichier_xsl) {
     const bool definition = Ecrire_Definition_Machine(ctx, fichier, machine, reglages);
     const std::filesystem::path dossier = fichier.has_parent_path() ? fichier.parent_path() : ".";
-    const bool outils = Ecrire_Bibliotheque(ctx, bibliotheque, fichier_sans_casse(dossier, "Tool.xml"), true, fichier_xsl) == 0;
+    const bool outils = Ecrire_Bibliotheque(ctx, bibliotheque, find_file_ignoring_case(dossier, "Tool.xml"), true, fichier_xsl) == 0;
     return definition && outils;
 }
 
-std::string texte_repere(const Repere_Machine& r) {
+std::string frame_text(const Repere_Machine& r) {
     // A ";" in the name would shift the numbers when the frame is read back.
     std::string nom = r.Nom;
     std::replace(nom.begin(), nom.end(), ';', ',');
-    return fmt::format("{};{};{};{};{}", nom, texte_reel(r.X), texte_reel(r.Y), texte_reel(r.Z), texte_reel(r.Angle));
+    return fmt::format("{};{};{};{};{}", nom, double_text(r.X), double_text(r.Y), double_text(r.Z), double_text(r.Angle));
 }
 
-bool Ecrire_Repere_Machine(const std::filesystem::path& fichier, int numero, const Repere_Machine& repere) {
-    return Ecrire_Ini("REPERE_MACHINE", "REPERE_MACHINE_" + std::to_string(numero), valeur_une_ligne(texte_repere(repere)),
+bool write_machine_frame(const std::filesystem::path& fichier, int numero, const Repere_Machine& repere) {
+    return Ecrire_Ini("REPERE_MACHINE", "REPERE_MACHINE_" + std::to_string(numero), one_line_value(frame_text(repere)),
                       fichier);
 }
 
-bool Ecrire_Nb_Reperes(const std::filesystem::path& fichier, int nombre) {
+bool write_frame_count(const std::filesystem::path& fichier, int nombre) {
     return Ecrire_Ini("REPERE_MACHINE", "NB_REPERE_MACHINE", std::to_string(nombre), fichier);
 }
 
-bool Ecrire_Vue_Machine(const std::filesystem::path& fichier, std::string_view suffixe, const Vue_Machine& vue) {
+bool write_machine_view(const std::filesystem::path& fichier, std::string_view suffixe, const Vue_Machine& vue) {
     std::optional<IniDocument> doc = IniDocument::load_for_update(fichier);
     if (!doc) return false;
     auto ecrire = [&](std::string_view nom, float v) {
-        doc->set("Machine", std::string(nom) + std::string(suffixe), texte_nombre_simple(v));
+        doc->set("Machine", std::string(nom) + std::string(suffixe), number_text_single(v));
     };
     ecrire("Xm", vue.Xm);
     ecrire("Ym", vue.Ym);

@@ -24,31 +24,31 @@ namespace {
 constexpr std::size_t kTexteMacroMaxi = std::size_t{16} << 20;
 
 void avertir(Context& ctx, const std::string& texte) {
-    Ecrire_Journal(ctx, texte, static_cast<int>(TypeJournal::Avertissement));
+    Ecrire_Journal(ctx, texte, static_cast<int>(LogKind::Warning));
 }
 
 }  // namespace
 
-int Importer_Macros(Context& ctx, Definition_Machine& machine, const std::filesystem::path& dossier_machine,
+int import_macros(Context& ctx, Definition_Machine& machine, const std::filesystem::path& dossier_machine,
                     const std::filesystem::path& autre_fichier) {
     namespace fs = std::filesystem;
     std::string erreur;
     std::error_code ec;
     if (!fs::is_regular_file(autre_fichier, ec)) {
         avertir(ctx, Format_Catalogue(ctx, 8200, autre_fichier.string()));
-        return nb_macros(machine);
+        return macro_count(machine);
     }
     const std::optional<IniDocument> doc = IniDocument::load_for_update(autre_fichier, &erreur);
     if (!doc) {
         avertir(ctx, Format_Catalogue(ctx, 8201, autre_fichier.string(), erreur));
-        return nb_macros(machine);
+        return macro_count(machine);
     }
 
     constexpr std::string_view s = "MACRO_UTILISATEUR";
-    int n = lire_entier16(doc->get(s, "NB_MACRO_UTILISATEUR").value_or(std::string()));
-    if (n < 0 || n > kNbMacrosMaxi) {
-        avertir(ctx, Format_Catalogue(ctx, 8202, n, kNbMacrosMaxi));
-        n = std::clamp(n, 0, kNbMacrosMaxi);
+    int n = parse_int16(doc->get(s, "NB_MACRO_UTILISATEUR").value_or(std::string()));
+    if (n < 0 || n > kMaxMacros) {
+        avertir(ctx, Format_Catalogue(ctx, 8202, n, kMaxMacros));
+        n = std::clamp(n, 0, kMaxMacros);
     }
 
     const fs::path dossier_source = autre_fichier.parent_path();
@@ -56,13 +56,13 @@ int Importer_Macros(Context& ctx, Definition_Machine& machine, const std::filesy
     for (int i = 1; i <= n; ++i) {
         const std::string nom = doc->get(s, "MACRO_UTILISATEUR_" + std::to_string(i)).value_or(std::string());
         // The name becomes a file name in the machine folder: only a plain name is taken.
-        const std::optional<fs::path> source = fichier_macro(dossier_source, nom);
+        const std::optional<fs::path> source = macro_file(dossier_source, nom);
         if (!source) {
             avertir(ctx, Format_Catalogue(ctx, 8203, nom));
             continue;
         }
         macros.push_back(nom);
-        const fs::path cible = *fichier_macro(dossier_machine, nom);
+        const fs::path cible = *macro_file(dossier_machine, nom);
         if (fs::equivalent(*source, cible, ec)) continue;  // importing a machine's own macros
         try {
             write_file_atomic(cible, read_file(*source, kTexteMacroMaxi));
@@ -71,17 +71,17 @@ int Importer_Macros(Context& ctx, Definition_Machine& machine, const std::filesy
         }
     }
     machine.Macros = std::move(macros);
-    return nb_macros(machine);
+    return macro_count(machine);
 }
 
-int Importer_Outils(Context& ctx, Definition_Machine& machine, Bibliotheque_Outils& bibliotheque,
+int import_tools(Context& ctx, Definition_Machine& machine, Bibliotheque_Outils& bibliotheque,
                     const std::filesystem::path& fichier) {
     const int lus = Lire_Bibliotheque(ctx, bibliotheque, fichier, true, fichier.string());
     if (lus < 0 || !std::filesystem::is_regular_file(fichier)) return lus;
     int places = bibliotheque.NB_Tset;
-    if (places < 0 || places > kNbOutilMaxi) {
-        avertir(ctx, Format_Catalogue(ctx, 8205, places, kNbOutilMaxi));
-        places = std::clamp(places, 0, kNbOutilMaxi);
+    if (places < 0 || places > kMaxMagazinePlaces) {
+        avertir(ctx, Format_Catalogue(ctx, 8205, places, kMaxMagazinePlaces));
+        places = std::clamp(places, 0, kMaxMagazinePlaces);
     }
     machine.NB_outil = static_cast<std::int16_t>(places);
     return lus;

@@ -13,8 +13,8 @@ namespace kestrel {
 
 namespace {
 
-// Elements 0 .. kElementMaxi take part in the walk; the stack storage below is sized for them.
-constexpr int kElementsParcourus = kElementMaxi + 1;
+// Elements 0 .. kMaxElement take part in the walk; the stack storage below is sized for them.
+constexpr int kElementsParcourus = kMaxElement + 1;
 using Marques = std::bitset<kElementsParcourus>;
 using Valeurs_Elements = std::array<double, kElementsParcourus>;
 
@@ -22,7 +22,7 @@ double fini_ou_zero(double v) { return std::isfinite(v) ? v : 0.0; }
 
 // Index of the last element the walk handles, -1 without elements.
 int dernier_element(const Definition_Machine& m) {
-    return std::min(static_cast<int>(m.Elements.size()) - 1, kElementMaxi);
+    return std::min(static_cast<int>(m.Elements.size()) - 1, kMaxElement);
 }
 
 // The element's vector as a unit direction; zero when it is zero or not finite.
@@ -37,14 +37,14 @@ Vecteur3D origine(const Element_Machine& e) {
 }
 
 bool est_rotation(int type) {
-    return type == kAxeRotation || type == kAxeRotationRollOver || type == kAxeRotationModulo ||
-           type == kAxeAuxiliaireRotation;
+    return type == kAxisRotary || type == kAxisRotaryRollOver || type == kAxisRotaryModulo ||
+           type == kAxisAuxRotary;
 }
 
 // Kinds whose own motion carries nothing numbered after them: the next element of the main walk
 // is placed on what carried them.
 bool est_branche(int type) {
-    return type == kAxeAuxiliaireMagasin || type == kAxeAuxiliaireTranslation || type == kAxeAssocie;
+    return type == kAxisAuxMagazine || type == kAxisAuxLinear || type == kAxisLinked;
 }
 
 // M ← M·translation(t). Column-major: m[col * 4 + row].
@@ -77,15 +77,15 @@ std::array<double, 9> rotation(const Vecteur3D& u, double angle_rad) {
 void appliquer_element(Matrice4x4& M, const Element_Machine& e, double valeur, bool rotations_nulles) {
     const int type = e.Type_axe;
     // The magazine's auxiliary axis: no origin, no motion.
-    if (type == kAxeAuxiliaireMagasin) return;
-    if (type == kAxeTranslation || type == kAxeAuxiliaireTranslation) {
+    if (type == kAxisAuxMagazine) return;
+    if (type == kAxisLinear || type == kAxisAuxLinear) {
         translater(M, origine(e) + valeur * direction(e.Vecteur));
         return;
     }
     translater(M, origine(e));
     if (est_rotation(type) && !rotations_nulles && valeur != 0.0) {
         const Vecteur3D u = direction(e.Vecteur);
-        if (u.X != 0.0 || u.Y != 0.0 || u.Z != 0.0) tourner(M, rotation(u, valeur * radians_par_degre()));
+        if (u.X != 0.0 || u.Y != 0.0 || u.Z != 0.0) tourner(M, rotation(u, valeur * radians_per_degree()));
     }
 }
 
@@ -135,7 +135,7 @@ void parcourir(const Definition_Machine& m, const double* valeurs, bool rotation
     auto chaine_laterale = [&](int tete, const Matrice4x4& Mtete) {
         int j = associe(m, tete, dernier);
         if (j == 0) return;
-        if (m.Elements[static_cast<std::size_t>(tete)].Type_axe == kAxeMandrin) {
+        if (m.Elements[static_cast<std::size_t>(tete)].Type_axe == kAxisChuck) {
             mors(j, Mtete);
             return;
         }
@@ -143,7 +143,7 @@ void parcourir(const Definition_Machine& m, const double* valeurs, bool rotation
         while (j != 0 && !place.test(static_cast<std::size_t>(j))) {
             appliquer(j, Mc);
             const int suivant = associe(m, j, dernier);
-            if (suivant != 0 && m.Elements[static_cast<std::size_t>(j)].Type_axe == kAxeMandrin) {
+            if (suivant != 0 && m.Elements[static_cast<std::size_t>(j)].Type_axe == kAxisChuck) {
                 mors(suivant, Mc);
                 return;
             }
@@ -151,7 +151,7 @@ void parcourir(const Definition_Machine& m, const double* valeurs, bool rotation
         }
     };
 
-    Matrice4x4 M = Matrice4x4::identite();
+    Matrice4x4 M = Matrice4x4::identity();
     int i = 0;
     for (; i <= dernier && !fin_placee; ++i) {
         if (place.test(static_cast<std::size_t>(i))) continue;
@@ -169,13 +169,13 @@ void remplir_valeurs(const Definition_Machine& m, Valeurs_Elements& v) {
     for (int i = 0; i <= dernier; ++i) v[static_cast<std::size_t>(i)] = fini_ou_zero(m.Elements[static_cast<std::size_t>(i)].Valeur);
 }
 
-int nombre_axes(const Definition_Machine& m) { return Nombre_Axes(m); }
+int nombre_axes(const Definition_Machine& m) { return axis_count(m); }
 
 // The chain end in the machine frame and the rotation of the fixed element, after a walk with the
 // given values up to `fin`.
 struct Fin_Chaine {
     Vecteur3D point;
-    Matrice4x4 fixe = Matrice4x4::identite();
+    Matrice4x4 fixe = Matrice4x4::identity();
 };
 
 Fin_Chaine fin_de_chaine(const Definition_Machine& m, const double* valeurs, int fin, bool rotations_nulles) {
@@ -183,7 +183,7 @@ Fin_Chaine fin_de_chaine(const Definition_Machine& m, const double* valeurs, int
     const int dernier = dernier_element(m);
     if (fin < 0 || fin > dernier) return r;
     const int fixe = m.Element_Fixe;
-    Matrice4x4 Mfin = Matrice4x4::identite();
+    Matrice4x4 Mfin = Matrice4x4::identity();
     parcourir(
         m, valeurs, rotations_nulles, fin,
         [&](int i, const Matrice4x4& M) {
@@ -197,7 +197,7 @@ Fin_Chaine fin_de_chaine(const Definition_Machine& m, const double* valeurs, int
         // it; another end element (the pivot) offsets along its vector as it is, so that a zero
         // vector addresses the pivot itself.
         const Element_Machine& e = m.Elements[static_cast<std::size_t>(fin)];
-        const Vecteur3D sens = fin == Indice_Element_Pilote(m) ? Direction_Broche(e) : direction(e.Vecteur);
+        const Vecteur3D sens = fin == driven_element_index(m) ? spindle_direction(e) : direction(e.Vecteur);
         r.point = r.point - fini_ou_zero(m.Longueur_Outil_Courant) * tourner_direction(Mfin, sens);
     }
     return r;
@@ -210,7 +210,7 @@ Vecteur3D selon_fixe(const Matrice4x4& fixe, const Vecteur3D& t) {
 
 }  // namespace
 
-char Lettre_Axe(const Element_Machine& e) {
+char axis_letter(const Element_Machine& e) {
     const std::string_view nom = trim(e.Nom);
     if (nom.size() != 1) return 0;
     const char c = static_cast<char>(nom[0] >= 'a' && nom[0] <= 'z' ? nom[0] - 'a' + 'A' : nom[0]);
@@ -220,34 +220,34 @@ char Lettre_Axe(const Element_Machine& e) {
     }
 }
 
-int Numero_Axe(const Definition_Machine& machine, char lettre) {
+int axis_number(const Definition_Machine& machine, char lettre) {
     const int n = nombre_axes(machine);
     for (int i = 1; i <= n; ++i)
-        if (Lettre_Axe(machine.Elements[static_cast<std::size_t>(i)]) == lettre) return i;
+        if (axis_letter(machine.Elements[static_cast<std::size_t>(i)]) == lettre) return i;
     return 0;
 }
 
-int Indice_Element_Pilote(const Definition_Machine& machine) {
+int driven_element_index(const Definition_Machine& machine) {
     const int dernier = dernier_element(machine);
     if (dernier < 0) return -1;
     const int p = machine.Element_Pilote;
     return p >= 0 && p <= dernier ? p : dernier;
 }
 
-int Indice_Element_Fin(const Definition_Machine& machine, const Etat_Cinematique& etat) {
+int chain_end_element_index(const Definition_Machine& machine, const KinematicsState& etat) {
     const int pivot = machine.Element_Pivot;
-    if (machine.Mode_Pivot == 1 && etat.Mot_Rotatif_Programme && pivot >= 0 && pivot <= dernier_element(machine))
+    if (machine.Mode_Pivot == 1 && etat.rotary_word_programmed && pivot >= 0 && pivot <= dernier_element(machine))
         return pivot;
-    return Indice_Element_Pilote(machine);
+    return driven_element_index(machine);
 }
 
-Vecteur3D Direction_Broche(const Element_Machine& e) {
+Vecteur3D spindle_direction(const Element_Machine& e) {
     const Vecteur3D u = direction(e.Vecteur);
     if (u.X == 0.0 && u.Y == 0.0 && u.Z == 0.0) return {0.0, 0.0, 1.0};
     return u;
 }
 
-Matrice4x4 Matrice_Outil(const Matrice4x4& placement, const Vecteur3D& direction_broche, double longueur) {
+Matrice4x4 tool_matrix(const Matrice4x4& placement, const Vecteur3D& direction_broche, double longueur) {
     Matrice4x4 M = placement;
     const Vecteur3D& d = direction_broche;
     // The shortest turn from Z to d: about Z × d by the angle between them; half a turn about X
@@ -265,19 +265,19 @@ Matrice4x4 Matrice_Outil(const Matrice4x4& placement, const Vecteur3D& direction
 
 namespace {
 
-void placer(Definition_Machine& machine, const Valeurs_Elements& valeurs, Etat_Cinematique& etat) {
-    const int pilote = Indice_Element_Pilote(machine);
+void placer(Definition_Machine& machine, const Valeurs_Elements& valeurs, KinematicsState& etat) {
+    const int pilote = driven_element_index(machine);
     if (pilote < 0) {
         // No element: the results rest at the machine origin.
-        etat.Point_Pilote = etat.Bout_Outil = etat.Direction_X = etat.Direction_Y = {};
+        etat.Point_Pilote = etat.Bout_Outil = etat.direction_x = etat.direction_y = {};
         etat.Axe_Outil = {0.0, 0.0, 1.0};
-        etat.Placement_Outil = Matrice4x4::identite();
+        etat.tool_placement = Matrice4x4::identity();
         return;
     }
     const int position_magasin = machine.PositionMagasin;
     const bool outil = machine.Outil_Courant != 0;
     const double L = outil ? fini_ou_zero(machine.Longueur_Outil_Courant) : 0.0;
-    const double H = outil ? fini_ou_zero(etat.Longueur_Solide_Outil) : 0.0;
+    const double H = outil ? fini_ou_zero(etat.tool_solid_length) : 0.0;
     bool magasin_place = false;
 
     parcourir(
@@ -287,13 +287,13 @@ void placer(Definition_Machine& machine, const Valeurs_Elements& valeurs, Etat_C
             e.Placement = M;
             if (i != pilote) return;
             // The tool points: L and H below the spindle nose along the spindle direction.
-            const Vecteur3D broche = Direction_Broche(e);
-            etat.Placement_Outil = Matrice_Outil(M, broche, L);
-            etat.Point_Pilote = translation(etat.Placement_Outil);
+            const Vecteur3D broche = spindle_direction(e);
+            etat.tool_placement = tool_matrix(M, broche, L);
+            etat.Point_Pilote = translation(etat.tool_placement);
             etat.Axe_Outil = tourner_direction(M, broche);
             etat.Bout_Outil = translation(M) - H * etat.Axe_Outil;
-            etat.Direction_X = colonne(M, 0);
-            etat.Direction_Y = colonne(M, 1);
+            etat.direction_x = colonne(M, 0);
+            etat.direction_y = colonne(M, 1);
         },
         [&](int i, const Matrice4x4& M) {
             // The magazine hangs on the chain of the elements before PositionMagasin (or on the
@@ -305,23 +305,23 @@ void placer(Definition_Machine& machine, const Valeurs_Elements& valeurs, Etat_C
             translater(P, origine(mag));
             const double places = fini_ou_zero(mag.Maxi_axe);
             const Vecteur3D u = direction(mag.Vecteur);
-            if (mag.Type_axe == kAxeRotation && places >= 1.0 && (u.X != 0.0 || u.Y != 0.0 || u.Z != 0.0))
-                tourner(P, rotation(u, (fini_ou_zero(mag.Valeur) - 1.0) * 360.0 / places * radians_par_degre()));
+            if (mag.Type_axe == kAxisRotary && places >= 1.0 && (u.X != 0.0 || u.Y != 0.0 || u.Z != 0.0))
+                tourner(P, rotation(u, (fini_ou_zero(mag.Valeur) - 1.0) * 360.0 / places * radians_per_degree()));
             mag.Placement = P;
         });
 }
 
 }  // namespace
 
-void Placer_Elements(Definition_Machine& machine, Etat_Cinematique& etat) {
+void Placer_Elements(Definition_Machine& machine, KinematicsState& etat) {
     Valeurs_Elements valeurs;
     remplir_valeurs(machine, valeurs);
     placer(machine, valeurs, etat);
 }
 
-void Elements_Places(const Definition_Machine& machine, std::vector<bool>& marques) {
+void placed_elements(const Definition_Machine& machine, std::vector<bool>& marques) {
     marques.assign(machine.Elements.size(), false);
-    const int pilote = Indice_Element_Pilote(machine);
+    const int pilote = driven_element_index(machine);
     if (pilote < 0) return;
     Valeurs_Elements valeurs;
     remplir_valeurs(machine, valeurs);
@@ -331,7 +331,7 @@ void Elements_Places(const Definition_Machine& machine, std::vector<bool>& marqu
         [](int, const Matrice4x4&) {});
 }
 
-void Placer_Elements(Definition_Machine& machine, const Valeurs_Axes& valeurs, Etat_Cinematique& etat) {
+void Placer_Elements(Definition_Machine& machine, const Valeurs_Axes& valeurs, KinematicsState& etat) {
     // Store the values as the model does (single precision), but place with the full ones.
     Valeurs_Elements v;
     remplir_valeurs(machine, v);
@@ -356,11 +356,11 @@ Vecteur3D Point_Fin_Chaine(const Definition_Machine& machine, const double* vale
 Vecteur3D Position_Chaine(const Definition_Machine& machine) {
     Valeurs_Elements v;
     remplir_valeurs(machine, v);
-    const Fin_Chaine f = fin_de_chaine(machine, v.data(), Indice_Element_Pilote(machine), true);
+    const Fin_Chaine f = fin_de_chaine(machine, v.data(), driven_element_index(machine), true);
     return selon_fixe(f.fixe, f.point);
 }
 
-Valeurs_Axes Calculer_Axes(const Definition_Machine& machine, const Etat_Cinematique& etat,
+Valeurs_Axes Calculer_Axes(const Definition_Machine& machine, const KinematicsState& etat,
                            const Repere_Programme& repere, const Position_Programme& cible,
                            const Position_Auxiliaire& auxiliaire, std::uint16_t mots) {
     Valeurs_Axes r;
@@ -395,9 +395,9 @@ Valeurs_Axes Calculer_Axes(const Definition_Machine& machine, const Etat_Cinemat
     auto garder_fini = [&](int i, double v) { r[i] = std::isfinite(v) ? v : courants[i]; };
 
     // Machine coordinates: the words address the axes directly.
-    if (etat.Coordonnees_Machine) {
+    if (etat.machine_coordinates) {
         for (int i = 1; i <= n; ++i) {
-            const char l = Lettre_Axe(machine.Elements[static_cast<std::size_t>(i)]);
+            const char l = axis_letter(machine.Elements[static_cast<std::size_t>(i)]);
             if (l != 0 && (mots & bit(l)) != 0) garder_fini(i, programme(l));
         }
         return r;
@@ -407,26 +407,26 @@ Valeurs_Axes Calculer_Axes(const Definition_Machine& machine, const Etat_Cinemat
     // auxiliary axes at their programmed values.
     for (int i = 1; i <= n; ++i) {
         const Element_Machine& e = machine.Elements[static_cast<std::size_t>(i)];
-        const char l = Lettre_Axe(e);
+        const char l = axis_letter(e);
         auto& v = essai[static_cast<std::size_t>(i)];
         if (l == 'A' || l == 'B' || l == 'C') v = etat.RTCP ? fini_ou_zero(programme(l)) : 0.0;
-        else if ((l == 'U' || l == 'V' || l == 'W') && e.Type_axe != kAxeAuxiliaireTranslation)
+        else if ((l == 'U' || l == 'V' || l == 'W') && e.Type_axe != kAxisAuxLinear)
             v = fini_ou_zero(programme(l));
     }
-    const Vecteur3D p = programme_vers_machine(repere, {cible.X, cible.Y, cible.Z});
-    const Fin_Chaine f = fin_de_chaine(machine, essai.data(), Indice_Element_Fin(machine, etat), false);
+    const Vecteur3D p = program_to_machine(repere, {cible.X, cible.Y, cible.Z});
+    const Fin_Chaine f = fin_de_chaine(machine, essai.data(), chain_end_element_index(machine, etat), false);
     const Vecteur3D d = selon_fixe(f.fixe, f.point - p);
 
     // The linear axes take up the offset; the others take their words.
     for (int i = 1; i <= n; ++i) {
         const Element_Machine& e = machine.Elements[static_cast<std::size_t>(i)];
-        switch (const char l = Lettre_Axe(e)) {
+        switch (const char l = axis_letter(e)) {
         case 'X': garder_fini(i, courants[i] - d.X); break;
         case 'Y': garder_fini(i, courants[i] - d.Y); break;
         case 'Z': garder_fini(i, courants[i] - d.Z); break;
         case 'A': case 'B': case 'C': garder_fini(i, programme(l)); break;
         case 'U': case 'V': case 'W':
-            if (e.Type_axe != kAxeAuxiliaireTranslation) garder_fini(i, programme(l));
+            if (e.Type_axe != kAxisAuxLinear) garder_fini(i, programme(l));
             break;
         default: break;
         }
@@ -438,12 +438,12 @@ double Resoudre_Angle(double courant, double programme, int type_axe, bool coord
     const double c = fini_ou_zero(courant);
     if (!std::isfinite(programme)) return c;
     if (coordonnees_machine) return programme;
-    if (type_axe == kAxeRotationRollOver) {
+    if (type_axe == kAxisRotaryRollOver) {
         const double signe = programme < 0.0 ? -1.0 : 1.0;
         return c + signe * std::fabs(std::fabs(programme) - std::fabs(c));
     }
-    if (type_axe == kAxeRotationModulo) {
-        auto reduire = [](double v) { return v - 360.0 * arrondi_pair(v / 360.0 - 0.5); };
+    if (type_axe == kAxisRotaryModulo) {
+        auto reduire = [](double v) { return v - 360.0 * round_half_even(v / 360.0 - 0.5); };
         double d = reduire(programme) - reduire(c);
         if (std::fabs(d) > 180.0) d = (360.0 - std::fabs(d)) * (d > 0.0 ? -1.0 : 1.0);
         return c + d;
@@ -451,13 +451,13 @@ double Resoudre_Angle(double courant, double programme, int type_axe, bool coord
     return programme;
 }
 
-int Nombre_Axes(const Definition_Machine& m) {
-    return std::clamp<int>(std::min<int>(m.NB_axe, kNbAxesMaxi), 0, std::max(dernier_element(m), 0));
+int axis_count(const Definition_Machine& m) {
+    return std::clamp<int>(std::min<int>(m.NB_axe, kMaxAxisValues), 0, std::max(dernier_element(m), 0));
 }
 
-Valeurs_Axes Valeurs_Courantes(const Definition_Machine& m) {
+Valeurs_Axes current_axis_values(const Definition_Machine& m) {
     Valeurs_Axes v;
-    for (int a = 1; a <= Nombre_Axes(m); ++a) v[a] = m.Elements[static_cast<std::size_t>(a)].Valeur;
+    for (int a = 1; a <= axis_count(m); ++a) v[a] = m.Elements[static_cast<std::size_t>(a)].Valeur;
     return v;
 }
 

@@ -22,7 +22,7 @@
 // A non-finite axis value counts as 0 and a non-finite origin component as 0. Element indices
 // outside the element list are handled as documented on each function; the walk never visits an
 // element twice, so ElementAssocie chains that loop back end at the first repeat. Elements past
-// kElementMaxi are neither placed nor reached.
+// kMaxElement are neither placed nor reached.
 //
 // The per-step functions (Placer_Elements, Calculer_Axes, Point_Fin_Chaine, Position_Chaine) do
 // not allocate: they work on the element array and on fixed-size stack storage.
@@ -39,65 +39,65 @@
 namespace kestrel {
 
 // The driver's switches that the kinematics reads, and the results of the last placement.
-struct Etat_Cinematique {
+struct KinematicsState {
     // Tool-centre-point compensation: the linear axes make up for the rotary axes.
     bool RTCP = false;
     // The current block addresses the machine axes directly (G52, M91); cleared after the move.
-    bool Coordonnees_Machine = false;
+    bool machine_coordinates = false;
     // An A, B or C word has been programmed since the program was loaded (pivot mode).
-    bool Mot_Rotatif_Programme = false;
+    bool rotary_word_programmed = false;
     // H: the length of the mounted tool's solid in the tool library, mm (the set length L is the
     // machine's Longueur_Outil_Courant). Used only while a tool is mounted (Outil_Courant != 0).
-    double Longueur_Solide_Outil = 0.0;
+    double tool_solid_length = 0.0;
 
     // Results of the last Placer_Elements, in the machine frame.
     Vecteur3D Point_Pilote;  // the driven point: spindle nose moved by -L along the spindle
     Vecteur3D Bout_Outil;    // the tip of the tool solid: the nose moved by -H
     Vecteur3D Axe_Outil;     // unit spindle direction, from the tool tip towards the spindle
-    Vecteur3D Direction_X;   // the driven element's X and Y directions (placement columns 1, 2)
-    Vecteur3D Direction_Y;
-    // The placement of the tool solid (Matrice_Outil of the driven element with L): origin at
+    Vecteur3D direction_x;   // the driven element's X and Y directions (placement columns 1, 2)
+    Vecteur3D direction_y;
+    // The placement of the tool solid (tool_matrix of the driven element with L): origin at
     // Point_Pilote, local +Z along the spindle direction, towards the spindle.
-    Matrice4x4 Placement_Outil = Matrice4x4::identite();
+    Matrice4x4 tool_placement = Matrice4x4::identity();
 };
 
 // The axis words of a block, for machine-coordinates mode: one bit per letter.
-enum Mot_Axe : std::uint16_t {
-    kMotX = 1u << 0, kMotY = 1u << 1, kMotZ = 1u << 2,
-    kMotA = 1u << 3, kMotB = 1u << 4, kMotC = 1u << 5,
-    kMotU = 1u << 6, kMotV = 1u << 7, kMotW = 1u << 8,
-    kTousMots = 0x1FFu,
+enum AxisWordMask : std::uint16_t {
+    kWordX = 1u << 0, kWordY = 1u << 1, kWordZ = 1u << 2,
+    kWordA = 1u << 3, kWordB = 1u << 4, kWordC = 1u << 5,
+    kWordU = 1u << 6, kWordV = 1u << 7, kWordW = 1u << 8,
+    kAllAxisWords = 0x1FFu,
 };
 
 // The letter an element name stands for ('X' .. 'W', the name trimmed, any case), or 0 for a
 // name that is not one of X Y Z A B C U V W.
-char Lettre_Axe(const Element_Machine& e);
+char axis_letter(const Element_Machine& e);
 
-// The first axis (1 .. NB_axe, at most kNbAxesMaxi) named after the letter, or 0.
-int Numero_Axe(const Definition_Machine& machine, char lettre);
+// The first axis (1 .. NB_axe, at most kMaxAxisValues) named after the letter, or 0.
+int axis_number(const Definition_Machine& machine, char lettre);
 
-// The number of axes: the elements 1 .. NB_axe, at most kNbAxesMaxi and the last element.
-int Nombre_Axes(const Definition_Machine& machine);
-// The current values of the axes 1 .. Nombre_Axes.
-Valeurs_Axes Valeurs_Courantes(const Definition_Machine& machine);
+// The number of axes: the elements 1 .. NB_axe, at most kMaxAxisValues and the last element.
+int axis_count(const Definition_Machine& machine);
+// The current values of the axes 1 .. axis_count.
+Valeurs_Axes current_axis_values(const Definition_Machine& machine);
 
 // The index of the element that carries the tool: Element_Pilote, or the last element when
 // Element_Pilote is outside the element list. -1 for a machine without elements.
-int Indice_Element_Pilote(const Definition_Machine& machine);
+int driven_element_index(const Definition_Machine& machine);
 
 // The end element of the inverse: Element_Pivot when Mode_Pivot is 1, an A, B or C word has been
 // programmed since the program was loaded and Element_Pivot is an element; otherwise the driven
 // element.
-int Indice_Element_Fin(const Definition_Machine& machine, const Etat_Cinematique& etat);
+int chain_end_element_index(const Definition_Machine& machine, const KinematicsState& etat);
 
 // The spindle direction of an element in its own frame: its vector normalised, or (0, 0, 1) when
 // the vector is zero or not finite. The tool hangs along minus this direction.
-Vecteur3D Direction_Broche(const Element_Machine& e);
+Vecteur3D spindle_direction(const Element_Machine& e);
 
 // The tool frame on a placement P: P turned so that its local Z runs along the spindle direction
 // (the shortest turn from Z to the direction), then moved by (0, 0, -longueur). Its translation is
 // P's origin moved by -longueur along the spindle.
-Matrice4x4 Matrice_Outil(const Matrice4x4& placement, const Vecteur3D& direction_broche, double longueur);
+Matrice4x4 tool_matrix(const Matrice4x4& placement, const Vecteur3D& direction_broche, double longueur);
 
 // Recomputes every placement from the current axis values (each element's Valeur) and the three
 // results. The walk visits elements by number from 0, follows side chains (ElementAssocie: each
@@ -110,16 +110,16 @@ Matrice4x4 Matrice_Outil(const Matrice4x4& placement, const Vecteur3D& direction
 // 1 .. last) is placed on the chain before element PositionMagasin, turned by (Valeur - 1) places
 // when it is a carousel (Type_axe 1). With a tool mounted, Point_Pilote is L and Bout_Outil H
 // below the driven element's origin along its spindle direction; without, both are its origin.
-void Placer_Elements(Definition_Machine& machine, Etat_Cinematique& etat);
+void Placer_Elements(Definition_Machine& machine, KinematicsState& etat);
 
 // The elements the placement walk reaches (the main chain up to the driven element and the side
 // chains hanging on it): marks[i] is set for each; the others keep a stale Placement and are not
 // drawn. `marques` is resized to the element count.
-void Elements_Places(const Definition_Machine& machine, std::vector<bool>& marques);
+void placed_elements(const Definition_Machine& machine, std::vector<bool>& marques);
 
-// The same with the axes 1 .. NB_axe (at most kNbAxesMaxi) taken from `valeurs`: their Valeur is
+// The same with the axes 1 .. NB_axe (at most kMaxAxisValues) taken from `valeurs`: their Valeur is
 // set (to single precision, as it is stored) and the placement uses the full-precision values.
-void Placer_Elements(Definition_Machine& machine, const Valeurs_Axes& valeurs, Etat_Cinematique& etat);
+void Placer_Elements(Definition_Machine& machine, const Valeurs_Axes& valeurs, KinematicsState& etat);
 
 // The offset of the chain end from the machine point p, along the directions of the fixed
 // element: the chain is walked with the given per-element values (valeurs[i] for element i, i in
@@ -144,11 +144,11 @@ Vecteur3D Position_Chaine(const Definition_Machine& machine);
 // the programmed angles, U, V and W axes the programmed values (kind 7 keeps its current value),
 // and X, Y and Z axes are moved by the offset of the chain end, computed with the A, B, C axes at
 // the programmed angles when RTCP is on and at 0 when it is off. Other axes keep their values.
-// Axes are the elements 1 .. NB_axe, at most kNbAxesMaxi; an axis whose result is not finite keeps
+// Axes are the elements 1 .. NB_axe, at most kMaxAxisValues; an axis whose result is not finite keeps
 // its current value (0 when that is not finite either).
-Valeurs_Axes Calculer_Axes(const Definition_Machine& machine, const Etat_Cinematique& etat,
+Valeurs_Axes Calculer_Axes(const Definition_Machine& machine, const KinematicsState& etat,
                            const Repere_Programme& repere, const Position_Programme& cible,
-                           const Position_Auxiliaire& auxiliaire, std::uint16_t mots = kTousMots);
+                           const Position_Auxiliaire& auxiliaire, std::uint16_t mots = kAllAxisWords);
 
 // The target of a rotary word in absolute mode for an axis of kind `type_axe`, degrees:
 // roll-over (3): the sign of the word gives the direction, current + sign · ||programmed| - |current||;

@@ -17,16 +17,16 @@ namespace kestrel {
 namespace {
 
 bool est_rotative(int type) {
-    return type == kAxeRotation || type == kAxeRotationRollOver || type == kAxeRotationModulo ||
-           type == kAxeAuxiliaireRotation;
+    return type == kAxisRotary || type == kAxisRotaryRollOver || type == kAxisRotaryModulo ||
+           type == kAxisAuxRotary;
 }
 
 // Kinds that are not axes: fixed parts, associated parts, the chuck, the part.
 bool hors_axe(int type) {
-    return type == kAxeFixe || type == kAxeFixeLu || type == kAxeAssocie || type == kAxeMandrin || type == kAxePiece;
+    return type == kAxisFixed || type == kAxisFixedAsRead || type == kAxisLinked || type == kAxisChuck || type == kAxisWorkpiece;
 }
 
-int dernier(const Definition_Machine& m) { return std::min(static_cast<int>(m.Elements.size()) - 1, kElementMaxi); }
+int dernier(const Definition_Machine& m) { return std::min(static_cast<int>(m.Elements.size()) - 1, kMaxElement); }
 
 // The machine without its meshes, boxes, tool and magazine: what the walk needs, cheap to copy.
 Definition_Machine squelette(const Definition_Machine& m) {
@@ -59,7 +59,7 @@ void placer(Definition_Machine& s) {
     Matrice4x4 marque;
     marque.m.fill(std::numeric_limits<double>::quiet_NaN());
     for (Element_Machine& e : s.Elements) e.Placement = marque;
-    Etat_Cinematique etat;
+    KinematicsState etat;
     Placer_Elements(s, etat);
 }
 
@@ -72,34 +72,34 @@ std::string nom_element(const Context& ctx, const Definition_Machine& m, int i) 
 
 }  // namespace
 
-Chaine_Machine Analyser_Chaine(const Definition_Machine& machine) {
-    Chaine_Machine c;
+MachineChain analyse_chain(const Definition_Machine& machine) {
+    MachineChain c;
     const int n = dernier(machine) + 1;
     if (n <= 0) return c;
     Definition_Machine s = squelette(machine);
     placer(s);
-    c.place.assign(static_cast<std::size_t>(n), false);
+    c.placed.assign(static_cast<std::size_t>(n), false);
     std::vector<Vecteur3D> base(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const Matrice4x4& p = s.Elements[static_cast<std::size_t>(i)].Placement;
-        c.place[static_cast<std::size_t>(i)] = !std::isnan(p.m[0]);
+        c.placed[static_cast<std::size_t>(i)] = !std::isnan(p.m[0]);
         base[static_cast<std::size_t>(i)] = translation(p);
     }
 
     // Shifting r's origin moves r and everything it carries, and nothing else.
-    c.porte.assign(static_cast<std::size_t>(n), std::vector<bool>(static_cast<std::size_t>(n), false));
+    c.carries.assign(static_cast<std::size_t>(n), std::vector<bool>(static_cast<std::size_t>(n), false));
     for (int r = 0; r < n; ++r) {
-        if (!c.place[static_cast<std::size_t>(r)]) continue;
+        if (!c.placed[static_cast<std::size_t>(r)]) continue;
         Element_Machine& e = s.Elements[static_cast<std::size_t>(r)];
         const Vecteur3D avant = e.Origine;
         auto fini = [](double v) { return std::isfinite(v) ? v : 0.0; };
         e.Origine = {fini(avant.X) + 1000.0, fini(avant.Y) + 1000.0, fini(avant.Z) + 1000.0};
         placer(s);
         for (int j = 0; j < n; ++j) {
-            if (!c.place[static_cast<std::size_t>(j)]) continue;
+            if (!c.placed[static_cast<std::size_t>(j)]) continue;
             const Vecteur3D d =
                 translation(s.Elements[static_cast<std::size_t>(j)].Placement) - base[static_cast<std::size_t>(j)];
-            c.porte[static_cast<std::size_t>(r)][static_cast<std::size_t>(j)] = !(length(d) < 1e-3);
+            c.carries[static_cast<std::size_t>(r)][static_cast<std::size_t>(j)] = !(length(d) < 1e-3);
         }
         e.Origine = avant;
     }
@@ -108,26 +108,26 @@ Chaine_Machine Analyser_Chaine(const Definition_Machine& machine) {
     std::vector<int> profondeur(static_cast<std::size_t>(n), 0);
     for (int r = 0; r < n; ++r)
         for (int q = 0; q < n; ++q)
-            if (q != r && c.porte[static_cast<std::size_t>(q)][static_cast<std::size_t>(r)])
+            if (q != r && c.carries[static_cast<std::size_t>(q)][static_cast<std::size_t>(r)])
                 ++profondeur[static_cast<std::size_t>(r)];
-    c.porteur.assign(static_cast<std::size_t>(n), -1);
+    c.carrier.assign(static_cast<std::size_t>(n), -1);
     for (int j = 0; j < n; ++j) {
         int meilleur = -1;
         for (int r = 0; r < n; ++r) {
-            if (r == j || !c.porte[static_cast<std::size_t>(r)][static_cast<std::size_t>(j)]) continue;
+            if (r == j || !c.carries[static_cast<std::size_t>(r)][static_cast<std::size_t>(j)]) continue;
             if (meilleur < 0 ||
                 profondeur[static_cast<std::size_t>(r)] > profondeur[static_cast<std::size_t>(meilleur)])
                 meilleur = r;
         }
-        c.porteur[static_cast<std::size_t>(j)] = meilleur;
+        c.carrier[static_cast<std::size_t>(j)] = meilleur;
     }
     return c;
 }
 
-std::vector<Constat> Verifier_Machine(const Context& ctx, const Definition_Machine& m) {
-    std::vector<Constat> problemes, avertissements;
-    auto probleme = [&](std::string t) { problemes.push_back({Gravite::Probleme, std::move(t)}); };
-    auto avertir = [&](std::string t) { avertissements.push_back({Gravite::Avertissement, std::move(t)}); };
+std::vector<Finding> check_machine(const Context& ctx, const Definition_Machine& m) {
+    std::vector<Finding> problemes, avertissements;
+    auto probleme = [&](std::string t) { problemes.push_back({Severity::Problem, std::move(t)}); };
+    auto avertir = [&](std::string t) { avertissements.push_back({Severity::Warning, std::move(t)}); };
     const int der = dernier(m);
     if (der < 0) {
         probleme(MyLoadResString(ctx, 8100));
@@ -169,28 +169,28 @@ std::vector<Constat> Verifier_Machine(const Context& ctx, const Definition_Machi
     if (nb_axes <= 0) avertir(MyLoadResString(ctx, 8105));
     for (int i = 1; i <= nb_axes; ++i) {
         const Element_Machine& a = e(i);
-        if (a.Type_axe == kAxeAuxiliaireMagasin) continue;
+        if (a.Type_axe == kAxisAuxMagazine) continue;
         if (hors_axe(a.Type_axe))
             avertir(Format_Catalogue(ctx, 8106, nom_element(ctx, m, i), a.Type_axe));
-        const char lettre = Lettre_Axe(a);
+        const char lettre = axis_letter(a);
         if (lettre == 0) {
             probleme(Format_Catalogue(ctx, 8107, i, nom_element(ctx, m, i)));
             continue;
         }
-        if (i > kNbAxesMaxi) {
-            avertir(Format_Catalogue(ctx, 8108, i, nom_element(ctx, m, i), kNbAxesMaxi));
+        if (i > kMaxAxisValues) {
+            avertir(Format_Catalogue(ctx, 8108, i, nom_element(ctx, m, i), kMaxAxisValues));
             continue;
         }
-        const int premier = Numero_Axe(m, lettre);
+        const int premier = axis_number(m, lettre);
         if (premier != i)
             avertir(Format_Catalogue(ctx, 8109, i, nom_element(ctx, m, i), lettre, premier));
     }
 
     // The chain as the kinematics builds it.
-    const Chaine_Machine c = Analyser_Chaine(m);
-    auto place = [&](int i) { return c.place[static_cast<std::size_t>(i)]; };
-    auto porte = [&](int r, int j) { return c.porte[static_cast<std::size_t>(r)][static_cast<std::size_t>(j)]; };
-    const int pilote = Indice_Element_Pilote(m);
+    const MachineChain c = analyse_chain(m);
+    auto place = [&](int i) { return c.placed[static_cast<std::size_t>(i)]; };
+    auto porte = [&](int r, int j) { return c.carries[static_cast<std::size_t>(r)][static_cast<std::size_t>(j)]; };
+    const int pilote = driven_element_index(m);
 
     // The fixed element: placed, on the chain that leads to the spindle, reached by the plain
     // chain 1..Element_Fixe, and with no rotary axis between it and a linear axis.
@@ -202,16 +202,16 @@ std::vector<Constat> Verifier_Machine(const Context& ctx, const Definition_Machi
             if (pilote >= 0 && place(pilote) && !porte(f, pilote))
                 probleme(Format_Catalogue(ctx, 8111, f, nom_element(ctx, m, f), pilote));
             for (int k = 1; k <= f; ++k) {
-                if (c.porteur[static_cast<std::size_t>(k)] == k - 1) continue;
+                if (c.carrier[static_cast<std::size_t>(k)] == k - 1) continue;
                 probleme(Format_Catalogue(ctx, 8112, f, f, nom_element(ctx, m, k),
-                                          c.porteur[static_cast<std::size_t>(k)] < 0
+                                          c.carrier[static_cast<std::size_t>(k)] < 0
                                               ? MyLoadResString(ctx, 8113)
-                                              : fmt::format("Element{}", c.porteur[static_cast<std::size_t>(k)])));
+                                              : fmt::format("Element{}", c.carrier[static_cast<std::size_t>(k)])));
                 break;
             }
-            for (int a = 1; a <= std::min(nb_axes, kNbAxesMaxi); ++a) {
-                const char lettre = Lettre_Axe(e(a));
-                if (!place(a) || e(a).Type_axe != kAxeTranslation || (lettre != 'X' && lettre != 'Y' && lettre != 'Z'))
+            for (int a = 1; a <= std::min(nb_axes, kMaxAxisValues); ++a) {
+                const char lettre = axis_letter(e(a));
+                if (!place(a) || e(a).Type_axe != kAxisLinear || (lettre != 'X' && lettre != 'Y' && lettre != 'Z'))
                     continue;
                 for (int r = 0; r <= der; ++r) {
                     if (!place(r) || !est_rotative(e(r).Type_axe) || porte(r, a) == porte(r, f)) continue;
@@ -225,7 +225,7 @@ std::vector<Constat> Verifier_Machine(const Context& ctx, const Definition_Machi
     for (int i = 0; i <= der; ++i) {
         const int a = e(i).ElementAssocie;
         if (a < 1 || a > der || a == i) continue;
-        const int jusqua = e(i).Type_axe == kAxeMandrin ? der : a;
+        const int jusqua = e(i).Type_axe == kAxisChuck ? der : a;
         for (int j = a; j <= jusqua; ++j) {
             if (pilote >= 0 && j <= pilote)
                 avertir(Format_Catalogue(ctx, 8115, nom_element(ctx, m, j), nom_element(ctx, m, i), pilote));
@@ -238,11 +238,11 @@ std::vector<Constat> Verifier_Machine(const Context& ctx, const Definition_Machi
     // Axis kinds the kinematics does not know, and moving axes without a direction.
     for (int i = 0; i <= der; ++i) {
         const int type = e(i).Type_axe;
-        if (type != kAxeFixeLu && (type < kAxeFixe || type > kAxePiece)) {
+        if (type != kAxisFixedAsRead && (type < kAxisFixed || type > kAxisWorkpiece)) {
             probleme(Format_Catalogue(ctx, 8117, nom_element(ctx, m, i), type));
             continue;
         }
-        const bool mobile = type >= kAxeRotation && type <= kAxeAuxiliaireTranslation;
+        const bool mobile = type >= kAxisRotary && type <= kAxisAuxLinear;
         const Vecteur3D& v = e(i).Vecteur;
         if (mobile && !(std::fabs(v.X) + std::fabs(v.Y) + std::fabs(v.Z) > 0.0))
             probleme(Format_Catalogue(ctx, 8118, nom_element(ctx, m, i)));
@@ -250,7 +250,7 @@ std::vector<Constat> Verifier_Machine(const Context& ctx, const Definition_Machi
 
     // User macros become file names in the machine folder: a name must not lead out of it.
     for (std::size_t k = 1; k < m.Macros.size(); ++k)
-        if (!m.Macros[k].empty() && !nom_fichier_simple(m.Macros[k]))
+        if (!m.Macros[k].empty() && !is_plain_file_name(m.Macros[k]))
             probleme(Format_Catalogue(ctx, 8119, k, m.Macros[k]));
 
     // Smaller slips.
@@ -265,7 +265,7 @@ std::vector<Constat> Verifier_Machine(const Context& ctx, const Definition_Machi
         std::set<int> sans_boites;
         for (int i = 0; i <= der; ++i)
             for (int j = 0; j <= der + 1; ++j) {
-                if (m.Table_Collision.cellule(i, j) <= 0) continue;
+                if (m.Table_Collision.cell(i, j) <= 0) continue;
                 if (e(i).TesteCollision == 0) sans_boites.insert(i);
                 if (j <= der && e(j).TesteCollision == 0) sans_boites.insert(j);
             }

@@ -15,28 +15,28 @@ namespace kestrel {
 
 struct Context;
 
-enum class Gravite { Probleme, Avertissement };
+enum class Severity { Problem, Warning };
 
-struct Constat {
-    Gravite gravite = Gravite::Probleme;
-    std::string texte;
+struct Finding {
+    Severity severity = Severity::Problem;
+    std::string text;
 };
 
 // How the kinematic walk builds the chain: for each element, whether it is placed, the element
 // it is placed on (-1: the machine frame) and, for each pair, whether moving the first moves the
 // second (the first is the second or carries it, directly or not).
-struct Chaine_Machine {
-    std::vector<bool> place;
-    std::vector<int> porteur;
-    std::vector<std::vector<bool>> porte;  // porte[r][j]: r is j or carries it
+struct MachineChain {
+    std::vector<bool> placed;
+    std::vector<int> carrier;
+    std::vector<std::vector<bool>> carries;  // porte[r][j]: r is j or carries it
 };
 
 // Derived from Placer_Elements on a copy of the machine without meshes: an element is placed
 // when the walk gives it a placement; r carries j when shifting r's origin moves j.
-Chaine_Machine Analyser_Chaine(const Definition_Machine& machine);
+MachineChain analyse_chain(const Definition_Machine& machine);
 
 // The mistakes found, problems first then warnings, each in the language of the catalogue in force
 // like the other log lines.
-std::vector<Constat> Verifier_Machine(const Context& ctx, const Definition_Machine& machine);
+std::vector<Finding> check_machine(const Context& ctx, const Definition_Machine& machine);
 
 }  // namespace kestrel

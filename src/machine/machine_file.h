@@ -24,7 +24,7 @@ class IniDocument;
 // repair applied, without a message. An unreadable or oversized file (over 64 MB) is logged and
 // read as empty, and left as it is. Counts beyond the limits of definition_machine.h and indices
 // outside the element list are brought within them with a log line.
-// With `ecrire_version` false nothing is written: the file is only read (a check of a machine
+// With `write_version` false nothing is written: the file is only read (a check of a machine
 // changes nothing, and a missing file stays missing).
 // Whether a file is a machine definition at all: readable, with a [Machine] section that gives
 // the element count. An empty file, a binary file or another INI file would otherwise read as a
@@ -53,40 +53,40 @@ bool Ecrire_Definition_Machine(Context& ctx, const std::filesystem::path& fichie
                                std::string_view fichier_xsl);
 
 // The text of the definition file ("\n" line ends, UTF-8), as Ecrire_Definition_Machine writes it.
-std::string texte_definition_machine(const Definition_Machine& machine, const MachineFileSettings& reglages,
+std::string machine_definition_text(const Definition_Machine& machine, const MachineFileSettings& reglages,
                                      const Vue_Machine& vue_auxiliaire, const Vue_Machine& vue_last);
 
 // Stored views: the seven keys Xm, Ym, Zm, Zoom, PosX, PosY, PosZ followed by a suffix ("_base",
 // "_Auxiliaire", "_Last") in section [Machine]. Missing keys, or a file that cannot be read, give 0.
-Vue_Machine Lire_Vue_Machine(const std::filesystem::path& fichier, std::string_view suffixe);
-Vue_Machine Lire_Vue_Machine(const IniDocument& document, std::string_view suffixe);
+Vue_Machine read_machine_view(const std::filesystem::path& fichier, std::string_view suffixe);
+Vue_Machine read_machine_view(const IniDocument& document, std::string_view suffixe);
 // Writes the seven keys in one update (numbers as settings write them: " 12.5", "-3"), every other
 // line unchanged; creates the file when missing. False when the file cannot be read or written.
-bool Ecrire_Vue_Machine(const std::filesystem::path& fichier, std::string_view suffixe, const Vue_Machine& vue);
+bool write_machine_view(const std::filesystem::path& fichier, std::string_view suffixe, const Vue_Machine& vue);
 
 // Stored frames: "name;X;Y;Z;angle" under the key REPERE_MACHINE_n of [REPERE_MACHINE]. A ";" in
 // the name is written as ",", so that the numbers stay in their fields.
-std::string texte_repere(const Repere_Machine& repere);
+std::string frame_text(const Repere_Machine& repere);
 // Missing numbers read 0; fields after the fifth are ignored.
-Repere_Machine lire_repere(std::string_view texte);
+Repere_Machine parse_frame(std::string_view texte);
 // Single-key updates of one frame and of the count NB_REPERE_MACHINE.
-bool Ecrire_Repere_Machine(const std::filesystem::path& fichier, int numero, const Repere_Machine& repere);
-bool Ecrire_Nb_Reperes(const std::filesystem::path& fichier, int nombre);
+bool write_machine_frame(const std::filesystem::path& fichier, int numero, const Repere_Machine& repere);
+bool write_frame_count(const std::filesystem::path& fichier, int nombre);
 
 // Macro import: replaces the macro list with the one of another definition file and copies each
 // macro's text file name.txt from that file's folder into the machine folder, overwriting a file
 // of the same name. A name that is not a plain file name (a '/', '\' or ':', "..", empty, control
 // characters) is refused with a log line and left out of the list; a missing source text is logged
 // and its name kept. The other file is only read. Returns the number of macros in the new list.
-int Importer_Macros(Context& ctx, Definition_Machine& machine, const std::filesystem::path& dossier_machine,
+int import_macros(Context& ctx, Definition_Machine& machine, const std::filesystem::path& dossier_machine,
                     const std::filesystem::path& autre_fichier);
 
 // Tool import: reads another tool library file into `bibliotheque` (replacing its content) with
 // the library reader, and sets NB_outil to the number of magazine places it holds (at most
-// kNbOutilMaxi). Gives the reader's result (the number of items read, 1 for a missing file, -1 for
+// kMaxMagazinePlaces). Gives the reader's result (the number of items read, 1 for a missing file, -1 for
 // a file that is not a library); NB_outil is left alone for a missing file or one that is not a
 // library.
-int Importer_Outils(Context& ctx, Definition_Machine& machine, Bibliotheque_Outils& bibliotheque,
+int import_tools(Context& ctx, Definition_Machine& machine, Bibliotheque_Outils& bibliotheque,
                     const std::filesystem::path& fichier);
 
 }  // namespace kestrel

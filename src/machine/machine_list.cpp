@@ -27,13 +27,13 @@ std::string valeur(const IniDocument& doc, std::string_view section, std::string
     return doc.get(section, cle).value_or(std::string());
 }
 
-// NB_machine brought within 0..kMachinesListeMaxi, with a log line when it was outside.
+// NB_machine brought within 0..kMaxMachinesInList, with a log line when it was outside.
 int nombre_machines(Context& ctx, const IniDocument& doc, const fs::path& fichier) {
-    const int n = lire_entier16(valeur(doc, kKestrel, "NB_machine"));
-    if (n >= 0 && n <= kMachinesListeMaxi) return n;
-    Ecrire_Journal(ctx, Format_Catalogue(ctx, 8210, fichier.string(), n, kMachinesListeMaxi),
-                   static_cast<int>(TypeJournal::Avertissement));
-    return std::clamp(n, 0, kMachinesListeMaxi);
+    const int n = parse_int16(valeur(doc, kKestrel, "NB_machine"));
+    if (n >= 0 && n <= kMaxMachinesInList) return n;
+    Ecrire_Journal(ctx, Format_Catalogue(ctx, 8210, fichier.string(), n, kMaxMachinesInList),
+                   static_cast<int>(LogKind::Warning));
+    return std::clamp(n, 0, kMaxMachinesInList);
 }
 
 void message(Context& ctx, int numero, MessageIcon icone = MessageIcon::None) {
@@ -42,7 +42,7 @@ void message(Context& ctx, int numero, MessageIcon icone = MessageIcon::None) {
 
 void erreur_liste(Context& ctx, const fs::path& fichier, std::string_view raison) {
     Ecrire_Journal(ctx, Format_Catalogue(ctx, 8211, fichier.string(), raison),
-                   static_cast<int>(TypeJournal::Erreur));
+                   static_cast<int>(LogKind::Error));
 }
 
 // Whether a folder exists and holds at least one file.
@@ -57,11 +57,11 @@ bool dossier_avec_fichier(const fs::path& dossier) {
 
 }  // namespace
 
-fs::path fichier_liste_machines(const fs::path& home) { return home / "Kestrel.ini"; }
-fs::path dossier_machines(const fs::path& home) { return home / "Machine_def"; }
+fs::path machine_list_file(const fs::path& home) { return home / "Kestrel.ini"; }
+fs::path machines_dir(const fs::path& home) { return home / "Machine_def"; }
 
-Liste_Machines Lire_Liste_Machines(Context& ctx, const fs::path& fichier) {
-    Liste_Machines liste;
+MachineList read_machine_list(Context& ctx, const fs::path& fichier) {
+    MachineList liste;
     std::string erreur;
     const std::optional<IniDocument> doc = IniDocument::load_for_update(fichier, &erreur);
     if (!doc) {
@@ -69,11 +69,11 @@ Liste_Machines Lire_Liste_Machines(Context& ctx, const fs::path& fichier) {
         return liste;
     }
     liste.NB_machine = nombre_machines(ctx, *doc, fichier);
-    liste.Machine_Act = lire_entier16(valeur(*doc, kKestrel, "Machine_Act"));
-    liste.Machines.resize(static_cast<std::size_t>(liste.NB_machine) + 1);
+    liste.Machine_Act = parse_int16(valeur(*doc, kKestrel, "Machine_Act"));
+    liste.machines.resize(static_cast<std::size_t>(liste.NB_machine) + 1);
     for (int i = 1; i <= liste.NB_machine; ++i) {
         const std::string s = section_machine(i);
-        liste.Machines[static_cast<std::size_t>(i)] = {valeur(*doc, s, "Nom"), valeur(*doc, s, "Repertoire"),
+        liste.machines[static_cast<std::size_t>(i)] = {valeur(*doc, s, "Nom"), valeur(*doc, s, "Repertoire"),
                                                        valeur(*doc, s, "Fichier")};
     }
     return liste;
@@ -83,51 +83,51 @@ std::vector<std::string> GetListeMachine(Context& ctx, const fs::path& fichier) 
     std::vector<std::string> noms(1);
     const std::optional<IniDocument> doc = IniDocument::load_for_update(fichier);
     if (!doc) return noms;
-    const int n = std::min(nombre_machines(ctx, *doc, fichier), kMachinesMenuMaxi);
+    const int n = std::min(nombre_machines(ctx, *doc, fichier), kMaxMachinesInMenu);
     for (int i = 1; i <= n; ++i) noms.push_back(valeur(*doc, section_machine(i), "Nom"));
     return noms;
 }
 
-std::optional<Chemins_Machine> chemins_machine(Context& ctx, const fs::path& home, const Entree_Machine& e) {
-    if (!chemin_relatif_sur(e.Repertoire) || !nom_fichier_simple(e.Fichier)) {
+std::optional<MachinePaths> machine_paths(Context& ctx, const fs::path& home, const MachineEntry& e) {
+    if (!is_safe_relative_path(e.Repertoire) || !is_plain_file_name(e.Fichier)) {
         Ecrire_Journal(ctx, Format_Catalogue(ctx, 8212, e.Nom, e.Repertoire, e.Fichier),
-                       static_cast<int>(TypeJournal::Erreur));
+                       static_cast<int>(LogKind::Error));
         return std::nullopt;
     }
-    Chemins_Machine c;
-    c.Dossier_Machine = dossier_machines(home) / normaliser_chemin(e.Repertoire);
+    MachinePaths c;
+    c.Dossier_Machine = machines_dir(home) / normalise_path(e.Repertoire);
     c.Fichier_Machine = c.Dossier_Machine / e.Fichier;
     return c;
 }
 
-bool Ecrire_Machine_Act(const fs::path& fichier, int numero) {
+bool write_current_machine(const fs::path& fichier, int numero) {
     return Ecrire_Ini(kKestrel, "Machine_Act", std::to_string(numero), fichier);
 }
 
-std::string nom_fichier_dat(std::string_view champ) {
+std::string dat_file_name(std::string_view champ) {
     return std::string(champ.substr(0, champ.find('.'))) + ".dat";
 }
 
-std::optional<std::string> repertoire_choisi(Context& ctx, const fs::path& home, std::string_view chemin) {
+std::optional<std::string> chosen_dir(Context& ctx, const fs::path& home, std::string_view chemin) {
     if (chemin.size() <= 3) {
         message(ctx, 2007);
         return std::nullopt;
     }
-    const std::string choisi = normaliser_chemin(chemin);
-    const std::string prefixe = dossier_machines(home).generic_string() + "/";
+    const std::string choisi = normalise_path(chemin);
+    const std::string prefixe = machines_dir(home).generic_string() + "/";
     if (choisi.size() <= prefixe.size() || choisi.compare(0, prefixe.size(), prefixe) != 0) return std::string();
     const std::string reste = choisi.substr(prefixe.size());
     return reste.substr(0, reste.find('/'));
 }
 
-int Ajouter_Machine(Context& ctx, const fs::path& home, const Demande_Ajout_Machine& d) {
+int add_machine(Context& ctx, const fs::path& home, const AddMachineRequest& d) {
     // The dialog's checks, in order; the first failure is shown and the dialog stays open.
     if (d.Nom.empty()) {
         message(ctx, 6070);
         return 0;
     }
-    const std::string fichier_dat = d.Fichier.empty() ? std::string() : nom_fichier_dat(d.Fichier);
-    if (d.Fichier.empty() || !nom_fichier_simple(fichier_dat)) {
+    const std::string fichier_dat = d.Fichier.empty() ? std::string() : dat_file_name(d.Fichier);
+    if (d.Fichier.empty() || !is_plain_file_name(fichier_dat)) {
         message(ctx, 6071);
         return 0;
     }
@@ -135,14 +135,14 @@ int Ajouter_Machine(Context& ctx, const fs::path& home, const Demande_Ajout_Mach
         message(ctx, 6072);
         return 0;
     }
-    if (!chemin_relatif_sur(d.Repertoire) ||
-        !dossier_avec_fichier(dossier_machines(home) / normaliser_chemin(d.Repertoire))) {
+    if (!is_safe_relative_path(d.Repertoire) ||
+        !dossier_avec_fichier(machines_dir(home) / normalise_path(d.Repertoire))) {
         message(ctx, 6073);
         return 0;
     }
 
     // Register the machine at the end of the list, in one update of the list file.
-    const fs::path fichier = fichier_liste_machines(home);
+    const fs::path fichier = machine_list_file(home);
     std::string erreur;
     std::optional<IniDocument> doc = IniDocument::load_for_update(fichier, &erreur);
     if (!doc) {
@@ -150,13 +150,13 @@ int Ajouter_Machine(Context& ctx, const fs::path& home, const Demande_Ajout_Mach
         return 0;
     }
     const int n = nombre_machines(ctx, *doc, fichier) + 1;
-    if (n > kMachinesListeMaxi) {
-        erreur_liste(ctx, fichier, Format_Catalogue(ctx, 8213, kMachinesListeMaxi));
+    if (n > kMaxMachinesInList) {
+        erreur_liste(ctx, fichier, Format_Catalogue(ctx, 8213, kMaxMachinesInList));
         return 0;
     }
     doc->set(kKestrel, "NB_Machine", std::to_string(n));
     const std::string s = section_machine(n);
-    doc->set(s, "Nom", valeur_une_ligne(d.Nom));
+    doc->set(s, "Nom", one_line_value(d.Nom));
     doc->set(s, "Repertoire", d.Repertoire);
     doc->set(s, "Fichier", fichier_dat);
     try {
@@ -168,14 +168,14 @@ int Ajouter_Machine(Context& ctx, const fs::path& home, const Demande_Ajout_Mach
     return n;
 }
 
-void Creer_Fichiers_Codes_M(Context& ctx, const fs::path& home, std::string_view repertoire) {
-    if (!chemin_relatif_sur(repertoire)) return;
-    const fs::path dossier = dossier_machines(home) / normaliser_chemin(repertoire);
+void create_m_code_files(Context& ctx, const fs::path& home, std::string_view repertoire) {
+    if (!is_safe_relative_path(repertoire)) return;
+    const fs::path dossier = machines_dir(home) / normalise_path(repertoire);
     if (!dossier_avec_fichier(dossier)) return;
     for (const char* code : {"M06", "M02", "M30", "M00"}) {
         const std::string nom = std::string(code) + ".TXT";
         std::error_code ec;
-        if (fs::exists(fichier_sans_casse(dossier, nom), ec) || ec) continue;
+        if (fs::exists(find_file_ignoring_case(dossier, nom), ec) || ec) continue;
         try {
             write_text_file_cp1252(dossier / nom, fmt::format("( {} )\n", code));
         } catch (const std::exception&) {
@@ -184,7 +184,7 @@ void Creer_Fichiers_Codes_M(Context& ctx, const fs::path& home, std::string_view
     }
 }
 
-bool Supprimer_Machine(Context& ctx, const fs::path& fichier, int numero) {
+bool delete_machine(Context& ctx, const fs::path& fichier, int numero) {
     std::string erreur;
     std::optional<IniDocument> doc = IniDocument::load_for_update(fichier, &erreur);
     if (!doc) {

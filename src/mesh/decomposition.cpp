@@ -196,7 +196,7 @@ Boite_Decomposition Boite_Englobante(Context& ctx, const Maillage& m) {
         for (int k = 0; k < 3; ++k) {
             // A coordinate that is not finite or lies out of bounds would make every box huge or
             // infinite and overflow the tests; it is left out, and its facet is not taken.
-            if (!(std::fabs(c[k]) <= kCoordonneeMaxiMaillage)) continue;
+            if (!(std::fabs(c[k]) <= kMaxMeshCoordinate)) continue;
             mini[k] = std::min(mini[k], c[k]);
             maxi[k] = std::max(maxi[k], c[k]);
         }
@@ -265,7 +265,7 @@ void Subdiviser_Boite(Context& ctx, MeshStats& stats, Boite_Decomposition boite,
         std::copy(std::begin(boite.Axes), std::end(boite.Axes), fils.Axes);
         std::copy(std::begin(demi), std::end(demi), fils.DemiTailles);
         fils.Centre = centres[o];
-        reserver_grand(fils.Facettes, comptes[o]);
+        reserve_huge(fils.Facettes, comptes[o]);
         for (std::size_t i = 0; i < boite.Facettes.size(); ++i)
             if (octants[i] & (1u << o)) fils.Facettes.push_back(boite.Facettes[i]);
         fils.NbFacettes = static_cast<std::int32_t>(fils.Facettes.size());
@@ -293,7 +293,7 @@ void Subdiviser_Boite(Context& ctx, MeshStats& stats, Boite_Decomposition boite,
 }
 
 std::int32_t Decomposer_Maillage(Context& ctx, MeshStats& stats, const Maillage& m, Boites& boites, std::string_view nom, int niveaux) {
-    niveaux = std::min(niveaux, kNiveauDecompositionMaxi);
+    niveaux = std::min(niveaux, kMaxDecompositionLevel);
     // The root and the spare slot.
     boites.clear();
     boites.resize(2);
@@ -303,7 +303,7 @@ std::int32_t Decomposer_Maillage(Context& ctx, MeshStats& stats, const Maillage&
     racine.Parent = -1;
     const std::size_t nf =
         std::min(static_cast<std::size_t>(std::max(m.NbFacettes, 0)), sommets_presents(m) / 3);
-    reserver_grand(racine.Facettes, nf);
+    reserve_huge(racine.Facettes, nf);
     std::int32_t ecartees = 0;
     for (std::size_t k = 0; k < nf; ++k) {
         const Facette f{m.Vertex[3 * k], m.Vertex[3 * k + 1], m.Vertex[3 * k + 2]};

@@ -34,7 +34,7 @@ struct MeshStats {
 Boite_Decomposition Boite_Englobante(Context& ctx, const Maillage& m);
 
 // Builds the hierarchy of a mesh into `boites` with `niveaux` levels below the first split (0 and
-// negative values split the root once, values above kNiveauDecompositionMaxi are taken as it),
+// negative values split the root once, values above kMaxDecompositionLevel are taken as it),
 // logging the box count of each level under the owner's name. Facet k of the root is vertices 3k,
 // 3k+1, 3k+2; a mesh whose vertex array is shorter than its facet count contributes only its
 // complete facets. An empty mesh gives a root without children.

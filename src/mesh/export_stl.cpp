@@ -18,7 +18,7 @@ constexpr std::string_view kFinLigne = "\r\n";
 
 // A blank (a minus sign takes its place), the general 15-digit form without a leading zero, a blank.
 void ajouter_nombre(std::string& out, double valeur) {
-    out += texte_nombre(valeur);
+    out += number_text(valeur);
     out += ' ';
 }
 
@@ -32,7 +32,7 @@ void ajouter_vecteur(std::string& out, std::string_view libelle, const Vecteur3D
 
 }  // namespace
 
-std::string texte_stl(const Maillage& m, std::string_view nom) {
+std::string stl_text(const Maillage& m, std::string_view nom) {
     const std::size_t nf = m.NbFacettes > 0 ? static_cast<std::size_t>(m.NbFacettes) : 0;
     if (m.Normales.size() < nf || m.Vertex.size() < 3 * nf)
         throw Error("the mesh holds fewer normals or vertices than its " + std::to_string(nf) + " facets");
@@ -62,11 +62,11 @@ std::string texte_stl(const Maillage& m, std::string_view nom) {
 
 bool SauverSTL(Context& ctx, std::string_view chemin, const Maillage& m) {
     const auto boite = [&](int numero, std::string_view description) {
-        afficher_erreur(ctx, ProcedureKind::Subroutine, "SauverSTL", "Export_STL", numero, description);
+        show_error_box(ctx, ProcedureKind::Subroutine, "SauverSTL", "Export_STL", numero, description);
         return false;
     };
     try {
-        write_file_atomic(std::string(chemin), texte_stl(m, chemin));
+        write_file_atomic(std::string(chemin), stl_text(m, chemin));
         return true;
     } catch (const std::bad_alloc&) {
         return boite(ENOMEM, std::strerror(ENOMEM));

@@ -16,7 +16,7 @@ struct Context;
 // minus sign), the general form with up to 15 digits and no leading zero (" .5", " 1E-05"), and a
 // blank. `nom` is UTF-8 and written in Windows-1252. Throws kestrel::Error when the mesh's arrays
 // are shorter than its counts.
-std::string texte_stl(const Maillage& m, std::string_view nom);
+std::string stl_text(const Maillage& m, std::string_view nom);
 
 // Writes the mesh to `chemin` as ASCII STL named after the path, atomically: true when written;
 // on failure the error box of SauverSTL, false, and a file already there is left as it was.

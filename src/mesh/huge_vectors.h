@@ -18,7 +18,7 @@ namespace kestrel {
 // Reserves room for n entries, advising huge pages for the whole 2 MB pages inside the block.
 // Call it before writing the entries: the advice only helps pages not yet touched.
 template <class T>
-void reserver_grand(std::vector<T>& v, std::size_t n) {
+void reserve_huge(std::vector<T>& v, std::size_t n) {
     v.reserve(n);
 #ifdef MADV_HUGEPAGE
     constexpr std::uintptr_t kPage = std::uintptr_t{2} << 20;
@@ -32,10 +32,10 @@ void reserver_grand(std::vector<T>& v, std::size_t n) {
 
 // Room for at least n entries, doubling as a vector does, in huge-page-advised blocks.
 template <class T>
-void assurer_capacite(std::vector<T>& v, std::size_t n) {
+void ensure_capacity(std::vector<T>& v, std::size_t n) {
     if (n <= v.capacity()) return;
     std::vector<T> plus;
-    reserver_grand(plus, std::max(n, 2 * v.capacity()));
+    reserve_huge(plus, std::max(n, 2 * v.capacity()));
     plus.insert(plus.end(), v.begin(), v.end());
     v.swap(plus);
 }

@@ -147,11 +147,11 @@ std::string avec_boite_erreur(Context& ctx, std::string_view procedure, Lecture&
     try {
         return lecture();
     } catch (const ReadError& e) {
-        afficher_erreur(ctx, ProcedureKind::Subroutine, procedure, kModule, e.error_number(), e.description());
+        show_error_box(ctx, ProcedureKind::Subroutine, procedure, kModule, e.error_number(), e.description());
     } catch (const std::bad_alloc&) {
-        afficher_erreur(ctx, ProcedureKind::Subroutine, procedure, kModule, ENOMEM, std::strerror(ENOMEM));
+        show_error_box(ctx, ProcedureKind::Subroutine, procedure, kModule, ENOMEM, std::strerror(ENOMEM));
     } catch (const std::exception& e) {
-        afficher_erreur(ctx, ProcedureKind::Subroutine, procedure, kModule, 0, e.what());
+        show_error_box(ctx, ProcedureKind::Subroutine, procedure, kModule, 0, e.what());
     }
     return {};
 }
@@ -200,13 +200,13 @@ std::string charger_binaire(Context& ctx, std::string_view chemin, Source& sourc
         source.lire(entete, sizeof entete);
         n = lire_u32_le(entete + 80);
     }
-    if (taille < kEnteteBinaire || !est_stl_binaire(taille, n)) {
-        afficher_erreur(ctx, ProcedureKind::Subroutine, "ChargeFichierBin", kModule, 0, MyLoadResString(ctx, 2020));
+    if (taille < kEnteteBinaire || !is_binary_stl(taille, n)) {
+        show_error_box(ctx, ProcedureKind::Subroutine, "ChargeFichierBin", kModule, 0, MyLoadResString(ctx, 2020));
         return {};
     }
-    if (n > kMaxFacettesStl)
+    if (n > kMaxStlFacets)
         throw ReadError(std::string(chemin),
-                        std::to_string(n) + " facets: more than the " + std::to_string(kMaxFacettesStl) +
+                        std::to_string(n) + " facets: more than the " + std::to_string(kMaxStlFacets) +
                             " this program reads",
                         EFBIG);
 
@@ -214,14 +214,14 @@ std::string charger_binaire(Context& ctx, std::string_view chemin, Source& sourc
     const std::size_t nf = n;
     std::vector<Vecteur3D> normales;
     std::vector<Vecteur3D> sommets;
-    reserver_grand(normales, nf + 1);
-    reserver_grand(sommets, 3 * nf + 1);
+    reserve_huge(normales, nf + 1);
+    reserve_huge(sommets, 3 * nf + 1);
     std::vector<char> bloc(std::min(nf, kFacettesParBloc) * kOctetsFacette);
     const std::string texte_progression = verbeux ? MyLoadResString(ctx, 1516) : std::string();
 
     DemandeArretPendantLecture arret(ctx);
     // Checked while decoding, so that the pass that leaves facets out runs only when needed.
-    constexpr float kLimite = static_cast<float>(kCoordonneeMaxiMaillage);
+    constexpr float kLimite = static_cast<float>(kMaxMeshCoordinate);
     bool hors_limites = false;
     std::size_t lus = 0;
     bool interrompu = false;
@@ -420,7 +420,7 @@ Vecteur3D lire_coordonnees(std::string_view ligne) {
         reste = sans_blancs_devant(reste);
         std::size_t fin = 0;
         while (fin < reste.size() && !est_blanc(reste[fin])) ++fin;
-        c[i] = lire_nombre(reste.substr(0, fin));
+        c[i] = parse_number(reste.substr(0, fin));
         reste = reste.substr(fin);
     }
     return {c[0], c[1], c[2]};
@@ -458,9 +458,9 @@ private:
 // last entry follows them.
 void agrandir(std::vector<Vecteur3D>& tableau, std::int32_t& compte, std::int32_t ajout, std::int64_t maxi) {
     if (compte + std::int64_t{ajout} > maxi)
-        throw ReadError({}, "more than the " + std::to_string(kMaxFacettesStl) + " facets this program reads", EFBIG);
+        throw ReadError({}, "more than the " + std::to_string(kMaxStlFacets) + " facets this program reads", EFBIG);
     compte += ajout;
-    assurer_capacite(tableau, static_cast<std::size_t>(compte) + 1);
+    ensure_capacity(tableau, static_cast<std::size_t>(compte) + 1);
     tableau.resize(static_cast<std::size_t>(compte) + 1);
     tableau.back() = Vecteur3D{};
 }
@@ -489,21 +489,21 @@ std::string analyser_ascii(Context& ctx, std::string_view chemin, Lignes& lignes
     while (lignes.suivante(ligne)) {
         // "facet normal": a new facet and its normal; the next line normally opens the loop.
         if (contient(ligne, "facet normal")) {
-            agrandir(m.Normales, m.NbFacettes, 1, kMaxFacettesStl);
+            agrandir(m.Normales, m.NbFacettes, 1, kMaxStlFacets);
             m.Normales[static_cast<std::size_t>(m.NbFacettes) - 1] = lire_coordonnees(ligne);
             ligne_suivante();
         }
         // "outer loop": the next three lines are the facet's vertices.
         if (contient(ligne, "outer loop")) {
-            agrandir(m.Vertex, m.NbVertex, 3, 3 * std::int64_t{kMaxFacettesStl});
+            agrandir(m.Vertex, m.NbVertex, 3, 3 * std::int64_t{kMaxStlFacets});
             for (std::size_t i = static_cast<std::size_t>(m.NbVertex) - 3; i < static_cast<std::size_t>(m.NbVertex);
                  ++i) {
                 ligne_suivante();
                 m.Vertex[i] = lire_coordonnees(ligne);
                 const Vecteur3D& v = m.Vertex[i];
-                hors_limites = hors_limites || !(std::fabs(v.X) <= kCoordonneeMaxiMaillage) ||
-                               !(std::fabs(v.Y) <= kCoordonneeMaxiMaillage) ||
-                               !(std::fabs(v.Z) <= kCoordonneeMaxiMaillage);
+                hors_limites = hors_limites || !(std::fabs(v.X) <= kMaxMeshCoordinate) ||
+                               !(std::fabs(v.Y) <= kMaxMeshCoordinate) ||
+                               !(std::fabs(v.Z) <= kMaxMeshCoordinate);
             }
         }
     }
@@ -516,17 +516,17 @@ std::string analyser_ascii(Context& ctx, std::string_view chemin, Lignes& lignes
 
 }  // namespace
 
-bool est_stl_binaire(std::uint64_t taille, std::uint32_t nb_facettes) {
+bool is_binary_stl(std::uint64_t taille, std::uint32_t nb_facettes) {
     return taille == kEnteteBinaire + kOctetsFacette * nb_facettes;
 }
 
-bool est_fichier_stl_binaire(std::string_view chemin) {
+bool is_binary_stl_file(std::string_view chemin) {
     try {
         SourceFichier f(chemin);
         if (f.taille() < kEnteteBinaire) return false;
         char entete[kEnteteBinaire];
         f.lire(entete, sizeof entete);
-        return est_stl_binaire(f.taille(), lire_u32_le(entete + 80));
+        return is_binary_stl(f.taille(), lire_u32_le(entete + 80));
     } catch (const ReadError&) {
         return false;
     }
@@ -534,7 +534,7 @@ bool est_fichier_stl_binaire(std::string_view chemin) {
 
 std::string ChargeFichierSTL(Context& ctx, std::string_view chemin, Maillage& m, bool verbeux, StlReadReport* bilan) {
     if (verbeux) Ecrire_Journal(ctx, MyLoadResString(ctx, 1512) + std::string(chemin), 0);
-    if (!fichier_existe(chemin)) {
+    if (!file_exists(chemin)) {
         journal_fichier_inexistant(ctx, chemin);
         return {};
     }
@@ -547,7 +547,7 @@ std::string ChargeFichierSTL(Context& ctx, std::string_view chemin, Maillage& m,
 
 std::string ChargeFichierBin(Context& ctx, std::string_view chemin, Maillage& m, bool verbeux, StlReadReport* bilan) {
     if (verbeux) Ecrire_Journal(ctx, MyLoadResString(ctx, 1515) + std::string(chemin), 1);
-    if (!fichier_existe(chemin)) {
+    if (!file_exists(chemin)) {
         journal_fichier_inexistant(ctx, chemin);
         return {};
     }
@@ -559,15 +559,15 @@ std::string ChargeFichierBin(Context& ctx, std::string_view chemin, Maillage& m,
 
 std::string LireFichierSTL(Context& ctx, std::string_view chemin, Maillage& m, StlReadReport* bilan) {
     return avec_boite_erreur(ctx, "LireFichierSTL", [&] {
-        if (est_fichier_stl_binaire(chemin)) return ChargeFichierBin(ctx, chemin, m, true, bilan);
+        if (is_binary_stl_file(chemin)) return ChargeFichierBin(ctx, chemin, m, true, bilan);
         return ChargeFichierSTL(ctx, chemin, m, true, bilan);
     });
 }
 
-std::string Lire_STL_Memoire(Context& ctx, std::string_view octets, std::string_view chemin, Maillage& m,
+std::string read_stl_memory(Context& ctx, std::string_view octets, std::string_view chemin, Maillage& m,
                              StlReadReport* bilan) {
     const bool binaire =
-        octets.size() >= kEnteteBinaire && est_stl_binaire(octets.size(), lire_u32_le(octets.data() + 80));
+        octets.size() >= kEnteteBinaire && is_binary_stl(octets.size(), lire_u32_le(octets.data() + 80));
     if (binaire) {
         Ecrire_Journal(ctx, MyLoadResString(ctx, 1515) + std::string(chemin), 1);
         return avec_boite_erreur(ctx, "ChargeFichierBin", [&] {

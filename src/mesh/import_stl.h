@@ -6,11 +6,11 @@
 // Everything else is read as ASCII. Failures show the procedure's error box through the UI port
 // (or log the missing file) and return an empty text; a failed read leaves the mesh as it was.
 //
-// Both forms are read in blocks, never whole. Limits: kMaxFacettesStl facets (and three times as
+// Both forms are read in blocks, never whole. Limits: kMaxStlFacets facets (and three times as
 // many vertices) a mesh; of an ASCII line longer than 4 MB only the first 64 KB count, and of the
 // solid name the first 1 KB. The count of a binary file is checked against the file's real size
 // before anything is allocated. Facets with a coordinate that is not finite or lies beyond
-// kCoordonneeMaxiMaillage are left out and logged (see StlReadReport).
+// kMaxMeshCoordinate are left out and logged (see StlReadReport).
 
 #include <cstdint>
 #include <string>
@@ -24,18 +24,18 @@ struct Context;
 
 // What a read left out, for the callers that report it.
 struct StlReadReport {
-    // Facets with a coordinate that is not finite or lies beyond kCoordonneeMaxiMaillage: left
+    // Facets with a coordinate that is not finite or lies beyond kMaxMeshCoordinate: left
     // out of the mesh, and logged (kind 2) with the file's name.
     std::int32_t dropped_facets = 0;
 };
 
 // 50 million facets: a 2.5 GB binary file, 4.8 GB of mesh in memory.
-inline constexpr std::uint32_t kMaxFacettesStl = 50'000'000;
+inline constexpr std::uint32_t kMaxStlFacets = 50'000'000;
 
 // The form test on a length and the count at offset 80.
-bool est_stl_binaire(std::uint64_t taille, std::uint32_t nb_facettes);
+bool is_binary_stl(std::uint64_t taille, std::uint32_t nb_facettes);
 // The same test on a file; a file that cannot be opened or is shorter than 84 bytes is not binary.
-bool est_fichier_stl_binaire(std::string_view chemin);
+bool is_binary_stl_file(std::string_view chemin);
 
 // Reads an STL file of either form into `m` (verbose): the solid name of an ASCII file, the path of
 // a binary one, empty on failure.
@@ -56,7 +56,7 @@ std::string ChargeFichierBin(Context& ctx, std::string_view chemin, Maillage& m,
 
 // LireFichierSTL over bytes already in memory (fuzzing, tests): `chemin` names the data in the
 // log and the boxes and is the result for binary data.
-std::string Lire_STL_Memoire(Context& ctx, std::string_view octets, std::string_view chemin, Maillage& m,
+std::string read_stl_memory(Context& ctx, std::string_view octets, std::string_view chemin, Maillage& m,
                              StlReadReport* bilan = nullptr);
 
 }  // namespace kestrel

@@ -27,7 +27,7 @@ void Mettre_Echelle_Maillage(Maillage& m, double facteur) {
 
 bool facet_within_bounds(const Vecteur3D& p1, const Vecteur3D& p2, const Vecteur3D& p3) {
     // NaN fails the comparison as well.
-    const auto dans = [](double c) { return std::fabs(c) <= kCoordonneeMaxiMaillage; };
+    const auto dans = [](double c) { return std::fabs(c) <= kMaxMeshCoordinate; };
     for (const Vecteur3D* p : {&p1, &p2, &p3})
         if (!dans(p->X) || !dans(p->Y) || !dans(p->Z)) return false;
     return true;

@@ -29,9 +29,9 @@ void Mettre_Echelle_Maillage(Maillage& m, double facteur);
 // How far from the origin a vertex may lie, in millimetres: a kilometre, beyond any machine. The
 // collision test works with sums and products of coordinates; a vertex at 1e308 would overflow them
 // and make every box of its mesh test as clear, so such facets are left out where meshes are read.
-inline constexpr double kCoordonneeMaxiMaillage = 1e6;
+inline constexpr double kMaxMeshCoordinate = 1e6;
 
-// Whether every coordinate of the three vertices is finite and within kCoordonneeMaxiMaillage.
+// Whether every coordinate of the three vertices is finite and within kMaxMeshCoordinate.
 bool facet_within_bounds(const Vecteur3D& p1, const Vecteur3D& p2, const Vecteur3D& p3);
 
 // Removes the complete facets (vertices 3k..3k+2 with k below both counts) that are not within
@@ -62,7 +62,7 @@ struct Boite_Decomposition {
 // Levels of a box decomposition below the first split: 0 to this. Each level may multiply the
 // boxes and the facet copies by up to eight, and every solid of a machine must have the same
 // depth for the collision walk to pair their leaves.
-inline constexpr int kNiveauDecompositionMaxi = 5;
+inline constexpr int kMaxDecompositionLevel = 5;
 
 // The hierarchy of one solid: index 0 is the root; the last entry is a spare slot (an empty box
 // outside the tree), so the number of boxes built is size() − 1.

@@ -1,7 +1,7 @@
 #pragma once
 // The records of the NC block reader: one read program line (Bloc_ISO), the modal state that
 // lives from line to line (Etat_Modal), the recorded point lists of "$P" lines, and the reader's
-// whole persistent state (Lecteur_ISO) that the driver keeps for a session.
+// whole persistent state (BlockReader) that the driver keeps for a session.
 //
 // Units: the values of a block are as programmed (not yet made absolute, not yet multiplied by the
 // unit factor); angles in degrees.
@@ -22,52 +22,52 @@ namespace kestrel {
 struct Reglages_Utilisateur;
 
 // The point lists recorded by "$P" lines: 0..100.
-inline constexpr int kNbListesPoints = 101;
+inline constexpr int kPointListCount = 101;
 // Entries kept per point list. Every recorded point still counts in the list's average (the sums
 // run on); only the stored entries stop here, so that a program that records the same list in a
 // loop cannot grow memory without bound (101 full lists take about 56 MB).
-inline constexpr std::size_t kPointsParListeMaxi = 10000;
+inline constexpr std::size_t kMaxPointsPerList = 10000;
 
 // The M value of a line without an M word.
-inline constexpr std::int16_t kSansCodeM = 99;
+inline constexpr std::int16_t kNoMCode = 99;
 
 // Which words were read in the current line.
-struct Presence_Mots {
+struct WordPresence {
     bool X = false, Y = false, Z = false, A = false, B = false, C = false;
     bool I = false, J = false, K = false, R = false;
     bool U = false, V = false, W = false;
     bool N = false, G = false, M = false, F = false, H = false, S = false, T = false;
     bool motion_g = false;   // a motion code was programmed (or repeated by bare coordinates)
     bool axis_word = false;  // any of X Y Z A B C I J K R U V W
-    friend bool operator==(const Presence_Mots&, const Presence_Mots&) = default;
+    friend bool operator==(const WordPresence&, const WordPresence&) = default;
 };
 
 // What kind of variable assignment the line made. Indice_Variable cannot tell "#0" or "L0" from no
 // assignment (both are 0), so the kind is kept beside it.
-enum class Affectation : std::int8_t { Aucune, Diese, L };
+enum class AssignmentKind : std::int8_t { None, Hash, L };
 
 // One read program line. Absent words read 0, except N, F, S, T, H and R, which keep their values
-// from the previous lines, and M, which is 99 (kSansCodeM).
+// from the previous lines, and M, which is 99 (kNoMCode).
 struct Bloc_ISO {
     std::int32_t N = 0;
-    Position_Programme Position;     // X Y Z A B C
-    Position_Auxiliaire Auxiliaire;  // U V W
-    Vecteur3D IJK;                   // arc centre or intermediate point
+    Position_Programme position;     // X Y Z A B C
+    Position_Auxiliaire auxiliary;  // U V W
+    Vecteur3D ijk;                   // arc centre or intermediate point
     double R = 0.0;
     std::string F;                   // the feed as the text of its number ("1200", "0.5")
     // 32 bits: spindle speeds of 40000 rpm and more are common and would not fit in 16.
     std::int32_t S = 0;
     std::int16_t T = 0;              // tool number (the part before the point)
     std::int16_t H = 0;
-    std::int16_t M = kSansCodeM;
+    std::int16_t M = kNoMCode;
     // > 0: number of the # variable assigned; < 0: minus the number of the L variable; 0: none
-    // (see Type_Affectation for #0 and L0).
+    // (see assignment_kind for #0 and L0).
     std::int16_t Indice_Variable = 0;
-    Affectation Type_Affectation = Affectation::Aucune;
-    Presence_Mots Presents;
+    AssignmentKind assignment_kind = AssignmentKind::None;
+    WordPresence present;
 };
 
-// The interpreter's modal state. Start values are those of a fresh program (Etat_Modal_Depart).
+// The interpreter's modal state. Start values are those of a fresh program (initial_modal_state).
 struct Etat_Modal {
     std::int16_t motion_code = 1;         // 0 1 2 3 23 24 52 74
     std::int16_t plane = 17;              // 17 18 19, negative for the reversed planes
@@ -87,7 +87,7 @@ struct Etat_Modal {
 };
 
 // One entry of a point list.
-struct Point_Enregistre {
+struct RecordedPoint {
     Position_Programme Position;
     Position_Auxiliaire Auxiliaire;
 };
@@ -95,62 +95,62 @@ struct Point_Enregistre {
 // A point list of "$P" lines. Nombre counts every point recorded; Sommes holds the running sums of
 // X Y Z A B C U V W over all of them, from which the point average is taken.
 struct Liste_Points {
-    std::vector<Point_Enregistre> Points;  // the first kPointsParListeMaxi entries
-    std::size_t Nombre = 0;
-    std::array<double, 9> Sommes{};
+    std::vector<RecordedPoint> points;  // the first kMaxPointsPerList entries
+    std::size_t count = 0;
+    std::array<double, 9> sums{};
 };
 
 // The persistent state of the block reader, one per session (held by the engine's state). The driver
 // reads the last block and the modal state from here and clears the requests it executes.
-struct Lecteur_ISO {
-    Etat_Modal Etat;
-    Bloc_ISO Bloc;
-    std::array<Liste_Points, kNbListesPoints> Listes_Points;
+struct BlockReader {
+    Etat_Modal modal;
+    Bloc_ISO block;
+    std::array<Liste_Points, kPointListCount> point_lists;
 
     // The program unit, changed by G70 G71 G72: "MM" or "IN", and its factor (1 or 25.4).
-    std::string Unite_Programme = "MM";
+    std::string program_unit = "MM";
     double Facteur_Unite = 1.0;
 
     // Set when a line programs A, B or C; the kinematics' pivot rule reads and clears it.
-    bool Axe_Rotatif_Programme = false;
+    bool rotary_axis_programmed = false;
 
     // The last programmed I, J, K (each kept when absent), for the evaluator names I J K.
-    Vecteur3D Derniers_IJK;
+    Vecteur3D last_ijk;
     // Inputs of the evaluator names that other parts own: the last point picked in the 3D view in
     // program coordinates (CX CY CZ) and the tool axis direction after the last placement
     // (TOOLI TOOLJ TOOLK). Whoever computes them writes them here.
-    Vecteur3D Point_Clique;
+    Vecteur3D clicked_point;
     Vecteur3D Axe_Outil{0.0, 0.0, 1.0};
 
     // The F word last written into Bloc.F and that text: a feed repeated from line to line is not
     // formatted again.
-    std::string cache_mot_f;
-    std::string cache_texte_f;
+    std::string f_word_cache;
+    std::string f_text_cache;
 };
 
 // The modal state of a fresh program: plane 17, motion 1, absolute, compensation 40, units 71 for a
 // millimetre working unit and 70 otherwise, no request.
-Etat_Modal Etat_Modal_Depart(const Reglages_Utilisateur& reglages);
+Etat_Modal initial_modal_state(const Reglages_Utilisateur& reglages);
 
 // Everything back to the start of a session: modal state, block, point lists, program unit from
-// the working unit of the settings. The inputs (Point_Clique, Axe_Outil) are kept.
-void Initialiser_Lecteur(Lecteur_ISO& lecteur, const Reglages_Utilisateur& reglages);
+// the working unit of the settings. The inputs (clicked_point, Axe_Outil) are kept.
+void reset_block_reader(BlockReader& lecteur, const Reglages_Utilisateur& reglages);
 
 // Empties the 101 point lists (a run from the start, a reset of the position or of the display).
-void Vider_Listes_Points(Lecteur_ISO& lecteur);
+void clear_point_lists(BlockReader& lecteur);
 
 // The colour a line was given: its class, and the packed colour 0x00BBGGRR of that class in the
 // machine's [COULEUR] section. No class means the reader chose none; the line keeps the editor's
 // default colour, black (0).
-struct Couleur_Bloc {
-    std::optional<Couleur_Ligne> classe;
-    std::int32_t couleur = 0;
+struct BlockColour {
+    std::optional<LineColourClass> colour_class;
+    std::int32_t colour = 0;
 };
 
 // The packed colour of a class in the machine's colour section (0 for none).
-inline std::int32_t couleur_de_classe(const MachineFileSettings& reglages, std::optional<Couleur_Ligne> classe) {
-    if (!classe || *classe < 0 || *classe >= kNbCouleursLignes) return 0;
-    return reglages.Couleurs_Lignes[static_cast<std::size_t>(*classe)];
+inline std::int32_t class_colour(const MachineFileSettings& reglages, std::optional<LineColourClass> classe) {
+    if (!classe || *classe < 0 || *classe >= kLineColourClassCount) return 0;
+    return reglages.line_colours[static_cast<std::size_t>(*classe)];
 }
 
 }  // namespace kestrel

@@ -4,7 +4,7 @@
 // line once per letter, Lire_Bloc makes one pass that records the first position of each character
 // from " " to "_" (Texte_Indexe); a lookup is then one table read, and a search for a keyword starts
 // at the first occurrence of its first character. The results are those of plain searches of the
-// whole line, comments included. Numbers are read in place with lire_nombre, which stops at the end
+// whole line, comments included. Numbers are read in place with parse_number, which stops at the end
 // of the number, so no word is cut out or copied; the only per-line allocations are for "$" lines
 // (evaluator, log) and a feed word that differs from the previous one and does not fit the
 // short-string buffer.
@@ -76,7 +76,7 @@ std::string_view sans_blancs_gauche(std::string_view s) {
 // The word that starts at `s` (leading blanks already dropped) is a number when the number fills
 // it up to the first space or the end. Returns the number's length, 0 when the word is not one.
 std::size_t mot_numerique(std::string_view s) {
-    const std::size_t n = longueur_nombre(s);
+    const std::size_t n = number_length(s);
     if (n == 0 || (n < s.size() && s[n] != ' ')) return 0;
     return n;
 }
@@ -85,7 +85,7 @@ std::size_t mot_numerique(std::string_view s) {
 template <typename Entier>
 std::optional<Entier> entier_arrondi(double v) {
     if (!std::isfinite(v)) return std::nullopt;
-    const double r = arrondi_pair(v);
+    const double r = round_half_even(v);
     // -min is 2^(bits-1), exact in a double, and one past max.
     const double borne = -static_cast<double>(std::numeric_limits<Entier>::min());
     if (r < -borne || r >= borne) return std::nullopt;
@@ -93,14 +93,14 @@ std::optional<Entier> entier_arrondi(double v) {
 }
 
 // The value of the word after an address, `reste` being the text that follows the address.
-[[gnu::always_inline]] inline double valeur_apres(const Variables_NC& variables, std::string_view reste) {
+[[gnu::always_inline]] inline double valeur_apres(const NcVariables& variables, std::string_view reste) {
     reste = sans_blancs_gauche(reste);
     double v = 0.0;
     if (!reste.empty() && reste.front() == '#') {
-        const auto n = entier_arrondi<int>(lire_nombre(reste.substr(1)));
-        if (n && *n >= 0 && *n < kNbVariablesDiese) v = variables.Diese[static_cast<std::size_t>(*n)];
+        const auto n = entier_arrondi<int>(parse_number(reste.substr(1)));
+        if (n && *n >= 0 && *n < kHashVariableCount) v = variables.hash[static_cast<std::size_t>(*n)];
     } else {
-        v = lire_nombre(reste);
+        v = parse_number(reste);
     }
     return std::isfinite(v) ? v : 0.0;
 }
@@ -165,15 +165,15 @@ bool commence_par(std::string_view s, std::string_view prefixe) {
 // G codes
 // ---------------------------------------------------------------------------------------------
 
-void definir_unite(Lecteur_ISO& lecteur, bool pouces) {
-    lecteur.Unite_Programme = pouces ? "IN" : "MM";
+void definir_unite(BlockReader& lecteur, bool pouces) {
+    lecteur.program_unit = pouces ? "IN" : "MM";
     lecteur.Facteur_Unite = pouces ? 25.4 : 1.0;
 }
 
 // Applies one G code to the modal state; codes outside the table are ignored.
-void appliquer_code_g(const NcEnvironment& env, Lecteur_ISO& lecteur, int code, int& classe) {
-    Etat_Modal& e = lecteur.Etat;
-    Presence_Mots& p = lecteur.Bloc.Presents;
+void appliquer_code_g(const NcEnvironment& env, BlockReader& lecteur, int code, int& classe) {
+    Etat_Modal& e = lecteur.modal;
+    WordPresence& p = lecteur.block.present;
     switch (code) {
         case 0: case 1: case 2: case 3: case 23:  // motion
             e.motion_code = static_cast<std::int16_t>(code);
@@ -245,12 +245,12 @@ void appliquer_code_g(const NcEnvironment& env, Lecteur_ISO& lecteur, int code, 
 
 // Every G word of the line, left to right: the value after each "G" (rounded half to even), then
 // on from the first space after that "G".
-void balayer_codes_g(const NcEnvironment& env, Lecteur_ISO& lecteur, const Texte_Indexe& t,
+void balayer_codes_g(const NcEnvironment& env, BlockReader& lecteur, const Texte_Indexe& t,
                      int& classe) {
     const std::string_view texte = t.texte();
     std::size_t p = t.premier('G');
     while (p != npos) {
-        lecteur.Bloc.Presents.G = true;
+        lecteur.block.present.G = true;
         const double v = valeur_apres(env.variables, texte.substr(p + 1));
         if (const auto code = entier_arrondi<int>(v)) appliquer_code_g(env, lecteur, *code, classe);
         const std::size_t espace = texte.find(' ', p);
@@ -267,20 +267,20 @@ void balayer_codes_g(const NcEnvironment& env, Lecteur_ISO& lecteur, const Texte
 // (else after the first "-", negated) from the second character of the axis part on; when an "E"
 // stands before that sign, the whole text after the letter is read as one number instead. An empty
 // list, a list number outside 0..100 or another letter gives 0.
-double moyenne_points(const Lecteur_ISO& lecteur, std::string_view expression) {
+double moyenne_points(const BlockReader& lecteur, std::string_view expression) {
     static constexpr std::string_view kAxes = "XYZABCUVW";
-    const std::string_view apres_p = apres_premier(expression, 'P');
-    const auto n = entier_arrondi<int>(lire_nombre(apres_p));
-    if (!n || *n < 0 || *n >= kNbListesPoints) return 0.0;
+    const std::string_view apres_p = after_first(expression, 'P');
+    const auto n = entier_arrondi<int>(parse_number(apres_p));
+    if (!n || *n < 0 || *n >= kPointListCount) return 0.0;
     const std::size_t espace = apres_p.find(' ');
     if (espace == npos) return 0.0;
     const std::string_view axe = sans_blancs_gauche(apres_p.substr(espace + 1));
     if (axe.empty()) return 0.0;
     const std::size_t indice = kAxes.find(axe.front());
     if (indice == npos) return 0.0;
-    const Liste_Points& liste = lecteur.Listes_Points[static_cast<std::size_t>(*n)];
-    if (liste.Nombre == 0) return 0.0;
-    const double moyenne = liste.Sommes[indice] / static_cast<double>(liste.Nombre);
+    const Liste_Points& liste = lecteur.point_lists[static_cast<std::size_t>(*n)];
+    if (liste.count == 0) return 0.0;
+    const double moyenne = liste.sums[indice] / static_cast<double>(liste.count);
 
     const std::string_view reste = axe.substr(1);
     std::size_t signe = reste.find('+');
@@ -288,21 +288,21 @@ double moyenne_points(const Lecteur_ISO& lecteur, std::string_view expression) {
     if (negatif) signe = reste.find('-');
     if (signe == npos) return moyenne;
     const char avant = signe > 0 ? reste[signe - 1] : axe.front();
-    if (avant == 'E') return moyenne + lire_nombre(reste);
-    const double decalage = lire_nombre(reste.substr(signe + 1));
+    if (avant == 'E') return moyenne + parse_number(reste);
+    const double decalage = parse_number(reste.substr(signe + 1));
     return moyenne + (negatif ? -decalage : decalage);
 }
 
 void enregistrer_point(Liste_Points& liste, const Position_Programme& p, const Position_Auxiliaire& a) {
-    if (liste.Points.size() < kPointsParListeMaxi) liste.Points.push_back({p, a});
-    ++liste.Nombre;
+    if (liste.points.size() < kMaxPointsPerList) liste.points.push_back({p, a});
+    ++liste.count;
     const double valeurs[9] = {p.X, p.Y, p.Z, p.A, p.B, p.C, a.U, a.V, a.W};
-    for (std::size_t i = 0; i < 9; ++i) liste.Sommes[i] += valeurs[i];
+    for (std::size_t i = 0; i < 9; ++i) liste.sums[i] += valeurs[i];
 }
 
 // The number after position `p` (the index just past the letter) as a variable or list index.
 double nombre_apres(std::string_view texte, std::size_t p) {
-    return lire_nombre(texte.substr(std::min(p, texte.size())));
+    return parse_number(texte.substr(std::min(p, texte.size())));
 }
 
 // A variable or list number outside its range: the line assigns nothing, and says so.
@@ -316,11 +316,11 @@ void signaler_hors_limites(const NcEnvironment& env, std::string_view quoi, doub
 // ---------------------------------------------------------------------------------------------
 
 // Colour classes are plain ints while a line is read (kSansClasse for none), and become a
-// Couleur_Bloc when it is done.
+// BlockColour when it is done.
 constexpr int kSansClasse = -1;
 
 // The class of a line whose colour rules chose none but which holds an M word.
-Couleur_Ligne classe_code_m(std::int16_t m) {
+LineColourClass classe_code_m(std::int16_t m) {
     switch (m) {
         case 0: return COULEUR_M00;
         case 2: return COULEUR_M02;
@@ -343,10 +343,10 @@ int classe_mouvement(std::int16_t code) {
     }
 }
 
-[[gnu::always_inline]] inline Couleur_Bloc couleur(const NcEnvironment& env, int classe) {
+[[gnu::always_inline]] inline BlockColour couleur(const NcEnvironment& env, int classe) {
     if (classe < 0) return {};
-    const auto c = static_cast<Couleur_Ligne>(classe);
-    return {c, couleur_de_classe(env.reglages_machine, c)};
+    const auto c = static_cast<LineColourClass>(classe);
+    return {c, class_colour(env.reglages_machine, c)};
 }
 
 // A dialect code as it is compared with the upper-case block text; an empty code takes the
@@ -410,17 +410,17 @@ std::string Normaliser_Bloc(std::string_view ligne) {
 // Words
 // ---------------------------------------------------------------------------------------------
 
-double Valeur_Mot(const Variables_NC& variables, std::string_view texte, std::string_view adresse) {
+double Valeur_Mot(const NcVariables& variables, std::string_view texte, std::string_view adresse) {
     if (adresse.empty()) return 0.0;
     const std::size_t p = texte.find(adresse);
     if (p == npos) return 0.0;
     return valeur_apres(variables, texte.substr(p + adresse.size()));
 }
 
-void Rafraichir_Noms_Machine(const NcEnvironment& env, Lecteur_ISO& lecteur, const Position_Programme& position,
+void refresh_machine_names(const NcEnvironment& env, BlockReader& lecteur, const Position_Programme& position,
                              const Position_Auxiliaire& auxiliaire) {
-    const Etat_Modal& e = lecteur.Etat;
-    const Bloc_ISO& b = lecteur.Bloc;
+    const Etat_Modal& e = lecteur.modal;
+    const Bloc_ISO& b = lecteur.block;
     Definir_Nom(env.ctx, env.variables, "X", position.X);
     Definir_Nom(env.ctx, env.variables, "Y", position.Y);
     Definir_Nom(env.ctx, env.variables, "Z", position.Z);
@@ -437,7 +437,7 @@ void Rafraichir_Noms_Machine(const NcEnvironment& env, Lecteur_ISO& lecteur, con
     for (const char* lettre : {"X", "Y", "Z", "A", "B", "C", "U", "V", "W"}) {
         for (int i = 1; i <= dernier_axe; ++i) {
             const Element_Machine& el = m.Elements[static_cast<std::size_t>(i)];
-            if (el.Type_axe == kAxeAuxiliaireMagasin || el.Nom != lettre) continue;
+            if (el.Type_axe == kAxisAuxMagazine || el.Nom != lettre) continue;
             Definir_Nom(env.ctx, env.variables, std::string(lettre) + "M", el.Valeur);
             break;
         }
@@ -445,14 +445,14 @@ void Rafraichir_Noms_Machine(const NcEnvironment& env, Lecteur_ISO& lecteur, con
 
     Definir_Nom(env.ctx, env.variables, "TCUR", e.tool_current);
     Definir_Nom(env.ctx, env.variables, "TCHANGE", e.tool_next);
-    Definir_Nom(env.ctx, env.variables, "F", lire_nombre(b.F));
+    Definir_Nom(env.ctx, env.variables, "F", parse_number(b.F));
     Definir_Nom(env.ctx, env.variables, "S", b.S);
-    Definir_Nom(env.ctx, env.variables, "I", lecteur.Derniers_IJK.X);
-    Definir_Nom(env.ctx, env.variables, "J", lecteur.Derniers_IJK.Y);
-    Definir_Nom(env.ctx, env.variables, "K", lecteur.Derniers_IJK.Z);
-    Definir_Nom(env.ctx, env.variables, "CX", lecteur.Point_Clique.X);
-    Definir_Nom(env.ctx, env.variables, "CY", lecteur.Point_Clique.Y);
-    Definir_Nom(env.ctx, env.variables, "CZ", lecteur.Point_Clique.Z);
+    Definir_Nom(env.ctx, env.variables, "I", lecteur.last_ijk.X);
+    Definir_Nom(env.ctx, env.variables, "J", lecteur.last_ijk.Y);
+    Definir_Nom(env.ctx, env.variables, "K", lecteur.last_ijk.Z);
+    Definir_Nom(env.ctx, env.variables, "CX", lecteur.clicked_point.X);
+    Definir_Nom(env.ctx, env.variables, "CY", lecteur.clicked_point.Y);
+    Definir_Nom(env.ctx, env.variables, "CZ", lecteur.clicked_point.Z);
     Definir_Nom(env.ctx, env.variables, "TOOLI", lecteur.Axe_Outil.X);
     Definir_Nom(env.ctx, env.variables, "TOOLJ", lecteur.Axe_Outil.Y);
     Definir_Nom(env.ctx, env.variables, "TOOLK", lecteur.Axe_Outil.Z);
@@ -480,19 +480,19 @@ void Rafraichir_Noms_Machine(const NcEnvironment& env, Lecteur_ISO& lecteur, con
 // Reading a block
 // ---------------------------------------------------------------------------------------------
 
-Couleur_Bloc Lire_Bloc(const NcEnvironment& env, Lecteur_ISO& lecteur, std::string_view texte,
+BlockColour Lire_Bloc(const NcEnvironment& env, BlockReader& lecteur, std::string_view texte,
                        const Position_Programme& position, const Position_Auxiliaire& auxiliaire) {
-    Bloc_ISO& b = lecteur.Bloc;
-    Etat_Modal& e = lecteur.Etat;
-    Presence_Mots& presents = b.Presents;
+    Bloc_ISO& b = lecteur.block;
+    Etat_Modal& e = lecteur.modal;
+    WordPresence& presents = b.present;
 
     // 1. The words of the previous line go; N F S T H R stay.
-    b.Position = {};
-    b.Auxiliaire = {};
-    b.IJK = {};
-    b.M = kSansCodeM;
+    b.position = {};
+    b.auxiliary = {};
+    b.ijk = {};
+    b.M = kNoMCode;
     b.Indice_Variable = 0;
-    b.Type_Affectation = Affectation::Aucune;
+    b.assignment_kind = AssignmentKind::None;
     presents = {};
     e.relative_this_block = false;
 
@@ -513,7 +513,7 @@ Couleur_Bloc Lire_Bloc(const NcEnvironment& env, Lecteur_ISO& lecteur, std::stri
     if (const std::size_t pn = t.premier('N'); pn <= 1) {
         const std::size_t debut = texte.size() - sans_blancs_gauche(texte.substr(pn + 1)).size();
         const std::size_t espace = texte.find(' ', debut);
-        const auto n = entier_arrondi<std::int32_t>(lire_nombre(texte.substr(debut, espace - debut)));
+        const auto n = entier_arrondi<std::int32_t>(parse_number(texte.substr(debut, espace - debut)));
         b.N = n.value_or(0);
         presents.N = true;
         if (espace != npos) corps = sans_blancs_gauche(texte.substr(espace + 1));
@@ -529,8 +529,8 @@ Couleur_Bloc Lire_Bloc(const NcEnvironment& env, Lecteur_ISO& lecteur, std::stri
     if (t.contient("$P")) {
         const double numero = nombre_apres(texte, texte.rfind('P') + 1);
         const auto n = entier_arrondi<int>(numero);
-        if (n && *n >= 0 && *n < kNbListesPoints)
-            enregistrer_point(lecteur.Listes_Points[static_cast<std::size_t>(*n)], position, auxiliaire);
+        if (n && *n >= 0 && *n < kPointListCount)
+            enregistrer_point(lecteur.point_lists[static_cast<std::size_t>(*n)], position, auxiliaire);
         else
             signaler_hors_limites(env, "$P", numero, "0..100");
         return couleur(env, COULEUR_VARIABLE_POINT);
@@ -540,22 +540,22 @@ Couleur_Bloc Lire_Bloc(const NcEnvironment& env, Lecteur_ISO& lecteur, std::stri
     if (t.contient("$#")) {
         const double numero = nombre_apres(texte, texte.rfind('#') + 1);
         const auto n = entier_arrondi<int>(numero);
-        if (!n || *n < 0 || *n >= kNbVariablesDiese) {
+        if (!n || *n < 0 || *n >= kHashVariableCount) {
             signaler_hors_limites(env, MyLoadResString(env.ctx, 1680), numero, "#0..#100");
             return couleur(env, COULEUR_AFFECTATION_VARIABLE);
         }
-        const std::string_view expression = apres_dernier(texte, '=');
+        const std::string_view expression = after_last(texte, '=');
         double valeur = 0.0;
         if (expression.find('P') != npos) {
             valeur = moyenne_points(lecteur, expression);
         } else {
-            Rafraichir_Noms_Machine(env, lecteur, position, auxiliaire);
+            refresh_machine_names(env, lecteur, position, auxiliaire);
             valeur = Evaluer_Expression(env.ctx, env.variables, expression);
         }
-        Affecter_Diese(env.variables, *n, valeur);
+        assign_hash(env.variables, *n, valeur);
         Ecrire_Journal(env.ctx, fmt::format("{}{}={}", MyLoadResString(env.ctx, 1680), *n, format_general(valeur, 15)), 0);
         b.Indice_Variable = static_cast<std::int16_t>(*n);
-        b.Type_Affectation = Affectation::Diese;
+        b.assignment_kind = AssignmentKind::Hash;
         return couleur(env, COULEUR_AFFECTATION_VARIABLE);
     }
 
@@ -563,16 +563,16 @@ Couleur_Bloc Lire_Bloc(const NcEnvironment& env, Lecteur_ISO& lecteur, std::stri
     if (t.contient("$L")) {
         const double numero = nombre_apres(texte, t.premier('L') + 1);
         const auto n = entier_arrondi<int>(numero);
-        if (!n || *n < 0 || *n >= kNbVariablesL) {
+        if (!n || *n < 0 || *n >= kLVariableCount) {
             signaler_hors_limites(env, MyLoadResString(env.ctx, 1681), numero, "L0..L1124");
             return couleur(env, COULEUR_AFFECTATION_VARIABLE_L);
         }
-        Rafraichir_Noms_Machine(env, lecteur, position, auxiliaire);
-        const double valeur = Evaluer_Expression(env.ctx, env.variables, apres_dernier(texte, '='));
-        Affecter_L(env.variables, *n, valeur);
+        refresh_machine_names(env, lecteur, position, auxiliaire);
+        const double valeur = Evaluer_Expression(env.ctx, env.variables, after_last(texte, '='));
+        assign_l(env.variables, *n, valeur);
         Ecrire_Journal(env.ctx, fmt::format("{}{}={}", MyLoadResString(env.ctx, 1681), *n, format_general(valeur, 15)), 0);
         b.Indice_Variable = static_cast<std::int16_t>(-*n);
-        b.Type_Affectation = Affectation::L;
+        b.assignment_kind = AssignmentKind::L;
         return couleur(env, COULEUR_AFFECTATION_VARIABLE_L);
     }
 
@@ -583,7 +583,7 @@ Couleur_Bloc Lire_Bloc(const NcEnvironment& env, Lecteur_ISO& lecteur, std::stri
         if (const std::size_t n = mot_numerique(reste)) {
             const std::string_view mot = reste.substr(0, n);
             const std::size_t point = mot.find('.');
-            const double entier = std::trunc(lire_nombre(mot.substr(0, point)));
+            const double entier = std::trunc(parse_number(mot.substr(0, point)));
             long long suivant = 0;
             bool trop_grand = false;
             if (point != npos)
@@ -606,10 +606,10 @@ Couleur_Bloc Lire_Bloc(const NcEnvironment& env, Lecteur_ISO& lecteur, std::stri
         const std::string_view reste = sans_blancs_gauche(texte.substr(pf + 1));
         if (const std::size_t n = mot_numerique(reste)) {
             const std::string_view mot = reste.substr(0, n);
-            if (mot != lecteur.cache_mot_f || b.F != lecteur.cache_texte_f) {
-                b.F = format_general(lire_nombre(mot), 15);
-                lecteur.cache_mot_f.assign(mot);
-                lecteur.cache_texte_f = b.F;
+            if (mot != lecteur.f_word_cache || b.F != lecteur.f_text_cache) {
+                b.F = format_general(parse_number(mot), 15);
+                lecteur.f_word_cache.assign(mot);
+                lecteur.f_text_cache = b.F;
             }
             presents.F = true;
         }
@@ -617,7 +617,7 @@ Couleur_Bloc Lire_Bloc(const NcEnvironment& env, Lecteur_ISO& lecteur, std::stri
     if (const std::size_t ps = t.premier('S'); ps != npos) {
         const std::string_view reste = sans_blancs_gauche(texte.substr(ps + 1));
         if (const std::size_t n = mot_numerique(reste)) {
-            if (const auto s = entier_arrondi<std::int32_t>(lire_nombre(reste.substr(0, n)))) {
+            if (const auto s = entier_arrondi<std::int32_t>(parse_number(reste.substr(0, n)))) {
                 b.S = *s;
                 presents.S = true;
             }
@@ -627,7 +627,7 @@ Couleur_Bloc Lire_Bloc(const NcEnvironment& env, Lecteur_ISO& lecteur, std::stri
     // 10. M: when the first M word is a number, M is the integer after the last "M".
     bool mots_lus = true;
     if (const std::size_t pm = t.premier('M'); pm != npos && mot_numerique(sans_blancs_gauche(texte.substr(pm + 1)))) {
-        if (const auto m = entier_arrondi<std::int16_t>(lire_nombre(texte.substr(texte.rfind('M') + 1)))) {
+        if (const auto m = entier_arrondi<std::int16_t>(parse_number(texte.substr(texte.rfind('M') + 1)))) {
             b.M = *m == 66 ? std::int16_t{6} : *m;
             presents.M = true;
             if (b.M == 91) {
@@ -664,7 +664,7 @@ Couleur_Bloc Lire_Bloc(const NcEnvironment& env, Lecteur_ISO& lecteur, std::stri
             classe = COULEUR_RTCP_OFF;
         } else {
             // 14. Address words, each at its first occurrence.
-            const Variables_NC& vars = env.variables;
+            const NcVariables& vars = env.variables;
             // Reads the word of `adresse` into `valeur` when the address is there.
             auto mot = [&](std::string_view adresse, bool& present, auto& valeur) {
                 const std::size_t p = t.chercher(adresse, debut);
@@ -684,39 +684,39 @@ Couleur_Bloc Lire_Bloc(const NcEnvironment& env, Lecteur_ISO& lecteur, std::stri
                 b.H = entier_arrondi<std::int16_t>(valeur_apres(vars, texte.substr(ph + 1))).value_or(0);
                 presents.H = true;
             }
-            mot("X", presents.X, b.Position.X);
-            mot("Y", presents.Y, b.Position.Y);
-            mot("Z", presents.Z, b.Position.Z);
-            if (!t.contient("$C", debut)) mot("C", presents.C, b.Position.C);
-            mot("B", presents.B, b.Position.B);
-            mot("A", presents.A, b.Position.A);
-            if (presents.A || presents.B || presents.C) lecteur.Axe_Rotatif_Programme = true;
+            mot("X", presents.X, b.position.X);
+            mot("Y", presents.Y, b.position.Y);
+            mot("Z", presents.Z, b.position.Z);
+            if (!t.contient("$C", debut)) mot("C", presents.C, b.position.C);
+            mot("B", presents.B, b.position.B);
+            mot("A", presents.A, b.position.A);
+            if (presents.A || presents.B || presents.C) lecteur.rotary_axis_programmed = true;
 
             // I J K: "I1=" (intermediate point) and "I=AC(" (absolute centre), the latter winning
             // when both are there; the plain letter only when neither keyword is.
             struct Centre {
                 std::string_view point, absolu, lettre;
                 double Vecteur3D::*champ;
-                bool Presence_Mots::*present;
+                bool WordPresence::*present;
             };
             static constexpr Centre kCentres[] = {
-                {"I1=", "I=AC(", "I", &Vecteur3D::X, &Presence_Mots::I},
-                {"J1=", "J=AC(", "J", &Vecteur3D::Y, &Presence_Mots::J},
-                {"K1=", "K=AC(", "K", &Vecteur3D::Z, &Presence_Mots::K},
+                {"I1=", "I=AC(", "I", &Vecteur3D::X, &WordPresence::I},
+                {"J1=", "J=AC(", "J", &Vecteur3D::Y, &WordPresence::J},
+                {"K1=", "K=AC(", "K", &Vecteur3D::Z, &WordPresence::K},
             };
             for (const Centre& c : kCentres) {
                 bool& present = presents.*(c.present);
-                double& champ = b.IJK.*(c.champ);
+                double& champ = b.ijk.*(c.champ);
                 const bool point = mot(c.point, present, champ);
                 const bool absolu = mot(c.absolu, present, champ);
                 if (!point && !absolu) mot(c.lettre, present, champ);
-                if (present) lecteur.Derniers_IJK.*(c.champ) = champ;
+                if (present) lecteur.last_ijk.*(c.champ) = champ;
             }
 
             mot("R", presents.R, b.R);
-            mot("U", presents.U, b.Auxiliaire.U);
-            mot("V", presents.V, b.Auxiliaire.V);
-            mot("W", presents.W, b.Auxiliaire.W);
+            mot("U", presents.U, b.auxiliary.U);
+            mot("V", presents.V, b.auxiliary.V);
+            mot("W", presents.W, b.auxiliary.W);
         }
     }
 

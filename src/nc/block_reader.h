@@ -18,13 +18,13 @@ namespace kestrel {
 
 struct Context;
 
-// What the block reader works with beside its own state (Lecteur_ISO): the context it reports
+// What the block reader works with beside its own state (BlockReader): the context it reports
 // through, the variables and names it reads and assigns, the machine whose axis values and
 // magazine places the names give, the dialect and line colours of its file, and whether the
 // working unit of the settings is the inch.
 struct NcEnvironment {
     Context& ctx;
-    Variables_NC& variables;
+    NcVariables& variables;
     const Definition_Machine& machine;
     const MachineFileSettings& reglages_machine;
     bool unite_pouces = false;
@@ -48,7 +48,7 @@ std::string Normaliser_Bloc(std::string_view ligne);
 // variable number outside #0..#100 and a value that is not finite (a NaN or infinite variable), so
 // that a word always gives a finite number. (Lire_Bloc also reads 0 for an A B C U V W value
 // beyond the 32-bit float range of those fields.)
-double Valeur_Mot(const Variables_NC& variables, std::string_view texte, std::string_view adresse);
+double Valeur_Mot(const NcVariables& variables, std::string_view texte, std::string_view adresse);
 
 // Reads one normalised block text: fills lecteur.Bloc (its per-line words reset first, M to 99),
 // updates lecteur.Etat and the program unit, and performs what the line asks of the variables:
@@ -72,7 +72,7 @@ double Valeur_Mot(const Variables_NC& variables, std::string_view texte, std::st
 //  - T, F, S and M count only when the word after the first such letter is a number; a T, S or M
 //    value that does not fit its field (T and M 16 bits, S 32 bits) is ignored like a non-number,
 //    an N that does not fit reads 0, and a G code beyond the integer range is an unknown code.
-Couleur_Bloc Lire_Bloc(const NcEnvironment& env, Lecteur_ISO& lecteur, std::string_view texte,
+BlockColour Lire_Bloc(const NcEnvironment& env, BlockReader& lecteur, std::string_view texte,
                        const Position_Programme& position, const Position_Auxiliaire& auxiliaire);
 
 // Refreshes the evaluator names that a "$#" expression may read from the machine state: X Y Z A B
@@ -80,7 +80,7 @@ Couleur_Bloc Lire_Bloc(const NcEnvironment& env, Lecteur_ISO& lecteur, std::stri
 // skipped), TCUR TCHANGE, F S, I J K (last programmed), CX CY CZ, TOOLI TOOLJ TOOLK, and with a
 // tool magazine TOX TOY TOZ, TNX TNY TNZ (magazine place of the current / next tool plus the
 // magazine origin).
-void Rafraichir_Noms_Machine(const NcEnvironment& env, Lecteur_ISO& lecteur, const Position_Programme& position,
+void refresh_machine_names(const NcEnvironment& env, BlockReader& lecteur, const Position_Programme& position,
                              const Position_Auxiliaire& auxiliaire);
 
 }  // namespace kestrel

@@ -3,7 +3,7 @@
 //
 // Both readers recurse only into parenthesised groups (and function arguments), never along a run
 // of operators, so their depth is the nesting depth of the text; it is capped at
-// kProfondeurExpressionMaxi. Operator runs are read in a loop, so a long "1+1+1+..." line is read
+// kMaxExpressionDepth. Operator runs are read in a loop, so a long "1+1+1+..." line is read
 // in linear time.
 
 #include "nc/evaluator.h"
@@ -54,7 +54,7 @@ void signaler(Context& ctx, std::string texte) {
     ctx.ui().message(box);
 }
 
-std::string texte_profondeur(const Context& ctx) { return Format_Catalogue(ctx, 8321, kProfondeurExpressionMaxi); }
+std::string texte_profondeur(const Context& ctx) { return Format_Catalogue(ctx, 8321, kMaxExpressionDepth); }
 
 // One evaluation shows at most this many boxes, then one saying the others are not shown: a line
 // of a thousand unknown names must not need a thousand clicks.
@@ -74,23 +74,23 @@ struct ProfondeurDepassee {};
 // A right operand that rounds to 0 gives 0, as "/" by 0 does. Everything stays in doubles, so
 // huge, infinite or NaN operands need no integer conversion (NaN and infinities give NaN).
 double division_entiere(double a, double b) {
-    const double ia = arrondi_pair(a);
-    const double ib = arrondi_pair(b);
+    const double ia = round_half_even(a);
+    const double ib = round_half_even(b);
     if (ib == 0.0) return 0.0;
     // Truncated towards zero; fmod is exact, so the quotient of the exact multiple is exact too.
     return (ia - std::fmod(ia, ib)) / ib;
 }
 
 double reste_entier(double a, double b) {
-    const double ia = arrondi_pair(a);
-    const double ib = arrondi_pair(b);
+    const double ia = round_half_even(a);
+    const double ib = round_half_even(b);
     if (ib == 0.0) return 0.0;
     return std::fmod(ia, ib) + 0.0;  // + 0.0: a remainder of -0 reads 0
 }
 
 class LecteurExpression {
 public:
-    LecteurExpression(Context& ctx, Variables_NC& variables, std::string texte)
+    LecteurExpression(Context& ctx, NcVariables& variables, std::string texte)
         : ctx_(ctx), variables_(variables), t_(std::move(texte)) {}
 
     double lire() {
@@ -175,7 +175,7 @@ private:
 
     // After "(": the inner expression, then its ")".
     double groupe(int profondeur) {
-        if (profondeur >= kProfondeurExpressionMaxi) {
+        if (profondeur >= kMaxExpressionDepth) {
             message(texte_profondeur(ctx_));
             throw ProfondeurDepassee{};
         }
@@ -192,7 +192,7 @@ private:
             ++pos_;
             while (est_chiffre(courant())) ++pos_;
         }
-        return lire_nombre(std::string_view(t_).substr(debut, pos_ - debut));
+        return parse_number(std::string_view(t_).substr(debut, pos_ - debut));
     }
 
     void attendre(char attendu) {
@@ -219,7 +219,7 @@ private:
                 return est("acos", "ACOS") ? arc_cos(x) : arc_sin(x);
             } catch (const std::domain_error& e) {
                 if (compter_message())
-                    afficher_erreur(ctx_, ProcedureKind::Function, "Evaluer_Expression", "Evaluateur", 5, e.what());
+                    show_error_box(ctx_, ProcedureKind::Function, "Evaluer_Expression", "Evaluateur", 5, e.what());
                 return 0.0;
             }
         }
@@ -239,7 +239,7 @@ private:
     }
 
     Context& ctx_;
-    Variables_NC& variables_;
+    NcVariables& variables_;
     std::string t_;
     std::size_t pos_ = 0;
     int messages_ = 0;
@@ -254,7 +254,7 @@ private:
 // at that precision with 9 significant digits, trailing zeros dropped; the text stays short
 // whatever the value. NaN is written 0; an infinite value as a number too large for a float.
 std::string texte_valeur_sequence(double valeur) {
-    const float f = valeur_simple(valeur);
+    const float f = to_single(valeur);
     if (std::isnan(f) || f == 0.0f) return "0";
     if (std::isinf(f)) return std::string(f < 0 ? "-1" : "1") + std::string(39, '0');
     const int exposant = static_cast<int>(std::floor(std::log10(std::fabs(static_cast<double>(f)))));
@@ -269,7 +269,7 @@ std::string texte_valeur_sequence(double valeur) {
 
 class LecteurSequence {
 public:
-    LecteurSequence(Context& ctx, Variables_NC& variables, std::string_view texte)
+    LecteurSequence(Context& ctx, NcVariables& variables, std::string_view texte)
         : ctx_(ctx), variables_(variables), src_(texte) {}
 
     float lire() { return niveau(0); }
@@ -310,9 +310,9 @@ private:
         bool hors_plage = false;
         while (i_ < src_.size() && est_chiffre(src_[i_])) {
             numero = numero * 10 + (src_[i_] - '0');
-            if (numero >= kNbVariablesL) {
+            if (numero >= kLVariableCount) {
                 hors_plage = true;
-                numero = kNbVariablesL;  // keeps the accumulation bounded
+                numero = kLVariableCount;  // keeps the accumulation bounded
             }
             ++i_;
         }
@@ -358,7 +358,7 @@ private:
 
     // After "(": the inner level and its ")"; a group still open at the end of the text closes there.
     float groupe(int profondeur) {
-        if (profondeur >= kProfondeurExpressionMaxi) {
+        if (profondeur >= kMaxExpressionDepth) {
             signaler(ctx_, texte_profondeur(ctx_));
             erreur_ = true;
             return 0.0f;
@@ -388,7 +388,7 @@ private:
             }
         }
         if (trop_grand) return std::numeric_limits<float>::infinity();
-        return valeur_simple(lire_nombre(texte));
+        return to_single(parse_number(texte));
     }
 
     // A three-letter lower-case name and its parenthesised group. Any other name, or a name
@@ -427,7 +427,7 @@ private:
         else if (n == "atn") v = std::atan(x);
         else if (n == "exp") v = std::exp(x);
         else v = x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0);
-        return valeur_simple(v);
+        return to_single(v);
     }
 
     // Division by 0 gives 0, as in the expression evaluator.
@@ -437,12 +437,12 @@ private:
             case '-': return a - b;
             case '*': return a * b;
             case '/': return b == 0.0f ? 0.0f : a / b;
-            default: return valeur_simple(std::pow(static_cast<double>(a), static_cast<double>(b)));
+            default: return to_single(std::pow(static_cast<double>(a), static_cast<double>(b)));
         }
     }
 
     Context& ctx_;
-    Variables_NC& variables_;
+    NcVariables& variables_;
     std::string_view src_;
     std::size_t i_ = 0;  // position in src_
     std::string sub_;    // the L value being read, and the position in it
@@ -453,7 +453,7 @@ private:
 
 }  // namespace
 
-double Evaluer_Expression(Context& ctx, Variables_NC& variables, std::string_view texte) {
+double Evaluer_Expression(Context& ctx, NcVariables& variables, std::string_view texte) {
     std::string sans_espaces;
     sans_espaces.reserve(texte.size());
     for (const char c : texte)
@@ -462,7 +462,7 @@ double Evaluer_Expression(Context& ctx, Variables_NC& variables, std::string_vie
     return v == 0.0 ? 0.0 : v;  // no "-0"
 }
 
-void Definir_Nom(Context& ctx, Variables_NC& variables, std::string_view nom, double valeur) {
+void Definir_Nom(Context& ctx, NcVariables& variables, std::string_view nom, double valeur) {
     bool valide = !nom.empty() && est_lettre(nom.front());
     for (const char c : nom)
         if (!est_lettre(c) && !est_chiffre(c)) valide = false;
@@ -474,7 +474,7 @@ void Definir_Nom(Context& ctx, Variables_NC& variables, std::string_view nom, do
         variables.Table_Noms.Add(nom, valeur);
 }
 
-bool Evaluer_Condition(Context& ctx, Variables_NC& variables, std::string_view texte) {
+bool Evaluer_Condition(Context& ctx, NcVariables& variables, std::string_view texte) {
     static constexpr std::string_view kOperateurs[] = {"<>", "<=", ">=", "=", "<", ">"};
     for (const std::string_view op : kOperateurs) {
         const std::size_t p = texte.find(op);
@@ -494,12 +494,12 @@ bool Evaluer_Condition(Context& ctx, Variables_NC& variables, std::string_view t
     }
     // No comparison: the sequence evaluator, true above 0. The log shows a left 0, no operator
     // and a right 0.
-    const float v = Evaluer_Sequence(ctx, variables, texte);
+    const float v = evaluate_sequence(ctx, variables, texte);
     Ecrire_Journal(ctx, MyLoadResString(ctx, 1524) + "00", 1);
     return v > 0.0f;
 }
 
-float Evaluer_Sequence(Context& ctx, Variables_NC& variables, std::string_view texte) {
+float evaluate_sequence(Context& ctx, NcVariables& variables, std::string_view texte) {
     return LecteurSequence(ctx, variables, texte).lire();
 }
 

@@ -18,7 +18,7 @@ constexpr const char* kNomFichier = "L.CFG";
 
 }  // namespace
 
-fs::path chemin_constantes_l(const fs::path& fichier_programme, const fs::path& repertoire_machine) {
+fs::path l_constants_path(const fs::path& fichier_programme, const fs::path& repertoire_machine) {
     fs::path du_programme;
     if (!fichier_programme.empty()) {
         du_programme = fichier_programme.parent_path() / kNomFichier;
@@ -29,7 +29,7 @@ fs::path chemin_constantes_l(const fs::path& fichier_programme, const fs::path& 
     return du_programme;
 }
 
-int Lire_Texte_Constantes_L(Variables_NC& variables, std::string_view texte) {
+int parse_l_constants(NcVariables& variables, std::string_view texte) {
     int lues = 0;
     while (!texte.empty()) {
         // One line, without its CR.
@@ -45,36 +45,36 @@ int Lire_Texte_Constantes_L(Variables_NC& variables, std::string_view texte) {
         if (tab == std::string_view::npos) continue;
 
         // The number is checked as a double before it becomes an index.
-        const double numero = lire_nombre(apres);
-        if (!(numero >= 0 && numero < kNbVariablesL && numero == std::floor(numero))) continue;
-        const double valeur = valeur_simple(lire_nombre(apres.substr(tab + 1)));
-        if (Affecter_L(variables, static_cast<int>(numero), valeur)) ++lues;
+        const double numero = parse_number(apres);
+        if (!(numero >= 0 && numero < kLVariableCount && numero == std::floor(numero))) continue;
+        const double valeur = to_single(parse_number(apres.substr(tab + 1)));
+        if (assign_l(variables, static_cast<int>(numero), valeur)) ++lues;
     }
     return lues;
 }
 
-std::string Lire_Constantes_L(Variables_NC& variables, const fs::path& chemin) {
+std::string read_l_constants(NcVariables& variables, const fs::path& chemin) {
     if (chemin.empty()) return {};
     try {
-        const std::string texte = read_text_file(chemin, kTailleConstantesLMaxi);
-        Lire_Texte_Constantes_L(variables, texte);
+        const std::string texte = read_text_file(chemin, kMaxLConstantsFileBytes);
+        parse_l_constants(variables, texte);
         return chemin.string();
     } catch (const std::exception&) {
         return {};
     }
 }
 
-bool Ecrire_Constantes_L(const Variables_NC& variables, const fs::path& chemin) {
+bool write_l_constants(const NcVariables& variables, const fs::path& chemin) {
     if (chemin.empty()) return false;
     try {
         std::string texte = "\n[Constante]\n";
-        for (int n = 1; n < kNbVariablesL; ++n) {
+        for (int n = 1; n < kLVariableCount; ++n) {
             const double v = variables.L[static_cast<std::size_t>(n)];
             if (v == 0.0 || !std::isfinite(v)) continue;
             texte += kCle;
             texte += std::to_string(n);
             texte += '\t';
-            texte += format_masque(v, "0.000000");
+            texte += format_mask(v, "0.000000");
             texte += '\n';
         }
         write_text_file_cp1252(chemin, texte);

@@ -11,11 +11,11 @@ AppState::AppState() : home(default_kestrel_home()), settings_file(settings_file
 AppState::AppState(UiPort& ui_port)
     : SimulationState(ui_port), home(default_kestrel_home()), settings_file(settings_file_path()) {}
 
-Bilan_Chargement Charger_Machine(AppState& app, int numero, const std::filesystem::path& dossier_machine,
-                                 const std::filesystem::path& fichier_machine, const Options_Chargement& options) {
-    Bilan_Chargement bilan =
+MachineLoadReport Charger_Machine(AppState& app, int numero, const std::filesystem::path& dossier_machine,
+                                 const std::filesystem::path& fichier_machine, const MachineLoadOptions& options) {
+    MachineLoadReport bilan =
         Charger_Machine(static_cast<SimulationState&>(app), numero, dossier_machine, fichier_machine, options);
-    Appliquer_Vue(app.vue, app.reglages_machine.Camera);
+    apply_view(app.view, app.machine_settings.camera);
     return bilan;
 }
 

@@ -20,13 +20,13 @@ struct AppState : SimulationState {
     std::filesystem::path settings_file;
 
     // The main 3D view: camera, render mode, display switches, what the mouse points at.
-    Etat_Vue vue;
+    ViewState view;
 };
 
 // Loads a machine into the session: the engine's load sequence, then the machine's base view
 // becomes the camera of the main view.
-Bilan_Chargement Charger_Machine(AppState& app, int numero, const std::filesystem::path& dossier_machine,
-                                 const std::filesystem::path& fichier_machine, const Options_Chargement& options = {});
+MachineLoadReport Charger_Machine(AppState& app, int numero, const std::filesystem::path& dossier_machine,
+                                 const std::filesystem::path& fichier_machine, const MachineLoadOptions& options = {});
 
 // $KESTREL_HOME, else $XDG_DATA_HOME/kestrel, else ~/.local/share/kestrel.
 std::filesystem::path default_kestrel_home();

@@ -63,7 +63,7 @@ std::string texte_entier(double v) {
 }
 
 std::string texte_triplet(const std::array<float, 4>& v) {
-    return texte_simple(v[0]) + "," + texte_simple(v[1]) + "," + texte_simple(v[2]);
+    return single_text(v[0]) + "," + single_text(v[1]) + "," + single_text(v[2]);
 }
 
 std::string texte_chemin(const fs::path& p) { return p.generic_string(); }
@@ -76,8 +76,8 @@ std::optional<double> nombre(std::string_view texte) {
     const std::size_t debut = texte.find_first_not_of(" \t");
     if (debut == std::string_view::npos) return std::nullopt;
     texte.remove_prefix(debut);
-    if (longueur_nombre(texte) == 0) return std::nullopt;
-    const double v = lire_nombre(texte);
+    if (number_length(texte) == 0) return std::nullopt;
+    const double v = parse_number(texte);
     if (!std::isfinite(v) || std::fabs(v) >= DBL_MAX) return std::nullopt;
     return v;
 }
@@ -93,7 +93,7 @@ std::optional<float> simple(std::string_view texte) {
 std::optional<int> entier(std::string_view texte, int mini, int maxi) {
     const std::optional<double> v = nombre(texte);
     if (!v) return std::nullopt;
-    const double n = arrondi_pair(*v);
+    const double n = round_half_even(*v);
     if (n < mini || n > maxi) return std::nullopt;
     return static_cast<int>(n);
 }
@@ -129,11 +129,11 @@ public:
     std::optional<fs::path> chemin(std::string_view section, std::string_view cle) const {
         const auto t = texte(section, cle);
         if (!t || t->empty()) return std::nullopt;
-        return fs::path(normaliser_chemin(*t));
+        return fs::path(normalise_path(*t));
     }
     // A value the window reads with 0 for anything missing or not a number.
     int entier_ou_zero(std::string_view section, std::string_view cle) const {
-        return lire_entier32(texte(section, cle).value_or(std::string()));
+        return parse_int32(texte(section, cle).value_or(std::string()));
     }
 
 private:
@@ -161,9 +161,9 @@ bool meme_fichier(const fs::path& a, const fs::path& b) {
 }
 
 // A slider takes a position within its range only (a slider cannot show another one).
-bool poser_curseur(Curseur& c, int position) {
-    if (position < c.Mini || position > c.Maxi) return false;
-    c.Valeur = position;
+bool poser_curseur(SliderRange& c, int position) {
+    if (position < c.min || position > c.max) return false;
+    c.value = position;
     return true;
 }
 
@@ -175,13 +175,13 @@ void etape(AppState& app, int numero, F&& f) {
         f();
     } catch (const std::exception& e) {
         Ecrire_Journal(app, MyLoadResString(app, 8012) + std::to_string(numero) + MyLoadResString(app, 8013) + e.what(),
-                       static_cast<int>(TypeJournal::Avertissement));
+                       static_cast<int>(LogKind::Warning));
     }
 }
 
 }  // namespace
 
-bool Sauver_Projet(const AppState& app, const fs::path& fichier, const Disposition_Fenetre& disposition) {
+bool Sauver_Projet(const AppState& app, const fs::path& fichier, const WindowLayout& disposition) {
     try {
         // One read of the existing file, every key updated in place, one atomic write. A file that
         // exists but cannot be read is left alone.
@@ -193,61 +193,61 @@ bool Sauver_Projet(const AppState& app, const fs::path& fichier, const Dispositi
         const Definition_Machine& m = app.machine;
 
         // The machine, its tool and its axis values.
-        ecrire(kMachine, "Fichier_Machine", texte_chemin(app.fichier_machine));
-        ecrire(kMachine, "Repertoire", texte_chemin(app.repertoire_machine));
-        ecrire(kMachine, "Ref_Machine", std::to_string(app.machine_courante));
+        ecrire(kMachine, "Fichier_Machine", texte_chemin(app.machine_file));
+        ecrire(kMachine, "Repertoire", texte_chemin(app.machine_dir));
+        ecrire(kMachine, "Ref_Machine", std::to_string(app.current_machine));
         ecrire(kMachine, "Outil_Courant", std::to_string(m.Outil_Courant));
         std::string position;
         const int nb_axes = std::min<int>(m.NB_axe, static_cast<int>(m.Elements.size()) - 1);
         for (int i = 1; i <= nb_axes; ++i) {
             if (i > 1) position += ',';
-            position += texte_simple(m.Elements[static_cast<std::size_t>(i)].Valeur);
+            position += single_text(m.Elements[static_cast<std::size_t>(i)].Valeur);
         }
         ecrire(kMachine, "Position_Actuelle", position);
 
         // The view.
-        const Etat_Vue& v = app.vue;
-        ecrire(kKestrel, "Xm", texte_simple(v.Xm));
-        ecrire(kKestrel, "Ym", texte_simple(v.Ym));
-        ecrire(kKestrel, "Zm", texte_simple(v.Zm));
-        ecrire(kKestrel, "Zoom", texte_simple(v.Zoom));
-        ecrire(kKestrel, "PosX", texte_simple(v.PosX));
-        ecrire(kKestrel, "PosY", texte_simple(v.PosY));
-        ecrire(kKestrel, "PosZ", texte_simple(v.PosZ));
+        const ViewState& v = app.view;
+        ecrire(kKestrel, "Xm", single_text(v.Xm));
+        ecrire(kKestrel, "Ym", single_text(v.Ym));
+        ecrire(kKestrel, "Zm", single_text(v.Zm));
+        ecrire(kKestrel, "Zoom", single_text(v.Zoom));
+        ecrire(kKestrel, "PosX", single_text(v.PosX));
+        ecrire(kKestrel, "PosY", single_text(v.PosY));
+        ecrire(kKestrel, "PosZ", single_text(v.PosZ));
         // For readers of the file only: the tool again, and the machine's drawing opacity.
         ecrire(kKestrel, "Outil", std::to_string(m.Outil_Courant));
-        ecrire(kKestrel, "Transparence", texte_simple(v.Alpha_Global));
+        ecrire(kKestrel, "Transparence", single_text(v.Alpha_Global));
 
         // The switches and the sliders.
-        ecrire(kKestrel, "Grille", texte_drapeau(v.Voir_Repere));
+        ecrire(kKestrel, "Grille", texte_drapeau(v.show_frame));
         ecrire(kKestrel, "Collision", texte_drapeau(app.collision.Test_Collision_Actif));
-        ecrire(kKestrel, "Voir_Parcours", texte_drapeau(app.programme.Voir_Parcours));
-        ecrire(kKestrel, "RTCP", texte_drapeau(app.cinematique.RTCP));
-        ecrire(kKestrel, "VisuExacte", texte_drapeau(app.programme.Visualisation_Exacte));
-        ecrire(kKestrel, "VisuManuel", texte_drapeau(app.programme.Voir_Deplacement_Manuel));
-        ecrire(kKestrel, "PieceVisible", texte_drapeau(v.Piece_Visible));
-        ecrire(kKestrel, "Increment", texte_entier(app.panneau_axes.Pas_Simulation.Valeur));
-        ecrire(kKestrel, "Mandrin", texte_entier(app.panneau_axes.Mandrin.Valeur));
+        ecrire(kKestrel, "Voir_Parcours", texte_drapeau(app.program_state.Voir_Parcours));
+        ecrire(kKestrel, "RTCP", texte_drapeau(app.kinematics.RTCP));
+        ecrire(kKestrel, "VisuExacte", texte_drapeau(app.program_state.VisuExacte));
+        ecrire(kKestrel, "VisuManuel", texte_drapeau(app.program_state.VisuManuel));
+        ecrire(kKestrel, "PieceVisible", texte_drapeau(v.PieceVisible));
+        ecrire(kKestrel, "Increment", texte_entier(app.axis_panel.step_slider.value));
+        ecrire(kKestrel, "Mandrin", texte_entier(app.axis_panel.Mandrin.value));
 
         // Both origins.
-        const Piece& piece = app.piece;
-        ecrire(kKestrel, "AxeOrigineX", texte_reel(piece.Origine_Piece.X));
-        ecrire(kKestrel, "AxeOrigineY", texte_reel(piece.Origine_Piece.Y));
-        ecrire(kKestrel, "AxeOrigineZ", texte_reel(piece.Origine_Piece.Z));
-        ecrire(kKestrel, "AxeRotation", texte_simple(piece.Valeur));
-        const Repere_Programme& r = app.programme.Origine_Programme;
-        ecrire(kKestrel, "ParcoursOrigineX", texte_reel(r.origine.X));
-        ecrire(kKestrel, "ParcoursOrigineY", texte_reel(r.origine.Y));
-        ecrire(kKestrel, "ParcoursOrigineZ", texte_reel(r.origine.Z));
-        ecrire(kKestrel, "RotationParcours", texte_reel(r.angle_deg));
+        const Piece& piece = app.workpiece;
+        ecrire(kKestrel, "AxeOrigineX", double_text(piece.Origine_Piece.X));
+        ecrire(kKestrel, "AxeOrigineY", double_text(piece.Origine_Piece.Y));
+        ecrire(kKestrel, "AxeOrigineZ", double_text(piece.Origine_Piece.Z));
+        ecrire(kKestrel, "AxeRotation", single_text(piece.Valeur));
+        const Repere_Programme& r = app.program_state.Origine_Programme;
+        ecrire(kKestrel, "ParcoursOrigineX", double_text(r.origin.X));
+        ecrire(kKestrel, "ParcoursOrigineY", double_text(r.origin.Y));
+        ecrire(kKestrel, "ParcoursOrigineZ", double_text(r.origin.Z));
+        ecrire(kKestrel, "RotationParcours", double_text(r.angle_deg));
 
         // The workpiece and the program.
-        ecrire(kPiece, "Fichier_Piece", texte_chemin(piece.Chemin_Piece));
-        ecrire(kPiece, "Couleur_Piece_Rouge", texte_simple(piece.Couleur.R));
-        ecrire(kPiece, "Couleur_Piece_Vert", texte_simple(piece.Couleur.G));
-        ecrire(kPiece, "Couleur_Piece_Bleu", texte_simple(piece.Couleur.B));
+        ecrire(kPiece, "Fichier_Piece", texte_chemin(piece.file_path));
+        ecrire(kPiece, "Couleur_Piece_Rouge", single_text(piece.Couleur.R));
+        ecrire(kPiece, "Couleur_Piece_Vert", single_text(piece.Couleur.G));
+        ecrire(kPiece, "Couleur_Piece_Bleu", single_text(piece.Couleur.B));
         ecrire(kPiece, "Transparence_Piece", std::to_string(piece.Transparence));
-        ecrire(kIso, "Fichier_Iso", texte_chemin(app.fichier_programme));
+        ecrire(kIso, "Fichier_Iso", texte_chemin(app.program_file));
 
         // The window's layout.
         ecrire(kKestrel, "resize_shape_H", std::to_string(disposition.resize_shape_H));
@@ -256,7 +256,7 @@ bool Sauver_Projet(const AppState& app, const fs::path& fichier, const Dispositi
         ecrire(kKestrel, "WindowState", std::to_string(disposition.WindowState));
 
         // The lights.
-        const Eclairage& e = app.reglages_machine.Lumieres;
+        const Eclairage& e = app.machine_settings.lights;
         ecrire(kLumieres, kCleDefinitionLumieres, std::to_string(e.DefinitionLumieres));
         for (int n = 1; n <= 2; ++n)
             for (int k = 0; k < 4; ++k)
@@ -270,18 +270,18 @@ bool Sauver_Projet(const AppState& app, const fs::path& fichier, const Dispositi
     }
 }
 
-Resultat_Projet Charger_Projet(AppState& app, const fs::path& fichier) {
-    Resultat_Projet resultat;
+ProjectLoadResult Charger_Projet(AppState& app, const fs::path& fichier) {
+    ProjectLoadResult resultat;
 
     // A file that cannot be read restores nothing: it is not a project.
     if (!est_fichier(fichier)) return resultat;
     IniDocument doc;
     try {
-        doc = IniDocument::parse(read_text_file(fichier, kIniFichierMaxi));
+        doc = IniDocument::parse(read_text_file(fichier, kMaxIniFileBytes));
     } catch (const std::exception&) {
         return resultat;
     }
-    resultat.Lu = true;
+    resultat.loaded = true;
     const Lecture l(doc);
     Definition_Machine& m = app.machine;
 
@@ -290,32 +290,32 @@ Resultat_Projet Charger_Projet(AppState& app, const fs::path& fichier) {
 
     // 2. The window's layout, for the window to apply.
     etape(app, 2, [&] {
-        Disposition_Fenetre& d = resultat.Disposition;
+        WindowLayout& d = resultat.layout;
         d.resize_shape_V = l.entier_ou_zero(kKestrel, "resize_shape_V");
         d.resize_shape_H = l.entier_ou_zero(kKestrel, "resize_shape_H");
         d.resize_shape_H2 = l.entier_ou_zero(kKestrel, "resize_shape_H2");
         d.WindowState = l.entier_ou_zero(kKestrel, "WindowState");
         if (d.WindowState < 0 || d.WindowState > 2) d.WindowState = 0;
-        resultat.Placer_Separateurs =
+        resultat.place_splitters =
             static_cast<long long>(d.resize_shape_H) + d.resize_shape_H2 + d.resize_shape_V > 0;
     });
 
     // 3. The machine, when the project names another definition file that exists.
     etape(app, 3, [&] {
         const std::optional<fs::path> f = l.chemin(kMachine, "Fichier_Machine");
-        if (!f || meme_fichier(*f, app.fichier_machine) || !est_fichier(*f)) return;
+        if (!f || meme_fichier(*f, app.machine_file) || !est_fichier(*f)) return;
         const fs::path dossier = l.chemin(kMachine, "Repertoire").value_or(f->parent_path());
-        Effacer_Journal(app);
+        clear_log(app);
         const int numero = l.entier(kMachine, "Ref_Machine", 0, INT_MAX).value_or(0);
-        resultat.Machine_Changee = true;
+        resultat.machine_changed = true;
         Charger_Machine(app, numero, dossier, *f);
-        app.programme.Voyant = kVoyantSucces;
+        app.program_state.Voyant = kLampSuccess;
     });
 
     // 4. The workpiece origin. A workpiece loaded in step 12 is placed there again.
     std::optional<std::pair<Vecteur3D, double>> origine_piece;
     etape(app, 4, [&] {
-        Piece& p = app.piece;
+        Piece& p = app.workpiece;
         Vecteur3D o = p.Origine_Piece;
         double angle = p.Valeur;
         bool lu = lire(l.reel(kKestrel, "AxeOrigineX"), o.X);
@@ -329,14 +329,14 @@ Resultat_Projet Charger_Projet(AppState& app, const fs::path& fichier) {
 
     // 5. The program origin.
     etape(app, 5, [&] {
-        Repere_Programme& r = app.programme.Origine_Programme;
-        Vecteur3D o = r.origine;
+        Repere_Programme& r = app.program_state.Origine_Programme;
+        Vecteur3D o = r.origin;
         double angle = r.angle_deg;
         bool lu = lire(l.reel(kKestrel, "ParcoursOrigineX"), o.X);
         lu |= lire(l.reel(kKestrel, "ParcoursOrigineY"), o.Y);
         lu |= lire(l.reel(kKestrel, "ParcoursOrigineZ"), o.Z);
         lu |= lire(l.reel(kKestrel, "RotationParcours"), angle);
-        if (lu) Definir_Repere_Programme(r, o, angle);
+        if (lu) set_program_frame(r, o, angle);
     });
 
     // 6. The tool in the spindle, through the machine's tool change.
@@ -348,16 +348,16 @@ Resultat_Projet Charger_Projet(AppState& app, const fs::path& fichier) {
     etape(app, 7, [&] {
         const std::optional<std::string> t = l.texte(kMachine, "Position_Actuelle");
         if (!t) return;
-        const auto valeurs = decouper_liste(*t, ',');
+        const auto valeurs = split_list(*t, ',');
         const std::size_t n = std::min(valeurs.size(), m.Elements.empty() ? 0 : m.Elements.size() - 1);
         bool change = false;
         for (std::size_t k = 1; k <= n; ++k) change |= lire(simple(valeurs[k - 1]), m.Elements[k].Valeur);
-        if (change) Placer_Elements(m, app.cinematique);
+        if (change) Placer_Elements(m, app.kinematics);
     });
 
     // 8. The view. A zoom must stay above 0: the view scales by it.
     etape(app, 8, [&] {
-        Etat_Vue& v = app.vue;
+        ViewState& v = app.view;
         lire(l.simple(kKestrel, "Xm"), v.Xm);
         lire(l.simple(kKestrel, "Ym"), v.Ym);
         lire(l.simple(kKestrel, "Zm"), v.Zm);
@@ -370,25 +370,25 @@ Resultat_Projet Charger_Projet(AppState& app, const fs::path& fichier) {
     // 9. The switches; the window sets the check marks from them.
     etape(app, 9, [&] {
         lire(l.drapeau(kKestrel, "Collision"), app.collision.Test_Collision_Actif);
-        lire(l.drapeau(kKestrel, "Voir_Parcours"), app.programme.Voir_Parcours);
-        lire(l.drapeau(kKestrel, "Grille"), app.vue.Voir_Repere);
-        lire(l.drapeau(kKestrel, "RTCP"), app.cinematique.RTCP);
-        lire(l.drapeau(kKestrel, "VisuExacte"), app.programme.Visualisation_Exacte);
-        lire(l.drapeau(kKestrel, "VisuManuel"), app.programme.Voir_Deplacement_Manuel);
-        lire(l.drapeau(kKestrel, "PieceVisible"), app.vue.Piece_Visible);
+        lire(l.drapeau(kKestrel, "Voir_Parcours"), app.program_state.Voir_Parcours);
+        lire(l.drapeau(kKestrel, "Grille"), app.view.show_frame);
+        lire(l.drapeau(kKestrel, "RTCP"), app.kinematics.RTCP);
+        lire(l.drapeau(kKestrel, "VisuExacte"), app.program_state.VisuExacte);
+        lire(l.drapeau(kKestrel, "VisuManuel"), app.program_state.VisuManuel);
+        lire(l.drapeau(kKestrel, "PieceVisible"), app.view.PieceVisible);
     });
 
     // 10. The step slider (its position is the step length of the next moves) and the chuck slider.
     etape(app, 10, [&] {
         if (const auto pas = l.entier(kKestrel, "Increment"))
-            if (poser_curseur(app.panneau_axes.Pas_Simulation, *pas) && *pas > 0) app.programme.Pas_Simulation = *pas;
-        if (const auto mandrin = l.entier(kKestrel, "Mandrin")) poser_curseur(app.panneau_axes.Mandrin, *mandrin);
+            if (poser_curseur(app.axis_panel.step_slider, *pas) && *pas > 0) app.program_state.simulation_step = *pas;
+        if (const auto mandrin = l.entier(kKestrel, "Mandrin")) poser_curseur(app.axis_panel.Mandrin, *mandrin);
     });
 
     // 11. The lights: the eight vectors when the project defines them. The scene applies whatever
     // the lights now hold at the redraw.
     etape(app, 11, [&] {
-        Eclairage& e = app.reglages_machine.Lumieres;
+        Eclairage& e = app.machine_settings.lights;
         const auto definition = l.entier(kLumieres, kCleDefinitionLumieres, -32768, 32767);
         if (!definition) return;
         e.DefinitionLumieres = static_cast<std::int16_t>(*definition);
@@ -397,7 +397,7 @@ Resultat_Projet Charger_Projet(AppState& app, const fs::path& fichier) {
             for (int k = 0; k < 4; ++k) {
                 const auto t = l.texte(kLumieres, cle_lumiere(k, n));
                 if (!t) continue;
-                const auto composantes = decouper_liste(*t, ',');
+                const auto composantes = split_list(*t, ',');
                 std::array<float, 4>& cible = parametre(e.Lumieres[static_cast<std::size_t>(n)], k);
                 for (std::size_t c = 0; c < std::min<std::size_t>(composantes.size(), 3); ++c)
                     lire(simple(composantes[c]), cible[c]);
@@ -409,13 +409,13 @@ Resultat_Projet Charger_Projet(AppState& app, const fs::path& fichier) {
     etape(app, 12, [&] {
         const std::optional<fs::path> f = l.chemin(kPiece, "Fichier_Piece");
         if (!f || !est_fichier(*f)) return;
-        Piece& p = app.piece;
-        if (meme_fichier(*f, p.Chemin_Piece) && !resultat.Machine_Changee) return;
+        Piece& p = app.workpiece;
+        if (meme_fichier(*f, p.file_path) && !resultat.machine_changed) return;
         const auto transparence = l.entier(kPiece, "Transparence_Piece", 0, 100);
         const auto rouge = l.simple(kPiece, "Couleur_Piece_Rouge");
         const auto vert = l.simple(kPiece, "Couleur_Piece_Vert");
         const auto bleu = l.simple(kPiece, "Couleur_Piece_Bleu");
-        if (!Load_Piece(app.workpiece_environment(), p, *f, app.programme.Origine_Programme)) return;
+        if (!Load_Piece(app.workpiece_environment(), p, *f, app.program_state.Origine_Programme)) return;
         resultat.Piece_Chargee = true;
         // A load places the workpiece at the program origin; the project keeps its own origin.
         if (origine_piece) Placer_Piece(app.workpiece_environment(), p, origine_piece->first, origine_piece->second);
@@ -431,7 +431,7 @@ Resultat_Projet Charger_Projet(AppState& app, const fs::path& fichier) {
     // 13. The NC program, when its file exists.
     etape(app, 13, [&] {
         const std::optional<fs::path> f = l.chemin(kIso, "Fichier_Iso");
-        if (f && est_fichier(*f)) resultat.Programme_Charge = Load_ISO(app, *f);
+        if (f && est_fichier(*f)) resultat.program_loaded = Load_ISO(app, *f);
     });
 
     // 14. The view shows the restored state.

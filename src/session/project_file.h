@@ -27,37 +27,37 @@ struct AppState;
 // What the main window keeps of its own layout: the splitter positions (window units) and the
 // window state (0 normal, 1 minimised, 2 maximised). The window fills it for a save and applies
 // it after a restore.
-struct Disposition_Fenetre {
+struct WindowLayout {
     int resize_shape_H = 0;   // between the program editor and the 3D view
     int resize_shape_H2 = 0;  // between the file tree and the lower panel
     int resize_shape_V = 0;   // between the upper and lower halves
     int WindowState = 0;
-    friend bool operator==(const Disposition_Fenetre&, const Disposition_Fenetre&) = default;
+    friend bool operator==(const WindowLayout&, const WindowLayout&) = default;
 };
 
 // What a restore leaves for the window to do beyond what the AppState now holds.
-struct Resultat_Projet {
+struct ProjectLoadResult {
     // The file could be read. When it could not (missing, a folder, unreadable, oversized) nothing
     // was restored and every other field is as default.
-    bool Lu = false;
-    // The layout to apply: the window state first, then, when Placer_Separateurs is set (the three
+    bool loaded = false;
+    // The layout to apply: the window state first, then, when place_splitters is set (the three
     // positions add up to more than 0), the splitters in the order H, H2, V. Missing values and
     // values that are not numbers read as 0; a window state other than 0, 1, 2 reads as 0.
-    Disposition_Fenetre Disposition;
-    bool Placer_Separateurs = false;
+    WindowLayout layout;
+    bool place_splitters = false;
     // Another machine was loaded: the window rebuilds the scene, the axis panel and the caption.
-    bool Machine_Changee = false;
+    bool machine_changed = false;
     // The workpiece was loaded from the project's file.
     bool Piece_Chargee = false;
     // The NC program was loaded: the program editor shows the new text.
-    bool Programme_Charge = false;
+    bool program_loaded = false;
 };
 
 // Writes the project into `fichier`, updating the keys in place: keys of an older project that
 // this writer does not produce stay, and a new file gets its keys in the order listed above.
 // The file is written once, atomically. False when it cannot be read back or written (the caller
 // does not report it).
-bool Sauver_Projet(const AppState& app, const std::filesystem::path& fichier, const Disposition_Fenetre& disposition);
+bool Sauver_Projet(const AppState& app, const std::filesystem::path& fichier, const WindowLayout& disposition);
 
 // Restores a project, in this order: collision test off; the window layout (returned); the machine
 // when the file names another definition file than the current one; workpiece origin; program
@@ -69,6 +69,6 @@ bool Sauver_Projet(const AppState& app, const std::filesystem::path& fichier, co
 // Each step stands alone: a key that is missing or is not a number, a value outside what its
 // target holds, or a file that does not exist leaves that target as it was, without a message; an
 // operation that fails leaves it as it was and logs which step failed and why (kind 2). Values are read as INI reads give them, cut to 254 characters.
-Resultat_Projet Charger_Projet(AppState& app, const std::filesystem::path& fichier);
+ProjectLoadResult Charger_Projet(AppState& app, const std::filesystem::path& fichier);
 
 }  // namespace kestrel

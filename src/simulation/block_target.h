@@ -12,17 +12,17 @@ namespace kestrel {
 
 struct Cible {
     Position_Programme position;
-    Position_Auxiliaire auxiliaire;
+    Position_Auxiliaire auxiliary;
 };
 
 // Linear words times the unit factor (not in machine-coordinates mode); incremental or
 // relative-this-block adds the programmed words to the current position; otherwise each
 // programmed word replaces its coordinate, rotary words resolved first against the current value
 // by their axis's kind (Resoudre_Angle).
-Cible cible_du_bloc(const Definition_Machine& machine, const Lecteur_ISO& lecteur, const Position_Programme& position,
+Cible block_target(const Definition_Machine& machine, const BlockReader& lecteur, const Position_Programme& position,
                     const Position_Auxiliaire& auxiliaire);
 
-// The axis words present in the block (Mot_Axe bits), for machine-coordinates mode.
-std::uint16_t mots_du_bloc(const Presence_Mots& p);
+// The axis words present in the block (AxisWordMask bits), for machine-coordinates mode.
+std::uint16_t block_axis_words(const WordPresence& p);
 
 }  // namespace kestrel

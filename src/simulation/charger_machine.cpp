@@ -37,13 +37,13 @@ constexpr std::string_view kModule = "ChargerMachine";
 // The radius of a carousel magazine, mm.
 constexpr double kRayonCarrousel = 280.0;
 
-int journal(TypeJournal t) { return static_cast<int>(t); }
+int journal(LogKind t) { return static_cast<int>(t); }
 
 bool rotation_panneau(int type) {
-    return type == kAxeRotation || type == kAxeRotationRollOver || type == kAxeRotationModulo;
+    return type == kAxisRotary || type == kAxisRotaryRollOver || type == kAxisRotaryModulo;
 }
 // Kinds whose value is an angle, shown as it is whatever the unit.
-bool angle_affiche(int type) { return rotation_panneau(type) || type == kAxeAuxiliaireRotation; }
+bool angle_affiche(int type) { return rotation_panneau(type) || type == kAxisAuxRotary; }
 
 // A slider end: the nearest integer (halves to even), within the int range; NaN gives 0.
 int entier_curseur(double v) {
@@ -51,12 +51,12 @@ int entier_curseur(double v) {
     return static_cast<int>(std::nearbyint(std::clamp(v, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX))));
 }
 
-Curseur curseur(double mini, double maxi, double graduation, double valeur) {
-    Curseur c;
-    c.Mini = entier_curseur(mini);
-    c.Maxi = entier_curseur(maxi);
-    c.Graduation = entier_curseur(graduation);
-    c.Valeur = std::isfinite(valeur) ? valeur : 0.0;
+SliderRange curseur(double mini, double maxi, double graduation, double valeur) {
+    SliderRange c;
+    c.min = entier_curseur(mini);
+    c.max = entier_curseur(maxi);
+    c.tick = entier_curseur(graduation);
+    c.value = std::isfinite(valeur) ? valeur : 0.0;
     return c;
 }
 
@@ -64,7 +64,7 @@ Curseur curseur(double mini, double maxi, double graduation, double valeur) {
 fs::path composant_sans_casse(const fs::path& dossier, std::string_view nom) {
     std::error_code ec;
     if (!fs::is_directory(dossier, ec)) return dossier / std::string(nom);
-    return fichier_sans_casse(dossier, nom);
+    return find_file_ignoring_case(dossier, nom);
 }
 
 // --- Position_Origine ---
@@ -73,43 +73,43 @@ fs::path composant_sans_casse(const fs::path& dossier, std::string_view nom) {
 // and hold a tool; the set length L becomes the current tool length and the programmed Z drops
 // by L, as a direct tool change does.
 void monter_premier_outil(SimulationState& app) {
-    const Bibliotheque_Outils& lib = app.bibliotheque;
+    const Bibliotheque_Outils& lib = app.tool_library;
     Definition_Machine& m = app.machine;
     if (lib.NB_Tset < 1 || lib.Tsets.size() < 2) {
-        Ecrire_Journal(app, MyLoadResString(app, 1621), journal(TypeJournal::Erreur));
+        Ecrire_Journal(app, MyLoadResString(app, 1621), journal(LogKind::Error));
         return;
     }
     const Tset& place = lib.Tsets[1];
     if (place.NumTyp == 0) {
-        Ecrire_Journal(app, MyLoadResString(app, 1622), journal(TypeJournal::Erreur));
+        Ecrire_Journal(app, MyLoadResString(app, 1622), journal(LogKind::Error));
         return;
     }
     const float L = std::isfinite(place.SettingLen) ? place.SettingLen : 0.0f;
     m.Outil_Courant = 1;
     m.Longueur_Outil_Courant = L;
-    app.programme.Position.Z -= L;
+    app.program_state.position.Z -= L;
     Ecrire_Journal(app, MyLoadResString(app, 1630) + "1" + MyLoadResString(app, 1631) + format_general(L, 7),
-                   journal(TypeJournal::Normal));
+                   journal(LogKind::Normal));
 }
 
 }  // namespace
 
 // --- Axis panel ---
 
-Image_Axe image_axe(int type_axe) {
+AxisImage axis_image(int type_axe) {
     switch (type_axe) {
-        case kAxeTranslation: return Image_Axe::Translation;
-        case kAxeRotation:
-        case kAxeRotationRollOver:
-        case kAxeRotationModulo: return Image_Axe::Rotation;
-        case kAxeAuxiliaireMagasin:
-        case kAxeAuxiliaireRotation:
-        case kAxeAuxiliaireTranslation: return Image_Axe::Auxiliaire;
-        default: return Image_Axe::Autre;
+        case kAxisLinear: return AxisImage::Translation;
+        case kAxisRotary:
+        case kAxisRotaryRollOver:
+        case kAxisRotaryModulo: return AxisImage::Rotation;
+        case kAxisAuxMagazine:
+        case kAxisAuxRotary:
+        case kAxisAuxLinear: return AxisImage::Auxiliary;
+        default: return AxisImage::Other;
     }
 }
 
-Curseur curseur_axe(const Element_Machine& e, double facteur_unite) {
+SliderRange axis_slider_range(const Element_Machine& e, double facteur_unite) {
     // Lengths follow the program unit; angles (the auxiliary rotation too) stay in degrees.
     const double f =
         (std::isfinite(facteur_unite) && facteur_unite != 0.0 && !angle_affiche(e.Type_axe)) ? facteur_unite : 1.0;
@@ -118,42 +118,42 @@ Curseur curseur_axe(const Element_Machine& e, double facteur_unite) {
         if (bas < -720.0) bas = -360.0;
         if (haut > 720.0) haut = 360.0;
     }
-    Curseur c = curseur(bas, haut, 0.0, e.Valeur / f);
-    c.Graduation = entier_curseur((static_cast<double>(c.Maxi) - c.Mini) / 10.0);
+    SliderRange c = curseur(bas, haut, 0.0, e.Valeur / f);
+    c.tick = entier_curseur((static_cast<double>(c.max) - c.min) / 10.0);
     return c;
 }
 
-Description_Panneau_Axes Decrire_Panneau_Axes(const SimulationState& app, const Definition_Machine& m, double facteur_unite) {
-    Description_Panneau_Axes p;
-    p.Titre = MyLoadResString(app, 2) + " - " + m.Nom;
+AxisPanelDescription describe_axis_panel(const SimulationState& app, const Definition_Machine& m, double facteur_unite) {
+    AxisPanelDescription p;
+    p.title = MyLoadResString(app, 2) + " - " + m.Nom;
 
     // One row per axis element, and the destination fields of the letters they answer to.
     const int nb = std::min<int>(m.NB_axe, static_cast<int>(m.Elements.size()) - 1);
     bool lettre_vue[128] = {};
     for (int i = 1; i <= nb; ++i) {
         const Element_Machine& e = m.Elements[static_cast<std::size_t>(i)];
-        p.Axes.push_back({i, e.Nom, e.Type_axe, image_axe(e.Type_axe), curseur_axe(e, facteur_unite)});
-        if (const char c = Lettre_Axe(e); c != 0) lettre_vue[static_cast<unsigned char>(c)] = true;
+        p.Axes.push_back({i, e.Nom, e.Type_axe, axis_image(e.Type_axe), axis_slider_range(e, facteur_unite)});
+        if (const char c = axis_letter(e); c != 0) lettre_vue[static_cast<unsigned char>(c)] = true;
     }
     for (const char c : std::string_view("XYZABCUVW"))
-        if (lettre_vue[static_cast<unsigned char>(c)]) p.Lettres_Destination += c;
+        if (lettre_vue[static_cast<unsigned char>(c)]) p.destination_letters += c;
 
     // The chuck slider over element 0's travel, and the simulation-step slider.
     p.Avec_Mandrin = m.Avec_Mandrin;
     if (m.Avec_Mandrin && !m.Elements.empty()) {
         const Element_Machine& e0 = m.Elements[0];
         p.Mandrin = curseur(e0.Mini_axe, e0.Maxi_axe, 0.0, e0.Valeur);
-        p.Mandrin.Graduation = entier_curseur((static_cast<double>(p.Mandrin.Maxi) - p.Mandrin.Mini) / 10.0);
+        p.Mandrin.tick = entier_curseur((static_cast<double>(p.Mandrin.max) - p.Mandrin.min) / 10.0);
     }
     const double mini = m.Increment_Simulation_Mini, maxi = m.Increment_Simulation_Maxi;
-    p.Pas_Simulation = curseur(mini, maxi, (maxi - mini) / 10.0 + 1.0, m.Increment_Simulation);
+    p.step_slider = curseur(mini, maxi, (maxi - mini) / 10.0 + 1.0, m.Increment_Simulation);
     return p;
 }
 
 // --- Meshes and magazine ---
 
-std::optional<fs::path> chemin_maillage(const fs::path& dossier, std::string_view fichier) {
-    if (!chemin_relatif_sur(fichier)) return std::nullopt;
+std::optional<fs::path> mesh_path(const fs::path& dossier, std::string_view fichier) {
+    if (!is_safe_relative_path(fichier)) return std::nullopt;
     fs::path chemin = dossier;
     std::size_t debut = 0;
     while (debut <= fichier.size()) {
@@ -167,36 +167,36 @@ std::optional<fs::path> chemin_maillage(const fs::path& dossier, std::string_vie
     return chemin;
 }
 
-Bilan_Maillage Lire_Maillage_Machine(SimulationState& app, const fs::path& dossier, std::string_view fichier,
+MeshLoadReport read_machine_mesh(SimulationState& app, const fs::path& dossier, std::string_view fichier,
                                      Maillage& maillage, std::string_view element) {
-    Bilan_Maillage b;
+    MeshLoadReport b;
     b.Fichier = std::string(fichier);
     Vider_Maillage(maillage);
     if (trim(fichier).empty()) return b;
 
     // A name that would leave the machine folder is not followed.
-    const std::optional<fs::path> chemin = chemin_maillage(dossier, trim(fichier));
+    const std::optional<fs::path> chemin = mesh_path(dossier, trim(fichier));
     if (!chemin) {
-        b.Etat = Etat_Maillage::Refuse;
-        Ecrire_Journal(app, Format_Catalogue(app, 8220, element, fichier), journal(TypeJournal::Erreur));
+        b.status = MeshLoadStatus::Refused;
+        Ecrire_Journal(app, Format_Catalogue(app, 8220, element, fichier), journal(LogKind::Error));
         return b;
     }
-    b.Chemin = *chemin;
+    b.path = *chemin;
     std::error_code ec;
     if (!fs::is_regular_file(*chemin, ec)) {
-        b.Etat = Etat_Maillage::Manquant;
-        Ecrire_Journal(app, MyLoadResString(app, 2019), journal(TypeJournal::Erreur));
-        Ecrire_Journal(app, chemin->string(), journal(TypeJournal::Normal));
+        b.status = MeshLoadStatus::Missing;
+        Ecrire_Journal(app, MyLoadResString(app, 2019), journal(LogKind::Error));
+        Ecrire_Journal(app, chemin->string(), journal(LogKind::Normal));
         return b;
     }
     StlReadReport lecture;
     LireFichierSTL(app, chemin->string(), maillage, &lecture);
-    b.Facettes_Ecartees = lecture.dropped_facets;
-    b.Etat = maillage.NbFacettes > 0 ? Etat_Maillage::Lu : Etat_Maillage::Vide;
+    b.dropped_facets = lecture.dropped_facets;
+    b.status = maillage.NbFacettes > 0 ? MeshLoadStatus::Read : MeshLoadStatus::Empty;
     return b;
 }
 
-std::vector<Vecteur3D> Calculer_Emplacements_Magasin(const Definition_Machine& m) {
+std::vector<Vecteur3D> compute_magazine_places(const Definition_Machine& m) {
     const int n = std::max<int>(m.NB_outil, 0);
     std::vector<Vecteur3D> places(static_cast<std::size_t>(n) + 1);
     if (m.PositionMagasin == 0) return places;
@@ -216,9 +216,9 @@ std::vector<Vecteur3D> Calculer_Emplacements_Magasin(const Definition_Machine& m
     return places;
 }
 
-bool Bilan_Chargement::maillage_en_defaut() const {
-    auto defaut = [](const Bilan_Maillage& b) {
-        return b.Etat != Etat_Maillage::Lu && b.Etat != Etat_Maillage::Sans_Fichier;
+bool MachineLoadReport::has_mesh_fault() const {
+    auto defaut = [](const MeshLoadReport& b) {
+        return b.status != MeshLoadStatus::Read && b.status != MeshLoadStatus::NoFile;
     };
     return std::any_of(Elements.begin(), Elements.end(), defaut) || defaut(Magasin);
 }
@@ -227,47 +227,47 @@ bool Bilan_Chargement::maillage_en_defaut() const {
 
 // The start line is executed as a program line (the driver's Executer_Ligne, no redraw): moves,
 // tool calls, origin shifts, macros and everything else it holds take effect.
-Bilan_Position_Origine Executer_Position_Origine(SimulationState& app) {
-    Bilan_Position_Origine b;
+StartPositionReport run_start_position(SimulationState& app) {
+    StartPositionReport b;
     const Definition_Machine& m = app.machine;
     if (trim(Normaliser_Bloc(m.Position_Origine)).empty()) return b;
-    b.Ligne_Vide = false;
+    b.empty_line = false;
     auto valeurs = [&] {
         std::vector<float> v;
         for (const Element_Machine& e : m.Elements) v.push_back(e.Valeur);
         return v;
     };
     const std::vector<float> avant = valeurs();
-    const Resultat_Ligne r = Executer_Ligne(app, m.Position_Origine, -1, false);
-    b.Hors_Course = r.Code == kCodeLimite;
-    b.Deplacement = valeurs() != avant;
+    const LineResult r = Executer_Ligne(app, m.Position_Origine, -1, false);
+    b.out_of_travel = r.code == kCodeLimit;
+    b.moved = valeurs() != avant;
     return b;
 }
 
 // --- The load ---
 
-Bilan_Chargement Charger_Machine(SimulationState& app, int numero, const fs::path& dossier_machine,
-                                 const fs::path& fichier_machine, const Options_Chargement& options) {
-    Bilan_Chargement bilan;
+MachineLoadReport Charger_Machine(SimulationState& app, int numero, const fs::path& dossier_machine,
+                                 const fs::path& fichier_machine, const MachineLoadOptions& options) {
+    MachineLoadReport bilan;
     Definition_Machine& m = app.machine;
 
     // 1. No tool, no chuck, no tool-change point; the axis panel is hidden while loading.
     m.Outil_Courant = 0;
     m.Avec_Mandrin = false;
     m.Point_Porte_Outil = {};
-    app.panneau_axes = {};
-    app.machine_chargee = false;
-    ++app.generation_machine;
+    app.axis_panel = {};
+    app.machine_loaded = false;
+    ++app.machine_generation;
     // The collision buffers mirror the old machine's hierarchies.
-    Oublier_Placements(app.collision);
+    forget_placements(app.collision);
     Effacer_Collision(app, app.collision);
 
     // 2. The definition file.
     std::error_code ec;
-    bilan.Definition_Existe = fs::is_regular_file(fichier_machine, ec);
-    Lire_Definition_Machine(app, fichier_machine, m, app.reglages_machine, options.ecrire_version);
-    app.fichier_machine = fichier_machine;
-    app.repertoire_machine = dossier_machine;
+    bilan.definition_exists = fs::is_regular_file(fichier_machine, ec);
+    Lire_Definition_Machine(app, fichier_machine, m, app.machine_settings, options.write_version);
+    app.machine_file = fichier_machine;
+    app.machine_dir = dossier_machine;
     std::string progression = MyLoadResString(app, 1801) + " " + m.Nom;
     app.ui().progress(progression, 0.0);
 
@@ -281,31 +281,31 @@ Bilan_Chargement Charger_Machine(SimulationState& app, int numero, const fs::pat
         e.Numero = static_cast<std::int16_t>(i + 1);
         try {
             bilan.Elements[static_cast<std::size_t>(i)] =
-                Lire_Maillage_Machine(app, dossier_machine, e.Fichier, e.Maillage, nom_element);
+                read_machine_mesh(app, dossier_machine, e.Fichier, e.Maillage, nom_element);
         } catch (const std::exception& x) {
             Vider_Maillage(e.Maillage);
-            bilan.Elements[static_cast<std::size_t>(i)] = {Etat_Maillage::Vide, e.Fichier, {}};
-            afficher_erreur(app, ProcedureKind::Subroutine, "Charger_Machine", kModule, 0, x.what());
+            bilan.Elements[static_cast<std::size_t>(i)] = {MeshLoadStatus::Empty, e.Fichier, {}};
+            show_error_box(app, ProcedureKind::Subroutine, "Charger_Machine", kModule, 0, x.what());
         }
         progression += ".";
         app.ui().progress(progression, (i + 0.5) / nb);
         e.Boites.clear();
         if (e.TesteCollision != 0) {
             try {
-                Decomposer_Maillage(app, app.stats_maillage, e.Maillage, e.Boites, e.Nom, m.Niveau_Decomposition);
+                Decomposer_Maillage(app, app.mesh_statistics, e.Maillage, e.Boites, e.Nom, m.Niveau_Decomposition);
             } catch (const std::exception& x) {
                 e.Boites.clear();
-                afficher_erreur(app, ProcedureKind::Subroutine, "Charger_Machine", kModule, 0, x.what());
+                show_error_box(app, ProcedureKind::Subroutine, "Charger_Machine", kModule, 0, x.what());
             }
         }
-        if (e.Type_axe == kAxeMandrin) m.Avec_Mandrin = true;
+        if (e.Type_axe == kAxisChuck) m.Avec_Mandrin = true;
         progression += ".";
         app.ui().progress(progression, (i + 1.0) / nb);
         app.ui().yield();
     }
 
     // 4. A floor grid of 10 mm cells over half element 0's extent, when the file gives none.
-    MachineFileSettings& r = app.reglages_machine;
+    MachineFileSettings& r = app.machine_settings;
     if (r.GrilleX == 0 && r.GrilleY == 0 && !m.Elements.empty()) {
         const Boite_Decomposition boite = Boite_Englobante(app, m.Elements[0].Maillage);
         r.PasGrille = 10;
@@ -318,29 +318,29 @@ Bilan_Chargement Charger_Machine(SimulationState& app, int numero, const fs::pat
 
     // 5. The tool library; every magazine place 1..NB_outil gets an entry (places the library
     // holds beyond them are kept).
-    bilan.Fichier_Outils = composant_sans_casse(dossier_machine, "Tool.xml");
-    bilan.Outils_Existe = fs::is_regular_file(bilan.Fichier_Outils, ec);
+    bilan.tool_file = composant_sans_casse(dossier_machine, "Tool.xml");
+    bilan.tool_file_exists = fs::is_regular_file(bilan.tool_file, ec);
     // The reader leaves the library as it was when the file is missing or is not a library: the
     // previous machine's tools must not stay behind.
-    app.bibliotheque = Bibliotheque_Outils{};
-    bilan.Resultat_Outils =
-        Lire_Bibliotheque(app, app.bibliotheque, bilan.Fichier_Outils, true, bilan.Fichier_Outils.string(),
-                          &bilan.Lecture_Outils);
-    if (app.bibliotheque.Tsets.size() < static_cast<std::size_t>(std::max<int>(m.NB_outil, 0)) + 1)
-        app.bibliotheque.Tsets.resize(static_cast<std::size_t>(m.NB_outil) + 1);
+    app.tool_library = Bibliotheque_Outils{};
+    bilan.tool_read_result =
+        Lire_Bibliotheque(app, app.tool_library, bilan.tool_file, true, bilan.tool_file.string(),
+                          &bilan.tool_read_report);
+    if (app.tool_library.Tsets.size() < static_cast<std::size_t>(std::max<int>(m.NB_outil, 0)) + 1)
+        app.tool_library.Tsets.resize(static_cast<std::size_t>(m.NB_outil) + 1);
 
     // 6. The magazine: its places, its mesh, its first place facing.
     Vider_Maillage(m.Magasin.Maillage);
-    m.Emplacements_Magasin = Calculer_Emplacements_Magasin(m);
+    m.Emplacements_Magasin = compute_magazine_places(m);
     if (m.PositionMagasin != 0) {
         if (m.Magasin.Type_axe == 1 && !(m.Magasin.Maxi_axe > 0.0f))
-            Ecrire_Journal(app, MyLoadResString(app, 8221), journal(TypeJournal::Avertissement));
-        bilan.Magasin = Lire_Maillage_Machine(app, dossier_machine, m.Magasin.Fichier, m.Magasin.Maillage, "Magasin");
+            Ecrire_Journal(app, MyLoadResString(app, 8221), journal(LogKind::Warning));
+        bilan.Magasin = read_machine_mesh(app, dossier_machine, m.Magasin.Fichier, m.Magasin.Maillage, "Magasin");
         m.Magasin.Valeur = 1.0f;
     }
 
     // 7. The axis panel (described again once the start position is reached).
-    app.panneau_axes = Decrire_Panneau_Axes(app, m, app.lecteur.Facteur_Unite);
+    app.axis_panel = describe_axis_panel(app, m, app.block_reader.Facteur_Unite);
 
     // 8. The tool-change reference point.
     m.Point_Porte_Outil = {};
@@ -348,32 +348,32 @@ Bilan_Chargement Charger_Machine(SimulationState& app, int numero, const fs::pat
         m.Point_Porte_Outil = m.Point_Porte_Outil + m.Elements[static_cast<std::size_t>(i)].Origine;
 
     // 9. The program state from zero; a multi-spindle machine starts with tool 1.
-    app.programme.Position = {};
-    app.programme.Auxiliaire = {};
-    Initialiser_Lecteur(app.lecteur, app.reglages);
+    app.program_state.position = {};
+    app.program_state.auxiliary = {};
+    reset_block_reader(app.block_reader, app.user_settings);
     for (Element_Machine& e : m.Elements) e.Valeur = 0.0f;
-    app.cinematique.Coordonnees_Machine = false;
-    app.cinematique.Longueur_Solide_Outil = 0.0;
+    app.kinematics.machine_coordinates = false;
+    app.kinematics.tool_solid_length = 0.0;
     if (m.MultiBroche != 0) monter_premier_outil(app);
-    Placer_Elements(m, app.cinematique);
-    app.programme.Pas_Simulation = m.Increment_Simulation > 0.0f ? m.Increment_Simulation : 1.0;
+    Placer_Elements(m, app.kinematics);
+    app.program_state.simulation_step = m.Increment_Simulation > 0.0f ? m.Increment_Simulation : 1.0;
 
     // 10. The workpiece rides on element 0: its axis is element 0's. Its placement is built the
     // way every later move of the workpiece builds it (origin, then angle in element 0's frame),
     // so a workpiece already loaded keeps its origin on the new machine.
-    app.piece.Vecteur = Axe_Piece(m);
-    Placer_Piece(app.workpiece_environment(), app.piece);
+    app.workpiece.Vecteur = workpiece_axis(m);
+    Placer_Piece(app.workpiece_environment(), app.workpiece);
 
     // 11. The start position.
     // The panel again: the axis values of the start position, in the program unit the reader
     // started with.
-    bilan.Position_Origine = Executer_Position_Origine(app);
-    app.panneau_axes = Decrire_Panneau_Axes(app, m, app.lecteur.Facteur_Unite);
+    bilan.Position_Origine = run_start_position(app);
+    app.axis_panel = describe_axis_panel(app, m, app.block_reader.Facteur_Unite);
 
     // 12. Fresh point lists; this machine is the current one.
-    Vider_Listes_Points(app.lecteur);
-    app.machine_courante = numero;
-    app.machine_chargee = true;
+    clear_point_lists(app.block_reader);
+    app.current_machine = numero;
+    app.machine_loaded = true;
     app.ui().progress(progression, 1.0);
     app.ui().redraw();
     return bilan;

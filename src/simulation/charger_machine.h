@@ -28,38 +28,38 @@ struct SimulationState;
 // --- The axis panel of the main window ---
 
 // The picture an axis shows, by kind.
-enum class Image_Axe { Translation, Rotation, Auxiliaire, Autre };
-Image_Axe image_axe(int type_axe);
+enum class AxisImage { Translation, Rotation, Auxiliary, Other };
+AxisImage axis_image(int type_axe);
 
 // An integer slider: range, tick step and value.
-struct Curseur {
-    int Mini = 0;
-    int Maxi = 0;
-    int Graduation = 0;
-    double Valeur = 0.0;
-    friend bool operator==(const Curseur&, const Curseur&) = default;
+struct SliderRange {
+    int min = 0;
+    int max = 0;
+    int tick = 0;
+    double value = 0.0;
+    friend bool operator==(const SliderRange&, const SliderRange&) = default;
 };
 
 // One axis of the panel: an axis element 1..NB_axe.
-struct Description_Axe {
+struct AxisDescription {
     int Element = 0;
     std::string Nom;  // the label
     std::int16_t Type_axe = 0;
-    Image_Axe Image = Image_Axe::Autre;
-    Curseur Curseur_Axe;
+    AxisImage Image = AxisImage::Other;
+    SliderRange slider;
 };
 
 // What the main window shows of a loaded machine: its caption, one row per axis, the destination
 // fields of the NC letters the axes answer to, the chuck slider and the simulation-step slider.
 // Empty (no axis, nothing shown) while no machine is loaded.
-struct Description_Panneau_Axes {
-    std::string Titre;
-    std::vector<Description_Axe> Axes;
+struct AxisPanelDescription {
+    std::string title;
+    std::vector<AxisDescription> Axes;
     // The NC letters among X Y Z A B C U V W named by an axis, in that order ("XYZAC").
-    std::string Lettres_Destination;
+    std::string destination_letters;
     bool Avec_Mandrin = false;
-    Curseur Mandrin;
-    Curseur Pas_Simulation;
+    SliderRange Mandrin;
+    SliderRange step_slider;
 };
 
 // The slider of an axis element: a rotary axis (kinds 1, 3, 4) runs from its limits, each brought
@@ -67,55 +67,55 @@ struct Description_Panneau_Axes {
 // other axis from Mini_axe / facteur_unite to Maxi_axe / facteur_unite (the program unit). Ends
 // are taken to the nearest integer (within the int range), the tick step is a tenth of the range
 // to the nearest integer, the value is the axis value in the same unit as the ends.
-Curseur curseur_axe(const Element_Machine& e, double facteur_unite);
+SliderRange axis_slider_range(const Element_Machine& e, double facteur_unite);
 
 // The panel of a machine as it stands (values from the elements' current Valeur).
-Description_Panneau_Axes Decrire_Panneau_Axes(const SimulationState& app, const Definition_Machine& machine,
+AxisPanelDescription describe_axis_panel(const SimulationState& app, const Definition_Machine& machine,
                                               double facteur_unite);
 
 // --- Load result ---
 
 // How one mesh file of the machine fared.
-enum class Etat_Maillage {
-    Lu,            // read, with at least one facet
-    Sans_Fichier,  // the element names no file
-    Refuse,        // the name leaves the machine folder (absolute, "..", drive): not read
-    Manquant,      // no such file
-    Vide,          // the file was read (or failed to read) and gave no facet
+enum class MeshLoadStatus {
+    Read,            // read, with at least one facet
+    NoFile,  // the element names no file
+    Refused,        // the name leaves the machine folder (absolute, "..", drive): not read
+    Missing,      // no such file
+    Empty,          // the file was read (or failed to read) and gave no facet
 };
 
-struct Bilan_Maillage {
-    Etat_Maillage Etat = Etat_Maillage::Sans_Fichier;
+struct MeshLoadReport {
+    MeshLoadStatus status = MeshLoadStatus::NoFile;
     std::string Fichier;           // the name as the definition gives it
-    std::filesystem::path Chemin;  // where it was looked for (empty when refused or none)
+    std::filesystem::path path;  // where it was looked for (empty when refused or none)
     // Facets the reader left out (a coordinate not finite or out of bounds): the collision test
     // would not see them.
-    std::int32_t Facettes_Ecartees = 0;
+    std::int32_t dropped_facets = 0;
 };
 
 // What Position_Origine did at load.
-struct Bilan_Position_Origine {
-    bool Ligne_Vide = true;    // no start line (nothing to do)
-    bool Deplacement = false;  // some axis value changed
-    bool Hors_Course = false;  // the line's move was refused by the travel limits
+struct StartPositionReport {
+    bool empty_line = true;    // no start line (nothing to do)
+    bool moved = false;  // some axis value changed
+    bool out_of_travel = false;  // the line's move was refused by the travel limits
 };
 
-struct Bilan_Chargement {
-    bool Definition_Existe = false;
-    std::vector<Bilan_Maillage> Elements;  // 0..Element
-    Bilan_Maillage Magasin;                // Sans_Fichier when the machine has no magazine
-    std::filesystem::path Fichier_Outils;  // the tool library looked for
-    bool Outils_Existe = false;            // that file exists
-    int Resultat_Outils = 0;               // Lire_Bibliotheque's result (items read, -1 not a library)
-    ToolLibraryReadReport Lecture_Outils;  // faults of the library's structure
-    Bilan_Position_Origine Position_Origine;
+struct MachineLoadReport {
+    bool definition_exists = false;
+    std::vector<MeshLoadReport> Elements;  // 0..Element
+    MeshLoadReport Magasin;                // NoFile when the machine has no magazine
+    std::filesystem::path tool_file;  // the tool library looked for
+    bool tool_file_exists = false;            // that file exists
+    int tool_read_result = 0;               // Lire_Bibliotheque's result (items read, -1 not a library)
+    ToolLibraryReadReport tool_read_report;  // faults of the library's structure
+    StartPositionReport Position_Origine;
     // Whether some mesh named by the definition is missing, refused or empty.
-    bool maillage_en_defaut() const;
+    bool has_mesh_fault() const;
 };
 
-struct Options_Chargement {
+struct MachineLoadOptions {
     // Stamp [CONFIG] Version into the definition file (false for a check, which writes nothing).
-    bool ecrire_version = true;
+    bool write_version = true;
 };
 
 // --- The load ---
@@ -123,29 +123,29 @@ struct Options_Chargement {
 // The mesh file of an element: `fichier` (a relative path, '\' or '/' separated) inside
 // `dossier`, each component matched without regard to case when no file has the exact name.
 // None when the name is absolute, holds "..", a drive or a control character, or is empty.
-std::optional<std::filesystem::path> chemin_maillage(const std::filesystem::path& dossier, std::string_view fichier);
+std::optional<std::filesystem::path> mesh_path(const std::filesystem::path& dossier, std::string_view fichier);
 
 // Reads an element's mesh (ASCII or binary STL) into `maillage` (emptied first); a refused name is
 // logged (kind 3) and not read, a missing file is logged by the STL reader.
-Bilan_Maillage Lire_Maillage_Machine(SimulationState& app, const std::filesystem::path& dossier, std::string_view fichier,
+MeshLoadReport read_machine_mesh(SimulationState& app, const std::filesystem::path& dossier, std::string_view fichier,
                                      Maillage& maillage, std::string_view element);
 
 // The magazine places 0..NB_outil in the magazine's frame: a straight rack (Type_axe 0) puts place 1
 // at 0 and each next place one Vecteur further; a carousel (Type_axe 1) puts place i at
 // (280 sin t, 280 cos t, 0), t = (360 / Maxi_axe)(i - 1) degrees. Other kinds, a machine without a
 // magazine, and a carousel without places (Maxi_axe not above 0) leave every place at 0.
-std::vector<Vecteur3D> Calculer_Emplacements_Magasin(const Definition_Machine& machine);
+std::vector<Vecteur3D> compute_magazine_places(const Definition_Machine& machine);
 
 // Runs the machine's Position_Origine line at load as a program line (Executer_Ligne).
-Bilan_Position_Origine Executer_Position_Origine(SimulationState& app);
+StartPositionReport run_start_position(SimulationState& app);
 
 // Loads a machine completely, replacing the current one in `app` (machine, display settings, tool
 // library, paths, axis panel, program state); the session's overload (session/app_state.h) also
 // makes the machine's base view the camera. `numero` is the machine's place in the machine list.
 // A mesh that cannot be read leaves its element without one and the load goes on; the result
 // tells what was found. The load lets the window run after each element.
-Bilan_Chargement Charger_Machine(SimulationState& app, int numero,
+MachineLoadReport Charger_Machine(SimulationState& app, int numero,
                                  const std::filesystem::path& dossier_machine,
-                                 const std::filesystem::path& fichier_machine, const Options_Chargement& options = {});
+                                 const std::filesystem::path& fichier_machine, const MachineLoadOptions& options = {});
 
 }  // namespace kestrel

@@ -26,7 +26,7 @@ constexpr double kToleranceDefaut = 0.05;
 // The angular step when the tolerance formula rounds to 0 degrees.
 constexpr double kPasAngulaireMini = 0.1;
 
-int journal(TypeJournal t) { return static_cast<int>(t); }
+int journal(LogKind t) { return static_cast<int>(t); }
 
 
 // --- Interpolation in program coordinates ---
@@ -59,9 +59,9 @@ struct Trajet {
 
 // The feed of the current block in mm/min (degrees/min for rotary-only moves).
 double avance_mm_min(const SimulationState& app) {
-    if (app.lecteur.Etat.motion_code == 0) return kAvanceRapide;
-    const double f = lire_nombre(app.lecteur.Bloc.F) * app.lecteur.Facteur_Unite;
-    return (std::isfinite(f) && f > 0.0) ? f : kAvanceRapide;
+    if (app.block_reader.modal.motion_code == 0) return kRapidFeed;
+    const double f = parse_number(app.block_reader.block.F) * app.block_reader.Facteur_Unite;
+    return (std::isfinite(f) && f > 0.0) ? f : kRapidFeed;
 }
 
 // The length a move counts for its time: the straight length of X Y Z, else the largest rotary
@@ -75,7 +75,7 @@ double longueur_trajet(const Position_Programme& a, const Position_Programme& b)
 
 void ajouter_temps(SimulationState& app, double longueur) {
     if (!(longueur > 0.0) || !std::isfinite(longueur)) return;
-    app.programme.Rapport.Temps_Deplacement += static_cast<float>(longueur / avance_mm_min(app) * 60.0);
+    app.program_state.report.Temps_Deplacement += static_cast<float>(longueur / avance_mm_min(app) * 60.0);
 }
 
 // --- Steps ---
@@ -83,35 +83,35 @@ void ajouter_temps(SimulationState& app, double longueur) {
 // Places the machine at `v`, records a path point when asked, runs the collision test when asked.
 // True on a collision.
 bool faire_pas(SimulationState& app, const Valeurs_Axes& v, bool point, const CouleurRVB& couleur, bool collisions) {
-    Placer_Elements(app.machine, v, app.cinematique);
-    if (point) Enregistrer_Point_Parcours(app, couleur);
-    return collisions && Tester_Collisions(app, app.machine, app.cinematique, app.collision);
+    Placer_Elements(app.machine, v, app.kinematics);
+    if (point) record_path_point(app, couleur);
+    return collisions && Tester_Collisions(app, app.machine, app.kinematics, app.collision);
 }
 
 void signaler_collision(SimulationState& app) {
-    Ecrire_Journal(app, MyLoadResString(app, 1616), journal(TypeJournal::Erreur));
-    app.programme.Voyant = kVoyantEchec;
+    Ecrire_Journal(app, MyLoadResString(app, 1616), journal(LogKind::Error));
+    app.program_state.Voyant = kLampFailure;
 }
 
 // The step count asked for, or computed when the caller asks for it (below 2).
 int pas_du_deplacement(const SimulationState& app, const Valeurs_Axes& cible, std::int16_t& nb_pas) {
-    const int n = nb_pas >= 2 ? static_cast<int>(nb_pas) : Nombre_Pas(app, cible, app.programme.Pas_Simulation);
+    const int n = nb_pas >= 2 ? static_cast<int>(nb_pas) : step_count(app, cible, app.program_state.simulation_step);
     nb_pas = static_cast<std::int16_t>(n);
     return n;
 }
 
 }  // namespace
 
-void Afficher_Axes(SimulationState& app) {
+void show_axes(SimulationState& app) {
     const Definition_Machine& m = app.machine;
-    const double f = (std::isfinite(app.lecteur.Facteur_Unite) && app.lecteur.Facteur_Unite != 0.0)
-                         ? app.lecteur.Facteur_Unite
+    const double f = (std::isfinite(app.block_reader.Facteur_Unite) && app.block_reader.Facteur_Unite != 0.0)
+                         ? app.block_reader.Facteur_Unite
                          : 1.0;
-    for (Description_Axe& d : app.panneau_axes.Axes) {
+    for (AxisDescription& d : app.axis_panel.Axes) {
         if (d.Element < 0 || d.Element >= static_cast<int>(m.Elements.size())) continue;
         const Element_Machine& e = m.Elements[static_cast<std::size_t>(d.Element)];
-        const double v = Axe_Angulaire(e.Type_axe) ? static_cast<double>(e.Valeur) : e.Valeur / f;
-        d.Curseur_Axe.Valeur = std::isfinite(v) ? v : 0.0;
+        const double v = is_angular_axis(e.Type_axe) ? static_cast<double>(e.Valeur) : e.Valeur / f;
+        d.slider.value = std::isfinite(v) ? v : 0.0;
     }
 }
 
@@ -121,21 +121,21 @@ namespace {
 // themselves are refreshed where an expression reads them ("$#" and "$L" lines, G79 conditions),
 // not after every move.
 void apres_deplacement(SimulationState& app) {
-    app.lecteur.Axe_Outil = app.cinematique.Axe_Outil;
-    Afficher_Axes(app);
+    app.block_reader.Axe_Outil = app.kinematics.Axe_Outil;
+    show_axes(app);
 }
 
 // The X Y Z of the driven point in program coordinates.
 void suivre_point_pilote(const SimulationState& app, Position_Programme& p) {
-    const Vecteur3D q = machine_vers_programme(app.programme.Origine_Programme, app.cinematique.Point_Pilote);
+    const Vecteur3D q = machine_to_program(app.program_state.Origine_Programme, app.kinematics.Point_Pilote);
     p.X = q.X;
     p.Y = q.Y;
     p.Z = q.Z;
 }
 
 void effacer_coordonnees_machine(SimulationState& app) {
-    app.cinematique.Coordonnees_Machine = false;
-    app.lecteur.Etat.machine_coordinates = false;
+    app.kinematics.machine_coordinates = false;
+    app.block_reader.modal.machine_coordinates = false;
 }
 
 // Clamps the axis values at their limits; each clamped difference is also taken off the
@@ -143,14 +143,14 @@ void effacer_coordonnees_machine(SimulationState& app) {
 bool borner_aux_courses(const Definition_Machine& m, Valeurs_Axes& v, Position_Programme& p,
                         Position_Auxiliaire& a) {
     bool borne = false;
-    for (int i = 1; i <= Nombre_Axes(m); ++i) {
+    for (int i = 1; i <= axis_count(m); ++i) {
         const Element_Machine& e = m.Elements[static_cast<std::size_t>(i)];
         const double borne_v = std::clamp(v[i], static_cast<double>(e.Mini_axe), static_cast<double>(e.Maxi_axe));
         if (!(e.Mini_axe <= e.Maxi_axe) || borne_v == v[i]) continue;
         const double ecart = v[i] - borne_v;
         v[i] = borne_v;
         borne = true;
-        switch (Lettre_Axe(e)) {
+        switch (axis_letter(e)) {
         case 'X': p.X -= ecart; break;
         case 'Y': p.Y -= ecart; break;
         case 'Z': p.Z -= ecart; break;
@@ -191,62 +191,62 @@ bool fini(const Vecteur3D& v) { return std::isfinite(v.X) && std::isfinite(v.Y) 
 Vecteur3D xyz(const Position_Programme& p) { return {p.X, p.Y, p.Z}; }
 
 void erreur_arc(SimulationState& app, int numero, std::string_view description) {
-    afficher_erreur(app, ProcedureKind::Subroutine, "Execute_Deplacement_Circulaire", kModule, numero, description);
+    show_error_box(app, ProcedureKind::Subroutine, "Execute_Deplacement_Circulaire", kModule, numero, description);
 }
 
 }  // namespace
 
 // --- Public ---
 
-bool Axe_Angulaire(int type) {
-    return type == kAxeRotation || type == kAxeRotationRollOver || type == kAxeRotationModulo ||
-           type == kAxeAuxiliaireRotation;
+bool is_angular_axis(int type) {
+    return type == kAxisRotary || type == kAxisRotaryRollOver || type == kAxisRotaryModulo ||
+           type == kAxisAuxRotary;
 }
 
-CouleurRVB Couleur_Parcours(const SimulationState& app, Couleur_Ligne classe) {
-    return couleur_depuis_entier(couleur_de_classe(app.reglages_machine, classe));
+CouleurRVB path_colour(const SimulationState& app, LineColourClass classe) {
+    return unpack_colour(class_colour(app.machine_settings, classe));
 }
 
-void Enregistrer_Point_Parcours(SimulationState& app, const CouleurRVB& couleur) {
-    Etat_Programme& p = app.programme;
+void record_path_point(SimulationState& app, const CouleurRVB& couleur) {
+    ProgramState& p = app.program_state;
     if (p.Parcours_Outil.size() >= p.record_limits.path_points) {
         if (p.path_points_dropped++ == 0)
             Ecrire_Journal(app, MyLoadResString(app, 8004) + std::to_string(p.record_limits.path_points),
-                           static_cast<int>(TypeJournal::Avertissement));
+                           static_cast<int>(LogKind::Warning));
         return;
     }
-    p.Parcours_Outil.push_back({app.cinematique.Point_Pilote, couleur});
-    if (p.Voir_Parcours_Bout_Outil && p.Parcours_Bout_Outil.size() < p.record_limits.path_points)
-        p.Parcours_Bout_Outil.push_back({app.cinematique.Bout_Outil, couleur});
+    p.Parcours_Outil.push_back({app.kinematics.Point_Pilote, couleur});
+    if (p.show_tip_path && p.Parcours_Bout_Outil.size() < p.record_limits.path_points)
+        p.Parcours_Bout_Outil.push_back({app.kinematics.Bout_Outil, couleur});
 }
 
-int Nombre_Pas(const SimulationState& app, const Valeurs_Axes& cible, double pas) {
+int step_count(const SimulationState& app, const Valeurs_Axes& cible, double pas) {
     if (!(pas > 0.0) || !std::isfinite(pas)) pas = 1.0;
     const Definition_Machine& m = app.machine;
     double plus_grand = 0.0;
-    for (int a = 1; a <= Nombre_Axes(m); ++a) {
+    for (int a = 1; a <= axis_count(m); ++a) {
         const double d = std::fabs(cible[a] - m.Elements[static_cast<std::size_t>(a)].Valeur) / pas;
         if (std::isnan(d)) continue;
-        plus_grand = std::max(plus_grand, std::nearbyint(std::min(d, static_cast<double>(kPasMaxi))));
+        plus_grand = std::max(plus_grand, std::nearbyint(std::min(d, static_cast<double>(kMaxSteps))));
     }
-    return std::clamp(static_cast<int>(plus_grand), 2, kPasMaxi);
+    return std::clamp(static_cast<int>(plus_grand), 2, kMaxSteps);
 }
 
-bool Dans_Les_Courses(SimulationState& app, const Valeurs_Axes& v) {
+bool within_travel(SimulationState& app, const Valeurs_Axes& v) {
     const Definition_Machine& m = app.machine;
-    for (int a = 1; a <= Nombre_Axes(m); ++a) {
+    for (int a = 1; a <= axis_count(m); ++a) {
         const Element_Machine& e = m.Elements[static_cast<std::size_t>(a)];
         const float valeur = static_cast<float>(v[a]);
         if (!(valeur < e.Mini_axe || valeur > e.Maxi_axe)) continue;
         Ecrire_Journal(app, MyLoadResString(app, 1610) + " " + std::to_string(a) + MyLoadResString(app, 1611),
-                       journal(TypeJournal::Erreur));
+                       journal(LogKind::Error));
         Ecrire_Journal(app,
                        MyLoadResString(app, 1612) + " " + e.Nom + MyLoadResString(app, 1613) + " " +
                            format_general(e.Mini_axe, 7) + MyLoadResString(app, 1614) + " " +
                            format_general(e.Maxi_axe, 7),
-                       journal(TypeJournal::Normal));
-        Ecrire_Journal(app, MyLoadResString(app, 1615) + " " + format_masque(v[a], "# ###.###"),
-                       journal(TypeJournal::Normal));
+                       journal(LogKind::Normal));
+        Ecrire_Journal(app, MyLoadResString(app, 1615) + " " + format_mask(v[a], "# ###.###"),
+                       journal(LogKind::Normal));
         return false;
     }
     return true;
@@ -257,25 +257,25 @@ int Deplacement_Lineaire(SimulationState& app, Position_Programme& cible, Positi
                          int mode_course) {
     Effacer_Collision(app, app.collision);
     Definition_Machine& m = app.machine;
-    Etat_Programme& prog = app.programme;
+    ProgramState& prog = app.program_state;
 
     // 1. The target axis values.
-    Valeurs_Axes v_cible = Calculer_Axes(m, app.cinematique, prog.Origine_Programme, cible, auxiliaire);
+    Valeurs_Axes v_cible = Calculer_Axes(m, app.kinematics, prog.Origine_Programme, cible, auxiliaire);
 
     // 2. Travel limits.
-    int resultat = kDeplacementFait;
-    if (mode_course == kCourseTestee) {
-        if (!Dans_Les_Courses(app, v_cible)) {
-            if (prog.Voir_Parcours) Enregistrer_Point_Parcours(app, couleur);
+    int resultat = kMoveDone;
+    if (mode_course == kTravelChecked) {
+        if (!within_travel(app, v_cible)) {
+            if (prog.Voir_Parcours) record_path_point(app, couleur);
             if (repaint) app.ui().redraw();
-            return terminer(app, kDeplacementLimite);
+            return terminer(app, kMoveLimit);
         }
-    } else if (mode_course == kCourseBornee) {
-        if (borner_aux_courses(m, v_cible, cible, auxiliaire)) resultat = kDeplacementLimite;
+    } else if (mode_course == kTravelClamped) {
+        if (borner_aux_courses(m, v_cible, cible, auxiliaire)) resultat = kMoveLimit;
     }
 
     // 3. The steps; the last one takes the target axis values themselves.
-    const Trajet trajet{prog.Position, cible, prog.Auxiliaire, auxiliaire};
+    const Trajet trajet{prog.position, cible, prog.auxiliary, auxiliaire};
     const int n = pas_du_deplacement(app, v_cible, nb_pas);
     const bool point = parcours_exact && prog.Voir_Parcours;
     Position_Programme p = trajet.p0;
@@ -288,12 +288,12 @@ int Deplacement_Lineaire(SimulationState& app, Position_Programme& cible, Positi
             collision = faire_pas(app, v_cible, point, couleur, test_collisions);
         } else {
             trajet.point(static_cast<double>(j) / n, p, a);
-            collision = faire_pas(app, Calculer_Axes(m, app.cinematique, prog.Origine_Programme, p, a), point,
+            collision = faire_pas(app, Calculer_Axes(m, app.kinematics, prog.Origine_Programme, p, a), point,
                                   couleur, test_collisions);
         }
         if (collision) {
             signaler_collision(app);
-            resultat = kDeplacementCollision;
+            resultat = kMoveCollision;
             break;
         }
         if (repaint) app.ui().redraw();
@@ -301,15 +301,15 @@ int Deplacement_Lineaire(SimulationState& app, Position_Programme& cible, Positi
 
     // 4. Where the move ended (with RTCP on, the driven point).
     ajouter_temps(app, longueur_trajet(trajet.p0, p));
-    if (app.cinematique.RTCP) suivre_point_pilote(app, p);
-    prog.Position = p;
-    prog.Auxiliaire = a;
+    if (app.kinematics.RTCP) suivre_point_pilote(app, p);
+    prog.position = p;
+    prog.auxiliary = a;
     cible = p;
     auxiliaire = a;
     apres_deplacement(app);
 
     // 5. The end point of the path, and the view.
-    if (prog.Voir_Parcours) Enregistrer_Point_Parcours(app, couleur);
+    if (prog.Voir_Parcours) record_path_point(app, couleur);
     if (repaint) app.ui().redraw();
     return terminer(app, resultat);
 }
@@ -318,20 +318,20 @@ int Deplacement_Machine(SimulationState& app, const Bloc_ISO& bloc, bool repaint
                         std::int16_t& nb_pas, bool parcours_exact) {
     Effacer_Collision(app, app.collision);
     Definition_Machine& m = app.machine;
-    Etat_Programme& prog = app.programme;
-    const CouleurRVB couleur = Couleur_Parcours(app, COULEUR_G52);
+    ProgramState& prog = app.program_state;
+    const CouleurRVB couleur = path_colour(app, COULEUR_G52);
 
     // 1. The axis values of the block's words; the others keep theirs.
-    app.cinematique.Coordonnees_Machine = true;
-    const std::uint16_t mots = mots_du_bloc(bloc.Presents);
+    app.kinematics.machine_coordinates = true;
+    const std::uint16_t mots = block_axis_words(bloc.present);
     const Valeurs_Axes v_cible =
-        Calculer_Axes(m, app.cinematique, prog.Origine_Programme, bloc.Position, bloc.Auxiliaire, mots);
-    const Valeurs_Axes v_depart = Valeurs_Courantes(m);
+        Calculer_Axes(m, app.kinematics, prog.Origine_Programme, bloc.position, bloc.auxiliary, mots);
+    const Valeurs_Axes v_depart = current_axis_values(m);
 
     // 2. The axis values interpolated.
     const int n = pas_du_deplacement(app, v_cible, nb_pas);
-    const int nb = Nombre_Axes(m);
-    int resultat = kDeplacementFait;
+    const int nb = axis_count(m);
+    int resultat = kMoveDone;
     double fait = 1.0;
     for (int j = 1; j <= n; ++j) {
         bool collision;
@@ -345,7 +345,7 @@ int Deplacement_Machine(SimulationState& app, const Bloc_ISO& bloc, bool repaint
         }
         if (collision) {
             signaler_collision(app);
-            resultat = kDeplacementCollision;
+            resultat = kMoveCollision;
             fait = static_cast<double>(j) / n;
             break;
         }
@@ -353,27 +353,27 @@ int Deplacement_Machine(SimulationState& app, const Bloc_ISO& bloc, bool repaint
     }
 
     // 3. The programmed position: the chain end for X Y Z, the words (as far as made) for the rest.
-    const Position_Programme depart = prog.Position;
-    const Position_Auxiliaire depart_aux = prog.Auxiliaire;
+    const Position_Programme depart = prog.position;
+    const Position_Auxiliaire depart_aux = prog.auxiliary;
     Position_Programme fin = depart;
     Position_Auxiliaire fin_aux = depart_aux;
-    const Presence_Mots& pr = bloc.Presents;
+    const WordPresence& pr = bloc.present;
     const auto vers = [fait](float de, float a) { return static_cast<float>(de + fait * (static_cast<double>(a) - de)); };
-    if (pr.A) fin.A = vers(depart.A, bloc.Position.A);
-    if (pr.B) fin.B = vers(depart.B, bloc.Position.B);
-    if (pr.C) fin.C = vers(depart.C, bloc.Position.C);
-    if (pr.U) fin_aux.U = vers(depart_aux.U, bloc.Auxiliaire.U);
-    if (pr.V) fin_aux.V = vers(depart_aux.V, bloc.Auxiliaire.V);
-    if (pr.W) fin_aux.W = vers(depart_aux.W, bloc.Auxiliaire.W);
-    const Vecteur3D q = machine_vers_programme(prog.Origine_Programme, Position_Chaine(m));
+    if (pr.A) fin.A = vers(depart.A, bloc.position.A);
+    if (pr.B) fin.B = vers(depart.B, bloc.position.B);
+    if (pr.C) fin.C = vers(depart.C, bloc.position.C);
+    if (pr.U) fin_aux.U = vers(depart_aux.U, bloc.auxiliary.U);
+    if (pr.V) fin_aux.V = vers(depart_aux.V, bloc.auxiliary.V);
+    if (pr.W) fin_aux.W = vers(depart_aux.W, bloc.auxiliary.W);
+    const Vecteur3D q = machine_to_program(prog.Origine_Programme, Position_Chaine(m));
     fin.X = q.X;
     fin.Y = q.Y;
     fin.Z = q.Z;
     ajouter_temps(app, longueur_trajet(depart, fin));
-    prog.Position = fin;
-    prog.Auxiliaire = fin_aux;
+    prog.position = fin;
+    prog.auxiliary = fin_aux;
     apres_deplacement(app);
-    Enregistrer_Point_Parcours(app, couleur);
+    record_path_point(app, couleur);
     effacer_coordonnees_machine(app);
     if (repaint) app.ui().redraw();
     return terminer(app, resultat);
@@ -383,24 +383,24 @@ int Cycle_Palpage(SimulationState& app, Position_Programme& cible, Position_Auxi
                   std::int16_t& nb_pas, bool parcours) {
     Effacer_Collision(app, app.collision);
     Definition_Machine& m = app.machine;
-    Etat_Programme& prog = app.programme;
-    const CouleurRVB couleur = Couleur_Parcours(app, COULEUR_CYCLE_MESURE);
-    prog.Voyant = kVoyantNeutre;
+    ProgramState& prog = app.program_state;
+    const CouleurRVB couleur = path_colour(app, COULEUR_CYCLE_MESURE);
+    prog.Voyant = kLampNeutral;
 
     // The end of the cycle in every case: one path point, the flag, the view.
     const auto finir = [&](int resultat) {
-        Enregistrer_Point_Parcours(app, couleur);
+        record_path_point(app, couleur);
         effacer_coordonnees_machine(app);
         app.ui().redraw();
         return terminer(app, resultat);
     };
 
     // 1. The target, within the travel limits.
-    const Valeurs_Axes v_cible = Calculer_Axes(m, app.cinematique, prog.Origine_Programme, cible, auxiliaire);
-    if (!Dans_Les_Courses(app, v_cible)) return finir(kDeplacementLimite);
+    const Valeurs_Axes v_cible = Calculer_Axes(m, app.kinematics, prog.Origine_Programme, cible, auxiliaire);
+    if (!within_travel(app, v_cible)) return finir(kMoveLimit);
 
     // 2. The steps, each tested for contact.
-    const Trajet trajet{prog.Position, cible, prog.Auxiliaire, auxiliaire};
+    const Trajet trajet{prog.position, cible, prog.auxiliary, auxiliaire};
     const int n = pas_du_deplacement(app, v_cible, nb_pas);
     Position_Programme p = trajet.p0;
     Position_Auxiliaire a = trajet.a0;
@@ -409,7 +409,7 @@ int Cycle_Palpage(SimulationState& app, Position_Programme& cible, Position_Auxi
         Valeurs_Axes v = v_cible;
         if (j < n) {
             trajet.point(static_cast<double>(j) / n, p, a);
-            v = Calculer_Axes(m, app.cinematique, prog.Origine_Programme, p, a);
+            v = Calculer_Axes(m, app.kinematics, prog.Origine_Programme, p, a);
         }
         if (faire_pas(app, v, parcours, couleur, true)) {
             contact = j;
@@ -420,13 +420,13 @@ int Cycle_Palpage(SimulationState& app, Position_Programme& cible, Position_Auxi
 
     if (contact == 0) {
         // 4. No contact: the target.
-        if (repaint) prog.Voyant = kVoyantSucces;
+        if (repaint) prog.Voyant = kLampSuccess;
         ajouter_temps(app, longueur_trajet(trajet.p0, cible));
-        if (app.cinematique.RTCP) suivre_point_pilote(app, cible);
-        prog.Position = cible;
-        prog.Auxiliaire = auxiliaire;
+        if (app.kinematics.RTCP) suivre_point_pilote(app, cible);
+        prog.position = cible;
+        prog.auxiliary = auxiliaire;
         apres_deplacement(app);
-        return finir(kDeplacementFait);
+        return finir(kMoveDone);
     }
 
     // 3. Back to the step before the contact; in the precise mode, forward again by tenths of a
@@ -434,36 +434,36 @@ int Cycle_Palpage(SimulationState& app, Position_Programme& cible, Position_Auxi
     const double pas = 1.0 / n;
     const double t0 = (contact - 1) * pas;
     double t = t0;
-    if (prog.Mode_Palpage_Precis) {
+    if (prog.precise_probing) {
         t = t0 + 0.9 * pas;
         for (int k = 1; k <= 10; ++k) {
             const double tk = t0 + k * pas / 10.0;
             trajet.point(tk, p, a);
-            Placer_Elements(m, Calculer_Axes(m, app.cinematique, prog.Origine_Programme, p, a), app.cinematique);
-            if (Confirmer_Contact(app, app.machine, app.cinematique, app.collision)) {
+            Placer_Elements(m, Calculer_Axes(m, app.kinematics, prog.Origine_Programme, p, a), app.kinematics);
+            if (Confirmer_Contact(app, app.machine, app.kinematics, app.collision)) {
                 t = t0 + (k - 1) * pas / 10.0;
                 break;
             }
         }
     }
     trajet.point(t, p, a);
-    Placer_Elements(m, Calculer_Axes(m, app.cinematique, prog.Origine_Programme, p, a), app.cinematique);
+    Placer_Elements(m, Calculer_Axes(m, app.kinematics, prog.Origine_Programme, p, a), app.kinematics);
     ajouter_temps(app, longueur_trajet(trajet.p0, p));
-    prog.Position = p;
-    prog.Auxiliaire = a;
+    prog.position = p;
+    prog.auxiliary = a;
     cible = p;
     auxiliaire = a;
     apres_deplacement(app);
-    return finir(kDeplacementContact);
+    return finir(kMoveContact);
 }
 
-Cercle Preparer_Cercle(SimulationState& app, int code, const Position_Programme& cible, const Position_Programme& depart,
+ArcGeometry Preparer_Cercle(SimulationState& app, int code, const Position_Programme& cible, const Position_Programme& depart,
                        const Vecteur3D& ijk, double rayon) {
-    Cercle c;
+    ArcGeometry c;
     const double d = code == 2 ? -1.0 : 1.0;
-    const int plan = app.lecteur.Etat.plane;
+    const int plan = app.block_reader.modal.plane;
     const Vecteur3D axe = axe_du_plan(plan);
-    c.Normale = d * axe;
+    c.normal = d * axe;
     const Vecteur3D s = xyz(depart), e = xyz(cible);
 
     if (rayon != 0.0 && ijk.X == 0.0 && ijk.Y == 0.0 && ijk.Z == 0.0) {
@@ -480,7 +480,7 @@ Cercle Preparer_Cercle(SimulationState& app, int code, const Position_Programme&
         const double k = std::sqrt(std::max(0.0, r * r - h * h));
         const double cote = rayon > 0.0 ? 1.0 : -1.0;
         c.Centre = midpoint(s, e) + (cote * k) * normalise(cross(s - e, axe));
-    } else if (app.reglages_machine.CodeIso.Type_G02G03 == 0 || app.reglages_machine.CodeIso.Type_G02G03 == 1) {
+    } else if (app.machine_settings.CodeIso.Type_G02G03 == 0 || app.machine_settings.CodeIso.Type_G02G03 == 1) {
         // Absolute centre; its coordinate along the plane axis is the target's.
         c.Centre = ijk;
         switch (plan) {
@@ -493,17 +493,17 @@ Cercle Preparer_Cercle(SimulationState& app, int code, const Position_Programme&
     } else {
         c.Centre = s + ijk;
     }
-    c.Rayon = distance(s, c.Centre);
+    c.radius = distance(s, c.Centre);
     c.Arc = {c.Centre.X, c.Centre.Y, c.Centre.Z, static_cast<float>((static_cast<double>(depart.A) + cible.A) / 2.0),
              static_cast<float>((static_cast<double>(depart.B) + cible.B) / 2.0),
              static_cast<float>((static_cast<double>(depart.C) + cible.C) / 2.0)};
-    c.Valide = true;
+    c.valid = true;
     return c;
 }
 
-Cercle Preparer_Cercle_Trois_Points(SimulationState& app, const Position_Programme& cible, const Position_Programme& depart,
+ArcGeometry prepare_three_point_arc(SimulationState& app, const Position_Programme& cible, const Position_Programme& depart,
                                     const Vecteur3D& intermediaire) {
-    Cercle c;
+    ArcGeometry c;
     const Vecteur3D a = xyz(depart);
     const Vecteur3D u = intermediaire - a, v = xyz(cible) - a;
     const Vecteur3D w = cross(u, v);
@@ -519,53 +519,53 @@ Cercle Preparer_Cercle_Trois_Points(SimulationState& app, const Position_Program
     }
     // The circumcentre, from the start: (|u|² v × w + |v|² w × u) / 2|w|².
     c.Centre = a + (1.0 / (2.0 * lw * lw)) * ((lu * lu) * cross(v, w) + (lv * lv) * cross(w, u));
-    c.Normale = (1.0 / lw) * w;
-    c.Rayon = distance(a, c.Centre);
+    c.normal = (1.0 / lw) * w;
+    c.radius = distance(a, c.Centre);
     c.Arc = {c.Centre.X, c.Centre.Y, c.Centre.Z, static_cast<float>((static_cast<double>(depart.A) + cible.A) / 2.0),
              static_cast<float>((static_cast<double>(depart.B) + cible.B) / 2.0),
              static_cast<float>((static_cast<double>(depart.C) + cible.C) / 2.0)};
-    c.Valide = true;
+    c.valid = true;
     return c;
 }
 
 int Execute_Deplacement_Circulaire(SimulationState& app, bool repaint, bool test_collisions, const Position_Programme& cible,
                                    const Position_Programme& depart, const Position_Auxiliaire& auxiliaire,
-                                   const Cercle& cercle, int code) {
+                                   const ArcGeometry& cercle, int code) {
     Effacer_Collision(app, app.collision);
     Definition_Machine& m = app.machine;
-    Etat_Programme& prog = app.programme;
+    ProgramState& prog = app.program_state;
 
     // 1. The path colour.
     const CouleurRVB couleur =
-        Couleur_Parcours(app, code == 2 ? COULEUR_G02 : code == 3 ? COULEUR_G03 : COULEUR_G23);
+        path_colour(app, code == 2 ? COULEUR_G02 : code == 3 ? COULEUR_G03 : COULEUR_G23);
 
     // 2. The local frame: x from the centre towards the start across the normal, z the normal.
     const Vecteur3D centre = cercle.Centre;
-    const Vecteur3D nz = normalise(cercle.Normale);
+    const Vecteur3D nz = normalise(cercle.normal);
     const Vecteur3D s = xyz(depart) - centre, e = xyz(cible) - centre;
     if (!fini(centre) || !fini(s) || !fini(e) || length(nz) == 0.0) {
         erreur_arc(app, 6, "Overflow");
-        return terminer(app, kDeplacementErreurCalcul);
+        return terminer(app, kMoveComputeError);
     }
     const double s_n = dot(s, nz), e_n = dot(e, nz);
     const Vecteur3D s_plan = s - s_n * nz;
     const double r = length(s_plan);
     if (!(r > 0.0)) {
         erreur_arc(app, 11, "Division by zero");
-        return terminer(app, kDeplacementErreurCalcul);
+        return terminer(app, kMoveComputeError);
     }
     const Vecteur3D nx = (1.0 / r) * s_plan;
     const Vecteur3D ny = cross(nz, nx);
 
     // 3. The angular step, whole degrees, from the tolerance.
-    double tolerance = app.reglages.ToleranceCalcul;
+    double tolerance = app.user_settings.ToleranceCalcul;
     if (!(tolerance > 0.0) || !std::isfinite(tolerance)) tolerance = kToleranceDefaut;
     const double cosinus = 1.0 - tolerance / r;
     if (!(cosinus >= -1.0)) {
         erreur_arc(app, 5, "Invalid procedure call or argument");
-        return terminer(app, kDeplacementErreurCalcul);
+        return terminer(app, kMoveComputeError);
     }
-    double pas_deg = std::nearbyint(2.0 * std::acos(std::min(cosinus, 1.0)) * degres_par_radian());
+    double pas_deg = std::nearbyint(2.0 * std::acos(std::min(cosinus, 1.0)) * degrees_per_radian());
     if (pas_deg == 0.0) pas_deg = kPasAngulaireMini;
 
     // 4. The end angle, the number of steps.
@@ -573,7 +573,7 @@ int Execute_Deplacement_Circulaire(SimulationState& app, bool repaint, bool test
     if (distance(xyz(depart), xyz(cible)) <= 1e-9 * std::max(1.0, r)) {
         fin_deg = 360.0;
     } else {
-        fin_deg = std::atan2(dot(e, ny), dot(e, nx)) * degres_par_radian();
+        fin_deg = std::atan2(dot(e, ny), dot(e, nx)) * degrees_per_radian();
         if (fin_deg < 0.0) fin_deg += 360.0;
     }
     const double nb_pas = fin_deg / pas_deg;
@@ -582,12 +582,12 @@ int Execute_Deplacement_Circulaire(SimulationState& app, bool repaint, bool test
     const double dC = (static_cast<double>(cercle.Arc.C) - depart.C) / nb_pas;
 
     // 5, 6. The steps on the arc, then the target itself.
-    const bool limites = prog.Mode_Course != kCourseLibre;
+    const bool limites = prog.Mode_Course != kTravelFree;
     Position_Programme p = depart;
     double angle_fait = 0.0;
     bool bouge = false;
-    int resultat = kDeplacementFait;
-    const double radians = radians_par_degre();
+    int resultat = kMoveDone;
+    const double radians = radians_per_degree();
     for (int k = 1;; ++k) {
         const double a_deg = k * pas_deg;
         const bool dernier = !(a_deg <= fin_deg - pas_deg + 1e-9);
@@ -601,9 +601,9 @@ int Execute_Deplacement_Circulaire(SimulationState& app, bool repaint, bool test
             q = {pt.X, pt.Y, pt.Z, static_cast<float>(depart.A + k * dA), static_cast<float>(depart.B + k * dB),
                  static_cast<float>(depart.C + k * dC)};
         }
-        const Valeurs_Axes v = Calculer_Axes(m, app.cinematique, prog.Origine_Programme, q, auxiliaire);
-        if (limites && !Dans_Les_Courses(app, v)) {
-            resultat = kDeplacementLimite;
+        const Valeurs_Axes v = Calculer_Axes(m, app.kinematics, prog.Origine_Programme, q, auxiliaire);
+        if (limites && !within_travel(app, v)) {
+            resultat = kMoveLimit;
             break;
         }
         const bool collision = faire_pas(app, v, repaint, couleur, test_collisions);
@@ -612,7 +612,7 @@ int Execute_Deplacement_Circulaire(SimulationState& app, bool repaint, bool test
         angle_fait = dernier ? fin_deg : a_deg;
         if (collision) {
             signaler_collision(app);
-            resultat = kDeplacementCollision;
+            resultat = kMoveCollision;
             break;
         }
         if (repaint) app.ui().redraw();
@@ -623,10 +623,10 @@ int Execute_Deplacement_Circulaire(SimulationState& app, bool repaint, bool test
     const double axial = (e_n - s_n) * (fin_deg > 0.0 ? angle_fait / fin_deg : 1.0);
     const double longueur = std::hypot(r * angle_fait * radians, axial);
     ajouter_temps(app, longueur > 0.0 ? longueur : longueur_trajet(depart, p));
-    prog.Position = p;
-    if (bouge) prog.Auxiliaire = auxiliaire;
+    prog.position = p;
+    if (bouge) prog.auxiliary = auxiliaire;
     apres_deplacement(app);
-    if (resultat == kDeplacementFait) app.ui().redraw();
+    if (resultat == kMoveDone) app.ui().redraw();
     return terminer(app, resultat);
 }
 

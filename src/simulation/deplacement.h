@@ -2,22 +2,22 @@
 // The moves of the simulated machine (module Deplacement): rapid and feed moves, moves in machine
 // axis values, the measuring move, circular moves. A move is cut into small steps; each step
 // computes the axis values, places the machine, may record a path point, may test collisions and
-// may ask the view for a redraw. Each move returns a Resultat_Deplacement (0 done, 1 collision,
+// may ask the view for a redraw. Each move returns a MoveResult (0 done, 1 collision,
 // 2 travel limit, 3 contact) that the driver turns into an event.
 //
 // The per-step work allocates nothing beyond the growth of the path lists; log lines are written
 // only when a move fails.
 //
 // Common to every move: a collision recorded by the previous move is cleared first
-// (Effacer_Collision); after the move the axis fields of the main window (panneau_axes) show the
+// (Effacer_Collision); after the move the axis fields of the main window (axis_panel) show the
 // new values, and the window system is given one turn (UiPort::yield). The evaluator's
-// machine-axis names are refreshed where an expression reads them, not here. A step count is at most kPasMaxi.
+// machine-axis names are refreshed where an expression reads them, not here. A step count is at most kMaxSteps.
 //
 // Movement time: every move that was made adds to Rapport.Temps_Deplacement its length in
 // program coordinates (the straight length of the driven point, or the length of the arc, helix
 // included) divided by the feed, times 60. The feed is the block's F times the unit factor
 // (mm/min); a rapid (motion code 0), and a feed that is 0, absent or not a number, use
-// kAvanceRapide. A move without linear length counts its largest rotary change, in degrees, as its
+// kRapidFeed. A move without linear length counts its largest rotary change, in degrees, as its
 // length. A refused move adds nothing; a move stopped by a collision or a travel limit adds the
 // part it travelled.
 
@@ -33,39 +33,39 @@ struct SimulationState;
 
 // How a linear move treats the travel limits.
 enum Mode_Course : int {
-    kCourseTestee = 0,   // a target outside the limits refuses the move (result 2)
-    kCourseLibre = 1,    // no test
-    kCourseBornee = 2,   // the target is clamped at the limits; the move is made and gives 2
+    kTravelChecked = 0,   // a target outside the limits refuses the move (result 2)
+    kTravelFree = 1,    // no test
+    kTravelClamped = 2,   // the target is clamped at the limits; the move is made and gives 2
 };
 
 // Feed used for the movement time of rapid moves and of feed moves without a feed, mm/min.
-inline constexpr double kAvanceRapide = 10000.0;
+inline constexpr double kRapidFeed = 10000.0;
 
 // Result of a circular move whose computation failed (radius 0, tolerance above twice the radius,
 // values that are not finite): the error box was shown and nothing moved. The driver reports it
 // as an unknown error.
-inline constexpr int kDeplacementErreurCalcul = -1;
+inline constexpr int kMoveComputeError = -1;
 
 // The largest step count of a move (the count is a 16-bit number): a longer move takes longer steps.
-inline constexpr int kPasMaxi = 32767;
+inline constexpr int kMaxSteps = 32767;
 
 // The number of steps of a move from the current axis values to `cible`: max(2, the largest over
-// the axes of round-half-even(|cible - current| / pas)), at most kPasMaxi. A step length that is
+// the axes of round-half-even(|cible - current| / pas)), at most kMaxSteps. A step length that is
 // not above 0 (or not finite) counts as 1.
-int Nombre_Pas(const SimulationState& app, const Valeurs_Axes& cible, double pas);
+int step_count(const SimulationState& app, const Valeurs_Axes& cible, double pas);
 
-// The travel test of target axis values: true when every axis (1 .. NB_axe, at most kNbAxesMaxi)
+// The travel test of target axis values: true when every axis (1 .. NB_axe, at most kMaxAxisValues)
 // lies within Mini_axe .. Maxi_axe as a 32-bit float. Otherwise the first axis outside is logged
 // in three lines (messages 1610 + number + 1611, kind 3; 1612 name 1613 minimum 1614 maximum;
 // 1615 requested value "# ###.###") and the answer is false.
-bool Dans_Les_Courses(SimulationState& app, const Valeurs_Axes& valeurs);
+bool within_travel(SimulationState& app, const Valeurs_Axes& valeurs);
 
 // A linear move to `cible` / `auxiliaire` (program coordinates, mm and degrees), step length
-// Pas_Simulation. Each step interpolates X..W linearly, computes the axis values, places the
+// simulation_step. Each step interpolates X..W linearly, computes the axis values, places the
 // machine, records a path point when `parcours_exact` and the path display are on, tests
 // collisions when asked (a collision stops the move there: " Collision" logged, light 2, result 1)
 // and redraws when `repaint`. The last step takes the target axis values themselves. On return
-// `cible` / `auxiliaire` hold where the move ended: the target, clamped in kCourseBornee, the
+// `cible` / `auxiliaire` hold where the move ended: the target, clamped in kTravelClamped, the
 // colliding step after a collision, and with RTCP on the driven point in program coordinates (the
 // current position, programme.Position, is set the same); unchanged when the move was refused.
 // `nb_pas` (1, or any value below 2, on entry: computed) holds the number of steps used. A path
@@ -87,7 +87,7 @@ int Deplacement_Machine(SimulationState& app, const Bloc_ISO& bloc, bool repaint
 // limits is refused (result 2, three log lines). Every step runs the collision test; a path point
 // in COULEUR_CYCLE_MESURE is recorded at each step when `parcours`, and once at the end in every
 // case. On the first contact at step j the machine goes back to step j - 1; in the precise mode
-// (Mode_Palpage_Precis) it advances again by tenths of a step, confirming the contact
+// (precise_probing) it advances again by tenths of a step, confirming the contact
 // (Confirmer_Contact) after each, and stops on the last tenth before the contact (at most nine
 // tenths: step j itself touched). That position becomes the current position and `cible`; result
 // 3. A contact found only at the target counts the same. Without contact: the target (with RTCP on,
@@ -97,12 +97,12 @@ int Cycle_Palpage(SimulationState& app, Position_Programme& cible, Position_Auxi
                   std::int16_t& nb_pas, bool parcours);
 
 // An arc as the circular move takes it.
-struct Cercle {
+struct ArcGeometry {
     Vecteur3D Centre;
-    Vecteur3D Normale;  // unit normal of the arc's plane; the arc turns counter-clockwise about it
-    double Rayon = 0.0;
+    Vecteur3D normal;  // unit normal of the arc's plane; the arc turns counter-clockwise about it
+    double radius = 0.0;
     Position_Programme Arc;  // A, B, C: the mean of the start and target values
-    bool Valide = false;     // false when the centre could not be computed (message shown)
+    bool valid = false;     // false when the centre could not be computed (message shown)
 };
 
 // G2 / G3 (code 2 or 3): the centre from I J K (absolute or relative after the machine's
@@ -116,14 +116,14 @@ struct Cercle {
 // I J K form: Type_G02G03 0 or 1 ("IJK Absolu"): I J K are the centre, its coordinate along the
 // plane axis taken from the target; otherwise the centre is start + (I, J, K). `ijk` and `rayon`
 // are in millimetres.
-Cercle Preparer_Cercle(SimulationState& app, int code, const Position_Programme& cible, const Position_Programme& depart,
+ArcGeometry Preparer_Cercle(SimulationState& app, int code, const Position_Programme& cible, const Position_Programme& depart,
                        const Vecteur3D& ijk, double rayon);
 
 // G23 / CIP: the circle through start, intermediate point and target; the normal makes the turn
 // from start through the intermediate point to the target counter-clockwise. Points that are
 // identical or aligned show the box "ERROR Subroutine CircleThreePt in Module Circle" with
 // message 2026 and give Valide false.
-Cercle Preparer_Cercle_Trois_Points(SimulationState& app, const Position_Programme& cible, const Position_Programme& depart,
+ArcGeometry prepare_three_point_arc(SimulationState& app, const Position_Programme& cible, const Position_Programme& depart,
                                     const Vecteur3D& intermediaire);
 
 // A circular move (code 2, 3 or 23: path colour COULEUR_G02, _G03, _G23) from `depart` to `cible`
@@ -138,22 +138,22 @@ Cercle Preparer_Cercle_Trois_Points(SimulationState& app, const Position_Program
 // the arc at the step before, result 2), places the machine, records a path point when `repaint`
 // and tests collisions when asked (result 1, " Collision", light 2). The current position follows
 // each step made. A computation that cannot be made shows the error box of
-// Execute_Deplacement_Circulaire and returns kDeplacementErreurCalcul without moving.
+// Execute_Deplacement_Circulaire and returns kMoveComputeError without moving.
 int Execute_Deplacement_Circulaire(SimulationState& app, bool repaint, bool test_collisions, const Position_Programme& cible,
                                    const Position_Programme& depart, const Position_Auxiliaire& auxiliaire,
-                                   const Cercle& cercle, int code);
+                                   const ArcGeometry& cercle, int code);
 
 // Records a path point (the driven point, and the tool tip when asked) in `couleur`.
-void Enregistrer_Point_Parcours(SimulationState& app, const CouleurRVB& couleur);
+void record_path_point(SimulationState& app, const CouleurRVB& couleur);
 
 // Kinds whose value is an angle (shown as it is, whatever the unit): 1, 3, 4, 6.
-bool Axe_Angulaire(int type);
+bool is_angular_axis(int type);
 
-// The axis fields of the main window (panneau_axes) from the axis values: rotary kinds as they
+// The axis fields of the main window (axis_panel) from the axis values: rotary kinds as they
 // are, lengths in the program unit.
-void Afficher_Axes(SimulationState& app);
+void show_axes(SimulationState& app);
 
 // The path colour of a colour key of the machine's [COULEUR] section.
-CouleurRVB Couleur_Parcours(const SimulationState& app, Couleur_Ligne classe);
+CouleurRVB path_colour(const SimulationState& app, LineColourClass classe);
 
 }  // namespace kestrel

@@ -19,21 +19,21 @@ namespace kestrel {
 struct SimulationState;
 
 // What one executed line gives back.
-struct Resultat_Ligne {
-    std::int32_t Couleur = 0;  // packed 0x00BBGGRR colour of the line
-    int Code = kCodeRien;      // Code_Evenement
-    bool Fin_Programme = false;  // M02 or M30
+struct LineResult {
+    std::int32_t colour = 0;  // packed 0x00BBGGRR colour of the line
+    int code = kCodeNone;      // Code_Evenement
+    bool program_end = false;  // M02 or M30
 };
 
 // Deepest nesting of G77 H sub-program files (and of files they run). A call beyond it is not
 // made and records an error event: a sub-program that calls itself would otherwise never end.
-inline constexpr int kProfondeurSousProgrammesMaxi = 16;
+inline constexpr int kMaxSubProgramDepth = 16;
 // Lines a tool-change macro may execute in one change (its G79 jumps could loop for ever).
-inline constexpr long kLignesMacroMaxi = 1000000;
+inline constexpr long kMaxMacroLines = 1000000;
 
 // Executes one program line. `numero_ligne` is the line's index in the program text (from 0), or
 // -1 when the line does not come from it (macros, sub-program files).
-Resultat_Ligne Executer_Ligne(SimulationState& app, std::string_view ligne, std::int32_t numero_ligne, bool repaint);
+LineResult Executer_Ligne(SimulationState& app, std::string_view ligne, std::int32_t numero_ligne, bool repaint);
 
 // Appends an event to the run's events, with the tool, both origins and the current position, and
 // gives it back. Past kMaxRunEvents the event is counted (events_dropped, logged once) and none is
@@ -44,25 +44,25 @@ Evenement* Enregistrer_Evenement(SimulationState& app, int type, std::string tex
 
 // Appends a tool call to Liste_Outils_Utilises; past kMaxToolCalls it is counted
 // (tool_calls_dropped, logged once) and false is returned.
-bool Enregistrer_Appel_Outil(SimulationState& app, Outil_Utilise appel);
+bool record_tool_call(SimulationState& app, ToolCall appel);
 
 // After a run: one log line for each list that reached its limit, with the count left out.
-void Journal_Elements_Non_Conserves(SimulationState& app);
+void log_dropped_records(SimulationState& app);
 
 // Changes to tool `outil` (0 unmounts), through the machine's M06.TXT macro when it has one.
 bool Changer_Outil(SimulationState& app, int outil);
 
 // The display text of a tool call: "T3 - (name)", or "T9" and message 1619 for a tool beyond the
 // machine's tool list.
-std::string Texte_Appel_Outil(const SimulationState& app, int outil);
+std::string tool_call_text(const SimulationState& app, int outil);
 
-class Texte_Programme;
+class ProgramText;
 
 // Reads a program, sub-program or macro file into `texte`; a file that cannot be read is logged
 // (kind 3) and gives false.
-bool Lire_Fichier_Programme(SimulationState& app, const std::filesystem::path& chemin, Texte_Programme& texte);
-// Whether running one more nested file would pass kProfondeurSousProgrammesMaxi; logged (kind 3).
-bool Profondeur_Depassee(SimulationState& app, const std::filesystem::path& chemin);
+bool read_program_file(SimulationState& app, const std::filesystem::path& chemin, ProgramText& texte);
+// Whether running one more nested file would pass kMaxSubProgramDepth; logged (kind 3).
+bool nesting_too_deep(SimulationState& app, const std::filesystem::path& chemin);
 
 // Runs the lines of a file in order. False when the file does not exist (logged).
 bool Executer_Fichier(SimulationState& app, const std::filesystem::path& chemin, bool arret_collision, bool repaint);
@@ -77,42 +77,42 @@ bool Analyser_Programme(SimulationState& app, const std::filesystem::path& chemi
 bool Load_ISO(SimulationState& app, const std::filesystem::path& chemin);
 
 // Why a run ended.
-enum class Fin_Execution {
-    Fin_Texte,      // the end of the text
-    Fin_Programme,  // M02, M30
+enum class RunEnd {
+    EndOfText,      // the end of the text
+    ProgramEnd,  // M02, M30
     Collision,
-    Limite,         // travel limit
+    Limit,         // travel limit
     Contact,        // probing contact with StopContact
-    Erreur,         // another error line with StopErreur
-    Arret,          // a stop request
-    Point_Arret,    // a breakpoint
-    Sans_Machine,
-    Erreur_Interne,  // out of memory or an unexpected failure: the run stopped with a message
+    Error,         // another error line with StopErreur
+    Stopped,          // a stop request
+    Breakpoint,    // a breakpoint
+    NoMachine,
+    InternalError,  // out of memory or an unexpected failure: the run stopped with a message
 };
 
-struct Bilan_Execution {
-    Fin_Execution Fin = Fin_Execution::Fin_Texte;
-    long Lignes_Executees = 0;
-    bool termine() const { return Fin == Fin_Execution::Fin_Texte || Fin == Fin_Execution::Fin_Programme; }
+struct RunReport {
+    RunEnd end = RunEnd::EndOfText;
+    long lines_run = 0;
+    bool completed() const { return end == RunEnd::EndOfText || end == RunEnd::ProgramEnd; }
 };
 
 // Runs the program text from the caret (from the start when the caret is at the end), line by
 // line, until its end, a program end, a stop, a breakpoint, or an error the stop switches react to.
 // `premiere_exemptee`: the first line's breakpoint does not stop the run (a continued run).
-Bilan_Execution Executer_Programme(SimulationState& app, bool premiere_exemptee = false);
+RunReport Executer_Programme(SimulationState& app, bool premiere_exemptee = false);
 
 // "Simulation_richtext_debut": everything a run records is emptied, the variables reset, the
 // text back to black, and the program runs from its first line.
-Bilan_Execution Executer_Depuis_Debut(SimulationState& app);
+RunReport run_from_start(SimulationState& app);
 
 // "ExecuteSuivant": resumes after the caret line, whose breakpoint is passed over.
-Bilan_Execution Continuer_Execution(SimulationState& app);
+RunReport continue_run(SimulationState& app);
 
 // One line at the caret ("Simulation_richtext_suivante"); the caret moves after it.
-Resultat_Ligne Executer_Ligne_Suivante(SimulationState& app);
+LineResult Executer_Ligne_Suivante(SimulationState& app);
 
 // Empties the events, the tool calls, the path lists, resets the # and L variables and the point
-// lists (a run from the start, "RAZ_Position").
-void Remettre_A_Zero_Execution(SimulationState& app);
+// lists (a run from the start, "reset_position").
+void reset_run(SimulationState& app);
 
 }  // namespace kestrel

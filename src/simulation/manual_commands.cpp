@@ -23,18 +23,18 @@
 namespace kestrel {
 namespace {
 
-constexpr int kNormal = static_cast<int>(TypeJournal::Normal);
-constexpr int kInformation = static_cast<int>(TypeJournal::Information);
-constexpr int kAvertissement = static_cast<int>(TypeJournal::Avertissement);
-constexpr int kErreur = static_cast<int>(TypeJournal::Erreur);
+constexpr int kNormal = static_cast<int>(LogKind::Normal);
+constexpr int kInformation = static_cast<int>(LogKind::Information);
+constexpr int kAvertissement = static_cast<int>(LogKind::Warning);
+constexpr int kErreur = static_cast<int>(LogKind::Error);
 
 double facteur(const SimulationState& app) {
-    const double f = app.lecteur.Facteur_Unite;
+    const double f = app.block_reader.Facteur_Unite;
     return std::isfinite(f) && f != 0.0 ? f : 1.0;
 }
 
 bool sans_machine(SimulationState& app, int type) {
-    if (app.machine_chargee) return false;
+    if (app.machine_loaded) return false;
     Ecrire_Journal(app, MyLoadResString(app, 2012), type);
     return true;
 }
@@ -42,34 +42,34 @@ bool sans_machine(SimulationState& app, int type) {
 // After a manual move: placement, the names of the evaluator, and the programmed X Y Z following
 // the driven point.
 void apres_mouvement(SimulationState& app) {
-    Placer_Elements(app.machine, app.cinematique);
-    const Vecteur3D q = machine_vers_programme(app.programme.Origine_Programme, app.cinematique.Point_Pilote);
-    app.programme.Position.X = q.X;
-    app.programme.Position.Y = q.Y;
-    app.programme.Position.Z = q.Z;
-    Rafraichir_Noms_Machine(app.nc_environment(), app.lecteur, app.programme.Position, app.programme.Auxiliaire);
-    Afficher_Axes(app);
+    Placer_Elements(app.machine, app.kinematics);
+    const Vecteur3D q = machine_to_program(app.program_state.Origine_Programme, app.kinematics.Point_Pilote);
+    app.program_state.position.X = q.X;
+    app.program_state.position.Y = q.Y;
+    app.program_state.position.Z = q.Z;
+    refresh_machine_names(app.nc_environment(), app.block_reader, app.program_state.position, app.program_state.auxiliary);
+    show_axes(app);
 }
 
-int deplacement_manuel(SimulationState& app, Position_Programme cible, Position_Auxiliaire aux, Couleur_Ligne couleur) {
-    Etat_Programme& p = app.programme;
+int deplacement_manuel(SimulationState& app, Position_Programme cible, Position_Auxiliaire aux, LineColourClass couleur) {
+    ProgramState& p = app.program_state;
     std::int16_t nb_pas = 1;
-    return Deplacement_Lineaire(app, cible, aux, p.Repaint, app.collision.Test_Collision_Actif, nb_pas,
-                                p.Voir_Deplacement_Manuel, Couleur_Parcours(app, couleur), kCourseTestee);
+    return Deplacement_Lineaire(app, cible, aux, p.repaint, app.collision.Test_Collision_Actif, nb_pas,
+                                p.VisuManuel, path_colour(app, couleur), kTravelChecked);
 }
 
 void placer_origine_programme(SimulationState& app, const Vecteur3D& o, double angle) {
-    Definir_Repere_Programme(app.programme.Origine_Programme, o, angle);
+    set_program_frame(app.program_state.Origine_Programme, o, angle);
 }
 
 }  // namespace
 
 bool Execute_mouvement(SimulationState& app, bool sans_test_limites) {
     Definition_Machine& m = app.machine;
-    Etat_Programme& p = app.programme;
-    const int nb = Nombre_Axes(m);
-    const Valeurs_Axes& cible = p.Valeurs_Cible;
-    const Valeurs_Axes& avant = p.Valeurs_Precedentes;
+    ProgramState& p = app.program_state;
+    const int nb = axis_count(m);
+    const Valeurs_Axes& cible = p.target_axis_values;
+    const Valeurs_Axes& avant = p.previous_axis_values;
     if (!sans_test_limites) {
         bool refuse = false;
         for (int i = 1; i <= nb; ++i) {
@@ -82,13 +82,13 @@ bool Execute_mouvement(SimulationState& app, bool sans_test_limites) {
         }
         if (refuse) return false;
     }
-    const double pas = p.Pas_Simulation > 0.0 ? p.Pas_Simulation : 1.0;
+    const double pas = p.simulation_step > 0.0 ? p.simulation_step : 1.0;
     auto compter = [&](bool translations_seules) {
         double n = 0.0;
         for (int i = 1; i <= nb; ++i) {
-            if (translations_seules && m.Elements[static_cast<std::size_t>(i)].Type_axe != kAxeTranslation) continue;
+            if (translations_seules && m.Elements[static_cast<std::size_t>(i)].Type_axe != kAxisLinear) continue;
             const double d = std::fabs(cible[i] - avant[i]);
-            if (std::isfinite(d)) n = std::max(n, arrondi_pair(d / pas));
+            if (std::isfinite(d)) n = std::max(n, round_half_even(d / pas));
         }
         return n;
     };
@@ -99,161 +99,161 @@ bool Execute_mouvement(SimulationState& app, bool sans_test_limites) {
     for (int j = 1; j <= pas_nb; ++j) {
         for (int i = 1; i <= nb; ++i) v[i] = j == pas_nb ? cible[i] : avant[i] + (cible[i] - avant[i]) * j / pas_nb;
         app.ui().yield();
-        Placer_Elements(m, v, app.cinematique);
-        if (p.Repaint) app.ui().redraw();
+        Placer_Elements(m, v, app.kinematics);
+        if (p.repaint) app.ui().redraw();
         bool collision = false;
         try {
             collision = app.collision.Test_Collision_Actif &&
-                        Tester_Collisions(app, app.machine, app.cinematique, app.collision);
+                        Tester_Collisions(app, app.machine, app.kinematics, app.collision);
         } catch (const std::exception& e) {
             // A test that could not be made stops the move where it is, as a collision would.
             Ecrire_Journal(app, MyLoadResString(app, 8009) + e.what(), kErreur);
-            p.Voyant = kVoyantEchec;
-            Afficher_Axes(app);
+            p.Voyant = kLampFailure;
+            show_axes(app);
             return false;
         }
         if (collision) {
             Ecrire_Journal(app, MyLoadResString(app, 2011), kErreur);
             app.ui().redraw();
-            p.Voyant = kVoyantEchec;
-            Afficher_Axes(app);
+            p.Voyant = kLampFailure;
+            show_axes(app);
             return false;
         }
     }
-    Afficher_Axes(app);
-    p.Voyant = kVoyantSucces;
+    show_axes(app);
+    p.Voyant = kLampSuccess;
     return true;
 }
 
-bool Valider_Axe(SimulationState& app, int axe, double valeur) {
-    if (!app.machine_chargee) return false;
+bool set_axis_value(SimulationState& app, int axe, double valeur) {
+    if (!app.machine_loaded) return false;
     Definition_Machine& m = app.machine;
-    Etat_Programme& p = app.programme;
-    if (axe < 1 || axe > Nombre_Axes(m) || !std::isfinite(valeur)) return false;
+    ProgramState& p = app.program_state;
+    if (axe < 1 || axe > axis_count(m) || !std::isfinite(valeur)) return false;
     const Element_Machine& e = m.Elements[static_cast<std::size_t>(axe)];
     const std::string numero = std::to_string(axe);
-    if (app.cinematique.RTCP && Axe_Angulaire(e.Type_axe)) {
+    if (app.kinematics.RTCP && is_angular_axis(e.Type_axe)) {
         Ecrire_Journal(app, MyLoadResString(app, 1505) + numero + MyLoadResString(app, 1506) + e.Nom, kInformation);
         // The driven point stays: the angle of the axis's letter changes, the linear axes follow.
-        Position_Programme cible = p.Position;
-        switch (Lettre_Axe(e)) {
+        Position_Programme cible = p.position;
+        switch (axis_letter(e)) {
             case 'A': cible.A = static_cast<float>(valeur); break;
             case 'B': cible.B = static_cast<float>(valeur); break;
             case 'C': cible.C = static_cast<float>(valeur); break;
             default: return false;
         }
-        p.Valeurs_Precedentes = Valeurs_Courantes(m);
-        return deplacement_manuel(app, cible, p.Auxiliaire, COULEUR_G01) == kDeplacementFait;
+        p.previous_axis_values = current_axis_values(m);
+        return deplacement_manuel(app, cible, p.auxiliary, COULEUR_G01) == kMoveDone;
     }
     Ecrire_Journal(app,
                    MyLoadResString(app, 1505) + numero +
-                       MyLoadResString(app, app.cinematique.RTCP ? 1507 : 1508) + e.Nom,
+                       MyLoadResString(app, app.kinematics.RTCP ? 1507 : 1508) + e.Nom,
                    kInformation);
-    p.Valeurs_Precedentes = Valeurs_Courantes(m);
+    p.previous_axis_values = current_axis_values(m);
     // The slider's range bounds what may be typed.
-    for (const Description_Axe& d : app.panneau_axes.Axes) {
+    for (const AxisDescription& d : app.axis_panel.Axes) {
         if (d.Element != axe) continue;
-        if (valeur < d.Curseur_Axe.Mini) {
-            valeur = d.Curseur_Axe.Mini;
+        if (valeur < d.slider.min) {
+            valeur = d.slider.min;
             Ecrire_Journal(app, MyLoadResString(app, 1508) + numero + MyLoadResString(app, 1509) + format_general(valeur, 7),
                            kAvertissement);
-        } else if (valeur > d.Curseur_Axe.Maxi) {
-            valeur = d.Curseur_Axe.Maxi;
+        } else if (valeur > d.slider.max) {
+            valeur = d.slider.max;
             Ecrire_Journal(app, MyLoadResString(app, 1508) + numero + MyLoadResString(app, 1510) + format_general(valeur, 7),
                            kAvertissement);
         }
     }
-    p.Valeurs_Cible = p.Valeurs_Precedentes;
-    p.Valeurs_Cible[axe] = Axe_Angulaire(e.Type_axe) ? valeur : valeur * facteur(app);
+    p.target_axis_values = p.previous_axis_values;
+    p.target_axis_values[axe] = is_angular_axis(e.Type_axe) ? valeur : valeur * facteur(app);
     const bool ok = Execute_mouvement(app, false);
     apres_mouvement(app);
     return ok;
 }
 
-bool Aller_A(SimulationState& app, const Destination& d) {
+bool go_to(SimulationState& app, const Destination& d) {
     if (sans_machine(app, kAvertissement)) return false;
-    Etat_Programme& p = app.programme;
-    p.Valeurs_Precedentes = Valeurs_Courantes(app.machine);
+    ProgramState& p = app.program_state;
+    p.previous_axis_values = current_axis_values(app.machine);
     const double f = facteur(app);
     Position_Programme cible{d.X * f, d.Y * f, d.Z * f, static_cast<float>(d.A), static_cast<float>(d.B),
                              static_cast<float>(d.C)};
-    p.Voyant = kVoyantNeutre;
-    const int r = deplacement_manuel(app, cible, p.Auxiliaire, COULEUR_G01);
-    if (r == kDeplacementFait) p.Voyant = kVoyantSucces;
-    return r == kDeplacementFait;
+    p.Voyant = kLampNeutral;
+    const int r = deplacement_manuel(app, cible, p.auxiliary, COULEUR_G01);
+    if (r == kMoveDone) p.Voyant = kLampSuccess;
+    return r == kMoveDone;
 }
 
 bool Atteindre_Position(SimulationState& app) {
     if (sans_machine(app, kAvertissement)) return false;
-    Etat_Programme& p = app.programme;
-    Position_Programme cible = p.Position;
-    cible.X = app.lecteur.Point_Clique.X;
-    cible.Y = app.lecteur.Point_Clique.Y;
-    cible.Z = app.lecteur.Point_Clique.Z;
-    p.Valeurs_Precedentes = Valeurs_Courantes(app.machine);
-    p.Voyant = kVoyantNeutre;
-    const int r = deplacement_manuel(app, cible, p.Auxiliaire, COULEUR_G01);
-    p.Voyant = r == kDeplacementFait ? kVoyantSucces : kVoyantEchec;
-    return r == kDeplacementFait;
+    ProgramState& p = app.program_state;
+    Position_Programme cible = p.position;
+    cible.X = app.block_reader.clicked_point.X;
+    cible.Y = app.block_reader.clicked_point.Y;
+    cible.Z = app.block_reader.clicked_point.Z;
+    p.previous_axis_values = current_axis_values(app.machine);
+    p.Voyant = kLampNeutral;
+    const int r = deplacement_manuel(app, cible, p.auxiliary, COULEUR_G01);
+    p.Voyant = r == kMoveDone ? kLampSuccess : kLampFailure;
+    return r == kMoveDone;
 }
 
-bool Annuler_Deplacement(SimulationState& app) {
+bool undo_move(SimulationState& app) {
     if (sans_machine(app, kNormal)) return false;
-    Etat_Programme& p = app.programme;
-    const Valeurs_Axes courant = Valeurs_Courantes(app.machine);
-    p.Valeurs_Cible = p.Valeurs_Precedentes;
+    ProgramState& p = app.program_state;
+    const Valeurs_Axes courant = current_axis_values(app.machine);
+    p.target_axis_values = p.previous_axis_values;
     // Axes past the sixth keep their previous value as the way back.
-    for (int i = 1; i <= std::min(6, kNbAxesMaxi); ++i) p.Valeurs_Precedentes[i] = courant[i];
+    for (int i = 1; i <= std::min(6, kMaxAxisValues); ++i) p.previous_axis_values[i] = courant[i];
     const bool ok = Execute_mouvement(app, false);
     apres_mouvement(app);
     return ok;
 }
 
-void Valider_Origine_Programme(SimulationState& app, double x, double y, double z, double angle) {
+void set_program_origin(SimulationState& app, double x, double y, double z, double angle) {
     const double f = facteur(app);
     const Vecteur3D o{x * f, y * f, z * f};
     placer_origine_programme(app, o, angle);
-    if (app.programme.Mode_G59) Placer_Piece(app.workpiece_environment(), app.piece, o, angle);
+    if (app.program_state.Mode_G59) Placer_Piece(app.workpiece_environment(), app.workpiece, o, angle);
 }
 
-void Valider_Origine_Piece(SimulationState& app, double x, double y, double z, double angle) {
+void set_workpiece_origin(SimulationState& app, double x, double y, double z, double angle) {
     const double f = facteur(app);
     const Vecteur3D o{x * f, y * f, z * f};
-    Placer_Piece(app.workpiece_environment(), app.piece, o, angle);
-    if (app.programme.Mode_G59) placer_origine_programme(app, o, angle);
+    Placer_Piece(app.workpiece_environment(), app.workpiece, o, angle);
+    if (app.program_state.Mode_G59) placer_origine_programme(app, o, angle);
 }
 
-void Basculer_Mode_G59(SimulationState& app) { app.programme.Mode_G59 = !app.programme.Mode_G59; }
+void toggle_g59_mode(SimulationState& app) { app.program_state.Mode_G59 = !app.program_state.Mode_G59; }
 
-void Retour_Origines_Machine(SimulationState& app) {
+void return_to_machine_origins(SimulationState& app) {
     if (sans_machine(app, kNormal)) return;
     Executer_Ligne(app, app.machine.Position_Origine, -1, true);
-    Etat_Programme& p = app.programme;
-    p.Effacer_Evenements();
-    Remettre_A_Zero_Variables(app.variables);
-    Vider_Listes_Points(app.lecteur);
+    ProgramState& p = app.program_state;
+    p.clear_events();
+    reset_variables(app.variables);
+    clear_point_lists(app.block_reader);
 }
 
-void RAZ_Position(SimulationState& app) {
-    app.programme.Effacer_Parcours();
-    Retour_Origines_Machine(app);
+void reset_position(SimulationState& app) {
+    app.program_state.clear_paths();
+    return_to_machine_origins(app);
 }
 
-void Convertir_Unite_Piece(SimulationState& app, bool vers_pouces) {
-    Changer_Unite_Piece(app.workpiece_environment(), app.piece, vers_pouces ? 1.0 / 25.4 : 25.4);
+void convert_workpiece_unit(SimulationState& app, bool vers_pouces) {
+    Changer_Unite_Piece(app.workpiece_environment(), app.workpiece, vers_pouces ? 1.0 / 25.4 : 25.4);
 }
 
-bool Charger_Dernier_Outil(SimulationState& app) {
+bool load_last_tool(SimulationState& app) {
     if (sans_machine(app, kNormal)) return false;
-    return Changer_Outil(app, app.programme.Dernier_Outil);
+    return Changer_Outil(app, app.program_state.last_tool);
 }
 
-bool Decharger_Outil(SimulationState& app) {
+bool unload_tool(SimulationState& app) {
     if (sans_machine(app, kNormal)) return false;
     return Changer_Outil(app, 0);
 }
 
-std::optional<Plage_Longueur> Plage_Longueur_Outil(SimulationState& app) {
+std::optional<LengthRange> tool_length_range(SimulationState& app) {
     const Definition_Machine& m = app.machine;
     if (m.Outil_Courant == 0) {
         MessageBoxRequest box;
@@ -263,93 +263,93 @@ std::optional<Plage_Longueur> Plage_Longueur_Outil(SimulationState& app) {
         return std::nullopt;
     }
     // From no length to the solid's length plus a holder's reach, and never below the setting.
-    Plage_Longueur r;
-    r.Valeur = m.Longueur_Outil_Courant;
-    r.Mini = 0.0;
-    r.Maxi = std::max({r.Valeur * 2.0, app.cinematique.Longueur_Solide_Outil + 100.0, 100.0});
+    LengthRange r;
+    r.value = m.Longueur_Outil_Courant;
+    r.min = 0.0;
+    r.max = std::max({r.value * 2.0, app.kinematics.tool_solid_length + 100.0, 100.0});
     return r;
 }
 
-void Regler_Longueur_Outil(SimulationState& app, double longueur) {
+void set_tool_length(SimulationState& app, double longueur) {
     Definition_Machine& m = app.machine;
     if (m.Outil_Courant == 0 || !std::isfinite(longueur)) return;
     // The programmed Z keeps describing the driven point: it moves with the length.
-    app.programme.Position.Z += m.Longueur_Outil_Courant - longueur;
+    app.program_state.position.Z += m.Longueur_Outil_Courant - longueur;
     m.Longueur_Outil_Courant = static_cast<float>(longueur);
-    Placer_Elements(m, app.cinematique);
+    Placer_Elements(m, app.kinematics);
     app.ui().redraw();
 }
 
-void Valider_Longueur_Outil(SimulationState& app) {
-    if (!app.machine_chargee) return;
-    Etat_Programme& p = app.programme;
+void apply_tool_length(SimulationState& app) {
+    if (!app.machine_loaded) return;
+    ProgramState& p = app.program_state;
     std::int16_t nb_pas = 1;
-    Position_Programme cible = p.Position;
-    Position_Auxiliaire aux = p.Auxiliaire;
-    Deplacement_Lineaire(app, cible, aux, p.Repaint, app.collision.Test_Collision_Actif, nb_pas, false,
-                         Couleur_Parcours(app, COULEUR_G00), kCourseTestee);
+    Position_Programme cible = p.position;
+    Position_Auxiliaire aux = p.auxiliary;
+    Deplacement_Lineaire(app, cible, aux, p.repaint, app.collision.Test_Collision_Actif, nb_pas, false,
+                         path_colour(app, COULEUR_G00), kTravelChecked);
 }
 
-double Commande_Mandrin(SimulationState& app, int direction) {
-    const double position = Serrer_Mandrin(app, app.machine, app.cinematique, app.collision, direction);
+double chuck_command(SimulationState& app, int direction) {
+    const double position = Serrer_Mandrin(app, app.machine, app.kinematics, app.collision, direction);
     Ecrire_Journal(app, MyLoadResString(app, 1465) + format_general(position, 7), kInformation);
-    app.panneau_axes.Mandrin.Valeur = position;
+    app.axis_panel.Mandrin.value = position;
     return position;
 }
 
-bool Commande_Arbre_Rapport(SimulationState& app, const std::string& cle) {
+bool report_tree_command(SimulationState& app, const std::string& cle) {
     auto numero = [&](std::string_view prefixe) -> int {
         if (cle.size() <= prefixe.size() || cle.compare(0, prefixe.size(), prefixe) != 0) return -1;
         const std::string_view reste = std::string_view(cle).substr(prefixe.size());
-        if (longueur_nombre(reste) != reste.size()) return -1;
-        const double v = lire_nombre(reste);
+        if (number_length(reste) != reste.size()) return -1;
+        const double v = parse_number(reste);
         return (std::isfinite(v) && v >= 0 && v < 1e6) ? static_cast<int>(v) : -1;
     };
     if (const int j = numero("Outil_Machine_"); j >= 0) return Changer_Outil(app, j);
     if (const int j = numero("Macro_Utilisateur_"); j >= 1) {
         const Definition_Machine& m = app.machine;
-        if (j > nb_macros(m)) return false;
+        if (j > macro_count(m)) return false;
         const std::optional<std::filesystem::path> f =
-            fichier_macro(app.repertoire_machine, m.Macros[static_cast<std::size_t>(j)]);
+            macro_file(app.machine_dir, m.Macros[static_cast<std::size_t>(j)]);
         return f && Executer_Fichier(app, *f, true, true);
     }
     if (const int j = numero("Repere_"); j >= 1) {
         const Definition_Machine& m = app.machine;
-        if (j > nb_reperes(m)) return false;
+        if (j > frame_count(m)) return false;
         const Repere_Machine& r = m.Reperes[static_cast<std::size_t>(j)];
         const Vecteur3D o{r.X, r.Y, r.Z};
-        Placer_Piece(app.workpiece_environment(), app.piece, o, r.Angle);
-        if (app.programme.Mode_G59) placer_origine_programme(app, o, r.Angle);
+        Placer_Piece(app.workpiece_environment(), app.workpiece, o, r.Angle);
+        if (app.program_state.Mode_G59) placer_origine_programme(app, o, r.Angle);
         return true;
     }
     return false;
 }
 
-void Nouveau_Programme(SimulationState& app) {
-    app.texte.nouveau();
-    app.fichier_programme.clear();
+void new_program(SimulationState& app) {
+    app.program_text.clear_all();
+    app.program_file.clear();
 }
 
-Ouverture Ouvrir_Fichier(SimulationState& app, const std::filesystem::path& chemin) {
+OpenResult open_file(SimulationState& app, const std::filesystem::path& chemin) {
     std::error_code ec;
-    if (chemin.empty() || !std::filesystem::is_regular_file(chemin, ec)) return Ouverture::Echec;
+    if (chemin.empty() || !std::filesystem::is_regular_file(chemin, ec)) return OpenResult::Failed;
     const std::string extension = to_upper_ascii(chemin.extension().string());
     if (extension == ".STL")
-        return Load_Piece(app.workpiece_environment(), app.piece, chemin, app.programme.Origine_Programme) ? Ouverture::Piece : Ouverture::Echec;
-    if (extension == ".PRJ") return Ouverture::Projet;
-    return Load_ISO(app, chemin) ? Ouverture::Programme : Ouverture::Echec;
+        return Load_Piece(app.workpiece_environment(), app.workpiece, chemin, app.program_state.Origine_Programme) ? OpenResult::Workpiece : OpenResult::Failed;
+    if (extension == ".PRJ") return OpenResult::Project;
+    return Load_ISO(app, chemin) ? OpenResult::Program : OpenResult::Failed;
 }
 
-bool Sauver_Programme(SimulationState& app, const std::filesystem::path& chemin) {
+bool save_program(SimulationState& app, const std::filesystem::path& chemin) {
     if (chemin.empty()) return false;
     try {
-        app.texte.sauver(chemin);
+        app.program_text.save(chemin);
     } catch (const std::exception& e) {
         Ecrire_Journal(app, e.what(), kErreur);
         return false;
     }
-    app.fichier_programme = chemin;
-    app.programme.Rapport.Fichier = chemin.filename().string();
+    app.program_file = chemin;
+    app.program_state.report.Fichier = chemin.filename().string();
     return true;
 }
 

@@ -26,10 +26,10 @@
 namespace kestrel {
 namespace {
 
-constexpr int kNormal = static_cast<int>(TypeJournal::Normal);
-constexpr int kInformation = static_cast<int>(TypeJournal::Information);
-constexpr int kAvertissement = static_cast<int>(TypeJournal::Avertissement);
-constexpr int kErreur = static_cast<int>(TypeJournal::Erreur);
+constexpr int kNormal = static_cast<int>(LogKind::Normal);
+constexpr int kInformation = static_cast<int>(LogKind::Information);
+constexpr int kAvertissement = static_cast<int>(LogKind::Warning);
+constexpr int kErreur = static_cast<int>(LogKind::Error);
 // The analysis lets the window run every this many lines.
 constexpr long kLignesParPause = 1024;
 
@@ -43,23 +43,23 @@ long long secondes_du_jour() {
 }
 
 // How the run loop reacts to a line's code; none when the run goes on.
-std::optional<Fin_Execution> reaction(const Etat_Programme& p, int code) {
+std::optional<RunEnd> reaction(const ProgramState& p, int code) {
     switch (code) {
         case kCodeCollision:
-            if (p.StopErreur) return Fin_Execution::Collision;
+            if (p.StopErreur) return RunEnd::Collision;
             break;
         case kCodeContact:
-            if (p.StopContact) return Fin_Execution::Contact;
+            if (p.StopContact) return RunEnd::Contact;
             break;
-        case kCodeLimite:
-            if (p.StopErreur) return Fin_Execution::Limite;
+        case kCodeLimit:
+            if (p.StopErreur) return RunEnd::Limit;
             break;
-        case kCodeSansContact:
-        case kCodeSansButee:
-        case kCodeErreurDeplacement:
-        case kCodeErreurFichier:
-        case kCodeErreurOutil:
-            if (p.StopErreur) return Fin_Execution::Erreur;
+        case kCodeNoContact:
+        case kCodeNoEndStop:
+        case kCodeMoveError:
+        case kCodeFileError:
+        case kCodeToolError:
+            if (p.StopErreur) return RunEnd::Error;
             break;
         default: break;
     }
@@ -72,29 +72,29 @@ void echec_de_ligne(SimulationState& app, const std::exception& e, std::string_v
     const bool memoire = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
     const std::string texte = memoire ? MyLoadResString(app, 8008) : MyLoadResString(app, 8009) + e.what();
     Ecrire_Journal(app, texte, kErreur);
-    const Position_Programme& pos = app.programme.Position;
+    const Position_Programme& pos = app.program_state.position;
     if (Evenement* ev = Enregistrer_Evenement(app, 0, texte, {pos.X, pos.Y, pos.Z}, ligne)) {
-        ev->Code = kCodeErreurInterne;
-        ev->Position_Editeur = static_cast<std::int32_t>(std::min<std::size_t>(indice, INT32_MAX));
+        ev->code = kCodeErreurInterne;
+        ev->editor_position = static_cast<std::int32_t>(std::min<std::size_t>(indice, INT32_MAX));
     }
 }
 
 // The events a line recorded itself (not those of the macro or sub-program it ran) take the line's
 // place in the text.
-void placer_evenements(Etat_Programme& p, std::size_t depuis, std::string_view ligne, std::size_t indice) {
+void placer_evenements(ProgramState& p, std::size_t depuis, std::string_view ligne, std::size_t indice) {
     const std::string normale = Normaliser_Bloc(ligne);
     for (std::size_t k = depuis; k < p.Evenements.size(); ++k) {
         Evenement& e = p.Evenements[k];
-        if (e.Position_Editeur < 0 && (e.Ligne == ligne || e.Ligne == normale))
-            e.Position_Editeur = static_cast<std::int32_t>(std::min<std::size_t>(indice, INT32_MAX));
+        if (e.editor_position < 0 && (e.Ligne == ligne || e.Ligne == normale))
+            e.editor_position = static_cast<std::int32_t>(std::min<std::size_t>(indice, INT32_MAX));
     }
 }
 
 }  // namespace
 
-bool Lire_Fichier_Programme(SimulationState& app, const std::filesystem::path& chemin, Texte_Programme& texte) {
+bool read_program_file(SimulationState& app, const std::filesystem::path& chemin, ProgramText& texte) {
     try {
-        texte.charger_fichier(chemin);
+        texte.load_file(chemin);
         return true;
     } catch (const std::exception& e) {
         Ecrire_Journal(app, e.what(), kErreur);
@@ -102,14 +102,14 @@ bool Lire_Fichier_Programme(SimulationState& app, const std::filesystem::path& c
     }
 }
 
-bool Profondeur_Depassee(SimulationState& app, const std::filesystem::path& chemin) {
-    if (app.programme.Profondeur_Fichiers < kProfondeurSousProgrammesMaxi) return false;
-    Ecrire_Journal(app, Format_Catalogue(app, 8302, chemin.string(), kProfondeurSousProgrammesMaxi), kErreur);
+bool nesting_too_deep(SimulationState& app, const std::filesystem::path& chemin) {
+    if (app.program_state.file_depth < kMaxSubProgramDepth) return false;
+    Ecrire_Journal(app, Format_Catalogue(app, 8302, chemin.string(), kMaxSubProgramDepth), kErreur);
     return true;
 }
 
-void Journal_Elements_Non_Conserves(SimulationState& app) {
-    const Etat_Programme& p = app.programme;
+void log_dropped_records(SimulationState& app) {
+    const ProgramState& p = app.program_state;
     const auto ligne = [&](std::int64_t n, int message) {
         if (n > 0) Ecrire_Journal(app, std::to_string(n) + MyLoadResString(app, message), kAvertissement);
     };
@@ -118,69 +118,69 @@ void Journal_Elements_Non_Conserves(SimulationState& app) {
     ligne(p.path_points_dropped, 8007);
 }
 
-void Remettre_A_Zero_Execution(SimulationState& app) {
-    Etat_Programme& p = app.programme;
-    p.Effacer_Parcours();
-    p.Effacer_Evenements();
-    Remettre_A_Zero_Variables(app.variables);
-    Vider_Listes_Points(app.lecteur);
+void reset_run(SimulationState& app) {
+    ProgramState& p = app.program_state;
+    p.clear_paths();
+    p.clear_events();
+    reset_variables(app.variables);
+    clear_point_lists(app.block_reader);
 }
 
 bool Executer_Fichier(SimulationState& app, const std::filesystem::path& chemin, bool arret_collision, bool repaint) {
-    Etat_Programme& p = app.programme;
+    ProgramState& p = app.program_state;
     app.Demande_Arret = false;
     std::error_code ec;
     if (chemin.empty() || !std::filesystem::is_regular_file(chemin, ec)) {
         Ecrire_Journal(app, MyLoadResString(app, 1690) + chemin.string(), kAvertissement);
         return false;
     }
-    Texte_Programme texte;
-    if (Profondeur_Depassee(app, chemin) || !Lire_Fichier_Programme(app, chemin, texte)) return false;
-    ++p.Profondeur_Fichiers;
-    for (const Ligne_Programme& l : texte.lignes()) {
-        const Resultat_Ligne r = Executer_Ligne(app, l.texte, -1, repaint);
+    ProgramText texte;
+    if (nesting_too_deep(app, chemin) || !read_program_file(app, chemin, texte)) return false;
+    ++p.file_depth;
+    for (const ProgramLine& l : texte.lines()) {
+        const LineResult r = Executer_Ligne(app, l.text, -1, repaint);
         // A file runs its lines in order: a jump target a G79 of the file set (a G77 H file runs
         // inside G77) is not followed, and must not be taken later by a G77 range or a macro.
-        p.Cible_Saut = 0;
+        p.jump_target = 0;
         app.ui().yield();
-        if (r.Code == kCodeCollision && arret_collision) break;
+        if (r.code == kCodeCollision && arret_collision) break;
         if (app.Demande_Arret) {
             journal_interruption(app);
             break;
         }
-        if (r.Fin_Programme) break;
+        if (r.program_end) break;
     }
-    --p.Profondeur_Fichiers;
+    --p.file_depth;
     app.ui().redraw();
     return true;
 }
 
 bool Analyser_Programme(SimulationState& app, const std::filesystem::path& chemin, bool pour_chargement) {
-    Etat_Programme& p = app.programme;
-    Lecteur_ISO& l = app.lecteur;
-    p.Effacer_Parcours();
+    ProgramState& p = app.program_state;
+    BlockReader& l = app.block_reader;
+    p.clear_paths();
     p.Table_Lignes_N.clear();
     app.Demande_Arret = false;
 
     std::error_code ec;
     if (chemin.empty() || !std::filesystem::is_regular_file(chemin, ec) || std::filesystem::file_size(chemin, ec) == 0)
         return false;
-    Texte_Programme texte;
-    if (!Lire_Fichier_Programme(app, chemin, texte)) return false;
+    ProgramText texte;
+    if (!read_program_file(app, chemin, texte)) return false;
 
     // The analysis reads the program through the block reader, whose assignments and point records
     // take effect; the modal state it passes through does not stay behind for the run.
-    const Etat_Modal modal = l.Etat;
-    const Bloc_ISO bloc = l.Bloc;
-    const std::string unite = l.Unite_Programme;
+    const Etat_Modal modal = l.modal;
+    const Bloc_ISO bloc = l.block;
+    const std::string unite = l.program_unit;
     const double facteur = l.Facteur_Unite;
-    l.Etat.motion_code = 1;
+    l.modal.motion_code = 1;
 
     constexpr double inf = std::numeric_limits<double>::infinity();
     Vecteur3D mini{inf, inf, inf}, maxi{-inf, -inf, -inf};
     std::string normal;
     long numero = 0;
-    for (const Ligne_Programme& ligne : texte.lignes()) {
+    for (const ProgramLine& ligne : texte.lines()) {
         ++numero;
         if (numero % kLignesParPause == 0) {
             app.ui().yield();
@@ -189,191 +189,191 @@ bool Analyser_Programme(SimulationState& app, const std::filesystem::path& chemi
                 break;
             }
         }
-        Normaliser_Bloc(ligne.texte, normal);
+        Normaliser_Bloc(ligne.text, normal);
         if (trim(normal).empty()) continue;
-        Lire_Bloc(app.nc_environment(), l, normal, p.Position, p.Auxiliaire);
-        const Bloc_ISO& b = l.Bloc;
-        if (b.Presents.N) p.Table_Lignes_N[b.N] = ligne.texte;
-        if (b.Presents.T && b.M != 6 && b.M != 66)
-            Enregistrer_Appel_Outil(app, {Texte_Appel_Outil(app, b.T), b.T, ligne.texte,
+        Lire_Bloc(app.nc_environment(), l, normal, p.position, p.auxiliary);
+        const Bloc_ISO& b = l.block;
+        if (b.present.N) p.Table_Lignes_N[b.N] = ligne.text;
+        if (b.present.T && b.M != 6 && b.M != 66)
+            record_tool_call(app, {tool_call_text(app, b.T), b.T, ligne.text,
                                           static_cast<std::int32_t>(std::min<long>(numero, INT32_MAX))});
-        if (b.M == 20) Lire_Constantes_L(app.variables, chemin_constantes_l(app.fichier_programme, app.repertoire_machine));
+        if (b.M == 20) read_l_constants(app.variables, l_constants_path(app.program_file, app.machine_dir));
         const double f = l.Facteur_Unite;
         auto etendre = [&](bool present, double v, double& bas, double& haut) {
             if (!present || !std::isfinite(v)) return;
             bas = std::min(bas, f * v);
             haut = std::max(haut, f * v);
         };
-        etendre(b.Presents.X, b.Position.X, mini.X, maxi.X);
-        etendre(b.Presents.Y, b.Position.Y, mini.Y, maxi.Y);
-        etendre(b.Presents.Z, b.Position.Z, mini.Z, maxi.Z);
+        etendre(b.present.X, b.position.X, mini.X, maxi.X);
+        etendre(b.present.Y, b.position.Y, mini.Y, maxi.Y);
+        etendre(b.present.Z, b.position.Z, mini.Z, maxi.Z);
     }
-    l.Etat = modal;
-    l.Bloc = bloc;
-    l.Unite_Programme = unite;
+    l.modal = modal;
+    l.block = bloc;
+    l.program_unit = unite;
     l.Facteur_Unite = facteur;
 
-    Rapport_Simulation& r = p.Rapport;
-    if (mini.X <= maxi.X) r.Mini.X = mini.X, r.Maxi.X = maxi.X;
-    if (mini.Y <= maxi.Y) r.Mini.Y = mini.Y, r.Maxi.Y = maxi.Y;
-    if (mini.Z <= maxi.Z) r.Mini.Z = mini.Z, r.Maxi.Z = maxi.Z;
+    Rapport_Simulation& r = p.report;
+    if (mini.X <= maxi.X) r.min_corner.X = mini.X, r.max_corner.X = maxi.X;
+    if (mini.Y <= maxi.Y) r.min_corner.Y = mini.Y, r.max_corner.Y = maxi.Y;
+    if (mini.Z <= maxi.Z) r.min_corner.Z = mini.Z, r.max_corner.Z = maxi.Z;
 
     if (pour_chargement) {
-        p.Effacer_Evenements();
-        Vider_Listes_Points(l);
+        p.clear_events();
+        clear_point_lists(l);
     }
     return true;
 }
 
 bool Load_ISO(SimulationState& app, const std::filesystem::path& chemin) {
     if (chemin.empty()) return false;
-    Etat_Programme& p = app.programme;
+    ProgramState& p = app.program_state;
     try {
-        app.texte.charger_fichier(chemin);
+        app.program_text.load_file(chemin);
     } catch (const std::exception& e) {
         Ecrire_Journal(app, e.what(), kErreur);
         return false;
     }
-    app.fichier_programme = chemin;
-    app.cinematique.Mot_Rotatif_Programme = false;
-    app.lecteur.Axe_Rotatif_Programme = false;
+    app.program_file = chemin;
+    app.kinematics.rotary_word_programmed = false;
+    app.block_reader.rotary_axis_programmed = false;
     // The zone is reset before the analysis fills it in.
-    p.Rapport.Mini = {-1.0, -1.0, -1.0};
-    p.Rapport.Maxi = {1.0, 1.0, 1.0};
-    p.Rapport.Temps_Deplacement = 0.0f;
+    p.report.min_corner = {-1.0, -1.0, -1.0};
+    p.report.max_corner = {1.0, 1.0, 1.0};
+    p.report.Temps_Deplacement = 0.0f;
     p.Table_Lignes_N.clear();
     if (app.machine.AnalyseFichier != 0) Analyser_Programme(app, chemin, true);
-    p.Rapport.Fichier = chemin.filename().string();
-    p.Rapport.Image_Machine = app.machine.Fichier_Image;
-    p.Effacer_Evenements();
+    p.report.Fichier = chemin.filename().string();
+    p.report.Image_Machine = app.machine.Fichier_Image;
+    p.clear_events();
     return true;
 }
 
-Bilan_Execution Executer_Programme(SimulationState& app, bool premiere_exemptee) {
-    Bilan_Execution bilan;
-    Etat_Programme& p = app.programme;
-    Texte_Programme& texte = app.texte;
-    if (!app.machine_chargee) {
+RunReport Executer_Programme(SimulationState& app, bool premiere_exemptee) {
+    RunReport bilan;
+    ProgramState& p = app.program_state;
+    ProgramText& texte = app.program_text;
+    if (!app.machine_loaded) {
         Ecrire_Journal(app, MyLoadResString(app, 2012), kNormal);
-        bilan.Fin = Fin_Execution::Sans_Machine;
+        bilan.end = RunEnd::NoMachine;
         return bilan;
     }
-    Effacer_Journal(app);
-    p.Compteur_Lignes = 0;
+    clear_log(app);
+    p.line_counter = 0;
     const long long debut = secondes_du_jour();
-    Ecrire_Journal(app, format_heure(debut) + " " + MyLoadResString(app, 1462), kInformation);
+    Ecrire_Journal(app, format_time(debut) + " " + MyLoadResString(app, 1462), kInformation);
 
     app.Demande_Arret = false;
-    if (texte.caret_a_la_fin()) {
-        texte.aller_au_debut();
-        texte.effacer_mise_en_forme();
-        p.Effacer_Parcours();
+    if (texte.caret_at_end()) {
+        texte.caret_to_start();
+        texte.clear_formatting();
+        p.clear_paths();
     }
 
     bool premiere = true;
-    while (const std::optional<std::size_t> i = texte.ligne_au_caret()) {
-        const Ligne_Programme& l = texte.ligne(*i);
+    while (const std::optional<std::size_t> i = texte.line_at_caret()) {
+        const ProgramLine& l = texte.line(*i);
         if (l.Point_Arret && !(premiere && premiere_exemptee)) {
             Ecrire_Journal(app, MyLoadResString(app, 1677), kAvertissement);
-            bilan.Fin = Fin_Execution::Point_Arret;
+            bilan.end = RunEnd::Breakpoint;
             break;
         }
         premiere = false;
-        p.Saut_Effectue = false;
-        const std::string ligne = l.texte;  // the line may change while it runs (renumbering, edits)
+        p.jump_taken = false;
+        const std::string ligne = l.text;  // the line may change while it runs (renumbering, edits)
         const std::size_t evenements = p.Evenements.size();
-        Resultat_Ligne r;
+        LineResult r;
         try {
-            r = Executer_Ligne(app, ligne, static_cast<std::int32_t>(std::min<std::size_t>(*i, INT32_MAX)), p.Repaint);
+            r = Executer_Ligne(app, ligne, static_cast<std::int32_t>(std::min<std::size_t>(*i, INT32_MAX)), p.repaint);
         } catch (const std::exception& e) {
             echec_de_ligne(app, e, ligne, *i);
-            bilan.Fin = Fin_Execution::Erreur_Interne;
+            bilan.end = RunEnd::InternalError;
             break;
         }
-        ++bilan.Lignes_Executees;
-        if (*i < texte.nombre_lignes()) texte.colorer_ligne(*i, r.Couleur);
+        ++bilan.lines_run;
+        if (*i < texte.line_count()) texte.set_line_colour(*i, r.colour);
         placer_evenements(p, evenements, ligne, *i);
-        if (!p.Saut_Effectue) texte.placer_caret(*i + 1);
+        if (!p.jump_taken) texte.set_caret(*i + 1);
         if (app.Demande_Arret) {
-            bilan.Fin = Fin_Execution::Arret;
+            bilan.end = RunEnd::Stopped;
             break;
         }
-        if (const std::optional<Fin_Execution> fin = reaction(p, r.Code)) {
-            bilan.Fin = *fin;
+        if (const std::optional<RunEnd> fin = reaction(p, r.code)) {
+            bilan.end = *fin;
             break;
         }
-        if (r.Fin_Programme) {
-            bilan.Fin = Fin_Execution::Fin_Programme;
+        if (r.program_end) {
+            bilan.end = RunEnd::ProgramEnd;
             break;
         }
         app.ui().yield();
         if (app.Demande_Arret) {
             journal_interruption(app);
-            bilan.Fin = Fin_Execution::Arret;
+            bilan.end = RunEnd::Stopped;
             break;
         }
     }
 
-    Journal_Elements_Non_Conserves(app);
+    log_dropped_records(app);
     const long long fin = secondes_du_jour();
-    Ecrire_Journal(app, format_heure(fin) + " " + MyLoadResString(app, 1463), kNormal);
-    Ecrire_Journal(app, format_heure(fin >= debut ? fin - debut : fin + 86400 - debut) + " " + MyLoadResString(app, 1464),
+    Ecrire_Journal(app, format_time(fin) + " " + MyLoadResString(app, 1463), kNormal);
+    Ecrire_Journal(app, format_time(fin >= debut ? fin - debut : fin + 86400 - debut) + " " + MyLoadResString(app, 1464),
                    kNormal);
     return bilan;
 }
 
-Bilan_Execution Executer_Depuis_Debut(SimulationState& app) {
-    Etat_Programme& p = app.programme;
-    Remettre_A_Zero_Execution(app);
-    p.Rapport.Temps_Deplacement = 0.0f;
+RunReport run_from_start(SimulationState& app) {
+    ProgramState& p = app.program_state;
+    reset_run(app);
+    p.report.Temps_Deplacement = 0.0f;
     p.Mode_Pas_A_Pas = false;
-    p.Continuer = true;
-    app.texte.effacer_mise_en_forme();
-    app.texte.aller_au_debut();
+    p.continue_requested = true;
+    app.program_text.clear_formatting();
+    app.program_text.caret_to_start();
     return Executer_Programme(app, false);
 }
 
-Bilan_Execution Continuer_Execution(SimulationState& app) {
-    Etat_Programme& p = app.programme;
-    if (!app.machine_chargee) {
+RunReport continue_run(SimulationState& app) {
+    ProgramState& p = app.program_state;
+    if (!app.machine_loaded) {
         Ecrire_Journal(app, MyLoadResString(app, 2012), kAvertissement);
-        Bilan_Execution b;
-        b.Fin = Fin_Execution::Sans_Machine;
+        RunReport b;
+        b.end = RunEnd::NoMachine;
         return b;
     }
-    if (app.texte.vide()) {
+    if (app.program_text.empty()) {
         Ecrire_Journal(app, MyLoadResString(app, 2014), kAvertissement);
         return {};
     }
-    p.Continuer = true;
+    p.continue_requested = true;
     return Executer_Programme(app, true);
 }
 
-Resultat_Ligne Executer_Ligne_Suivante(SimulationState& app) {
-    Etat_Programme& p = app.programme;
-    if (!app.machine_chargee) {
+LineResult Executer_Ligne_Suivante(SimulationState& app) {
+    ProgramState& p = app.program_state;
+    if (!app.machine_loaded) {
         Ecrire_Journal(app, MyLoadResString(app, 2012), kNormal);
         return {};
     }
     p.Mode_Pas_A_Pas = true;
-    p.Continuer = true;
+    p.continue_requested = true;
     app.Demande_Arret = false;
-    Texte_Programme& texte = app.texte;
-    const std::optional<std::size_t> i = texte.ligne_au_caret();
+    ProgramText& texte = app.program_text;
+    const std::optional<std::size_t> i = texte.line_at_caret();
     if (!i) return {};
-    p.Saut_Effectue = false;
-    const std::string ligne = texte.ligne(*i).texte;
+    p.jump_taken = false;
+    const std::string ligne = texte.line(*i).text;
     const std::size_t evenements = p.Evenements.size();
-    Resultat_Ligne r;
+    LineResult r;
     try {
-        r = Executer_Ligne(app, ligne, static_cast<std::int32_t>(std::min<std::size_t>(*i, INT32_MAX)), p.Repaint);
+        r = Executer_Ligne(app, ligne, static_cast<std::int32_t>(std::min<std::size_t>(*i, INT32_MAX)), p.repaint);
     } catch (const std::exception& e) {
         echec_de_ligne(app, e, ligne, *i);
         r = {0, kCodeErreurInterne, false};
     }
-    if (*i < texte.nombre_lignes()) texte.colorer_ligne(*i, r.Couleur);
+    if (*i < texte.line_count()) texte.set_line_colour(*i, r.colour);
     placer_evenements(p, evenements, ligne, *i);
-    if (!p.Saut_Effectue) texte.placer_caret(*i + 1);
+    if (!p.jump_taken) texte.set_caret(*i + 1);
     return r;
 }
 

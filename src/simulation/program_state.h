@@ -17,68 +17,68 @@ namespace kestrel {
 
 // What one executed line reports to the run loop.
 enum Code_Evenement : std::int16_t {
-    kCodeRien = 0,
+    kCodeNone = 0,
     kCodeCollision = 1,
-    kCodeChangementOutil = 2,
-    kCodeAffectation = 3,  // variable assignment or M20 read
+    kCodeToolChange = 2,
+    kCodeAssignment = 3,  // variable assignment or M20 read
     kCodeContact = 4,      // probing contact (G24)
-    kCodeArretProgramme = 5,  // M00
-    kCodeLimite = 6,
-    kCodeSansContact = 7,  // probing without contact (G24)
-    kCodeSansButee = 8,    // G74 reached no stop
-    kCodeErreurDeplacement = 9,
-    kCodeErreurFichier = 10,  // M20 / M21, a G77 H sub-program that is missing or unreadable
-    kCodeErreurOutil = 11,    // an M06 tool change the machine could not make
+    kCodeProgramStop = 5,  // M00
+    kCodeLimit = 6,
+    kCodeNoContact = 7,  // probing without contact (G24)
+    kCodeNoEndStop = 8,    // G74 reached no stop
+    kCodeMoveError = 9,
+    kCodeFileError = 10,  // M20 / M21, a G77 H sub-program that is missing or unreadable
+    kCodeToolError = 11,    // an M06 tool change the machine could not make
     kCodeErreurInterne = 12,  // the line could not be carried out (out of memory, a failed test)
 };
 
 // Event types: the result of the failed move (0 to 3), then the driver's own kinds.
-enum Type_Evenement : std::int16_t {
-    kEvenementAffectation = 4,  // variable assignment or M20 read
-    kEvenementArret = 5,        // M00
-    kEvenementSaut = 6,         // G79 jump
-    kEvenementFichier = 7,      // M20 / M21 or G77 H file error, failed M06 tool change
+enum EventType : std::int16_t {
+    kEventAssignment = 4,  // variable assignment or M20 read
+    kEventStop = 5,        // M00
+    kEventJump = 6,         // G79 jump
+    kEventFileError = 7,      // M20 / M21 or G77 H file error, failed M06 tool change
 };
 
 // Result of a move.
-enum Resultat_Deplacement : int {
-    kDeplacementFait = 0,
-    kDeplacementCollision = 1,
-    kDeplacementLimite = 2,
-    kDeplacementContact = 3,
+enum MoveResult : int {
+    kMoveDone = 0,
+    kMoveCollision = 1,
+    kMoveLimit = 2,
+    kMoveContact = 3,
 };
 
 // One recorded event of a run.
 struct Evenement {
     std::int16_t Type = 0;
-    Vecteur3D Cible;  // target of the line when recorded
+    Vecteur3D target;  // target of the line when recorded
     std::int16_t Outil = 0;
     Vecteur3D Origine_Piece;
-    float Angle_Piece = 0.0f;
+    float workpiece_angle = 0.0f;
     Vecteur3D Origine_Programme;
-    double Angle_Programme = 0.0;
+    double program_angle = 0.0;
     std::string Texte;
     std::string Ligne;
     // Start of the line in the program text (its index, counted from 0); -1 until the run loop
     // fills it in.
-    std::int32_t Position_Editeur = -1;
-    Position_Programme Position;
-    Position_Auxiliaire Auxiliaire;
+    std::int32_t editor_position = -1;
+    Position_Programme position;
+    Position_Auxiliaire auxiliary;
     // A G79 outside a sub-program moved the caret to its target: the run loop goes on from there.
-    bool Saut_Effectue = false;
-    bool Dans_G77 = false;
-    std::int16_t Repetition = 0;
-    std::string Ligne_G77;
+    bool jump_taken = false;
+    bool in_g77 = false;
+    std::int16_t repetition = 0;
+    std::string g77_line;
     // The Code_Evenement of the line that recorded it.
-    std::int16_t Code = 0;
+    std::int16_t code = 0;
 };
 
 // One tool call met during a run or an analysis.
-struct Outil_Utilise {
+struct ToolCall {
     std::string Texte;  // "T3 - (name)"
     std::int16_t Outil = 0;
     std::string Ligne;
-    std::int32_t Numero_Ligne = 0;  // from 1; 0 when not known
+    std::int32_t line_number = 0;  // from 1; 0 when not known
 };
 
 // One point of a recorded tool path, in the machine frame.
@@ -90,15 +90,15 @@ struct Point_Parcours {
 // The report of a run, beside the events and tool calls of the program state.
 struct Rapport_Simulation {
     std::string Fichier;  // program file name
-    std::string STL;      // workpiece file name
+    std::string stl;      // workpiece file name
     std::string Remarque;
     std::string Image;          // the picture written with the XML report
     std::string Image_Machine;  // the machine's picture file
     // Time the programmed moves take at their feeds (rapids at the machine's rapid rate), seconds.
     float Temps_Deplacement = 0.0f;
     // The zone the program covers (program coordinates), from the analysis.
-    Vecteur3D Mini{-1.0, -1.0, -1.0};
-    Vecteur3D Maxi{1.0, 1.0, 1.0};
+    Vecteur3D min_corner{-1.0, -1.0, -1.0};
+    Vecteur3D max_corner{1.0, 1.0, 1.0};
 };
 
 // A run keeps at most this many events, tool calls and path points (each list, and the tool tip's
@@ -117,15 +117,15 @@ struct RunRecordLimits {
 };
 
 // Status light of the main window.
-enum Voyant : int { kVoyantNeutre = 0, kVoyantSucces = 1, kVoyantEchec = 2 };
+enum Voyant : int { kLampNeutral = 0, kLampSuccess = 1, kLampFailure = 2 };
 
-struct Etat_Programme {
+struct ProgramState {
     // The last programmed position reached, millimetres and degrees.
-    Position_Programme Position;
-    Position_Auxiliaire Auxiliaire;
+    Position_Programme position;
+    Position_Auxiliaire auxiliary;
     // Axis values before the last manual move (undo) and the target of the next one.
-    Valeurs_Axes Valeurs_Precedentes;
-    Valeurs_Axes Valeurs_Cible;
+    Valeurs_Axes previous_axis_values;
+    Valeurs_Axes target_axis_values;
 
     // The program origin and its frame.
     Repere_Programme Origine_Programme;
@@ -139,31 +139,31 @@ struct Etat_Programme {
     bool StopContact = false;
     // G77 repetitions wait for the user before each line; Continuer releases the wait.
     bool Mode_Pas_A_Pas = false;
-    bool Continuer = false;
+    bool continue_requested = false;
 
     // N number a G79 inside a G77 repetition or a tool-change macro asks to continue at; 0: none.
-    std::int32_t Cible_Saut = 0;
+    std::int32_t jump_target = 0;
     // A G79 outside a sub-program moved the caret to its target: the run loop goes on from there.
-    bool Saut_Effectue = false;
-    bool Dans_G77 = false;
-    bool Dans_Macro_Outil = false;
+    bool jump_taken = false;
+    bool in_g77 = false;
+    bool in_tool_macro = false;
     // Depth of nested sub-program files (G77 H), against runaway recursion.
-    int Profondeur_Fichiers = 0;
+    int file_depth = 0;
     // Lines executed since the run started (sub-programs, repetitions and macros included) and the
     // most a run may execute before it stops as if Stop had been pressed (0: no limit). A batch run
     // has no Stop button: the limit ends programs that loop for ever.
-    long Compteur_Lignes = 0;
-    long Lignes_Maxi = 0;
+    long line_counter = 0;
+    long max_lines = 0;
 
     // The program lines that carry an N word, by N (built by the analysis).
     std::unordered_map<std::int32_t, std::string> Table_Lignes_N;
-    std::vector<Outil_Utilise> Liste_Outils_Utilises;  // at most record_limits.tool_calls
+    std::vector<ToolCall> Liste_Outils_Utilises;  // at most record_limits.tool_calls
     std::vector<Evenement> Evenements;                 // at most record_limits.events
     RunRecordLimits record_limits;
     // Events and tool calls met past those limits.
     std::int64_t events_dropped = 0;
     std::int64_t tool_calls_dropped = 0;
-    void Effacer_Evenements() {
+    void clear_events() {
         Evenements.clear();
         Liste_Outils_Utilises.clear();
         events_dropped = 0;
@@ -178,31 +178,31 @@ struct Etat_Programme {
     std::int64_t path_points_dropped = 0;
     // Raised by every reset of the path, so that a view that uploads only the points added since
     // its last frame can tell a path that was emptied and filled again from one that grew.
-    std::uint64_t Generation_Parcours = 0;
-    void Effacer_Parcours() {
+    std::uint64_t path_generation = 0;
+    void clear_paths() {
         Parcours_Outil.clear();
         Parcours_Bout_Outil.clear();
         path_points_dropped = 0;
-        ++Generation_Parcours;
+        ++path_generation;
     }
 
-    int Voyant = kVoyantNeutre;
+    int Voyant = kLampNeutral;
 
     // Display and run switches of the main window.
     bool Voir_Parcours = true;               // "Voir parcours"
-    bool Visualisation_Exacte = true;        // a path point at every step
-    bool Voir_Parcours_Bout_Outil = false;   // "Voir Parcours Bout d'outil"
-    bool Voir_Deplacement_Manuel = true;     // "Voir déplacement manuel": manual moves record the path
-    bool Mode_Palpage_Precis = true;         // "Mode palpage précis"
-    bool Repaint = true;                     // redraw after each step
+    bool VisuExacte = true;        // a path point at every step
+    bool show_tip_path = false;   // "Voir Parcours Bout d'outil"
+    bool VisuManuel = true;     // "Voir déplacement manuel": manual moves record the path
+    bool precise_probing = true;         // "Mode palpage précis"
+    bool repaint = true;                     // redraw after each step
 
     // Step length of the moves (mm or degrees per step), from the machine's Increment_Simulation.
-    double Pas_Simulation = 1.0;
+    double simulation_step = 1.0;
 
     // The tool mounted last before an unmount ("C&harger Outil" mounts it again).
-    std::int16_t Dernier_Outil = 0;
+    std::int16_t last_tool = 0;
 
-    Rapport_Simulation Rapport;
+    Rapport_Simulation report;
 };
 
 }  // namespace kestrel

@@ -12,11 +12,11 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-std::string_view texte_fin(FinDeLigne f) {
+std::string_view texte_fin(LineEnding f) {
     switch (f) {
-        case FinDeLigne::Lf: return "\n";
-        case FinDeLigne::Cr: return "\r";
-        case FinDeLigne::CrLf: break;
+        case LineEnding::Lf: return "\n";
+        case LineEnding::Cr: return "\r";
+        case LineEnding::CrLf: break;
     }
     return "\r\n";
 }
@@ -25,8 +25,8 @@ std::string_view texte_fin(FinDeLigne f) {
 // the last line end included (so "" gives one piece and "A\n" two). Returns the first line end
 // met, none when there is none.
 template <class F>
-std::optional<FinDeLigne> decouper(std::string_view t, F&& f) {
-    std::optional<FinDeLigne> premiere;
+std::optional<LineEnding> decouper(std::string_view t, F&& f) {
+    std::optional<LineEnding> premiere;
     const char* const base = t.data();
     const char* const fin = base + t.size();
     const char* debut = base;
@@ -36,15 +36,15 @@ std::optional<FinDeLigne> decouper(std::string_view t, F&& f) {
         const auto* lf = static_cast<const char*>(std::memchr(debut, '\n', static_cast<std::size_t>(fin - debut)));
         const char* limite = lf ? lf : fin;
         const auto* cr = static_cast<const char*>(std::memchr(debut, '\r', static_cast<std::size_t>(limite - debut)));
-        FinDeLigne type = FinDeLigne::Lf;
+        LineEnding type = LineEnding::Lf;
         const char* coupe = lf;
         std::size_t longueur_fin = 1;
         if (cr && cr + 1 == lf) {
-            type = FinDeLigne::CrLf;
+            type = LineEnding::CrLf;
             coupe = cr;
             longueur_fin = 2;
         } else if (cr) {
-            type = FinDeLigne::Cr;
+            type = LineEnding::Cr;
             coupe = cr;
         } else if (!lf) {
             break;
@@ -87,15 +87,15 @@ bool tient_en_cp1252(std::string_view t) {
 // ---------------------------------------------------------------------------------------------
 // Whole text
 
-void Texte_Programme::remplir(std::string_view texte, bool cp1252) {
-    std::vector<Ligne_Programme> lignes;
+void ProgramText::fill(std::string_view text, bool cp1252) {
+    std::vector<ProgramLine> lines;
     // One line per LF, plus one: close to the count for the usual line ends, and a lone-CR file
     // only grows the vector a few times.
-    lignes.reserve(static_cast<std::size_t>(std::count(texte.begin(), texte.end(), '\n')) + 1);
+    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     // Windows-1252 is decoded line by line, and only on lines that are not plain ASCII, so that the
     // whole file is never copied.
-    const auto premiere = decouper(texte, [&](std::string_view piece) {
-        std::string& t = lignes.emplace_back().texte;
+    const auto premiere = decouper(text, [&](std::string_view piece) {
+        std::string& t = lines.emplace_back().text;
         if (cp1252 && !est_ascii(piece))
             t = cp1252_to_utf8(piece);
         else
@@ -103,192 +103,192 @@ void Texte_Programme::remplir(std::string_view texte, bool cp1252) {
     });
     // The empty piece after a final line break is not a line: the flag keeps that break.
     bool finale = false;
-    if (premiere && lignes.back().texte.empty()) {
-        lignes.pop_back();
+    if (premiere && lines.back().text.empty()) {
+        lines.pop_back();
         finale = true;
     }
-    if (texte.empty()) lignes.clear();
+    if (text.empty()) lines.clear();
 
-    lignes_ = std::move(lignes);
-    fin_de_ligne_finale_ = finale;
-    if (premiere) fin_de_ligne_ = *premiere;
+    lines_ = std::move(lines);
+    final_line_break_ = finale;
+    if (premiere) line_ending_ = *premiere;
     caret_ = 0;
     ++revision_;
 }
 
-void Texte_Programme::charger_octets(std::string_view octets) {
-    EncodageTexte encodage = EncodageTexte::Indetermine;
-    if (octets.substr(0, kBom.size()) == kBom) {
-        octets.remove_prefix(kBom.size());
-        encodage = EncodageTexte::Utf8Bom;
+void ProgramText::load_bytes(std::string_view bytes) {
+    TextEncoding encoding = TextEncoding::Unknown;
+    if (bytes.substr(0, kBom.size()) == kBom) {
+        bytes.remove_prefix(kBom.size());
+        encoding = TextEncoding::Utf8Bom;
     }
-    const bool utf8 = est_utf8(octets);
-    if (encodage != EncodageTexte::Utf8Bom && !est_ascii(octets))
-        encodage = utf8 ? EncodageTexte::Utf8 : EncodageTexte::Cp1252;
+    const bool utf8 = est_utf8(bytes);
+    if (encoding != TextEncoding::Utf8Bom && !est_ascii(bytes))
+        encoding = utf8 ? TextEncoding::Utf8 : TextEncoding::Cp1252;
 
-    fin_de_ligne_ = FinDeLigne::CrLf;
-    remplir(octets, !utf8);
-    encodage_ = encodage;
+    line_ending_ = LineEnding::CrLf;
+    fill(bytes, !utf8);
+    encoding_ = encoding;
 }
 
-void Texte_Programme::charger_fichier(const std::filesystem::path& chemin) {
-    charger_octets(read_file(chemin));
+void ProgramText::load_file(const std::filesystem::path& chemin) {
+    load_bytes(read_file(chemin));
 }
 
-void Texte_Programme::nouveau() {
-    remplir("", false);
-    encodage_ = EncodageTexte::Indetermine;
-    fin_de_ligne_ = FinDeLigne::CrLf;
+void ProgramText::clear_all() {
+    fill("", false);
+    encoding_ = TextEncoding::Unknown;
+    line_ending_ = LineEnding::CrLf;
 }
 
-void Texte_Programme::remplacer_texte(std::string_view texte_utf8) {
-    const FinDeLigne garde = fin_de_ligne_;
-    remplir(texte_utf8, false);
-    fin_de_ligne_ = garde;
+void ProgramText::replace_text(std::string_view texte_utf8) {
+    const LineEnding garde = line_ending_;
+    fill(texte_utf8, false);
+    line_ending_ = garde;
 }
 
-std::string Texte_Programme::texte(FinDeLigne fin) const {
+std::string ProgramText::text(LineEnding fin) const {
     const std::string_view sep = texte_fin(fin);
     std::size_t taille = 0;
-    for (const auto& l : lignes_) taille += l.texte.size() + sep.size();
+    for (const auto& l : lines_) taille += l.text.size() + sep.size();
     std::string out;
     out.reserve(taille);
-    for (std::size_t i = 0; i < lignes_.size(); ++i) {
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
         if (i > 0) out += sep;
-        out += lignes_[i].texte;
+        out += lines_[i].text;
     }
-    if (fin_de_ligne_finale_ && !lignes_.empty()) out += sep;
+    if (final_line_break_ && !lines_.empty()) out += sep;
     return out;
 }
 
-EncodageTexte Texte_Programme::encodage_sauvegarde() const {
-    if (encodage_ == EncodageTexte::Utf8 || encodage_ == EncodageTexte::Utf8Bom) return encodage_;
-    const bool tient = std::all_of(lignes_.begin(), lignes_.end(),
-                                   [](const Ligne_Programme& l) { return tient_en_cp1252(l.texte); });
-    return tient ? EncodageTexte::Cp1252 : EncodageTexte::Utf8;
+TextEncoding ProgramText::save_encoding() const {
+    if (encoding_ == TextEncoding::Utf8 || encoding_ == TextEncoding::Utf8Bom) return encoding_;
+    const bool tient = std::all_of(lines_.begin(), lines_.end(),
+                                   [](const ProgramLine& l) { return tient_en_cp1252(l.text); });
+    return tient ? TextEncoding::Cp1252 : TextEncoding::Utf8;
 }
 
-std::string Texte_Programme::octets() const {
-    const EncodageTexte e = encodage_sauvegarde();
-    if (e == EncodageTexte::Utf8) return texte(fin_de_ligne_);
+std::string ProgramText::bytes() const {
+    const TextEncoding e = save_encoding();
+    if (e == TextEncoding::Utf8) return text(line_ending_);
 
-    const std::string_view sep = texte_fin(fin_de_ligne_);
+    const std::string_view sep = texte_fin(line_ending_);
     std::size_t taille = kBom.size();
-    for (const auto& l : lignes_) taille += l.texte.size() + sep.size();
+    for (const auto& l : lines_) taille += l.text.size() + sep.size();
     std::string out;
     out.reserve(taille);
-    if (e == EncodageTexte::Utf8Bom) out += kBom;
-    for (std::size_t i = 0; i < lignes_.size(); ++i) {
+    if (e == TextEncoding::Utf8Bom) out += kBom;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
         if (i > 0) out += sep;
         // Windows-1252: only the lines that are not plain ASCII need converting.
-        const std::string& t = lignes_[i].texte;
-        if (e == EncodageTexte::Cp1252 && !est_ascii(t))
+        const std::string& t = lines_[i].text;
+        if (e == TextEncoding::Cp1252 && !est_ascii(t))
             out += utf8_to_cp1252(t);
         else
             out += t;
     }
-    if (fin_de_ligne_finale_ && !lignes_.empty()) out += sep;
+    if (final_line_break_ && !lines_.empty()) out += sep;
     return out;
 }
 
-void Texte_Programme::sauver(const std::filesystem::path& chemin) {
-    const EncodageTexte ecrit = encodage_sauvegarde();
-    write_file_atomic(chemin, octets());
-    encodage_ = ecrit;
+void ProgramText::save(const std::filesystem::path& chemin) {
+    const TextEncoding ecrit = save_encoding();
+    write_file_atomic(chemin, bytes());
+    encoding_ = ecrit;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Lines
 
-void Texte_Programme::verifier_indice(std::size_t i) const {
-    if (i >= lignes_.size())
+void ProgramText::check_index(std::size_t i) const {
+    if (i >= lines_.size())
         throw std::out_of_range("program line " + std::to_string(i) + " past the last line (" +
-                                std::to_string(lignes_.size()) + " lines)");
+                                std::to_string(lines_.size()) + " lines)");
 }
 
-const Ligne_Programme& Texte_Programme::ligne(std::size_t i) const {
-    verifier_indice(i);
-    return lignes_[i];
+const ProgramLine& ProgramText::line(std::size_t i) const {
+    check_index(i);
+    return lines_[i];
 }
 
-void Texte_Programme::remplacer_ligne(std::size_t i, std::string_view texte_utf8) {
-    verifier_indice(i);
+void ProgramText::replace_line(std::size_t i, std::string_view texte_utf8) {
+    check_index(i);
     std::vector<std::string_view> pieces;
     decouper(texte_utf8, [&](std::string_view p) { pieces.push_back(p); });
-    lignes_[i].texte.assign(pieces.front());
+    lines_[i].text.assign(pieces.front());
     if (pieces.size() > 1) {
-        std::vector<Ligne_Programme> suite(pieces.size() - 1);
-        for (std::size_t k = 1; k < pieces.size(); ++k) suite[k - 1].texte.assign(pieces[k]);
-        lignes_.insert(lignes_.begin() + static_cast<std::ptrdiff_t>(i + 1), std::make_move_iterator(suite.begin()),
+        std::vector<ProgramLine> suite(pieces.size() - 1);
+        for (std::size_t k = 1; k < pieces.size(); ++k) suite[k - 1].text.assign(pieces[k]);
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(i + 1), std::make_move_iterator(suite.begin()),
                        std::make_move_iterator(suite.end()));
         if (caret_ > i) caret_ += suite.size();
     }
     ++revision_;
 }
 
-void Texte_Programme::inserer_lignes(std::size_t i, std::string_view texte_utf8) {
-    if (i > lignes_.size()) verifier_indice(i);
-    std::vector<Ligne_Programme> nouvelles;
-    decouper(texte_utf8, [&](std::string_view p) { nouvelles.emplace_back().texte.assign(p); });
-    lignes_.insert(lignes_.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(nouvelles.begin()),
+void ProgramText::insert_lines(std::size_t i, std::string_view texte_utf8) {
+    if (i > lines_.size()) check_index(i);
+    std::vector<ProgramLine> nouvelles;
+    decouper(texte_utf8, [&](std::string_view p) { nouvelles.emplace_back().text.assign(p); });
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(nouvelles.begin()),
                    std::make_move_iterator(nouvelles.end()));
     if (caret_ > i) caret_ += nouvelles.size();
     ++revision_;
 }
 
-void Texte_Programme::supprimer_lignes(std::size_t i, std::size_t nombre) {
-    verifier_indice(i);
-    nombre = std::min(nombre, lignes_.size() - i);
-    lignes_.erase(lignes_.begin() + static_cast<std::ptrdiff_t>(i),
-                  lignes_.begin() + static_cast<std::ptrdiff_t>(i + nombre));
+void ProgramText::erase_lines(std::size_t i, std::size_t nombre) {
+    check_index(i);
+    nombre = std::min(nombre, lines_.size() - i);
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i),
+                  lines_.begin() + static_cast<std::ptrdiff_t>(i + nombre));
     if (caret_ >= i + nombre)
         caret_ -= nombre;
     else if (caret_ > i)
         caret_ = i;
-    if (lignes_.empty()) fin_de_ligne_finale_ = false;
+    if (lines_.empty()) final_line_break_ = false;
     ++revision_;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Formatting and breakpoints
 
-void Texte_Programme::colorer_ligne(std::size_t i, std::int32_t couleur) {
-    verifier_indice(i);
-    lignes_[i].couleur = couleur;
+void ProgramText::set_line_colour(std::size_t i, std::int32_t couleur) {
+    check_index(i);
+    lines_[i].colour = couleur;
     ++revision_;
 }
 
-void Texte_Programme::mettre_en_gras(std::size_t i, bool gras) {
-    verifier_indice(i);
-    lignes_[i].gras = gras;
+void ProgramText::set_line_bold(std::size_t i, bool gras) {
+    check_index(i);
+    lines_[i].bold = gras;
     ++revision_;
 }
 
-void Texte_Programme::souligner_ligne(std::size_t i, bool souligne) {
-    verifier_indice(i);
-    lignes_[i].souligne = souligne;
+void ProgramText::set_line_underline(std::size_t i, bool souligne) {
+    check_index(i);
+    lines_[i].underlined = souligne;
     ++revision_;
 }
 
-void Texte_Programme::poser_point_arret(std::size_t i, bool actif) {
-    verifier_indice(i);
-    Ligne_Programme& l = lignes_[i];
+void ProgramText::set_breakpoint(std::size_t i, bool actif) {
+    check_index(i);
+    ProgramLine& l = lines_[i];
     l.Point_Arret = actif;
-    l.couleur = actif ? kCouleurPointArret : kCouleurNoir;
-    l.gras = actif;
+    l.colour = actif ? kBreakpointColour : kColourBlack;
+    l.bold = actif;
     ++revision_;
 }
 
-void Texte_Programme::basculer_point_arret(std::size_t i) {
-    verifier_indice(i);
-    poser_point_arret(i, !lignes_[i].Point_Arret);
+void ProgramText::toggle_breakpoint(std::size_t i) {
+    check_index(i);
+    set_breakpoint(i, !lines_[i].Point_Arret);
 }
 
-void Texte_Programme::effacer_mise_en_forme() {
-    for (auto& l : lignes_) {
-        l.couleur = l.Point_Arret ? kCouleurPointArret : kCouleurNoir;
-        l.gras = l.Point_Arret;
-        l.souligne = false;
+void ProgramText::clear_formatting() {
+    for (auto& l : lines_) {
+        l.colour = l.Point_Arret ? kBreakpointColour : kColourBlack;
+        l.bold = l.Point_Arret;
+        l.underlined = false;
     }
     ++revision_;
 }
@@ -296,25 +296,25 @@ void Texte_Programme::effacer_mise_en_forme() {
 // ---------------------------------------------------------------------------------------------
 // Caret
 
-void Texte_Programme::placer_caret(std::size_t i) { caret_ = std::min(i, lignes_.size()); }
+void ProgramText::set_caret(std::size_t i) { caret_ = std::min(i, lines_.size()); }
 
-std::optional<std::size_t> Texte_Programme::ligne_au_caret() const {
-    if (caret_ >= lignes_.size()) return std::nullopt;
+std::optional<std::size_t> ProgramText::line_at_caret() const {
+    if (caret_ >= lines_.size()) return std::nullopt;
     return caret_;
 }
 
-void Texte_Programme::avancer_caret() {
-    if (caret_ < lignes_.size()) ++caret_;
+void ProgramText::advance_caret() {
+    if (caret_ < lines_.size()) ++caret_;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Search
 
-std::optional<std::size_t> Texte_Programme::chercher_ligne(std::string_view texte, std::size_t depuis) const {
-    while (!texte.empty() && (texte.back() == '\n' || texte.back() == '\r')) texte.remove_suffix(1);
-    if (texte.empty()) return std::nullopt;
-    for (std::size_t i = depuis; i < lignes_.size(); ++i)
-        if (lignes_[i].texte == texte) return i;
+std::optional<std::size_t> ProgramText::find_line(std::string_view text, std::size_t depuis) const {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    if (text.empty()) return std::nullopt;
+    for (std::size_t i = depuis; i < lines_.size(); ++i)
+        if (lines_[i].text == text) return i;
     return std::nullopt;
 }
 

@@ -27,24 +27,24 @@ std::string_view reste_sans_numero(std::string_view ligne) {
 
 }  // namespace
 
-bool Renumeroter(SimulationState& app, Texte_Programme& texte) {
+bool renumber(SimulationState& app, ProgramText& texte) {
     app.Demande_Arret = false;
     std::string nouvelle;
-    for (std::size_t i = 0; i < texte.nombre_lignes(); ++i) {
+    for (std::size_t i = 0; i < texte.line_count(); ++i) {
         // The new text: "N", the number and the remainder, or nothing when nothing remains.
-        const std::string_view reste = reste_sans_numero(texte.ligne(i).texte);
+        const std::string_view reste = reste_sans_numero(texte.line(i).text);
         nouvelle.clear();
         if (!reste.empty()) {
             nouvelle = "N" + std::to_string(10 * (i + 1));
             nouvelle += reste;
         }
-        texte.remplacer_ligne(i, nouvelle);
-        texte.colorer_ligne(i, kCouleurRenumerotation);
+        texte.replace_line(i, nouvelle);
+        texte.set_line_colour(i, kRenumberColour);
 
         // Give the window its turn; the Stop button acts through the flag.
         app.ui().yield();
         if (app.Demande_Arret) {
-            Ecrire_Journal(app, MyLoadResString(app, 1641), static_cast<int>(TypeJournal::Avertissement));
+            Ecrire_Journal(app, MyLoadResString(app, 1641), static_cast<int>(LogKind::Warning));
             return false;
         }
     }

@@ -182,13 +182,13 @@ std::optional<std::string> transformer(const std::filesystem::path& xml, const s
 
 }  // namespace
 
-std::filesystem::path chemin_fichier_xsl(const std::filesystem::path& home, const std::string& reglage) {
+std::filesystem::path xsl_file_path(const std::filesystem::path& home, const std::string& reglage) {
     if (reglage.empty()) return home / "Config" / "fiche_ref.xsl";
     const std::filesystem::path p(reglage);
     return p.is_absolute() ? p : home / p;
 }
 
-std::filesystem::path chemin_page_rapport(const std::filesystem::path& xml) {
+std::filesystem::path report_page_path(const std::filesystem::path& xml) {
     std::filesystem::path html = xml;
     html.replace_extension(".html");
     return html;
@@ -196,7 +196,7 @@ std::filesystem::path chemin_page_rapport(const std::filesystem::path& xml) {
 
 bool Afficher_Rapport_HTML(const std::filesystem::path& home, const std::filesystem::path& xml,
                            const std::filesystem::path& xsl) {
-    const std::filesystem::path html = chemin_page_rapport(xml);
+    const std::filesystem::path html = report_page_path(xml);
     try {
         // The page is replaced only by a whole new one: a failed transformation or a kill leaves
         // the previous page as it was.

@@ -9,13 +9,13 @@ namespace kestrel {
 
 // The style sheet of the settings (Fichier_XSL): an absolute path as it is, a relative one taken
 // in the Kestrel home, and an empty one the home's "Config/fiche_ref.xsl".
-std::filesystem::path chemin_fichier_xsl(const std::filesystem::path& home, const std::string& reglage);
+std::filesystem::path xsl_file_path(const std::filesystem::path& home, const std::string& reglage);
 
 // The page of a report: the report path without its extension, followed by ".html".
-std::filesystem::path chemin_page_rapport(const std::filesystem::path& xml);
+std::filesystem::path report_page_path(const std::filesystem::path& xml);
 
 // Transforms the report `xml` with the style sheet `xsl` (XSLT 1.0) and writes the result,
-// atomically, to chemin_page_rapport(xml): an older page is replaced only by a whole new one. Both
+// atomically, to report_page_path(xml): an older page is replaced only by a whole new one. Both
 // files are read without validation and without network access; the style sheet may read local
 // files (document(), xsl:import) only inside the Kestrel home, the report's folder and its own
 // folder, and may not write any file, create folders or reach the network. The result tells

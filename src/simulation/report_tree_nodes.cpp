@@ -18,21 +18,21 @@ constexpr std::string_view kCleOutils = "EVENEMENTOutil_";
 
 class Arbre {
 public:
-    explicit Arbre(std::vector<Noeud_Rapport>& noeuds) : noeuds_(noeuds) {}
+    explicit Arbre(std::vector<ReportNode>& noeuds) : noeuds_(noeuds) {}
 
-    Noeud_Rapport& ajouter(std::string_view parent, std::string cle, std::string texte) {
-        Noeud_Rapport& n = noeuds_.emplace_back();
-        n.Cle = std::move(cle);
+    ReportNode& ajouter(std::string_view parent, std::string cle, std::string texte) {
+        ReportNode& n = noeuds_.emplace_back();
+        n.key = std::move(cle);
         n.Parent = std::string(parent);
         n.Texte = std::move(texte);
         return n;
     }
 
 private:
-    std::vector<Noeud_Rapport>& noeuds_;
+    std::vector<ReportNode>& noeuds_;
 };
 
-std::string r3(double v) { return texte_nombre_rapport(v); }
+std::string r3(double v) { return report_number_text(v); }
 
 // " X" x " Y" y " Z" z after a caption that ends with "X": the three lines of origins and position.
 std::string texte_xyz(const SimulationState& app, int message_x, const Vecteur3D& p) {
@@ -42,20 +42,20 @@ std::string texte_xyz(const SimulationState& app, int message_x, const Vecteur3D
 
 // The nodes of event j (from 1).
 void ajouter_evenement(const SimulationState& app, Arbre& arbre, std::size_t j) {
-    const Evenement& e = app.programme.Evenements[j - 1];
+    const Evenement& e = app.program_state.Evenements[j - 1];
     const std::string cle = "Pt_Event_" + std::to_string(j);
-    arbre.ajouter(kCleEvenements, cle, e.Texte).Image = image_evenement(e.Type);
+    arbre.ajouter(kCleEvenements, cle, e.Texte).Image = event_image(e.Type);
     // An assignment and a jump happen at no particular place: no position line.
-    if (e.Type != kEvenementAffectation && e.Type != kEvenementSaut) {
-        const Position_Programme& p = e.Position;
+    if (e.Type != kEventAssignment && e.Type != kEventJump) {
+        const Position_Programme& p = e.position;
         arbre.ajouter(cle, cle + "_LPoint",
                       "X" + r3(p.X) + " Y" + r3(p.Y) + " Z" + r3(p.Z) + " A" + r3(p.A) + " B" + r3(p.B) + " C" +
                           r3(p.C));
     }
     arbre.ajouter(cle, cle + "_Ligne", e.Ligne);
-    if (e.Dans_G77) {
-        arbre.ajouter(cle, cle + "_Cpt", MyLoadResString(app, 1548) + std::to_string(e.Repetition));
-        arbre.ajouter(cle, cle + "_LigneAppel", e.Ligne_G77);
+    if (e.in_g77) {
+        arbre.ajouter(cle, cle + "_Cpt", MyLoadResString(app, 1548) + std::to_string(e.repetition));
+        arbre.ajouter(cle, cle + "_LigneAppel", e.g77_line);
     }
 }
 
@@ -67,9 +67,9 @@ std::string description_place(const Tset& place) {
 
 }  // namespace
 
-std::string texte_nombre_rapport(double valeur) { return format_general(arrondi(valeur, 3), 15); }
+std::string report_number_text(double valeur) { return format_general(round_decimals(valeur, 3), 15); }
 
-int image_evenement(int type) {
+int event_image(int type) {
     switch (type) {
         case 1: return 21;
         case 2: return 19;
@@ -81,40 +81,40 @@ int image_evenement(int type) {
     }
 }
 
-std::string Texte_Position0(const SimulationState& app) {
-    const Vecteur3D& p = app.cinematique.Point_Pilote;
+std::string position0_text(const SimulationState& app) {
+    const Vecteur3D& p = app.kinematics.Point_Pilote;
     return MyLoadResString(app, 1535) + r3(p.X) + " Y" + r3(p.Y) + " Z" + r3(p.Z);
 }
 
-std::vector<Noeud_Rapport> Remplir_Arbre_Rapport(const SimulationState& app) {
-    std::vector<Noeud_Rapport> noeuds;
+std::vector<ReportNode> Remplir_Arbre_Rapport(const SimulationState& app) {
+    std::vector<ReportNode> noeuds;
     Arbre arbre(noeuds);
     const Definition_Machine& m = app.machine;
-    const Etat_Programme& prog = app.programme;
-    const Rapport_Simulation& rapport = prog.Rapport;
+    const ProgramState& prog = app.program_state;
+    const Rapport_Simulation& rapport = prog.report;
 
     // The machine and where things stand on it.
-    arbre.ajouter("", "MACHINE", m.Nom).Gras = true;
+    arbre.ajouter("", "MACHINE", m.Nom).bold = true;
     arbre.ajouter("MACHINE", "OriginePièce",
-                  texte_xyz(app, 1530, app.piece.Origine_Piece) + " ED" + r3(app.piece.Valeur));
+                  texte_xyz(app, 1530, app.workpiece.Origine_Piece) + " ED" + r3(app.workpiece.Valeur));
     arbre.ajouter("MACHINE", "OrigineProgramme",
-                  texte_xyz(app, 1534, prog.Origine_Programme.origine) + " ED" +
+                  texte_xyz(app, 1534, prog.Origine_Programme.origin) + " ED" +
                       r3(prog.Origine_Programme.angle_deg));
-    arbre.ajouter("MACHINE", "Position0", Texte_Position0(app));
+    arbre.ajouter("MACHINE", "Position0", position0_text(app));
 
     // The files.
-    if (!app.fichier_programme.empty()) {
+    if (!app.program_file.empty()) {
         arbre.ajouter("", "FICHIER_ISO",
-                      rapport.Fichier.empty() ? app.fichier_programme.filename().string() : rapport.Fichier);
+                      rapport.Fichier.empty() ? app.program_file.filename().string() : rapport.Fichier);
     }
-    if (app.piece.Piece_Chargee) {
-        arbre.ajouter("", "FICHIER_STL", rapport.STL.empty() ? app.piece.Fichier : rapport.STL);
+    if (app.workpiece.Piece_Chargee) {
+        arbre.ajouter("", "FICHIER_STL", rapport.stl.empty() ? app.workpiece.Fichier : rapport.stl);
     }
 
     // The magazine: one node per place, empty places marked.
     const int places = std::max<int>(m.NB_outil, 0);
     arbre.ajouter("", "LISTE_OUTIL", MyLoadResString(app, 1536) + std::to_string(places) + MyLoadResString(app, 1537));
-    const auto& tsets = app.bibliotheque.Tsets;
+    const auto& tsets = app.tool_library.Tsets;
     for (int k = 1; k <= places; ++k) {
         const std::string numero = "(" + std::to_string(k) + ") ";
         const bool occupee = k < static_cast<int>(tsets.size()) && tsets[static_cast<std::size_t>(k)].NumTyp != 0;
@@ -122,20 +122,20 @@ std::vector<Noeud_Rapport> Remplir_Arbre_Rapport(const SimulationState& app) {
             arbre.ajouter("LISTE_OUTIL", "Outil_Machine_" + std::to_string(k),
                           numero + description_place(tsets[static_cast<std::size_t>(k)]));
         } else {
-            Noeud_Rapport& n = arbre.ajouter("LISTE_OUTIL", "Outil_Machine_" + std::to_string(k),
+            ReportNode& n = arbre.ajouter("LISTE_OUTIL", "Outil_Machine_" + std::to_string(k),
                                              MyLoadResString(app, 7011) + numero);
-            n.Gras = true;
-            n.Couleur_Fond = kFondPlaceVide;
+            n.bold = true;
+            n.Couleur_Fond = kEmptyPlaceBackground;
         }
     }
 
     // User macros and stored frames.
-    const int macros = nb_macros(m);
+    const int macros = macro_count(m);
     arbre.ajouter("", "MACRO_UTILISATEUR",
                   MyLoadResString(app, 1538) + std::to_string(macros) + MyLoadResString(app, 1539));
     for (int k = 1; k <= macros; ++k)
         arbre.ajouter("MACRO_UTILISATEUR", "Macro_Utilisateur_" + std::to_string(k), m.Macros[static_cast<std::size_t>(k)]);
-    const int reperes = nb_reperes(m);
+    const int reperes = frame_count(m);
     arbre.ajouter("", "REPERE_MACHINE", MyLoadResString(app, 1549) + std::to_string(reperes) + ")");
     for (int k = 1; k <= reperes; ++k)
         arbre.ajouter("REPERE_MACHINE", "Repere_" + std::to_string(k), m.Reperes[static_cast<std::size_t>(k)].Nom);
@@ -144,7 +144,7 @@ std::vector<Noeud_Rapport> Remplir_Arbre_Rapport(const SimulationState& app) {
     arbre.ajouter("", "EVENEMENT", MyLoadResString(app, 1540));
     arbre.ajouter("EVENEMENT", std::string(kCleOutils), MyLoadResString(app, 1541));
     for (std::size_t i = 1; i <= prog.Liste_Outils_Utilises.size(); ++i) {
-        const Outil_Utilise& o = prog.Liste_Outils_Utilises[i - 1];
+        const ToolCall& o = prog.Liste_Outils_Utilises[i - 1];
         const std::string cle = "Outil_" + std::to_string(i);
         arbre.ajouter(kCleOutils, cle, o.Texte);
         arbre.ajouter(cle, cle + "_Ligne", o.Ligne);
@@ -163,27 +163,27 @@ std::vector<Noeud_Rapport> Remplir_Arbre_Rapport(const SimulationState& app) {
     arbre.ajouter("", "TEMPS", MyLoadResString(app, 1543));
     const double temps = static_cast<double>(rapport.Temps_Deplacement);
     const double secondes = std::isfinite(temps) ? std::clamp(temps, 0.0, 1e12) : 0.0;
-    arbre.ajouter("TEMPS", "TEMPS_DEPLACEMENT", MyLoadResString(app, 1544) + texte_duree(secondes));
+    arbre.ajouter("TEMPS", "TEMPS_DEPLACEMENT", MyLoadResString(app, 1544) + duration_text(secondes));
 
     // The zone the program covers.
     arbre.ajouter("", "ZONE", MyLoadResString(app, 1545));
     arbre.ajouter("ZONE", "PT_Mini", MyLoadResString(app, 1546));
-    arbre.ajouter("PT_Mini", "PT_Mini_X", "X " + r3(rapport.Mini.X));
-    arbre.ajouter("PT_Mini", "PT_Mini_Y", "Y " + r3(rapport.Mini.Y));
-    arbre.ajouter("PT_Mini", "PT_Mini_Z", "Z " + r3(rapport.Mini.Z));
+    arbre.ajouter("PT_Mini", "PT_Mini_X", "X " + r3(rapport.min_corner.X));
+    arbre.ajouter("PT_Mini", "PT_Mini_Y", "Y " + r3(rapport.min_corner.Y));
+    arbre.ajouter("PT_Mini", "PT_Mini_Z", "Z " + r3(rapport.min_corner.Z));
     arbre.ajouter("ZONE", "PT_Maxi", MyLoadResString(app, 1547));
-    arbre.ajouter("PT_Maxi", "PT_Maxi_X", "X " + r3(rapport.Maxi.X));
-    arbre.ajouter("PT_Maxi", "PT_Maxi_Y", "Y " + r3(rapport.Maxi.Y));
-    arbre.ajouter("PT_Maxi", "PT_Maxi_Z", "Z " + r3(rapport.Maxi.Z));
+    arbre.ajouter("PT_Maxi", "PT_Maxi_X", "X " + r3(rapport.max_corner.X));
+    arbre.ajouter("PT_Maxi", "PT_Maxi_Y", "Y " + r3(rapport.max_corner.Y));
+    arbre.ajouter("PT_Maxi", "PT_Maxi_Z", "Z " + r3(rapport.max_corner.Z));
     return noeuds;
 }
 
-void Ajouter_Evenement_Arbre(const SimulationState& app, std::vector<Noeud_Rapport>& arbre) {
-    const std::size_t j = app.programme.Evenements.size();
+void Ajouter_Evenement_Arbre(const SimulationState& app, std::vector<ReportNode>& arbre) {
+    const std::size_t j = app.program_state.Evenements.size();
     if (j == 0) return;
     // Drop the nodes this event already has (the event node and its children).
     const std::string cle = "Pt_Event_" + std::to_string(j);
-    std::erase_if(arbre, [&](const Noeud_Rapport& n) { return n.Cle == cle || n.Parent == cle; });
+    std::erase_if(arbre, [&](const ReportNode& n) { return n.key == cle || n.Parent == cle; });
     Arbre a(arbre);
     ajouter_evenement(app, a, j);
 }

@@ -42,34 +42,34 @@ namespace kestrel {
 
 struct SimulationState;
 
-struct Noeud_Rapport {
-    std::string Cle;
+struct ReportNode {
+    std::string key;
     std::string Parent;  // empty: a root node
     std::string Texte;
     int Image = 0;  // image of the window's image list, 0 for none
-    bool Gras = false;
+    bool bold = false;
     std::int32_t Couleur_Fond = -1;  // packed 0x00BBGGRR, -1 for none
 };
 
 // Background of an empty magazine place: light blue.
-inline constexpr std::int32_t kFondPlaceVide = 16761024;
+inline constexpr std::int32_t kEmptyPlaceBackground = 16761024;
 
 // The whole tree, rebuilt from the machine, the workpiece and the report of the run.
-std::vector<Noeud_Rapport> Remplir_Arbre_Rapport(const SimulationState& app);
+std::vector<ReportNode> Remplir_Arbre_Rapport(const SimulationState& app);
 
 // Appends the nodes of the last recorded event under "EVENEMENTEvent_" (used after a single step).
 // Nodes of that event already in the tree are replaced, so calling it again after the event was
 // marked as made inside a G77 repetition shows the mark. Nothing happens without an event.
-void Ajouter_Evenement_Arbre(const SimulationState& app, std::vector<Noeud_Rapport>& arbre);
+void Ajouter_Evenement_Arbre(const SimulationState& app, std::vector<ReportNode>& arbre);
 
 // The text of the "Position0" line: the driven point Point_Pilote, refreshed alone after every move.
-std::string Texte_Position0(const SimulationState& app);
+std::string position0_text(const SimulationState& app);
 
 // A number as the tree shows it: rounded to 3 decimals, general form without trailing zeros.
-std::string texte_nombre_rapport(double valeur);
+std::string report_number_text(double valeur);
 
 // The image of an event node by event type: 1 → 21, 2 → 19, 3 → 14, 4 → 20, 5 → 35, 6 → 17,
 // any other → 18.
-int image_evenement(int type);
+int event_image(int type);
 
 }  // namespace kestrel

@@ -58,11 +58,11 @@ std::string_view sans_extension(std::string_view nom) {
 
 // Asks the view for its picture; gives the path written, empty when there is none.
 std::string capturer_vue(SimulationState& app, const std::filesystem::path& dossier) {
-    const std::string nom = nom_image_rapport(app.programme.Rapport.Fichier);
+    const std::string nom = report_image_name(app.program_state.report.Fichier);
     if (nom.empty()) return {};
     const std::filesystem::path jpeg = dossier / nom;
     try {
-        if (app.ui().save_view_picture(jpeg, kQualiteImageRapport)) return jpeg.string();
+        if (app.ui().save_view_picture(jpeg, kReportImageQuality)) return jpeg.string();
     } catch (const std::exception&) {
         // A view that failed to save is a report without its picture.
     }
@@ -71,8 +71,8 @@ std::string capturer_vue(SimulationState& app, const std::filesystem::path& doss
 
 // The whole text of the report.
 std::string texte_rapport(const SimulationState& app) {
-    const Etat_Programme& prog = app.programme;
-    const Rapport_Simulation& r = prog.Rapport;
+    const ProgramState& prog = app.program_state;
+    const Rapport_Simulation& r = prog.report;
     std::string out;
     out.reserve(4096 + 256 * prog.Evenements.size());
 
@@ -81,7 +81,7 @@ std::string texte_rapport(const SimulationState& app) {
     out += kFinLigne;
     out += "<!-- externe XSL -->";
     out += kFinLigne;
-    out += "<?xml-stylesheet type=\"text/xsl\" href=\"" + texte_xml_rapport(app.reglages.Fichier_XSL) + "\" ?>";
+    out += "<?xml-stylesheet type=\"text/xsl\" href=\"" + report_xml_text(app.user_settings.Fichier_XSL) + "\" ?>";
     out += kFinLigne;
 
     out += "<Simulation>";
@@ -89,7 +89,7 @@ std::string texte_rapport(const SimulationState& app) {
     out += "    <General>";
     out += kFinLigne;
     const auto general = [&](std::string_view nom, std::string_view valeur) {
-        ligne_element(out, kRetraitGeneral, nom, texte_xml_rapport(valeur));
+        ligne_element(out, kRetraitGeneral, nom, report_xml_text(valeur));
     };
     general("Fichier", r.Fichier);
     general("Remarque", r.Remarque);
@@ -105,12 +105,12 @@ std::string texte_rapport(const SimulationState& app) {
     general("Temps_Deplacement", format_general(r.Temps_Deplacement, 7));
     general("Image_Machine", r.Image_Machine);
     general("Nom_Machine", app.machine.Nom);
-    general("P_Mini_X", format_general(r.Mini.X, 15));
-    general("P_Mini_Y", format_general(r.Mini.Y, 15));
-    general("P_Mini_Z", format_general(r.Mini.Z, 15));
-    general("P_Maxi_X", format_general(r.Maxi.X, 15));
-    general("P_Maxi_Y", format_general(r.Maxi.Y, 15));
-    general("P_Maxi_Z", format_general(r.Maxi.Z, 15));
+    general("P_Mini_X", format_general(r.min_corner.X, 15));
+    general("P_Mini_Y", format_general(r.min_corner.Y, 15));
+    general("P_Mini_Z", format_general(r.min_corner.Z, 15));
+    general("P_Maxi_X", format_general(r.max_corner.X, 15));
+    general("P_Maxi_Y", format_general(r.max_corner.Y, 15));
+    general("P_Maxi_Z", format_general(r.max_corner.Z, 15));
     out += "    </General>";
     out += kFinLigne;
     out += kFinLigne;
@@ -121,8 +121,8 @@ std::string texte_rapport(const SimulationState& app) {
         out += kFinLigne;
         ligne_element(out, kRetraitEvenement, "Numero", std::to_string(i + 1));
         ligne_element(out, kRetraitEvenement, "Type", std::to_string(e.Type));
-        ligne_element(out, kRetraitEvenement, "Texte", texte_xml_rapport(e.Texte));
-        ligne_element(out, kRetraitEvenement, "Ligne", texte_xml_rapport(e.Ligne));
+        ligne_element(out, kRetraitEvenement, "Texte", report_xml_text(e.Texte));
+        ligne_element(out, kRetraitEvenement, "Ligne", report_xml_text(e.Ligne));
         out += "    </Evenement>";
         out += kFinLigne;
     }
@@ -134,7 +134,7 @@ std::string texte_rapport(const SimulationState& app) {
 
 }  // namespace
 
-std::string texte_xml_rapport(std::string_view texte) {
+std::string report_xml_text(std::string_view texte) {
     std::string out;
     out.reserve(texte.size());
     std::size_t i = 0;
@@ -168,7 +168,7 @@ std::string texte_xml_rapport(std::string_view texte) {
     return out;
 }
 
-std::string nom_image_rapport(std::string_view fichier_programme) {
+std::string report_image_name(std::string_view fichier_programme) {
     if (fichier_programme.empty()) return {};
     const std::string_view base = sans_extension(fichier_programme);
     std::string nom;
@@ -189,7 +189,7 @@ std::string nom_image_rapport(std::string_view fichier_programme) {
     return nom + ".jpg";
 }
 
-std::filesystem::path dossier_image_rapport(const std::filesystem::path& xml) {
+std::filesystem::path report_image_dir(const std::filesystem::path& xml) {
     std::filesystem::path dossier = xml;
     dossier.replace_extension();
     dossier += "_Image";
@@ -197,16 +197,16 @@ std::filesystem::path dossier_image_rapport(const std::filesystem::path& xml) {
 }
 
 int Ecrire_Rapport_XML(SimulationState& app, const std::filesystem::path& xml, std::string* raison) {
-    Etat_Programme& prog = app.programme;
-    Rapport_Simulation& r = prog.Rapport;
-    if (r.Fichier.empty() && app.fichier_programme.empty() && prog.Evenements.empty() &&
+    ProgramState& prog = app.program_state;
+    Rapport_Simulation& r = prog.report;
+    if (r.Fichier.empty() && app.program_file.empty() && prog.Evenements.empty() &&
         prog.Liste_Outils_Utilises.empty())
-        return kRapportVide;
+        return kReportEmpty;
 
     try {
         // The picture folder, then the view's picture in it.
         r.Image.clear();
-        const std::filesystem::path dossier = dossier_image_rapport(xml);
+        const std::filesystem::path dossier = report_image_dir(xml);
         std::error_code ec;
         const bool existe = std::filesystem::is_directory(dossier, ec);
         if (!existe && (!std::filesystem::create_directories(dossier, ec) || ec)) {
@@ -222,21 +222,21 @@ int Ecrire_Rapport_XML(SimulationState& app, const std::filesystem::path& xml, s
         }
 
         write_file_atomic(xml, texte_rapport(app));
-        return kRapportEcrit;
+        return kReportWritten;
     } catch (const FileError& e) {
         if (raison) *raison = e.what();
-        return kRapportErreurFichier;
+        return kReportFileError;
     } catch (const std::exception& e) {
         if (raison) *raison = e.what();
-        return kRapportErreurInconnue;
+        return kReportUnknownError;
     }
 }
 
-std::string Message_Rapport_XML(const SimulationState& app, int resultat) {
+std::string xml_report_message(const SimulationState& app, int resultat) {
     switch (resultat) {
-        case kRapportEcrit: return MyLoadResString(app, 2015);
-        case kRapportVide: return MyLoadResString(app, 2017);
-        case kRapportErreurFichier: return MyLoadResString(app, 2016);
+        case kReportWritten: return MyLoadResString(app, 2015);
+        case kReportEmpty: return MyLoadResString(app, 2017);
+        case kReportFileError: return MyLoadResString(app, 2016);
         default: return MyLoadResString(app, 2018);
     }
 }

@@ -18,40 +18,40 @@ namespace kestrel {
 struct SimulationState;
 
 // Results of Ecrire_Rapport_XML.
-inline constexpr int kRapportEcrit = 0;
-inline constexpr int kRapportVide = 1;          // no program and nothing recorded: nothing written
-inline constexpr int kRapportErreurFichier = 4;  // the file could not be written (no finer cause known)
-inline constexpr int kRapportErreurInconnue = -1;
+inline constexpr int kReportWritten = 0;
+inline constexpr int kReportEmpty = 1;          // no program and nothing recorded: nothing written
+inline constexpr int kReportFileError = 4;  // the file could not be written (no finer cause known)
+inline constexpr int kReportUnknownError = -1;
 
 // JPEG quality of the view picture.
-inline constexpr int kQualiteImageRapport = 75;
+inline constexpr int kReportImageQuality = 75;
 
 // Writes the report to `xml` (atomically). Before it, the picture folder "<xml without
 // extension>_Image" is created when missing (a failure shows an error box with the folder path and
 // message 6004 followed by the system's reason, and the report is written without a picture), and the view is asked to save its
-// picture there as a JPEG named after the program file (see nom_image_rapport); the report's Image
+// picture there as a JPEG named after the program file (see report_image_name); the report's Image
 // becomes the path of that file, or stays empty when the view wrote none.
-// Returns kRapportEcrit, kRapportVide when no program is loaded and no tool call or event was
-// recorded (nothing is written), kRapportErreurFichier when the file could not be written (the
-// previous file, if any, is left as it was), kRapportErreurInconnue on any other failure; on a
+// Returns kReportWritten, kReportEmpty when no program is loaded and no tool call or event was
+// recorded (nothing is written), kReportFileError when the file could not be written (the
+// previous file, if any, is left as it was), kReportUnknownError on any other failure; on a
 // failure `raison` (when given) receives the system's reason, path included.
 int Ecrire_Rapport_XML(SimulationState& app, const std::filesystem::path& xml, std::string* raison = nullptr);
 
 // The outcome message of a result: 0 → 2015, 1 → 2017, 4 → 2016, anything else → 2018.
-std::string Message_Rapport_XML(const SimulationState& app, int resultat);
+std::string xml_report_message(const SimulationState& app, int resultat);
 
 // The picture folder of a report: the report path without its extension, followed by "_Image".
-std::filesystem::path dossier_image_rapport(const std::filesystem::path& xml);
+std::filesystem::path report_image_dir(const std::filesystem::path& xml);
 
 // The picture's file name for a program file name: the name without its extension, each character
 // past ASCII (and each byte that is not UTF-8) replaced by "_", then ".jpg". "Pièce.nc" gives
 // "Pi_ce.jpg". Empty for an empty name.
-std::string nom_image_rapport(std::string_view fichier_programme);
+std::string report_image_name(std::string_view fichier_programme);
 
 // A text as the report writes element values: ASCII, with "&", "<", ">", '"' and "'" as entity
 // references and every other character that is not printable ASCII (tab, line breaks, characters
 // past ASCII) as "&#x" its upper-case hexadecimal code point ";". Control characters XML cannot
 // hold, and bytes that are not UTF-8, become "&#xFFFD;" (the replacement character).
-std::string texte_xml_rapport(std::string_view texte);
+std::string report_xml_text(std::string_view texte);
 
 }  // namespace kestrel

@@ -2,8 +2,8 @@
 
 namespace kestrel {
 
-SimulationState::SimulationState() { Initialiser_Variables(variables); }
+SimulationState::SimulationState() { init_variables(variables); }
 
-SimulationState::SimulationState(UiPort& ui_port) : Context(ui_port) { Initialiser_Variables(variables); }
+SimulationState::SimulationState(UiPort& ui_port) : Context(ui_port) { init_variables(variables); }
 
 }  // namespace kestrel

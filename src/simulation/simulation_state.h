@@ -31,52 +31,52 @@ struct SimulationState : Context {
 
     // The user settings: the engine reads the working unit, the calculation tolerance and the
     // report's style sheet from them, and the windows change them in place.
-    Reglages_Utilisateur reglages;
-    Variables_NC variables;
+    Reglages_Utilisateur user_settings;
+    NcVariables variables;
 
     // The current machine (one at a time: a load replaces it whole), the display and dialect
     // settings its definition file keeps beside it, and its tool library.
     Definition_Machine machine;
-    MachineFileSettings reglages_machine;
-    Bibliotheque_Outils bibliotheque;
-    bool machine_chargee = false;
+    MachineFileSettings machine_settings;
+    Bibliotheque_Outils tool_library;
+    bool machine_loaded = false;
     // Raised by every machine load: the view uploads the element meshes again when it changes.
-    std::uint64_t generation_machine = 0;
+    std::uint64_t machine_generation = 0;
     // The definition file of the current machine and its folder (meshes, Tool.xml, macros, L.CFG).
-    std::filesystem::path fichier_machine;
-    std::filesystem::path repertoire_machine;
+    std::filesystem::path machine_file;
+    std::filesystem::path machine_dir;
 
     // The machine's number in the machine list (0 when it was not loaded from the list).
-    int machine_courante = 0;
+    int current_machine = 0;
     // What the main window shows of the machine's axes; empty while no machine is loaded.
-    Description_Panneau_Axes panneau_axes;
+    AxisPanelDescription axis_panel;
 
     // The kinematic switches (RTCP, machine coordinates, rotary word seen) and the points the last
     // placement computed (Point_Pilote, Bout_Outil, Axe_Outil).
-    Etat_Cinematique cinematique;
+    KinematicsState kinematics;
 
     // Running figures of the box decompositions (Triangles_Maxi), never reset while Kestrel runs.
-    MeshStats stats_maillage;
+    MeshStats mesh_statistics;
 
     // The loaded NC program file and its text: the driver walks its lines, colours them and moves
     // its caret as the program editor shows it.
-    std::filesystem::path fichier_programme;
-    Texte_Programme texte;
+    std::filesystem::path program_file;
+    ProgramText program_text;
 
     // The block reader's persistent state: modal state, last block, program unit, point lists.
-    Lecteur_ISO lecteur;
+    BlockReader block_reader;
     // Where the program stands, origins, run switches, events, tool path, report record.
-    Etat_Programme programme;
+    ProgramState program_state;
     // The workpiece and the collision test's state (its copy of the workpiece, red marks, buffers).
-    Piece piece;
-    Etat_Collision collision;
+    Piece workpiece;
+    CollisionState collision;
 
     // What the block reader and the workpiece operations work with, taken from this state.
     NcEnvironment nc_environment() {
-        return {*this, variables, machine, reglages_machine, reglages.UniteTravail == "IN"};
+        return {*this, variables, machine, machine_settings, user_settings.UniteTravail == "IN"};
     }
     WorkpieceEnvironment workpiece_environment() {
-        return {*this, stats_maillage, machine, reglages, piece, collision};
+        return {*this, mesh_statistics, machine, user_settings, workpiece, collision};
     }
 };
 

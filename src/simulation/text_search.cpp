@@ -88,14 +88,14 @@ bool mot_entier_en(std::string_view ligne, std::size_t debut, std::size_t fin) {
     return true;
 }
 
-std::optional<Occurrence_Texte> chercher(std::string_view ligne, const std::vector<char32_t>& m, std::size_t depuis,
+std::optional<TextMatch> chercher(std::string_view ligne, const std::vector<char32_t>& m, std::size_t depuis,
                                          bool mot_entier) {
     if (m.empty() || depuis >= ligne.size()) return std::nullopt;
     // A start inside a character goes to the next one.
     while (depuis < ligne.size() && (static_cast<unsigned char>(ligne[depuis]) & 0xC0) == 0x80) ++depuis;
     for (std::size_t i = depuis; i < ligne.size();) {
         const std::size_t longueur = correspondance(ligne, i, m);
-        if (longueur > 0 && (!mot_entier || mot_entier_en(ligne, i, i + longueur))) return Occurrence_Texte{0, i, longueur};
+        if (longueur > 0 && (!mot_entier || mot_entier_en(ligne, i, i + longueur))) return TextMatch{0, i, longueur};
         char32_t c = 0;
         i += lire_caractere(ligne, i, c);
     }
@@ -104,30 +104,30 @@ std::optional<Occurrence_Texte> chercher(std::string_view ligne, const std::vect
 
 }  // namespace
 
-std::optional<Occurrence_Texte> chercher_dans_ligne(std::string_view ligne, std::string_view cherche,
+std::optional<TextMatch> find_in_line(std::string_view ligne, std::string_view cherche,
                                                     std::size_t depuis, bool mot_entier) {
     return chercher(ligne, motif(cherche), depuis, mot_entier);
 }
 
-std::optional<Occurrence_Texte> chercher_texte(const Texte_Programme& texte, std::string_view cherche,
+std::optional<TextMatch> find_text(const ProgramText& texte, std::string_view cherche,
                                                std::size_t ligne, std::size_t colonne, bool mot_entier) {
     const std::vector<char32_t> m = motif(cherche);
     if (m.empty()) return std::nullopt;
-    for (std::size_t l = ligne; l < texte.nombre_lignes(); ++l) {
-        std::optional<Occurrence_Texte> r = chercher(texte.ligne(l).texte, m, l == ligne ? colonne : 0, mot_entier);
+    for (std::size_t l = ligne; l < texte.line_count(); ++l) {
+        std::optional<TextMatch> r = chercher(texte.line(l).text, m, l == ligne ? colonne : 0, mot_entier);
         if (r) {
-            r->ligne = l;
+            r->line = l;
             return r;
         }
     }
     return std::nullopt;
 }
 
-std::optional<Occurrence_Texte> Cherche_Le_Texte(Texte_Programme& texte, std::string_view cherche) {
-    const std::optional<Occurrence_Texte> r = chercher_texte(texte, cherche, 0, 0, true);
+std::optional<TextMatch> Cherche_Le_Texte(ProgramText& texte, std::string_view cherche) {
+    const std::optional<TextMatch> r = find_text(texte, cherche, 0, 0, true);
     if (r) {
-        texte.colorer_ligne(r->ligne, kCouleurTrouve);
-        texte.placer_caret(r->ligne);
+        texte.set_line_colour(r->line, kCouleurTrouve);
+        texte.set_caret(r->line);
     }
     return r;
 }

@@ -14,29 +14,29 @@
 
 namespace kestrel {
 
-class Texte_Programme;
+class ProgramText;
 
-struct Occurrence_Texte {
-    std::size_t ligne = 0;
-    std::size_t colonne = 0;   // bytes from the start of the line
-    std::size_t longueur = 0;  // bytes of the line the match covers
-    friend bool operator==(const Occurrence_Texte&, const Occurrence_Texte&) = default;
+struct TextMatch {
+    std::size_t line = 0;
+    std::size_t column = 0;   // bytes from the start of the line
+    std::size_t length = 0;  // bytes of the line the match covers
+    friend bool operator==(const TextMatch&, const TextMatch&) = default;
 };
 
 // The first match of `cherche` in `ligne` that starts at byte `depuis` or later; none for an empty
 // search text, a start past the line, or no match. A start inside a UTF-8 sequence is moved to the
 // next character.
-std::optional<Occurrence_Texte> chercher_dans_ligne(std::string_view ligne, std::string_view cherche,
+std::optional<TextMatch> find_in_line(std::string_view ligne, std::string_view cherche,
                                                     std::size_t depuis, bool mot_entier);
 
 // The first match from (ligne, colonne) to the end of the text; none when the text ends first. The
 // `ligne` of the result is the line it was found in.
-std::optional<Occurrence_Texte> chercher_texte(const Texte_Programme& texte, std::string_view cherche,
+std::optional<TextMatch> find_text(const ProgramText& texte, std::string_view cherche,
                                                std::size_t ligne, std::size_t colonne, bool mot_entier);
 
 // The report tree's look-up of an event's block: the first whole-word match from the start of the
 // text. When found, the line holding it is coloured red (the program text colours whole lines) and
 // the caret placed before it; otherwise nothing changes.
-std::optional<Occurrence_Texte> Cherche_Le_Texte(Texte_Programme& texte, std::string_view cherche);
+std::optional<TextMatch> Cherche_Le_Texte(ProgramText& texte, std::string_view cherche);
 
 }  // namespace kestrel

@@ -24,9 +24,9 @@
 namespace kestrel {
 namespace {
 
-constexpr int kNormal = static_cast<int>(TypeJournal::Normal);
-constexpr int kAvertissement = static_cast<int>(TypeJournal::Avertissement);
-constexpr int kErreur = static_cast<int>(TypeJournal::Erreur);
+constexpr int kNormal = static_cast<int>(LogKind::Normal);
+constexpr int kAvertissement = static_cast<int>(LogKind::Warning);
+constexpr int kErreur = static_cast<int>(LogKind::Error);
 
 // The length of the mounted tool's solid in the library (cutter, or assembly), mm.
 double longueur_solide(const Bibliotheque_Outils& lib, int outil) {
@@ -46,36 +46,36 @@ double longueur_solide(const Bibliotheque_Outils& lib, int outil) {
 
 void demonter(SimulationState& app) {
     Definition_Machine& m = app.machine;
-    Etat_Programme& p = app.programme;
-    if (m.Outil_Courant != 0) p.Dernier_Outil = m.Outil_Courant;
-    p.Position.Z += m.Longueur_Outil_Courant;
+    ProgramState& p = app.program_state;
+    if (m.Outil_Courant != 0) p.last_tool = m.Outil_Courant;
+    p.position.Z += m.Longueur_Outil_Courant;
     m.Outil_Courant = 0;
     m.Longueur_Outil_Courant = 0.0f;
-    m.Outil_3D_Actif = false;
-    app.cinematique.Longueur_Solide_Outil = 0.0;
+    m.tool_3d_active = false;
+    app.kinematics.tool_solid_length = 0.0;
     // TCHANGE stays the tool requested: a macro tests it after putting the old tool back.
-    app.lecteur.Etat.tool_current = 0;
+    app.block_reader.modal.tool_current = 0;
     Definir_Nom(app, app.variables, "TCUR", 0);
-    Placer_Elements(m, app.cinematique);
+    Placer_Elements(m, app.kinematics);
     app.ui().redraw();
 }
 
 void monter(SimulationState& app, int outil) {
     Definition_Machine& m = app.machine;
-    Etat_Programme& p = app.programme;
+    ProgramState& p = app.program_state;
     if (m.Outil_Courant != 0) demonter(app);
     if (outil == 0) return;
     m.Outil_Courant = static_cast<std::int16_t>(outil);
-    app.lecteur.Etat.tool_current = m.Outil_Courant;
+    app.block_reader.modal.tool_current = m.Outil_Courant;
     Definir_Nom(app, app.variables, "TCUR", outil);
-    Monter_Element_Outil_3D(app, app.stats_maillage, app.machine, app.bibliotheque, app.collision, outil);
-    const Tset& place = app.bibliotheque.Tsets[static_cast<std::size_t>(outil)];
+    mount_3d_tool_element(app, app.mesh_statistics, app.machine, app.tool_library, app.collision, outil);
+    const Tset& place = app.tool_library.Tsets[static_cast<std::size_t>(outil)];
     const float L = std::isfinite(place.SettingLen) ? place.SettingLen : 0.0f;
     m.Longueur_Outil_Courant = L;
-    app.cinematique.Longueur_Solide_Outil = longueur_solide(app.bibliotheque, outil);
-    p.Position.Z -= L;
-    Placer_Elements(m, app.cinematique);
-    if (p.Voir_Parcours) Enregistrer_Point_Parcours(app, Couleur_Parcours(app, COULEUR_M06));
+    app.kinematics.tool_solid_length = longueur_solide(app.tool_library, outil);
+    p.position.Z -= L;
+    Placer_Elements(m, app.kinematics);
+    if (p.Voir_Parcours) record_path_point(app, path_colour(app, COULEUR_M06));
     Ecrire_Journal(app,
                    MyLoadResString(app, 1630) + std::to_string(outil) + MyLoadResString(app, 1631) +
                        format_general(L, 7),
@@ -90,15 +90,15 @@ void tourner_magasin(SimulationState& app, int place) {
     const double depart = m.Magasin.Valeur;
     const double d = place - depart;
     if (d == 0.0) return;
-    const int n = static_cast<int>(std::min(arrondi_pair(std::fabs(d) * 5.0), 100000.0));
+    const int n = static_cast<int>(std::min(round_half_even(std::fabs(d) * 5.0), 100000.0));
     for (int i = 1; i < n; ++i) {
         m.Magasin.Valeur = static_cast<float>(depart + d * i / n);
-        Placer_Elements(m, app.cinematique);
+        Placer_Elements(m, app.kinematics);
         app.ui().redraw();
         app.ui().yield();
     }
     m.Magasin.Valeur = static_cast<float>(place);
-    Placer_Elements(m, app.cinematique);
+    Placer_Elements(m, app.kinematics);
     app.ui().redraw();
 }
 
@@ -106,17 +106,17 @@ void tourner_magasin(SimulationState& app, int place) {
 // index N, any other to the index after the previous line's.
 std::map<long, std::string> lire_macro(SimulationState& app, const std::filesystem::path& chemin) {
     std::map<long, std::string> table;
-    Texte_Programme texte;
-    if (!Lire_Fichier_Programme(app, chemin, texte)) return table;
+    ProgramText texte;
+    if (!read_program_file(app, chemin, texte)) return table;
     long indice = 0;
-    for (const Ligne_Programme& l : texte.lignes()) {
-        const std::string& ligne = l.texte;
+    for (const ProgramLine& l : texte.lines()) {
+        const std::string& ligne = l.text;
         const std::size_t n = ligne.find('N');
         long numero = indice + 1;
         if (n != std::string::npos && n <= 1) {
             const std::string_view reste = std::string_view(ligne).substr(n + 1);
-            if (longueur_nombre(reste) > 0) {
-                const double v = lire_nombre(reste);
+            if (number_length(reste) > 0) {
+                const double v = parse_number(reste);
                 if (std::isfinite(v) && v >= 1 && v <= 1e7) numero = static_cast<long>(v);
             }
         }
@@ -131,7 +131,7 @@ std::map<long, std::string> lire_macro(SimulationState& app, const std::filesyst
 std::string mot_macro(std::string_view ligne) {
     std::string_view t = trim(ligne);
     if (!t.empty() && (t[0] == 'N' || t[0] == 'n')) {
-        const std::size_t l = longueur_nombre(t.substr(1));
+        const std::size_t l = number_length(t.substr(1));
         if (l > 0) t = trim(t.substr(1 + l));
     }
     std::string u = to_upper_ascii(t);
@@ -140,18 +140,18 @@ std::string mot_macro(std::string_view ligne) {
 }
 
 bool executer_macro(SimulationState& app, const std::filesystem::path& chemin, int outil) {
-    Etat_Programme& p = app.programme;
+    ProgramState& p = app.program_state;
     Definition_Machine& m = app.machine;
-    if (Profondeur_Depassee(app, chemin)) return false;
+    if (nesting_too_deep(app, chemin)) return false;
     const std::map<long, std::string> table = lire_macro(app, chemin);
-    ++p.Profondeur_Fichiers;
-    const bool dans_macro = p.Dans_Macro_Outil;
-    p.Dans_Macro_Outil = true;
+    ++p.file_depth;
+    const bool dans_macro = p.in_tool_macro;
+    p.in_tool_macro = true;
     long executees = 0;
     for (auto it = table.begin(); it != table.end();) {
         auto suivant = std::next(it);
-        if (++executees > kLignesMacroMaxi) {
-            Ecrire_Journal(app, Format_Catalogue(app, 8303, kLignesMacroMaxi), kErreur);
+        if (++executees > kMaxMacroLines) {
+            Ecrire_Journal(app, Format_Catalogue(app, 8303, kMaxMacroLines), kErreur);
             break;
         }
         const std::string mot = mot_macro(it->second);
@@ -165,53 +165,53 @@ bool executer_macro(SimulationState& app, const std::filesystem::path& chemin, i
             tourner_magasin(app, outil);
         } else if (!mot.empty()) {
             Executer_Ligne(app, it->second, -1, true);
-            if (p.Cible_Saut != 0) {
+            if (p.jump_target != 0) {
                 // A G79 in the macro: go on at the line of that index, when there is one.
-                if (const auto cible = table.find(p.Cible_Saut); cible != table.end()) suivant = cible;
-                p.Cible_Saut = 0;
+                if (const auto cible = table.find(p.jump_target); cible != table.end()) suivant = cible;
+                p.jump_target = 0;
             }
         }
         app.ui().yield();
         if (app.Demande_Arret) break;
         it = suivant;
     }
-    p.Dans_Macro_Outil = dans_macro;
-    --p.Profondeur_Fichiers;
+    p.in_tool_macro = dans_macro;
+    --p.file_depth;
     return true;
 }
 
 }  // namespace
 
-std::string Texte_Appel_Outil(const SimulationState& app, int outil) {
+std::string tool_call_text(const SimulationState& app, int outil) {
     const std::size_t places = static_cast<std::size_t>(std::max<int>(app.machine.NB_outil, 0));
-    if (outil < 0 || static_cast<std::size_t>(outil) > places || static_cast<std::size_t>(outil) >= app.bibliotheque.Tsets.size())
+    if (outil < 0 || static_cast<std::size_t>(outil) > places || static_cast<std::size_t>(outil) >= app.tool_library.Tsets.size())
         return "T" + std::to_string(outil) + MyLoadResString(app, 1619);
-    return "T" + std::to_string(outil) + " - (" + app.bibliotheque.Tsets[static_cast<std::size_t>(outil)].Ident + ")";
+    return "T" + std::to_string(outil) + " - (" + app.tool_library.Tsets[static_cast<std::size_t>(outil)].Ident + ")";
 }
 
 bool Changer_Outil(SimulationState& app, int outil) {
     Definition_Machine& m = app.machine;
     // The reader's tool fields feed the names TCUR and TCHANGE whenever a "$#" line refreshes
     // them: during the change they are the mounted tool and the requested one.
-    app.lecteur.Etat.tool_current = m.Outil_Courant;
-    app.lecteur.Etat.tool_next = static_cast<std::int16_t>(outil);
+    app.block_reader.modal.tool_current = m.Outil_Courant;
+    app.block_reader.modal.tool_next = static_cast<std::int16_t>(outil);
     Definir_Nom(app, app.variables, "TCUR", m.Outil_Courant);
     Definir_Nom(app, app.variables, "TCHANGE", outil);
     if (outil == m.Outil_Courant) {
         Ecrire_Journal(app, MyLoadResString(app, 1620), kAvertissement);
         return true;
     }
-    if (outil < 0 || outil > m.NB_outil || static_cast<std::size_t>(outil) >= app.bibliotheque.Tsets.size()) {
+    if (outil < 0 || outil > m.NB_outil || static_cast<std::size_t>(outil) >= app.tool_library.Tsets.size()) {
         Ecrire_Journal(app, MyLoadResString(app, 1621), kErreur);
         return false;
     }
-    if (outil != 0 && app.bibliotheque.Tsets[static_cast<std::size_t>(outil)].NumTyp == 0) {
+    if (outil != 0 && app.tool_library.Tsets[static_cast<std::size_t>(outil)].NumTyp == 0) {
         Ecrire_Journal(app, MyLoadResString(app, 1622), kErreur);
         return false;
     }
     std::error_code ec;
     const std::filesystem::path macro =
-        app.repertoire_machine.empty() ? std::filesystem::path() : fichier_sans_casse(app.repertoire_machine, "M06.TXT");
+        app.machine_dir.empty() ? std::filesystem::path() : find_file_ignoring_case(app.machine_dir, "M06.TXT");
     if (!macro.empty() && std::filesystem::is_regular_file(macro, ec))
         return executer_macro(app, macro, outil);
     monter(app, outil);

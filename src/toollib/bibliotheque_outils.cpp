@@ -4,36 +4,36 @@
 
 namespace kestrel {
 
-bool unite_pouce(std::string_view unit) { return unit == "IN"; }
+bool is_inch_unit(std::string_view unit) { return unit == "IN"; }
 
-double facteur_unite_outil(std::string_view unit) { return unite_pouce(unit) ? 25.4 : 1.0; }
+double tool_unit_factor(std::string_view unit) { return is_inch_unit(unit) ? 25.4 : 1.0; }
 
-std::int16_t numero_type_fraise(std::string_view keyword) {
+std::int16_t cutter_type_number(std::string_view keyword) {
     const std::string mot = to_upper_ascii(trim(keyword));
     if (mot == "BURCUTTER") return 8;
-    for (int t = 1; t <= kNbTypesFraise; ++t)
-        if (kTypesFraise[t] == mot) return static_cast<std::int16_t>(t);
-    return kTypeFraiseSpeciale;
+    for (int t = 1; t <= kCutterTypeCount; ++t)
+        if (kCutterTypes[t] == mot) return static_cast<std::int16_t>(t);
+    return kSpecialCutterType;
 }
 
-std::string_view mot_cle_fraise(int numero_type) {
-    if (numero_type < 1 || numero_type > kNbTypesFraise) return {};
-    return kTypesFraise[numero_type];
+std::string_view cutter_keyword(int numero_type) {
+    if (numero_type < 1 || numero_type > kCutterTypeCount) return {};
+    return kCutterTypes[numero_type];
 }
 
-std::int16_t numero_type_porte_outil(std::string_view keyword) {
+std::int16_t holder_type_number(std::string_view keyword) {
     const std::string mot = to_upper_ascii(trim(keyword));
-    for (int t = 1; t < static_cast<int>(kTypesPorteOutil.size()); ++t)
-        if (kTypesPorteOutil[t] == mot) return static_cast<std::int16_t>(t);
-    return kTypePorteOutilInconnu;
+    for (int t = 1; t < static_cast<int>(kHolderTypes.size()); ++t)
+        if (kHolderTypes[t] == mot) return static_cast<std::int16_t>(t);
+    return kUnknownHolderType;
 }
 
-std::string_view mot_cle_porte_outil(int numero_type) {
-    if (numero_type < 2 || numero_type > 4) return kTypesPorteOutil[1];
-    return kTypesPorteOutil[numero_type];
+std::string_view holder_keyword(int numero_type) {
+    if (numero_type < 2 || numero_type > 4) return kHolderTypes[1];
+    return kHolderTypes[numero_type];
 }
 
-void Vider_Bibliotheque(Bibliotheque_Outils& lib) {
+void clear_library(Bibliotheque_Outils& lib) {
     lib.Cutters.assign(1, Cutter{});
     lib.Holders.assign(1, Holder{});
     lib.Tools.assign(1, Tool{});

@@ -19,8 +19,8 @@ namespace kestrel {
 
 // The factor between a file's lengths and millimetres for an item of this unit: 25.4 for "IN",
 // 1 for anything else. Reader and writer use this one rule.
-bool unite_pouce(std::string_view unit);
-double facteur_unite_outil(std::string_view unit);
+bool is_inch_unit(std::string_view unit);
+double tool_unit_factor(std::string_view unit);
 
 // One coupling of a cutter or holder (the connection rules are the assembly module's).
 struct Couplage {
@@ -59,7 +59,7 @@ struct Param {
 
 struct Cutter {
     std::int16_t Dans_Assemblage = 0;  // 0 standalone library cutter, 1 the cutter of an assembly
-    std::int16_t Numero_Type = 0;      // 1..20, see kTypesFraise
+    std::int16_t Numero_Type = 0;      // 1..20, see kCutterTypes
     std::string Type;                  // keyword, upper case
     std::string Ident;
     std::string Remark;
@@ -106,7 +106,7 @@ struct Cutter {
 struct Holder {
     std::int16_t Dans_Assemblage = 0;
     std::string Dossier;
-    std::int16_t Numero_Type = 0;  // 1..4, 99 for an unknown keyword; see kTypesPorteOutil
+    std::int16_t Numero_Type = 0;  // 1..4, 99 for an unknown keyword; see kHolderTypes
     std::string Type;
     std::string Ident;
     std::string Remark;
@@ -171,16 +171,16 @@ struct Bibliotheque_Outils {
 
 // Items of a 1-based list.
 template <class T>
-int nombre_elements(const std::vector<T>& liste_1) {
+int item_count(const std::vector<T>& liste_1) {
     return liste_1.empty() ? 0 : static_cast<int>(liste_1.size()) - 1;
 }
 
 // Lists are numbered with 16-bit indices, so no kind of item holds more than this.
-inline constexpr int kMaxElementsBibliotheque = 32767;
+inline constexpr int kMaxLibraryItems = 32767;
 
-// Cutter types: number t has keyword kTypesFraise[t] and catalogue text 1900 + t.
-inline constexpr int kNbTypesFraise = 20;
-inline constexpr std::array<std::string_view, kNbTypesFraise + 1> kTypesFraise = {
+// Cutter types: number t has keyword kCutterTypes[t] and catalogue text 1900 + t.
+inline constexpr int kCutterTypeCount = 20;
+inline constexpr std::array<std::string_view, kCutterTypeCount + 1> kCutterTypes = {
     "",
     "SPHERECUTTER",
     "ENDCUTTER",
@@ -203,24 +203,24 @@ inline constexpr std::array<std::string_view, kNbTypesFraise + 1> kTypesFraise =
     "LIMITEDDOUBLERADIALCUTTER",
     "NEGATIVERADIUSCUTTER",
 };
-inline constexpr std::int16_t kTypeFraiseSpeciale = 12;
+inline constexpr std::int16_t kSpecialCutterType = 12;
 
-// Holder types: number t (1..4) has keyword kTypesPorteOutil[t] and catalogue text 1950 + t − 1.
-inline constexpr std::array<std::string_view, 5> kTypesPorteOutil = {"", "BASICHOLDER", "INTERHOLDER",
+// Holder types: number t (1..4) has keyword kHolderTypes[t] and catalogue text 1950 + t − 1.
+inline constexpr std::array<std::string_view, 5> kHolderTypes = {"", "BASICHOLDER", "INTERHOLDER",
                                                                       "TOOLHOLDER", "3DCOMP"};
-inline constexpr std::int16_t kTypePorteOutilInconnu = 99;
+inline constexpr std::int16_t kUnknownHolderType = 99;
 
 // The type number of a cutter keyword (any case); "BURCUTTER" is taken for "BURRCUTTER" and any
 // keyword not in the table gives 12, the special cutter.
-std::int16_t numero_type_fraise(std::string_view keyword);
+std::int16_t cutter_type_number(std::string_view keyword);
 // The keyword of a cutter type number; empty outside 1..20.
-std::string_view mot_cle_fraise(int numero_type);
+std::string_view cutter_keyword(int numero_type);
 // The type number of a holder keyword (any case); 99 for a keyword not in the table.
-std::int16_t numero_type_porte_outil(std::string_view keyword);
+std::int16_t holder_type_number(std::string_view keyword);
 // The keyword of a holder type number the way the editor maps it: outside 2..4, "BASICHOLDER".
-std::string_view mot_cle_porte_outil(int numero_type);
+std::string_view holder_keyword(int numero_type);
 
 // Empties the library: no items, no places, no selection. Ident, Version, Date and Time stay.
-void Vider_Bibliotheque(Bibliotheque_Outils& lib);
+void clear_library(Bibliotheque_Outils& lib);
 
 }  // namespace kestrel

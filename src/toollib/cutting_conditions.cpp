@@ -8,9 +8,9 @@
 
 namespace kestrel {
 
-std::int32_t entier32_le_plus_proche(double v) {
+std::int32_t nearest_int32(double v) {
     if (std::isnan(v)) return 0;
-    const double r = arrondi_pair(v);
+    const double r = round_half_even(v);
     if (r >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
         return std::numeric_limits<std::int32_t>::max();
     if (r <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
@@ -22,14 +22,14 @@ void Calculer_Conditions_Coupe(const Cutter& c, Param& p) {
     // A zero diameter would divide by zero: the speed cannot be derived and stays 0, and so do
     // the feeds that follow from it, instead of an infinity spreading through the library.
     const double tours = 1000.0 * p.Vc / (static_cast<double>(c.Diameter) * PI());
-    p.Speed = std::isfinite(tours) ? entier32_le_plus_proche(tours) : 0;
-    p.Feed1 = entier32_le_plus_proche(p.Fz * p.Speed * c.EdgeNr);
-    p.Feed2 = entier32_le_plus_proche(p.Feed1 * p.Pc_F2);
-    p.Feed3 = entier32_le_plus_proche(p.Feed1 * p.Pc_F3);
-    p.Feed4 = entier32_le_plus_proche(p.Feed1 * p.Pc_F4);
+    p.Speed = std::isfinite(tours) ? nearest_int32(tours) : 0;
+    p.Feed1 = nearest_int32(p.Fz * p.Speed * c.EdgeNr);
+    p.Feed2 = nearest_int32(p.Feed1 * p.Pc_F2);
+    p.Feed3 = nearest_int32(p.Feed1 * p.Pc_F3);
+    p.Feed4 = nearest_int32(p.Feed1 * p.Pc_F4);
 }
 
-void Calculer_Conditions_Bibliotheque(Bibliotheque_Outils& lib) {
+void compute_library_cutting_conditions(Bibliotheque_Outils& lib) {
     const Cutter sans_fraise;
     for (std::size_t t = 1; t < lib.Tools.size(); ++t) {
         Tool& a = lib.Tools[t];

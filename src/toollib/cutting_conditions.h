@@ -15,9 +15,9 @@ void Calculer_Conditions_Coupe(const Cutter& c, Param& p);
 
 // Applies Calculer_Conditions_Coupe to every Param of every assembly (with the assembly's cutter,
 // or a cutter without diameter when the assembly has none) and of every cutter.
-void Calculer_Conditions_Bibliotheque(Bibliotheque_Outils& lib);
+void compute_library_cutting_conditions(Bibliotheque_Outils& lib);
 
 // The nearest 32-bit integer, halves to even; NaN gives 0, values past the range its ends.
-std::int32_t entier32_le_plus_proche(double v);
+std::int32_t nearest_int32(double v);
 
 }  // namespace kestrel

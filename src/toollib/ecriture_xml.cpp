@@ -38,7 +38,7 @@ constexpr std::string_view kFormatAngle = "####0.000";
 // A length of an item: in inches (divided by 25.4, four decimals) when its unit is "IN", else in
 // millimetres with three decimals.
 std::string texte_longueur(double mm, bool pouce) {
-    return pouce ? format_masque(mm / 25.4, "####0.0000") : format_masque(mm, "####0.000");
+    return pouce ? format_mask(mm / 25.4, "####0.0000") : format_mask(mm, "####0.000");
 }
 
 // Every `c` of the text replaced by `par`.
@@ -67,13 +67,13 @@ public:
     void valeur(int retrait, std::string_view nom, std::string_view v, std::string_view fin = {}) {
         ligne(retrait, fmt::format("<{0}>{1}</{0}>", nom, v), fin);
     }
-    void texte(int retrait, std::string_view nom, std::string_view t) { valeur(retrait, nom, echapper_texte_xml(t)); }
+    void texte(int retrait, std::string_view nom, std::string_view t) { valeur(retrait, nom, escape_xml_text(t)); }
     void entier(int retrait, std::string_view nom, long long v) { valeur(retrait, nom, std::to_string(v)); }
     void longueur(int retrait, std::string_view nom, double mm, bool pouce) {
         valeur(retrait, nom, texte_longueur(mm, pouce));
     }
     void masque(int retrait, std::string_view nom, double v, std::string_view format) {
-        valeur(retrait, nom, format_masque(v, format));
+        valeur(retrait, nom, format_mask(v, format));
     }
 
     void en_tete(const Bibliotheque_Outils& lib, std::string_view fichier_xsl);
@@ -94,10 +94,10 @@ private:
 };
 
 void Ecrivain::en_tete(const Bibliotheque_Outils& lib, std::string_view fichier_xsl) {
-    ligne(0, kLigneFeuilleStyle);
+    ligne(0, kStylesheetLine);
     ligne(0, "<!-- externe XSL -->");
     // The file name is a pseudo-attribute in quotes: its quotes are escaped as well.
-    const std::string href = remplacer(echapper_texte_xml(fichier_xsl), '"', "&quot;");
+    const std::string href = remplacer(escape_xml_text(fichier_xsl), '"', "&quot;");
     ligne(0, fmt::format("<?xml-stylesheet type=\"text/xsl\" href=\"{}\" ?>", href));
     ligne(0, "<ToolListe>");
     ligne(kBloc, "<General>");
@@ -107,14 +107,14 @@ void Ecrivain::en_tete(const Bibliotheque_Outils& lib, std::string_view fichier_
     texte(kEnTete, "Version", lib.Version);
     texte(kEnTete, "Date", lib.Date);
     entier(kEnTete, "Nb_Tset", lib.NB_Tset);
-    entier(kEnTete, "Nb_tool", nombre_elements(lib.Cutters));
-    entier(kEnTete, "Nb_tool_assembly", nombre_elements(lib.Tools));
+    entier(kEnTete, "Nb_tool", item_count(lib.Cutters));
+    entier(kEnTete, "Nb_tool_assembly", item_count(lib.Tools));
     ligne(kBloc, "</General>");
     ligne(0, "");
 }
 
 void Ecrivain::assemblage(const Bibliotheque_Outils& lib, const Tool& a) {
-    const bool pouce = unite_pouce(a.Unit);
+    const bool pouce = is_inch_unit(a.Unit);
     ligne(kBloc, "<Tool>");
     texte(kElement, "Ident", a.Ident);
     entier(kElement, "NumType", a.NumType);
@@ -134,10 +134,10 @@ void Ecrivain::assemblage(const Bibliotheque_Outils& lib, const Tool& a) {
 }
 
 void Ecrivain::fraise(const Cutter& c) {
-    const bool pouce = unite_pouce(c.Unit);
+    const bool pouce = is_inch_unit(c.Unit);
     ligne(kElement, "<Cutter>");
     // The type keyword in lower case; a cutter made without one is written under its number's.
-    const std::string_view mot_cle = c.Type.empty() ? mot_cle_fraise(c.Numero_Type) : std::string_view(c.Type);
+    const std::string_view mot_cle = c.Type.empty() ? cutter_keyword(c.Numero_Type) : std::string_view(c.Type);
     texte(kValeur, "Type", to_lower_ascii(mot_cle));
     texte(kValeur, "Ident", c.Ident);
     if (!c.Remark.empty()) texte(kValeur, "Remark", c.Remark);
@@ -161,7 +161,7 @@ void Ecrivain::fraise(const Cutter& c) {
     }
     elements_du_type(c, pouce);
     params(c.Params, pouce);
-    if (nombre_elements(c.Profil) > 0)
+    if (item_count(c.Profil) > 0)
         profil(c.Profil, pouce);
     else if (c.Solide.NbFacettes > 0)
         solide(c.Solide, pouce);
@@ -204,7 +204,7 @@ void Ecrivain::elements_du_type(const Cutter& c, bool pouce) {
             lg("ChamferLen", c.ChamferLen);
             // The tolerance is held in millimetres as text; an inch reamer writes it in inches.
             if (pouce)
-                valeur(kValeur, "ReamerTol", texte_longueur(lire_nombre(c.ReamerTol), true));
+                valeur(kValeur, "ReamerTol", texte_longueur(parse_number(c.ReamerTol), true));
             else
                 texte(kValeur, "ReamerTol", c.ReamerTol);
             break;
@@ -258,13 +258,13 @@ void Ecrivain::elements_du_type(const Cutter& c, bool pouce) {
             break;
         default:  // SPECIALCUTTER and unknown types have no elements of their own
             if (types_sans_elements_ != nullptr)
-                types_sans_elements_->push_back(c.Type.empty() ? std::string(mot_cle_fraise(c.Numero_Type)) : c.Type);
+                types_sans_elements_->push_back(c.Type.empty() ? std::string(cutter_keyword(c.Numero_Type)) : c.Type);
             break;
     }
 }
 
 void Ecrivain::porte_outil(const Holder& h) {
-    const bool pouce = unite_pouce(h.Unit);
+    const bool pouce = is_inch_unit(h.Unit);
     ligne(kElement, "<Holder>");
     texte(kValeur, "Type", h.Type);
     masque(kValeur, "NumTyp", h.Numero_Type, "#0");
@@ -272,7 +272,7 @@ void Ecrivain::porte_outil(const Holder& h) {
     texte(kValeur, "Remark", h.Remark);
     texte(kValeur, "Unit", h.Unit);
     longueur(kValeur, "Length", h.Length, pouce);
-    if (nombre_elements(h.Profil) > 0)
+    if (item_count(h.Profil) > 0)
         profil(h.Profil, pouce);
     else if (h.Solide.NbFacettes > 0)
         solide(h.Solide, pouce);
@@ -290,7 +290,7 @@ void Ecrivain::porte_outil(const Holder& h) {
 }
 
 void Ecrivain::params(const std::vector<Param>& liste, bool pouce) {
-    const int n = nombre_elements(liste);
+    const int n = item_count(liste);
     if (n == 0) return;
     entier(kValeur, "NbCutParam", n);
     for (int k = 1; k <= n; ++k) {
@@ -320,7 +320,7 @@ void Ecrivain::profil(const std::vector<Point_Profil>& points, bool pouce) {
     const auto xy = [&](const Point_Profil& p) {
         return texte_longueur(p.X, pouce) + "," + texte_longueur(p.Y, pouce);
     };
-    const int n = nombre_elements(points);
+    const int n = item_count(points);
     ligne(kValeur, "<Profil>");
     for (int i = 1; i <= n; ++i) {
         const Point_Profil& p = points[i];
@@ -331,7 +331,7 @@ void Ecrivain::profil(const std::vector<Point_Profil>& points, bool pouce) {
             ++i;
         } else {
             // The kind comes first among fields separated by ",": a comma in it is escaped too.
-            const std::string genre = remplacer(echapper_texte_xml(trim(p.Genre)), ',', "&#x2C;");
+            const std::string genre = remplacer(escape_xml_text(trim(p.Genre)), ',', "&#x2C;");
             valeur(kValeur, "Contour", genre + "," + xy(p), kFinLigneProfil);
         }
     }
@@ -394,7 +394,7 @@ std::vector<std::int32_t> indices_relecture_fraises(const Bibliotheque_Outils& l
 
 }  // namespace
 
-std::string Texte_Bibliotheque(const Bibliotheque_Outils& lib, bool entier, std::string_view fichier_xsl,
+std::string library_text(const Bibliotheque_Outils& lib, bool entier, std::string_view fichier_xsl,
                                std::vector<std::string>* types_sans_elements) {
     Ecrivain e(types_sans_elements);
     e.en_tete(lib, fichier_xsl);
@@ -433,7 +433,7 @@ int Ecrire_Bibliotheque(Context& ctx, const Bibliotheque_Outils& lib, const std:
                         bool entier, std::string_view fichier_xsl) {
     std::vector<std::string> types_sans_elements;
     try {
-        const std::string texte = Texte_Bibliotheque(lib, entier, fichier_xsl, &types_sans_elements);
+        const std::string texte = library_text(lib, entier, fichier_xsl, &types_sans_elements);
         for (const std::string& mot_cle : types_sans_elements) {
             MessageBoxRequest box;
             box.text = MyLoadResString(ctx, 7070) + mot_cle;

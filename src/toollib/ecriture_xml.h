@@ -18,9 +18,9 @@ struct Context;
 // and holders nested, and the magazine when NB_Tset is not 0; without it the current selection
 // (Tool_Courant, then Holder_Courant, then Cutter_Courant, each when set) and no magazine.
 // `fichier_xsl` is the style sheet named on the third line. Text values are escaped so that the
-// file is ASCII and well-formed (see echapper_texte_xml). The keyword of each cutter written
+// file is ASCII and well-formed (see escape_xml_text). The keyword of each cutter written
 // without type elements (special and unknown types) is appended to `types_sans_elements`.
-std::string Texte_Bibliotheque(const Bibliotheque_Outils& lib, bool entier, std::string_view fichier_xsl,
+std::string library_text(const Bibliotheque_Outils& lib, bool entier, std::string_view fichier_xsl,
                                std::vector<std::string>* types_sans_elements = nullptr);
 
 // Writes the library file atomically, naming the style sheet `fichier_xsl` (the settings'

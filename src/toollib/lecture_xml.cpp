@@ -51,7 +51,7 @@ double fini(double x) {
     return x;
 }
 
-double reel(std::string_view v) { return fini(lire_nombre(v)); }
+double reel(std::string_view v) { return fini(parse_number(v)); }
 
 float simple(double x) {
     return static_cast<float>(std::clamp(fini(x), -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
@@ -59,11 +59,11 @@ float simple(double x) {
 
 // Integer fields take the nearest integer (halves to even) and stop at the ends of their range.
 std::int16_t entier16(double x) {
-    const double r = arrondi_pair(fini(x));
+    const double r = round_half_even(fini(x));
     return static_cast<std::int16_t>(std::clamp(r, -32768.0, 32767.0));
 }
 
-std::int32_t entier32(double x) { return entier32_le_plus_proche(fini(x)); }
+std::int32_t entier32(double x) { return nearest_int32(fini(x)); }
 
 // The fields of a value separated by ",": up to N, missing ones empty.
 template <std::size_t N>
@@ -109,13 +109,13 @@ public:
 
 private:
     // Value conversions of the current line.
-    std::string texte() const { return decoder_texte_xml(valeur_); }
+    std::string texte() const { return decode_xml_text(valeur_); }
     double longueur() const { return fini(reel(valeur_) * facteur_); }
     float longueur_simple() const { return simple(reel(valeur_) * facteur_); }
 
     void appliquer_unite(std::string& unit) {
         unit = texte();
-        facteur_ = facteur_unite_outil(unit);
+        facteur_ = tool_unit_factor(unit);
     }
 
     void haut(std::string_view nom);
@@ -146,7 +146,7 @@ private:
         etat_ = e;
         ligne_ouverture_[static_cast<std::size_t>(e)] = ligne_;
     }
-    void selectionner(std::int16_t holder, std::int16_t cutter, std::int16_t tool) {
+    void select_range(std::int16_t holder, std::int16_t cutter, std::int16_t tool) {
         lib_.Holder_Courant = holder;
         lib_.Cutter_Courant = cutter;
         lib_.Tool_Courant = tool;
@@ -203,10 +203,10 @@ void Lecteur::haut(std::string_view nom) {
     if (nom == "General") {
         entrer(Etat::General);
     } else if (nom == "Tool") {
-        if (nombre_elements(lib_.Tools) >= kMaxElementsBibliotheque)
-            throw ReadError(chemin_, fmt::format("more than {} tool assemblies", kMaxElementsBibliotheque), kErreurIndice, ligne_);
+        if (item_count(lib_.Tools) >= kMaxLibraryItems)
+            throw ReadError(chemin_, fmt::format("more than {} tool assemblies", kMaxLibraryItems), kErreurIndice, ligne_);
         lib_.Tools.emplace_back();
-        tool_ = nombre_elements(lib_.Tools);
+        tool_ = item_count(lib_.Tools);
         ++elements_lus_;
         compteur_param_ = 0;  // as for a cutter
         contexte_ = Genre::Assemblage;
@@ -227,8 +227,8 @@ void Lecteur::haut(std::string_view nom) {
         lib_.NB_Tset = std::max<std::int16_t>(entier16(reel(valeur_)), 0);
         lib_.Tsets.resize(static_cast<std::size_t>(lib_.NB_Tset) + 1);
     } else if (nom == "Tset") {
-        if (compteur_place_ >= kMaxElementsBibliotheque)
-            throw ReadError(chemin_, fmt::format("more than {} magazine places", kMaxElementsBibliotheque), kErreurIndice, ligne_);
+        if (compteur_place_ >= kMaxLibraryItems)
+            throw ReadError(chemin_, fmt::format("more than {} magazine places", kMaxLibraryItems), kErreurIndice, ligne_);
         ++compteur_place_;
         // A file with more places than its NB_Tset says keeps them all.
         assurer_places(compteur_place_);
@@ -300,7 +300,7 @@ void Lecteur::assemblage(std::string_view nom) {
     } else if (nom == "/Tool") {
         if (a.SettingLen == 0) a.SettingLen = a.Length;
         facteur_ = 1.0;
-        selectionner(0, 0, static_cast<std::int16_t>(tool_));
+        select_range(0, 0, static_cast<std::int16_t>(tool_));
         etat_ = Etat::Haut;
     }
 }
@@ -356,7 +356,7 @@ void Lecteur::fraise(std::string_view nom) {
     }
     if (nom == "Type") {
         c.Type = to_upper_ascii(trim(texte()));
-        c.Numero_Type = numero_type_fraise(c.Type);
+        c.Numero_Type = cutter_type_number(c.Type);
         if (contexte_ == Genre::Assemblage) lib_.Tools[tool_].NumType = c.Numero_Type;
     } else if (nom == "CouplingUpType") {
         c.Couplage_Haut.Type = texte();
@@ -397,7 +397,7 @@ void Lecteur::fraise(std::string_view nom) {
         if (c.SettingLen == 0) c.SettingLen = c.Length;
         facteur_ = 1.0;
         fermer_profil(c.Profil);
-        selectionner(0, static_cast<std::int16_t>(cutter_), 0);
+        select_range(0, static_cast<std::int16_t>(cutter_), 0);
         etat_ = etat_contexte();
     }
 }
@@ -407,7 +407,7 @@ void Lecteur::porte_outil(std::string_view nom) {
     if (profil(nom, h.Profil)) return;
     if (nom == "Type") {
         h.Type = to_upper_ascii(trim(texte()));
-        h.Numero_Type = numero_type_porte_outil(h.Type);
+        h.Numero_Type = holder_type_number(h.Type);
     } else if (nom == "NumTyp") {
         h.Numero_Type = entier16(reel(valeur_));
     } else if (nom == "Ident") {
@@ -445,7 +445,7 @@ void Lecteur::porte_outil(std::string_view nom) {
     } else if (nom == "/Holder") {
         facteur_ = 1.0;
         fermer_profil(h.Profil);
-        selectionner(static_cast<std::int16_t>(holder_), 0, 0);
+        select_range(static_cast<std::int16_t>(holder_), 0, 0);
         etat_ = etat_contexte();
     }
 }
@@ -453,7 +453,7 @@ void Lecteur::porte_outil(std::string_view nom) {
 void Lecteur::solide(std::string_view nom) {
     if (nom == "NbTriangle") {
         // The count is the number of facets minus one.
-        const double annonce = arrondi_pair(reel(valeur_)) + 1.0;
+        const double annonce = round_half_even(reel(valeur_)) + 1.0;
         std::size_t n = annonce > 0 ? static_cast<std::size_t>(std::min(annonce, 1e18)) : 0;
         if (n > budget_facettes_) {
             avertir(fmt::format("NbTriangle {} is more than the file can hold; {} facets reserved",
@@ -532,8 +532,8 @@ void Lecteur::parametre(std::string_view nom) {
     } else if (nom == "Lubrif") {
         p.Lubrif = entier16(reel(valeur_));
     } else if (nom == "/Param") {
-        if (compteur_param_ > kMaxElementsBibliotheque)
-            throw ReadError(chemin_, fmt::format("more than {} sets of cutting data in one item", kMaxElementsBibliotheque),
+        if (compteur_param_ > kMaxLibraryItems)
+            throw ReadError(chemin_, fmt::format("more than {} sets of cutting data in one item", kMaxLibraryItems),
                             kErreurIndice, ligne_);
         std::vector<Param>& params = params_proprietaire();
         if (compteur_param_ >= static_cast<int>(params.size())) params.resize(compteur_param_ + 1);
@@ -570,7 +570,7 @@ bool Lecteur::profil(std::string_view nom, std::vector<Point_Profil>& points) {
     if (nom == "Contour") {
         const auto v = champs<3>(valeur_);
         points.push_back({fini(reel(v[1]) * facteur_), fini(reel(v[2]) * facteur_),
-                          std::string(trim(decoder_texte_xml(v[0])))});
+                          std::string(trim(decode_xml_text(v[0])))});
     } else if (nom == "Line") {
         const auto v = champs<2>(valeur_);
         points.push_back({fini(reel(v[0]) * facteur_), fini(reel(v[1]) * facteur_), "C"});
@@ -587,32 +587,32 @@ bool Lecteur::profil(std::string_view nom, std::vector<Point_Profil>& points) {
 // A profile of exactly three points is closed back to the axis: a fourth point, the third one
 // with radius 0.
 void Lecteur::fermer_profil(std::vector<Point_Profil>& points) {
-    if (nombre_elements(points) != 3) return;
+    if (item_count(points) != 3) return;
     Point_Profil p = points[3];
     p.X = 0;
     points.push_back(p);
 }
 
 int Lecteur::nouvelle_fraise(std::int16_t dans_assemblage) {
-    if (nombre_elements(lib_.Cutters) >= kMaxElementsBibliotheque)
-        throw ReadError(chemin_, fmt::format("more than {} cutters", kMaxElementsBibliotheque), kErreurIndice, ligne_);
+    if (item_count(lib_.Cutters) >= kMaxLibraryItems)
+        throw ReadError(chemin_, fmt::format("more than {} cutters", kMaxLibraryItems), kErreurIndice, ligne_);
     Cutter& c = lib_.Cutters.emplace_back();
     c.Dans_Assemblage = dans_assemblage;
     c.Origine_Fichier = origine_;
     ++elements_lus_;
     // Each item counts its cutting data from 1, even when it gives no NbCutParam.
     compteur_param_ = 0;
-    return nombre_elements(lib_.Cutters);
+    return item_count(lib_.Cutters);
 }
 
 int Lecteur::nouveau_porte_outil(std::int16_t dans_assemblage) {
-    if (nombre_elements(lib_.Holders) >= kMaxElementsBibliotheque)
-        throw ReadError(chemin_, fmt::format("more than {} holders", kMaxElementsBibliotheque), kErreurIndice, ligne_);
+    if (item_count(lib_.Holders) >= kMaxLibraryItems)
+        throw ReadError(chemin_, fmt::format("more than {} holders", kMaxLibraryItems), kErreurIndice, ligne_);
     Holder& h = lib_.Holders.emplace_back();
     h.Dans_Assemblage = dans_assemblage;
     h.Origine_Fichier = origine_;
     ++elements_lus_;
-    return nombre_elements(lib_.Holders);
+    return item_count(lib_.Holders);
 }
 
 void Lecteur::assurer_places(int nb) {
@@ -639,8 +639,8 @@ void Lecteur::remplir_place(std::int16_t numero, const std::string& ident, std::
 // NbCutParam: the list of cutting data is sized to the count (within the budget) and the next
 // Param element fills entry 1.
 void Lecteur::dimensionner_params(std::vector<Param>& params) {
-    const double annonce = arrondi_pair(reel(valeur_));
-    std::size_t n = annonce > 0 ? static_cast<std::size_t>(std::min<double>(annonce, kMaxElementsBibliotheque)) : 0;
+    const double annonce = round_half_even(reel(valeur_));
+    std::size_t n = annonce > 0 ? static_cast<std::size_t>(std::min<double>(annonce, kMaxLibraryItems)) : 0;
     const std::size_t actuel = params.size() - 1;
     if (n > actuel && n - actuel > budget_params_) {
         avertir(fmt::format("NbCutParam {} is more than the file can hold; {} sets reserved", trim(valeur_),
@@ -822,7 +822,7 @@ private:
 
 }  // namespace
 
-std::int16_t Lire_Bibliotheque_Texte(Context& ctx, Bibliotheque_Outils& lib, std::string_view texte,
+std::int16_t read_library_text(Context& ctx, Bibliotheque_Outils& lib, std::string_view texte,
                                      std::string_view chemin, bool remplacer, std::string_view origine,
                                      ToolLibraryReadReport* bilan) {
     ToolLibraryReadReport local;
@@ -834,9 +834,9 @@ std::int16_t Lire_Bibliotheque_Texte(Context& ctx, Bibliotheque_Outils& lib, std
     std::string_view ligne;
 
     // The first line must be the style-sheet line.
-    if (!lignes.suivante(ligne) || preparer_ligne(ligne, tampon) != kLigneFeuilleStyle) return -1;
+    if (!lignes.suivante(ligne) || preparer_ligne(ligne, tampon) != kStylesheetLine) return -1;
 
-    if (remplacer) Vider_Bibliotheque(lib);
+    if (remplacer) clear_library(lib);
     // Places and the place list must agree before anything is filled.
     if (lib.Tsets.empty()) lib.Tsets.resize(1);
     lib.NB_Tset = std::max<std::int16_t>(lib.NB_Tset, 0);
@@ -868,19 +868,19 @@ std::int16_t Lire_Bibliotheque_Texte(Context& ctx, Bibliotheque_Outils& lib, std
         structure.comparer_elements(lecteur.elements_lus(), lignes.numero());
     } catch (const ReadError& e) {
         // The reading ends here; what was read stays.
-        afficher_erreur(ctx, ProcedureKind::Function, "Lire_Bibliotheque", kModule, e.error_number(), e.what());
+        show_error_box(ctx, ProcedureKind::Function, "Lire_Bibliotheque", kModule, e.error_number(), e.what());
         structure.interruption(lignes.numero(), e.description());
     }
     // A file that does not read whole may have lost items: say where, once per fault kept.
     for (const std::string& d : b.structure_faults)
-        Ecrire_Journal(ctx, fmt::format("{}, {}", chemin, d), static_cast<int>(TypeJournal::Erreur));
+        Ecrire_Journal(ctx, fmt::format("{}, {}", chemin, d), static_cast<int>(LogKind::Error));
     if (b.fault_count > static_cast<int>(b.structure_faults.size()))
         Ecrire_Journal(ctx,
                        Format_Catalogue(ctx, 8407, chemin, b.fault_count - static_cast<int>(b.structure_faults.size())),
-                       static_cast<int>(TypeJournal::Erreur));
+                       static_cast<int>(LogKind::Error));
 
-    Calculer_Conditions_Bibliotheque(lib);
-    return static_cast<std::int16_t>(std::min(lecteur.elements_lus(), kMaxElementsBibliotheque));
+    compute_library_cutting_conditions(lib);
+    return static_cast<std::int16_t>(std::min(lecteur.elements_lus(), kMaxLibraryItems));
 }
 
 std::int16_t Lire_Bibliotheque(Context& ctx, Bibliotheque_Outils& lib, const std::filesystem::path& chemin,
@@ -891,10 +891,10 @@ std::int16_t Lire_Bibliotheque(Context& ctx, Bibliotheque_Outils& lib, const std
     try {
         texte = read_text_file(chemin);
     } catch (const FileError& e) {
-        afficher_erreur(ctx, ProcedureKind::Function, "Lire_Bibliotheque", kModule, kErreurFichier, e.what());
+        show_error_box(ctx, ProcedureKind::Function, "Lire_Bibliotheque", kModule, kErreurFichier, e.what());
         return 0;
     }
-    return Lire_Bibliotheque_Texte(ctx, lib, texte, chemin.string(), remplacer, origine, bilan);
+    return read_library_text(ctx, lib, texte, chemin.string(), remplacer, origine, bilan);
 }
 
 bool Normaliser_Fins_De_Ligne(Context& ctx, const std::filesystem::path& chemin) {
@@ -914,9 +914,9 @@ bool Normaliser_Fins_De_Ligne(Context& ctx, const std::filesystem::path& chemin)
         fs::rename(copie, chemin);
         return true;
     } catch (const FileError& e) {
-        afficher_erreur(ctx, ProcedureKind::Subroutine, "Normaliser_Fins_De_Ligne", kModule, kErreurFichier, e.what());
+        show_error_box(ctx, ProcedureKind::Subroutine, "Normaliser_Fins_De_Ligne", kModule, kErreurFichier, e.what());
     } catch (const fs::filesystem_error& e) {
-        afficher_erreur(ctx, ProcedureKind::Subroutine, "Normaliser_Fins_De_Ligne", kModule, kErreurFichier, e.what());
+        show_error_box(ctx, ProcedureKind::Subroutine, "Normaliser_Fins_De_Ligne", kModule, kErreurFichier, e.what());
     }
     return false;
 }

@@ -19,7 +19,7 @@ namespace kestrel {
 struct Context;
 
 // The first line every library file starts with.
-inline constexpr std::string_view kLigneFeuilleStyle = "<?xml-stylesheet type=\"text/xsl\"?>";
+inline constexpr std::string_view kStylesheetLine = "<?xml-stylesheet type=\"text/xsl\"?>";
 
 // What a read found wrong with the file's element structure: a closing tag that does not match
 // the element open, one that closes nothing, an element never closed, a tag cut by the line end,
@@ -49,7 +49,7 @@ std::int16_t Lire_Bibliotheque(Context& ctx, Bibliotheque_Outils& lib, const std
 
 // The same on the text of a file already decoded to UTF-8; `chemin` is the path the library's
 // Ident takes and the name the messages give. An empty text reads as a wrong first line (−1).
-std::int16_t Lire_Bibliotheque_Texte(Context& ctx, Bibliotheque_Outils& lib, std::string_view texte,
+std::int16_t read_library_text(Context& ctx, Bibliotheque_Outils& lib, std::string_view texte,
                                      std::string_view chemin, bool remplacer, std::string_view origine,
                                      ToolLibraryReadReport* bilan = nullptr);
 

@@ -65,7 +65,7 @@ std::size_t decoder_reference(std::string_view valeur, std::size_t i, std::strin
 
 }  // namespace
 
-std::string echapper_texte_xml(std::string_view texte) {
+std::string escape_xml_text(std::string_view texte) {
     std::string out;
     out.reserve(texte.size());
     for (std::size_t i = 0; i < texte.size();) {
@@ -101,7 +101,7 @@ std::string echapper_texte_xml(std::string_view texte) {
     return out;
 }
 
-std::string decoder_texte_xml(std::string_view valeur) {
+std::string decode_xml_text(std::string_view valeur) {
     if (valeur.find('&') == std::string_view::npos) return std::string(valeur);
     std::string out;
     out.reserve(valeur.size());

@@ -70,44 +70,44 @@ float fini_ou_zero(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 // The point under the cursor: Point_Vue, Point_Monde (and the measuring step on a click) take it
 // when something was picked and it is not the background; the status bar shows it either way.
-void lire_point_curseur(SimulationState& app, Etat_Vue& vue, GlViewPort& port, int x, int y, bool mesurer, Reponse_Souris& reponse) {
-    const Cadre_Vue& cadre = vue.Matrices.Cadre;
+void lire_point_curseur(SimulationState& app, ViewState& vue, GlViewPort& port, int x, int y, bool mesurer, MouseResponse& reponse) {
+    const ViewportRect& cadre = vue.matrices.viewport;
     // The pixel under the cursor, its row counted from the bottom.
-    const int ligne = std::clamp(cadre.hauteur - 1 - y, 0, std::max(cadre.hauteur - 1, 0));
-    const Point_Curseur p = Deprojeter_Curseur(vue.Matrices, x, y, port.depth_at(x, ligne));
-    if (!p.valide) return;
+    const int ligne = std::clamp(cadre.height - 1 - y, 0, std::max(cadre.height - 1, 0));
+    const CursorPoint p = unproject_cursor(vue.matrices, x, y, port.depth_at(x, ligne));
+    if (!p.valid) return;
     const bool pointe = vue.Objet_Pointe >= 0;
-    if (pointe && length(p.Vue) < kDistancePointMaxi) vue.Point_Vue = p.Vue;
-    if (pointe && length(p.Monde) < kDistancePointMaxi) {
-        vue.Point_Monde = p.Monde;
-        vue.Point_Monde_Valide = true;
-        // The measure marks a point with its pick name, so that the workpiece is kObjetPiece.
-        if (mesurer && app.piece.Mesure.Mode_Alignement) Mesurer_Point(app.piece, p.Monde, vue.Objet_Pointe + 1);
+    if (pointe && length(p.view) < kMaxPointDistance) vue.Point_Vue = p.view;
+    if (pointe && length(p.world) < kMaxPointDistance) {
+        vue.Point_Monde = p.world;
+        vue.world_point_valid = true;
+        // The measure marks a point with its pick name, so that the workpiece is kWorkpieceObject.
+        if (mesurer && app.workpiece.measure.Mode_Alignement) measure_point(app.workpiece, p.world, vue.Objet_Pointe + 1);
     }
-    reponse.Statut_Coordonnees = Texte_Coordonnees_Point(app, p.Monde);
-    reponse.Statut_Element = Texte_Element_Pointe(app, vue.Objet_Pointe);
+    reponse.coordinates_status = point_coordinates_text(app, p.world);
+    reponse.element_status = picked_element_text(app, vue.Objet_Pointe);
 }
 
 // Unprojects the corners of the zoom rectangle for drawing and takes the zoom factor it gives.
-void mettre_a_jour_rectangle(Etat_Vue& vue) {
-    Rectangle_Zoom& r = vue.Rectangle;
-    const Matrices_Vue& m = vue.Matrices;
+void mettre_a_jour_rectangle(ViewState& vue) {
+    ZoomRectangle& r = vue.zoom_rectangle;
+    const ViewMatrices& m = vue.matrices;
     for (std::size_t i = 0; i < 4; ++i)
-        Deprojeter(r.X[i], m.Cadre.hauteur - r.Y[i], kProfondeurRectangle, m.Vue, m.Projection, m.Cadre, r.Coins[i]);
-    const int M = std::abs(r.X[2] - r.X[0]);
-    const int N = std::abs(r.Y[2] - r.Y[0]);
-    if (const auto f = Facteur_Rectangle_Zoom(M, N, m.Cadre.largeur, m.Cadre.hauteur)) r.Facteur = *f;
+        unproject_point(r.x[i], m.viewport.height - r.y[i], kZoomRectangleDepth, m.view, m.projection, m.viewport, r.corners[i]);
+    const int M = std::abs(r.x[2] - r.x[0]);
+    const int N = std::abs(r.y[2] - r.y[0]);
+    if (const auto f = zoom_rectangle_factor(M, N, m.viewport.width, m.viewport.height)) r.factor = *f;
 }
 
 // The second click of the zoom window: the rectangle's centre C goes where the window's centre S
 // is, then the zoom grows by the factor.
-void terminer_fenetre_zoom(Etat_Vue& vue) {
-    const Matrices_Vue& m = vue.Matrices;
-    const Rectangle_Zoom& r = vue.Rectangle;
-    const Vecteur3D C = midpoint(r.Coins[0], r.Coins[2]);
+void terminer_fenetre_zoom(ViewState& vue) {
+    const ViewMatrices& m = vue.matrices;
+    const ZoomRectangle& r = vue.zoom_rectangle;
+    const Vecteur3D C = midpoint(r.corners[0], r.corners[2]);
     Vecteur3D S;
-    if (Deprojeter(m.Cadre.largeur / 2.0, m.Cadre.hauteur - m.Cadre.hauteur / 2.0, kProfondeurRectangle, m.Vue,
-                   m.Projection, m.Cadre, S)) {
+    if (unproject_point(m.viewport.width / 2.0, m.viewport.height - m.viewport.height / 2.0, kZoomRectangleDepth, m.view,
+                   m.projection, m.viewport, S)) {
         const Vecteur3D d = C - S;
         if (fini(d)) {
             vue.PosX -= static_cast<float>(d.X);
@@ -115,17 +115,17 @@ void terminer_fenetre_zoom(Etat_Vue& vue) {
             vue.PosZ -= static_cast<float>(d.Z);
         }
     }
-    const float zoom = vue.Zoom + static_cast<float>(r.Facteur) * vue.Zoom;
+    const float zoom = vue.Zoom + static_cast<float>(r.factor) * vue.Zoom;
     if (std::isfinite(zoom) && zoom > 0.0f) vue.Zoom = zoom;
-    vue.Zoom_Fenetre = Fenetre_Zoom::Inactive;
+    vue.zoom_window = Fenetre_Zoom::Inactive;
 }
 
 }  // namespace
 
 // ---- Matrices -------------------------------------------------------------------------------
 
-Matrice4x4 Matrice_Ortho(double gauche, double droite, double bas, double haut, double proche, double loin) {
-    Matrice4x4 r = Matrice4x4::identite();
+Matrice4x4 ortho_matrix(double gauche, double droite, double bas, double haut, double proche, double loin) {
+    Matrice4x4 r = Matrice4x4::identity();
     r.m[0] = 2.0 / (droite - gauche);
     r.m[5] = 2.0 / (haut - bas);
     r.m[10] = -2.0 / (loin - proche);
@@ -135,11 +135,11 @@ Matrice4x4 Matrice_Ortho(double gauche, double droite, double bas, double haut, 
     return r;
 }
 
-Matrice4x4 Matrice_Regard(const Vecteur3D& oeil, const Vecteur3D& centre, const Vecteur3D& haut) {
+Matrice4x4 look_at_matrix(const Vecteur3D& oeil, const Vecteur3D& centre, const Vecteur3D& haut) {
     const Vecteur3D f = normalise(centre - oeil);
     const Vecteur3D s = normalise(cross(f, haut));
     const Vecteur3D u = cross(s, f);
-    Matrice4x4 r = Matrice4x4::identite();
+    Matrice4x4 r = Matrice4x4::identity();
     // Rows s, u, −f.
     r.m[0] = s.X;
     r.m[4] = s.Y;
@@ -150,55 +150,55 @@ Matrice4x4 Matrice_Regard(const Vecteur3D& oeil, const Vecteur3D& centre, const 
     r.m[2] = -f.X;
     r.m[6] = -f.Y;
     r.m[10] = -f.Z;
-    return multiply(r, Matrice_Translation({-oeil.X, -oeil.Y, -oeil.Z}));
+    return multiply(r, translation_matrix({-oeil.X, -oeil.Y, -oeil.Z}));
 }
 
-Matrice4x4 Matrice_Projection(int largeur, int hauteur) {
+Matrice4x4 projection_matrix(int largeur, int hauteur) {
     const double w = largeur > 0 ? largeur : 1;
     const double h = hauteur > 0 ? hauteur : 1;
-    const double k = kDemiCoteVue;
-    if (w < h) return Matrice_Ortho(-k, k, -k * h / w, k * h / w, -kProfondeurVue, kProfondeurVue);
-    return Matrice_Ortho(-k * w / h, k * w / h, -k, k, -kProfondeurVue, kProfondeurVue);
+    const double k = kViewHalfSide;
+    if (w < h) return ortho_matrix(-k, k, -k * h / w, k * h / w, -kViewDepth, kViewDepth);
+    return ortho_matrix(-k * w / h, k * w / h, -k, k, -kViewDepth, kViewDepth);
 }
 
-Matrice4x4 Matrice_Camera(const Etat_Vue& vue) {
+Matrice4x4 camera_matrix(const ViewState& vue) {
     const double zoom = vue.Zoom;
-    Matrice4x4 m = Matrice_Regard({0.0, 0.0, 1.0}, {0.0, 0.0, 0.0}, {1.0, 0.0, 0.0});
-    m = multiply(m, Matrice_Echelle(zoom, zoom, zoom));
-    m = multiply(m, Matrice_Rotation(vue.Xm, {1.0, 0.0, 0.0}));
-    m = multiply(m, Matrice_Rotation(vue.Ym, {0.0, 1.0, 0.0}));
-    return multiply(m, Matrice_Rotation(vue.Zm, {0.0, 0.0, 1.0}));
+    Matrice4x4 m = look_at_matrix({0.0, 0.0, 1.0}, {0.0, 0.0, 0.0}, {1.0, 0.0, 0.0});
+    m = multiply(m, scale_matrix(zoom, zoom, zoom));
+    m = multiply(m, rotation_matrix(vue.Xm, {1.0, 0.0, 0.0}));
+    m = multiply(m, rotation_matrix(vue.Ym, {0.0, 1.0, 0.0}));
+    return multiply(m, rotation_matrix(vue.Zm, {0.0, 0.0, 1.0}));
 }
 
-Matrice4x4 Matrice_Vue(const Etat_Vue& vue) {
-    return multiply(Matrice_Camera(vue), Matrice_Translation({vue.PosX, vue.PosY, vue.PosZ}));
+Matrice4x4 view_matrix(const ViewState& vue) {
+    return multiply(camera_matrix(vue), translation_matrix({vue.PosX, vue.PosY, vue.PosZ}));
 }
 
-Matrice4x4 Matrice_Selection(double x, double y, double largeur, double hauteur, const Cadre_Vue& cadre) {
-    if (!(largeur > 0.0) || !(hauteur > 0.0)) return Matrice4x4::identite();
-    const Vecteur3D t{(cadre.largeur - 2.0 * (x - cadre.x)) / largeur, (cadre.hauteur - 2.0 * (y - cadre.y)) / hauteur,
+Matrice4x4 pick_matrix(double x, double y, double largeur, double hauteur, const ViewportRect& cadre) {
+    if (!(largeur > 0.0) || !(hauteur > 0.0)) return Matrice4x4::identity();
+    const Vecteur3D t{(cadre.width - 2.0 * (x - cadre.x)) / largeur, (cadre.height - 2.0 * (y - cadre.y)) / hauteur,
                       0.0};
-    return multiply(Matrice_Translation(t), Matrice_Echelle(cadre.largeur / largeur, cadre.hauteur / hauteur, 1.0));
+    return multiply(translation_matrix(t), scale_matrix(cadre.width / largeur, cadre.height / hauteur, 1.0));
 }
 
-bool Projeter(const Vecteur3D& point, const Matrice4x4& modelview, const Matrice4x4& projection,
-              const Cadre_Vue& cadre, Vecteur3D& fenetre) {
+bool project_point(const Vecteur3D& point, const Matrice4x4& modelview, const Matrice4x4& projection,
+              const ViewportRect& cadre, Vecteur3D& fenetre) {
     const auto v = transformer(projection, transformer(modelview, {point.X, point.Y, point.Z, 1.0}));
     if (v[3] == 0.0) return false;
     const double x = v[0] / v[3], y = v[1] / v[3], z = v[2] / v[3];
-    const Vecteur3D r{cadre.x + cadre.largeur * (x + 1.0) / 2.0, cadre.y + cadre.hauteur * (y + 1.0) / 2.0,
+    const Vecteur3D r{cadre.x + cadre.width * (x + 1.0) / 2.0, cadre.y + cadre.height * (y + 1.0) / 2.0,
                       (z + 1.0) / 2.0};
     if (!fini(r)) return false;
     fenetre = r;
     return true;
 }
 
-bool Deprojeter(double x, double y, double profondeur, const Matrice4x4& modelview, const Matrice4x4& projection,
-                const Cadre_Vue& cadre, Vecteur3D& point) {
-    if (cadre.largeur <= 0 || cadre.hauteur <= 0) return false;
+bool unproject_point(double x, double y, double profondeur, const Matrice4x4& modelview, const Matrice4x4& projection,
+                const ViewportRect& cadre, Vecteur3D& point) {
+    if (cadre.width <= 0 || cadre.height <= 0) return false;
     Matrice4x4 inverse;
     if (!inverser(multiply(projection, modelview), inverse)) return false;
-    const std::array<double, 4> ndc{(x - cadre.x) * 2.0 / cadre.largeur - 1.0, (y - cadre.y) * 2.0 / cadre.hauteur - 1.0,
+    const std::array<double, 4> ndc{(x - cadre.x) * 2.0 / cadre.width - 1.0, (y - cadre.y) * 2.0 / cadre.height - 1.0,
                                     2.0 * profondeur - 1.0, 1.0};
     const auto v = transformer(inverse, ndc);
     if (v[3] == 0.0) return false;
@@ -210,51 +210,51 @@ bool Deprojeter(double x, double y, double profondeur, const Matrice4x4& modelvi
 
 // ---- View commands --------------------------------------------------------------------------
 
-std::string_view Titre_Vue_Standard(Vue_Standard v) {
+std::string_view standard_view_title(StandardView v) {
     switch (v) {
-        case Vue_Standard::X_Plus: return "Vue X+";
-        case Vue_Standard::Y_Plus: return "Vue Y+";
-        case Vue_Standard::Z_Plus: return "Vue Z+";
-        case Vue_Standard::X_Moins: return "Vue X-";
-        case Vue_Standard::Y_Moins: return "Vue Y-";
-        case Vue_Standard::Z_Moins: return "Vue Z-";
+        case StandardView::XPlus: return "Vue X+";
+        case StandardView::YPlus: return "Vue Y+";
+        case StandardView::ZPlus: return "Vue Z+";
+        case StandardView::XMinus: return "Vue X-";
+        case StandardView::YMinus: return "Vue Y-";
+        case StandardView::ZMinus: return "Vue Z-";
     }
     return {};
 }
 
-Angles_Vue Angles_Vue_Standard(Vue_Standard v) {
+ViewAngles standard_view_angles(StandardView v) {
     switch (v) {
-        case Vue_Standard::X_Plus: return {0.0f, 90.0f, 0.0f};
-        case Vue_Standard::Y_Plus: return {0.0f, 90.0f, -90.0f};
-        case Vue_Standard::Z_Plus: return {0.0f, 0.0f, 0.0f};
-        case Vue_Standard::X_Moins: return {180.0f, 90.0f, 0.0f};
-        case Vue_Standard::Y_Moins: return {180.0f, 90.0f, -90.0f};
-        case Vue_Standard::Z_Moins: return {0.0f, 180.0f, 0.0f};
+        case StandardView::XPlus: return {0.0f, 90.0f, 0.0f};
+        case StandardView::YPlus: return {0.0f, 90.0f, -90.0f};
+        case StandardView::ZPlus: return {0.0f, 0.0f, 0.0f};
+        case StandardView::XMinus: return {180.0f, 90.0f, 0.0f};
+        case StandardView::YMinus: return {180.0f, 90.0f, -90.0f};
+        case StandardView::ZMinus: return {0.0f, 180.0f, 0.0f};
     }
     return {};
 }
 
-void Appliquer_Vue_Standard(Etat_Vue& vue, Vue_Standard v) {
-    const Angles_Vue a = Angles_Vue_Standard(v);
+void apply_standard_view(ViewState& vue, StandardView v) {
+    const ViewAngles a = standard_view_angles(v);
     vue.Xm = a.Xm;
     vue.Ym = a.Ym;
     vue.Zm = a.Zm;
 }
 
-std::string_view Suffixe_Vue(Vue_Memorisee v) {
+std::string_view stored_view_suffix(StoredView v) {
     switch (v) {
-        case Vue_Memorisee::Base: return "_base";
-        case Vue_Memorisee::Auxiliaire: return "_Auxiliaire";
-        case Vue_Memorisee::Derniere: return "_Last";
+        case StoredView::Base: return "_base";
+        case StoredView::Auxiliary: return "_Auxiliaire";
+        case StoredView::Last: return "_Last";
     }
     return "_base";
 }
 
-Vue_Machine Vue_Courante(const Etat_Vue& vue) {
+Vue_Machine current_view(const ViewState& vue) {
     return Vue_Machine{vue.Xm, vue.Ym, vue.Zm, vue.Zoom, vue.PosX, vue.PosY, vue.PosZ};
 }
 
-void Appliquer_Vue(Etat_Vue& vue, const Vue_Machine& v) {
+void apply_view(ViewState& vue, const Vue_Machine& v) {
     vue.Xm = fini_ou_zero(v.Xm);
     vue.Ym = fini_ou_zero(v.Ym);
     vue.Zm = fini_ou_zero(v.Zm);
@@ -264,34 +264,34 @@ void Appliquer_Vue(Etat_Vue& vue, const Vue_Machine& v) {
     vue.PosZ = fini_ou_zero(v.PosZ);
 }
 
-void Rappeler_Vue(SimulationState& app, Etat_Vue& vue, Vue_Memorisee v) {
-    Appliquer_Vue(vue, Lire_Vue_Machine(app.fichier_machine, Suffixe_Vue(v)));
+void recall_view(SimulationState& app, ViewState& vue, StoredView v) {
+    apply_view(vue, read_machine_view(app.machine_file, stored_view_suffix(v)));
 }
 
-bool Ecrire_Vue(SimulationState& app, Etat_Vue& vue, Vue_Memorisee v) {
-    const Vue_Machine courante = Vue_Courante(vue);
+bool write_view(SimulationState& app, ViewState& vue, StoredView v) {
+    const Vue_Machine courante = current_view(vue);
     switch (v) {
-        case Vue_Memorisee::Base: app.reglages_machine.Vue_Base = courante; break;
-        case Vue_Memorisee::Auxiliaire: app.reglages_machine.Vue_Auxiliaire = courante; break;
-        case Vue_Memorisee::Derniere: app.reglages_machine.Vue_Last = courante; break;
+        case StoredView::Base: app.machine_settings.base_view = courante; break;
+        case StoredView::Auxiliary: app.machine_settings.auxiliary_view = courante; break;
+        case StoredView::Last: app.machine_settings.last_view = courante; break;
     }
-    if (app.fichier_machine.empty()) return false;
-    return Ecrire_Vue_Machine(app.fichier_machine, Suffixe_Vue(v), courante);
+    if (app.machine_file.empty()) return false;
+    return write_machine_view(app.machine_file, stored_view_suffix(v), courante);
 }
 
-bool Mise_A_Jour_Info_Vue(SimulationState& app, Etat_Vue& vue, Vue_Memorisee v) {
-    Info_Vue(app, vue);
-    return Ecrire_Vue(app, vue, v);
+bool update_view_info(SimulationState& app, ViewState& vue, StoredView v) {
+    show_view_info(app, vue);
+    return write_view(app, vue, v);
 }
 
-void Info_Vue(SimulationState& app, Etat_Vue& vue) {
-    const Etat_Vue& v = vue;
-    const int normal = static_cast<int>(TypeJournal::Normal);
+void show_view_info(SimulationState& app, ViewState& vue) {
+    const ViewState& v = vue;
+    const int normal = static_cast<int>(LogKind::Normal);
     auto ligne = [&](int numero, float valeur) {
         Ecrire_Journal(app, MyLoadResString(app, numero) + format_general(valeur, 7), normal);
     };
-    Effacer_Journal(app);
-    Ecrire_Journal(app, MyLoadResString(app, 3001), static_cast<int>(TypeJournal::Neutre));
+    clear_log(app);
+    Ecrire_Journal(app, MyLoadResString(app, 3001), static_cast<int>(LogKind::Neutral));
     Ecrire_Journal(app, MyLoadResString(app, 3002), normal);
     ligne(3003, v.Zoom);
     ligne(3004, v.Xm);
@@ -302,66 +302,66 @@ void Info_Vue(SimulationState& app, Etat_Vue& vue) {
     ligne(3018, v.PosZ);
 }
 
-void Raz_Position_Vue(Etat_Vue& vue) { vue.PosX = vue.PosY = vue.PosZ = 0.0f; }
+void reset_view_position(ViewState& vue) { vue.PosX = vue.PosY = vue.PosZ = 0.0f; }
 
-void Centrer_Point(Etat_Vue& vue) {
+void centre_on_point(ViewState& vue) {
     vue.PosX = static_cast<float>(-vue.Point_Vue.X);
     vue.PosY = static_cast<float>(-vue.Point_Vue.Y);
     vue.PosZ = static_cast<float>(-vue.Point_Vue.Z);
 }
 
-void Basculer_Point_Rotation(Etat_Vue& vue) { vue.Point_Rotation_Visible = !vue.Point_Rotation_Visible; }
+void toggle_rotation_point(ViewState& vue) { vue.rotation_point_visible = !vue.rotation_point_visible; }
 
-bool Glissement_En_Cours(const Etat_Vue& vue) { return vue.Glisser_Vue || vue.Glisser_Face || vue.Glisser_Shift; }
+bool drag_in_progress(const ViewState& vue) { return vue.dragging_view || vue.dragging_face || vue.dragging_with_shift; }
 
-bool Marqueur_Rotation_Visible(const Etat_Vue& vue) {
-    return vue.Glisser_Shift || (vue.Point_Rotation_Visible && !Glissement_En_Cours(vue));
+bool rotation_marker_visible(const ViewState& vue) {
+    return vue.dragging_with_shift || (vue.rotation_point_visible && !drag_in_progress(vue));
 }
 
 // ---- Picking --------------------------------------------------------------------------------
 
-Resultat_Selection Decoder_Selection(const SimulationState& app, std::span<const Enregistrement_Selection> hits) {
-    Resultat_Selection r;
-    const Enregistrement_Selection* proche = nullptr;
-    for (const Enregistrement_Selection& h : hits)
-        if (!h.Noms.empty() && (proche == nullptr || h.Z_Min < proche->Z_Min)) proche = &h;
+PickResult decode_pick(const SimulationState& app, std::span<const PickRecord> hits) {
+    PickResult r;
+    const PickRecord* proche = nullptr;
+    for (const PickRecord& h : hits)
+        if (!h.names.empty() && (proche == nullptr || h.z_min < proche->z_min)) proche = &h;
     if (proche == nullptr) return r;
-    r.Objet_Pointe = static_cast<std::int32_t>(static_cast<std::int64_t>(proche->Noms.front()) - 1);
-    if (r.Objet_Pointe >= kObjetPointeFleche && r.Objet_Pointe < kObjetPointeFleche + 6)
-        r.Face_Selectionnee = r.Objet_Pointe - (kObjetPointeFleche - 1);
+    r.Objet_Pointe = static_cast<std::int32_t>(static_cast<std::int64_t>(proche->names.front()) - 1);
+    if (r.Objet_Pointe >= kPickedFaceArrow && r.Objet_Pointe < kPickedFaceArrow + 6)
+        r.Face_Selectionnee = r.Objet_Pointe - (kPickedFaceArrow - 1);
     else
-        r.Info_Bulle = MyLoadResString(app, 1511) + std::to_string(r.Objet_Pointe);
+        r.tooltip = MyLoadResString(app, 1511) + std::to_string(r.Objet_Pointe);
     return r;
 }
 
 // ---- Status bar -----------------------------------------------------------------------------
 
-std::string Texte_Coordonnees_Point(const SimulationState& app, const Vecteur3D& monde) {
-    const std::string& masque = app.reglages.Format_Nombre;
-    return "Coord Point X " + format_masque(monde.X, masque) + " Y " + format_masque(monde.Y, masque) + " Z " +
-           format_masque(monde.Z, masque);
+std::string point_coordinates_text(const SimulationState& app, const Vecteur3D& monde) {
+    const std::string& masque = app.user_settings.Format_Nombre;
+    return "Coord Point X " + format_mask(monde.X, masque) + " Y " + format_mask(monde.Y, masque) + " Z " +
+           format_mask(monde.Z, masque);
 }
 
-std::string Texte_Element_Pointe(const SimulationState& app, std::int32_t objet) {
+std::string picked_element_text(const SimulationState& app, std::int32_t objet) {
     std::string texte = "Element (" + std::to_string(objet) + ") ";
-    if (objet == kObjetPointePiece)
-        texte += app.piece.Nom;
-    else if (objet >= 0 && objet < kObjetPointePiece && static_cast<std::size_t>(objet) < app.machine.Elements.size())
+    if (objet == kPickedWorkpiece)
+        texte += app.workpiece.Nom;
+    else if (objet >= 0 && objet < kPickedWorkpiece && static_cast<std::size_t>(objet) < app.machine.Elements.size())
         texte += app.machine.Elements[static_cast<std::size_t>(objet)].Nom;
     return texte;
 }
 
 // ---- Mouse ----------------------------------------------------------------------------------
 
-Point_Curseur Deprojeter_Curseur(const Matrices_Vue& matrices, int x, int y, double profondeur) {
-    Point_Curseur p;
-    const double wy = static_cast<double>(matrices.Cadre.hauteur) - y;
-    p.valide = Deprojeter(x, wy, profondeur, matrices.Vue, matrices.Projection, matrices.Cadre, p.Vue) &&
-               Deprojeter(x, wy, profondeur, matrices.Monde, matrices.Projection, matrices.Cadre, p.Monde);
+CursorPoint unproject_cursor(const ViewMatrices& matrices, int x, int y, double profondeur) {
+    CursorPoint p;
+    const double wy = static_cast<double>(matrices.viewport.height) - y;
+    p.valid = unproject_point(x, wy, profondeur, matrices.view, matrices.projection, matrices.viewport, p.view) &&
+               unproject_point(x, wy, profondeur, matrices.world, matrices.projection, matrices.viewport, p.world);
     return p;
 }
 
-std::optional<double> Facteur_Rectangle_Zoom(int M, int N, int O, int P) {
+std::optional<double> zoom_rectangle_factor(int M, int N, int O, int P) {
     if (M <= 0 || O <= 0) return std::nullopt;
     const double m = M, n = N, o = O, p = P;
     if (std::abs(n / m - p / o) < 0.2) return std::hypot(o, p) / std::hypot(m, n);
@@ -369,65 +369,65 @@ std::optional<double> Facteur_Rectangle_Zoom(int M, int N, int O, int P) {
     return p / n;
 }
 
-void Armer_Fenetre_Zoom(Etat_Vue& vue) { vue.Zoom_Fenetre = Fenetre_Zoom::Armee; }
+void arm_zoom_window(ViewState& vue) { vue.zoom_window = Fenetre_Zoom::Armed; }
 
-Resultat_Selection Selection_Objet(SimulationState& app, Etat_Vue& vue, GlViewPort& port, int x, int y) {
-    const std::vector<Enregistrement_Selection> hits = port.pick(x, y);
-    Resultat_Selection r = Decoder_Selection(app, hits);
+PickResult Selection_Objet(SimulationState& app, ViewState& vue, GlViewPort& port, int x, int y) {
+    const std::vector<PickRecord> hits = port.pick(x, y);
+    PickResult r = decode_pick(app, hits);
     vue.Objet_Pointe = r.Objet_Pointe;
-    if (r.Face_Selectionnee != kFaceAucune) app.piece.Face_Selectionnee = r.Face_Selectionnee;
+    if (r.Face_Selectionnee != kFaceNone) app.workpiece.Face_Selectionnee = r.Face_Selectionnee;
     return r;
 }
 
-Reponse_Souris Bouton_Enfonce(SimulationState& app, Etat_Vue& vue, GlViewPort& port, int bouton, bool shift, int x, int y) {
-    Reponse_Souris reponse;
-    vue.Souris_X = x;
-    vue.Souris_Y = y;
+MouseResponse mouse_pressed(SimulationState& app, ViewState& vue, GlViewPort& port, int bouton, bool shift, int x, int y) {
+    MouseResponse reponse;
+    vue.mouse_x = x;
+    vue.mouse_y = y;
 
     // The second corner of the zoom window: zoom on the rectangle.
-    if (bouton == kBoutonGauche && vue.Zoom_Fenetre == Fenetre_Zoom::Premier_Coin) {
+    if (bouton == kButtonLeft && vue.zoom_window == Fenetre_Zoom::FirstCorner) {
         terminer_fenetre_zoom(vue);
-        reponse.Relacher_Bouton_Zoom = true;
+        reponse.release_zoom_button = true;
         port.draw_now();
         return reponse;
     }
     // The first corner: the rectangle starts as a point.
-    if (bouton == kBoutonGauche && vue.Zoom_Fenetre == Fenetre_Zoom::Armee) {
-        vue.Rectangle.X.fill(x);
-        vue.Rectangle.Y.fill(y);
-        vue.Rectangle.Facteur = 0.0;
+    if (bouton == kButtonLeft && vue.zoom_window == Fenetre_Zoom::Armed) {
+        vue.zoom_rectangle.x.fill(x);
+        vue.zoom_rectangle.y.fill(y);
+        vue.zoom_rectangle.factor = 0.0;
         mettre_a_jour_rectangle(vue);
-        vue.Zoom_Fenetre = Fenetre_Zoom::Premier_Coin;
+        vue.zoom_window = Fenetre_Zoom::FirstCorner;
         return reponse;
     }
     if (shift) {
-        vue.Glisser_Shift = true;
+        vue.dragging_with_shift = true;
         return reponse;
     }
-    if (bouton != kBoutonGauche) return reponse;
+    if (bouton != kButtonLeft) return reponse;
 
     // Pick, read the point under the cursor, and grab it.
-    reponse.Info_Bulle = Selection_Objet(app, vue, port, x, y).Info_Bulle;
+    reponse.tooltip = Selection_Objet(app, vue, port, x, y).tooltip;
     lire_point_curseur(app, vue, port, x, y, true, reponse);
     vue.Point_Saisie = vue.Point_Vue;
-    if (app.piece.Face_Selectionnee == kFaceAucune)
-        vue.Glisser_Vue = true;
+    if (app.workpiece.Face_Selectionnee == kFaceNone)
+        vue.dragging_view = true;
     else
-        vue.Glisser_Face = true;
+        vue.dragging_face = true;
     return reponse;
 }
 
-Reponse_Souris Deplacement_Souris(SimulationState& app, Etat_Vue& vue, GlViewPort& port, int boutons, bool shift, int x, int y) {
-    Reponse_Souris reponse;
-    const int px = vue.Souris_X, py = vue.Souris_Y;
+MouseResponse mouse_moved(SimulationState& app, ViewState& vue, GlViewPort& port, int boutons, bool shift, int x, int y) {
+    MouseResponse reponse;
+    const int px = vue.mouse_x, py = vue.mouse_y;
     bool change = false;
 
     // Pan: the grabbed point follows the cursor.
-    if (vue.Glisser_Vue) {
+    if (vue.dragging_view) {
         lire_point_curseur(app, vue, port, x, y, false, reponse);
         const Vecteur3D d = vue.Point_Saisie - vue.Point_Vue;
         vue.Point_Saisie = vue.Point_Vue;
-        if (length(d) < kDeplacementVueMaxi) {
+        if (length(d) < kMaxViewPan) {
             vue.PosX -= static_cast<float>(d.X);
             vue.PosY -= static_cast<float>(d.Y);
             vue.PosZ -= static_cast<float>(d.Z);
@@ -435,35 +435,35 @@ Reponse_Souris Deplacement_Souris(SimulationState& app, Etat_Vue& vue, GlViewPor
         change = true;
     }
     // Face drag: the workpiece follows the cursor along the face's axis.
-    if (vue.Glisser_Face && app.piece.Face_Selectionnee != kFaceAucune) {
+    if (vue.dragging_face && app.workpiece.Face_Selectionnee != kFaceNone) {
         lire_point_curseur(app, vue, port, x, y, false, reponse);
         const Vecteur3D d = vue.Point_Saisie - vue.Point_Vue;
         vue.Point_Saisie = vue.Point_Vue;
-        if (Deplacer_Face(app.workpiece_environment(), app.piece, app.piece.Face_Selectionnee, d)) reponse.Origine_Piece_Modifiee = true;
+        if (Deplacer_Face(app.workpiece_environment(), app.workpiece, app.workpiece.Face_Selectionnee, d)) reponse.workpiece_origin_changed = true;
         change = true;
     }
     // Zoom rectangle: the opposite corner follows the cursor.
-    if (vue.Zoom_Fenetre == Fenetre_Zoom::Premier_Coin) {
-        Rectangle_Zoom& r = vue.Rectangle;
-        r.X[2] = x;
-        r.Y[2] = y;
-        r.X[1] = x;
-        r.Y[1] = r.Y[0];
-        r.X[3] = r.X[0];
-        r.Y[3] = y;
+    if (vue.zoom_window == Fenetre_Zoom::FirstCorner) {
+        ZoomRectangle& r = vue.zoom_rectangle;
+        r.x[2] = x;
+        r.y[2] = y;
+        r.x[1] = x;
+        r.y[1] = r.y[0];
+        r.x[3] = r.x[0];
+        r.y[3] = y;
         mettre_a_jour_rectangle(vue);
         change = true;
     }
     // Right button: zoom out when moving up, in otherwise.
-    if (boutons == kBoutonDroit && !shift) {
-        const float pas = app.reglages_machine.Facteur_zoom * vue.Zoom;
+    if (boutons == kButtonRight && !shift) {
+        const float pas = app.machine_settings.Facteur_zoom * vue.Zoom;
         vue.Zoom = y < py ? vue.Zoom - pas : vue.Zoom + pas;
-        if (!(vue.Zoom >= kZoomMini)) vue.Zoom = kZoomMini;
+        if (!(vue.Zoom >= kMinZoom)) vue.Zoom = kMinZoom;
         change = true;
     }
     // Shift with the left button: turn about X on a mostly horizontal move, else about Y. The step
     // is proportional to the cursor coordinate, not to the displacement.
-    if (boutons == kBoutonGauche && shift) {
+    if (boutons == kButtonLeft && shift) {
         if (std::abs(px - x) > std::abs(py - y)) {
             const float pas = static_cast<float>(kPasRotationSouris * x);
             vue.Xm = x > px ? vue.Xm + pas : vue.Xm - pas;
@@ -474,43 +474,43 @@ Reponse_Souris Deplacement_Souris(SimulationState& app, Etat_Vue& vue, GlViewPor
         change = true;
     }
     // Shift with the right button: turn about Z.
-    if (boutons == kBoutonDroit && shift) {
+    if (boutons == kButtonRight && shift) {
         const float pas = static_cast<float>(kPasRotationSouris * x);
         vue.Zm = x > px ? vue.Zm + pas : vue.Zm - pas;
         change = true;
     }
-    if (boutons != kBoutonAucun) {
-        vue.Souris_X = x;
-        vue.Souris_Y = y;
+    if (boutons != kButtonNone) {
+        vue.mouse_x = x;
+        vue.mouse_y = y;
     }
     if (!change) return reponse;
 
     // Draw the moved view; a pan or face drag grabs the point now under the cursor again.
     port.draw_now();
-    if (vue.Glisser_Vue || (vue.Glisser_Face && app.piece.Face_Selectionnee != kFaceAucune)) {
+    if (vue.dragging_view || (vue.dragging_face && app.workpiece.Face_Selectionnee != kFaceNone)) {
         lire_point_curseur(app, vue, port, x, y, false, reponse);
         vue.Point_Saisie = vue.Point_Vue;
     }
     return reponse;
 }
 
-Reponse_Souris Bouton_Relache(SimulationState& app, Etat_Vue& vue, GlViewPort& port, int /*bouton*/, bool /*shift*/, int /*x*/, int /*y*/) {
-    Reponse_Souris reponse;
-    vue.Glisser_Vue = false;
-    vue.Glisser_Face = false;
-    vue.Glisser_Shift = false;
+MouseResponse mouse_released(SimulationState& app, ViewState& vue, GlViewPort& port, int /*bouton*/, bool /*shift*/, int /*x*/, int /*y*/) {
+    MouseResponse reponse;
+    vue.dragging_view = false;
+    vue.dragging_face = false;
+    vue.dragging_with_shift = false;
     // A face arrow let go: the program origin follows the workpiece with Mode_G59.
-    if (app.piece.Face_Selectionnee != kFaceAucune) {
-        if (app.programme.Mode_G59) Origine_Programme_Selon_Piece(app.piece, app.programme.Origine_Programme);
-        app.piece.Face_Selectionnee = kFaceAucune;
-        reponse.Origine_Piece_Modifiee = true;
+    if (app.workpiece.Face_Selectionnee != kFaceNone) {
+        if (app.program_state.Mode_G59) program_origin_from_workpiece(app.workpiece, app.program_state.Origine_Programme);
+        app.workpiece.Face_Selectionnee = kFaceNone;
+        reponse.workpiece_origin_changed = true;
     }
     port.draw_now();
     return reponse;
 }
 
-void Double_Clic(SimulationState& app, Etat_Vue& vue, GlViewPort& port) {
-    Centrer_Point(vue);
+void mouse_double_clicked(SimulationState& app, ViewState& vue, GlViewPort& port) {
+    centre_on_point(vue);
     port.draw_now();
 }
 

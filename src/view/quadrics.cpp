@@ -21,7 +21,7 @@ std::array<float, 3> en_float(const Vecteur3D& v) {
 // Appends triangles in one colour under one placement.
 class Emetteur {
 public:
-    Emetteur(Maillage_Vue& sortie, const Matrice4x4& placement, Couleur_Vue couleur)
+    Emetteur(ViewMesh& sortie, const Matrice4x4& placement, ViewColour couleur)
         : sortie_(sortie), placement_(placement), rotation_(rotation_part(placement)), couleur_(couleur) {
         // A mirroring placement turns the winding round; undo that so fronts stay fronts.
         miroir_ = determinant(rotation_) < 0.0;
@@ -47,30 +47,30 @@ public:
     }
 
 private:
-    Sommet_Vue sommet(const Vecteur3D& p, const Vecteur3D& n) const {
+    ViewVertex sommet(const Vecteur3D& p, const Vecteur3D& n) const {
         // The row-vector product with the rotation part is the placement's rotation applied to n.
         const Vecteur3D nt = mul(n, rotation_);
-        Sommet_Vue s;
+        ViewVertex s;
         s.p = en_float(apply(placement_, p));
         s.n = en_float(normalise(nt));
         s.c = couleur_;
         return s;
     }
 
-    Maillage_Vue& sortie_;
+    ViewMesh& sortie_;
     const Matrice4x4& placement_;
     Matrice3x3 rotation_;
-    Couleur_Vue couleur_;
+    ViewColour couleur_;
     bool miroir_ = false;
 };
 
 // The point of angle j/n of a turn on the unit circle, exact at the quarter turns.
 Vecteur3D direction_tour(int j, int n) {
     const double a = 360.0 * j / n;
-    return {cos_degres(a), sin_degres(a), 0.0};
+    return {cos_deg(a), sin_deg(a), 0.0};
 }
 
-// A profile piece (r0, z0) → (r1, z1) turned about +Z with smooth normals (see Ajouter_Revolution);
+// A profile piece (r0, z0) → (r1, z1) turned about +Z with smooth normals (see add_revolution);
 // `inverse` points the normals the other way.
 void revolution(Emetteur& e, double r0, double z0, double r1, double z1, int tranches, int piles, bool inverse) {
     const double dr = r1 - r0, dz = z1 - z0;
@@ -98,18 +98,18 @@ void revolution(Emetteur& e, double r0, double z0, double r1, double z1, int tra
 }  // namespace
 
 
-void Ajouter_Sphere(Maillage_Vue& sortie, const Matrice4x4& placement, Couleur_Vue couleur, double rayon, int tranches,
-                    int piles, Orientation_Quadrique orientation) {
+void add_sphere(ViewMesh& sortie, const Matrice4x4& placement, ViewColour couleur, double rayon, int tranches,
+                    int piles, QuadricOrientation orientation) {
     if (!dimension_valide(rayon) || rayon == 0.0) return;
     Emetteur e(sortie, placement, couleur);
-    const double s = orientation == Orientation_Quadrique::Interieure ? -1.0 : 1.0;
+    const double s = orientation == QuadricOrientation::Inside ? -1.0 : 1.0;
     tranches = borner(tranches, 3);
     piles = borner(piles, 2);
     // Latitude from −90° (bottom pole) to +90°; the poles are exact so their fans close.
     const auto point = [&](int i, int j) {
         const double phi = -90.0 + 180.0 * i / piles;
-        const double cp = i == 0 || i == piles ? 0.0 : cos_degres(phi);
-        const double sp = i == 0 ? -1.0 : i == piles ? 1.0 : sin_degres(phi);
+        const double cp = i == 0 || i == piles ? 0.0 : cos_deg(phi);
+        const double sp = i == 0 ? -1.0 : i == piles ? 1.0 : sin_deg(phi);
         const Vecteur3D u = direction_tour(j, tranches);
         return Vecteur3D{cp * u.X, cp * u.Y, sp};
     };
@@ -121,31 +121,31 @@ void Ajouter_Sphere(Maillage_Vue& sortie, const Matrice4x4& placement, Couleur_V
         }
 }
 
-void Ajouter_Cylindre(Maillage_Vue& sortie, const Matrice4x4& placement, Couleur_Vue couleur, double rayon_base,
-                      double rayon_haut, double hauteur, int tranches, int piles, Orientation_Quadrique orientation) {
+void add_cylinder(ViewMesh& sortie, const Matrice4x4& placement, ViewColour couleur, double rayon_base,
+                      double rayon_haut, double hauteur, int tranches, int piles, QuadricOrientation orientation) {
     if (!dimension_valide(rayon_base) || !dimension_valide(rayon_haut) || !std::isfinite(hauteur)) return;
     Emetteur e(sortie, placement, couleur);
     revolution(e, rayon_base, 0.0, rayon_haut, hauteur, tranches, piles,
-               orientation == Orientation_Quadrique::Interieure);
+               orientation == QuadricOrientation::Inside);
 }
 
-void Ajouter_Cone(Maillage_Vue& sortie, const Matrice4x4& placement, Couleur_Vue couleur, double rayon_base,
-                  double hauteur, int tranches, int piles, Orientation_Quadrique orientation) {
-    Ajouter_Cylindre(sortie, placement, couleur, rayon_base, 0.0, hauteur, tranches, piles, orientation);
+void add_cone(ViewMesh& sortie, const Matrice4x4& placement, ViewColour couleur, double rayon_base,
+                  double hauteur, int tranches, int piles, QuadricOrientation orientation) {
+    add_cylinder(sortie, placement, couleur, rayon_base, 0.0, hauteur, tranches, piles, orientation);
 }
 
-void Ajouter_Disque(Maillage_Vue& sortie, const Matrice4x4& placement, Couleur_Vue couleur, double rayon_int,
-                    double rayon_ext, int tranches, int anneaux, Orientation_Quadrique orientation) {
+void add_disk(ViewMesh& sortie, const Matrice4x4& placement, ViewColour couleur, double rayon_int,
+                    double rayon_ext, int tranches, int anneaux, QuadricOrientation orientation) {
     if (!dimension_valide(rayon_int) || !dimension_valide(rayon_ext)) return;
     Emetteur e(sortie, placement, couleur);
     // Going inwards at constant height faces +Z.
     revolution(e, std::max(rayon_int, rayon_ext), 0.0, std::min(rayon_int, rayon_ext), 0.0, tranches, anneaux,
-               orientation == Orientation_Quadrique::Interieure);
+               orientation == QuadricOrientation::Inside);
 }
 
-void Ajouter_Disque_Partiel(Maillage_Vue& sortie, const Matrice4x4& placement, Couleur_Vue couleur, double rayon_int,
+void add_partial_disk(ViewMesh& sortie, const Matrice4x4& placement, ViewColour couleur, double rayon_int,
                             double rayon_ext, int tranches, int anneaux, double debut_deg, double balayage_deg,
-                            Orientation_Quadrique orientation) {
+                            QuadricOrientation orientation) {
     if (!dimension_valide(rayon_int) || !dimension_valide(rayon_ext) || !std::isfinite(debut_deg) ||
         !std::isfinite(balayage_deg))
         return;
@@ -159,12 +159,12 @@ void Ajouter_Disque_Partiel(Maillage_Vue& sortie, const Matrice4x4& placement, C
     Emetteur e(sortie, placement, couleur);
     tranches = borner(tranches, 1);
     anneaux = borner(anneaux, 1);
-    const Vecteur3D n{0.0, 0.0, orientation == Orientation_Quadrique::Interieure ? -1.0 : 1.0};
+    const Vecteur3D n{0.0, 0.0, orientation == QuadricOrientation::Inside ? -1.0 : 1.0};
     // Angles from +Y towards +X: (r sin a, r cos a).
     const auto point = [&](int anneau, int j) {
         const double r = anneau == anneaux ? rayon_ext : rayon_int + (rayon_ext - rayon_int) * anneau / anneaux;
         const double a = j == tranches ? debut_deg + balayage_deg : debut_deg + balayage_deg * j / tranches;
-        return Vecteur3D{r * sin_degres(a), r * cos_degres(a), 0.0};
+        return Vecteur3D{r * sin_deg(a), r * cos_deg(a), 0.0};
     };
     for (int i = 0; i < anneaux; ++i)
         for (int j = 0; j < tranches; ++j) {
@@ -174,54 +174,54 @@ void Ajouter_Disque_Partiel(Maillage_Vue& sortie, const Matrice4x4& placement, C
         }
 }
 
-void Ajouter_Revolution(Maillage_Vue& sortie, const Matrice4x4& placement, Couleur_Vue couleur, double r0, double z0,
+void add_revolution(ViewMesh& sortie, const Matrice4x4& placement, ViewColour couleur, double r0, double z0,
                         double r1, double z1, int tranches, int piles) {
     if (!dimension_valide(r0) || !dimension_valide(r1) || !std::isfinite(z0) || !std::isfinite(z1)) return;
     Emetteur e(sortie, placement, couleur);
     revolution(e, r0, z0, r1, z1, tranches, piles, false);
 }
 
-void Ajouter_Marqueur_Axes(Maillage_Vue& sortie, const Matrice4x4& placement, double pas) {
+void add_axes_marker(ViewMesh& sortie, const Matrice4x4& placement, double pas) {
     if (!(pas > 0.0) || !std::isfinite(pas)) return;
     const double P = pas;
-    const Couleur_Vue gris{0.5f, 0.5f, 0.5f, 1.0f};
+    const ViewColour gris{0.5f, 0.5f, 0.5f, 1.0f};
     // The shafts and cones are cut in P stacks; the stacks do not change the shape, so a large step
     // is held to a sensible count.
     const int piles = static_cast<int>(std::clamp(std::lround(P), 1L, 64L));
-    Ajouter_Sphere(sortie, placement, gris, 0.8 * P, 16, 16);
+    add_sphere(sortie, placement, gris, 0.8 * P, 16, 16);
     struct Fleche {
         Matrice4x4 rotation;
-        Couleur_Vue couleur;
+        ViewColour couleur;
     };
     const Fleche fleches[3] = {
-        {Matrice_Rotation(90.0, {0.0, 1.0, 0.0}), {0.8f, 0.0f, 0.0f, 1.0f}},
-        {Matrice_Rotation(-90.0, {1.0, 0.0, 0.0}), {0.0f, 0.8f, 0.0f, 1.0f}},
-        {Matrice4x4::identite(), {0.0f, 0.0f, 0.8f, 1.0f}},
+        {rotation_matrix(90.0, {0.0, 1.0, 0.0}), {0.8f, 0.0f, 0.0f, 1.0f}},
+        {rotation_matrix(-90.0, {1.0, 0.0, 0.0}), {0.0f, 0.8f, 0.0f, 1.0f}},
+        {Matrice4x4::identity(), {0.0f, 0.0f, 0.8f, 1.0f}},
     };
     for (const Fleche& f : fleches) {
         const Matrice4x4 axe = multiply(placement, f.rotation);
-        Ajouter_Cylindre(sortie, axe, gris, 0.4 * P, 0.4 * P, 6.0 * P, 16, piles);
-        const Matrice4x4 bout = multiply(axe, Matrice_Translation({0.0, 0.0, 6.0 * P}));
+        add_cylinder(sortie, axe, gris, 0.4 * P, 0.4 * P, 6.0 * P, 16, piles);
+        const Matrice4x4 bout = multiply(axe, translation_matrix({0.0, 0.0, 6.0 * P}));
         // The disk closes the underside of the cone, so it faces back along the shaft.
-        Ajouter_Disque(sortie, bout, f.couleur, 0.0, P, 16, 1, Orientation_Quadrique::Interieure);
-        Ajouter_Cone(sortie, bout, f.couleur, P, 4.0 * P, 16, piles);
+        add_disk(sortie, bout, f.couleur, 0.0, P, 16, 1, QuadricOrientation::Inside);
+        add_cone(sortie, bout, f.couleur, P, 4.0 * P, 16, piles);
     }
 }
 
-void Ajouter_Marqueur_Rotation(Maillage_Vue& sortie, double zoom) {
+void add_rotation_marker(ViewMesh& sortie, double zoom) {
     if (!(zoom > 0.0) || !std::isfinite(zoom)) return;
-    const Matrice4x4 identite = Matrice4x4::identite();
-    Ajouter_Sphere(sortie, identite, {0.7f, 0.0f, 0.0f, 1.0f}, 0.6 / zoom, 16, 16);
-    Ajouter_Disque(sortie, identite, {0.0f, 0.7f, 0.0f, 1.0f}, 0.0, 0.9 / zoom, 16, 1);
-    Ajouter_Disque(sortie, Matrice_Rotation(90.0, {0.0, 1.0, 0.0}), {0.0f, 0.0f, 0.7f, 1.0f}, 0.0, 0.9 / zoom, 16, 1);
+    const Matrice4x4 identite = Matrice4x4::identity();
+    add_sphere(sortie, identite, {0.7f, 0.0f, 0.0f, 1.0f}, 0.6 / zoom, 16, 16);
+    add_disk(sortie, identite, {0.0f, 0.7f, 0.0f, 1.0f}, 0.0, 0.9 / zoom, 16, 1);
+    add_disk(sortie, rotation_matrix(90.0, {0.0, 1.0, 0.0}), {0.0f, 0.0f, 0.7f, 1.0f}, 0.0, 0.9 / zoom, 16, 1);
 }
 
-void Ajouter_Marqueur_Origine(Maillage_Vue& sortie, double zoom) {
+void add_origin_marker(ViewMesh& sortie, double zoom) {
     if (!(zoom > 0.0) || !std::isfinite(zoom)) return;
-    const Matrice4x4 identite = Matrice4x4::identite();
-    Ajouter_Disque_Partiel(sortie, identite, {0.7f, 0.0f, 0.0f, 1.0f}, 0.0, 0.6 / zoom, 16, 16, 0.0, 90.0);
-    Ajouter_Disque_Partiel(sortie, identite, {0.7f, 0.7f, 0.35f, 1.0f}, 0.0, 0.6 / zoom, 16, 16, 180.0, 90.0);
-    Ajouter_Disque(sortie, identite, {0.7f, 0.35f, 0.0f, 1.0f}, 0.6 / zoom, 0.7 / zoom, 16, 1);
+    const Matrice4x4 identite = Matrice4x4::identity();
+    add_partial_disk(sortie, identite, {0.7f, 0.0f, 0.0f, 1.0f}, 0.0, 0.6 / zoom, 16, 16, 0.0, 90.0);
+    add_partial_disk(sortie, identite, {0.7f, 0.7f, 0.35f, 1.0f}, 0.0, 0.6 / zoom, 16, 16, 180.0, 90.0);
+    add_disk(sortie, identite, {0.7f, 0.35f, 0.0f, 1.0f}, 0.6 / zoom, 0.7 / zoom, 16, 1);
 }
 
 }  // namespace kestrel

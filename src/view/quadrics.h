@@ -1,7 +1,7 @@
 #pragma once
 // Quadrics as coloured triangles: spheres, cylinders and cones along +Z, disks and partial disks in
 // the XY plane, built the way GLU builds them (same axes, same angle conventions) with smooth
-// normals, and appended to a Maillage_Vue under a placement matrix. Positions go through the whole
+// normals, and appended to a ViewMesh under a placement matrix. Positions go through the whole
 // matrix, normals through its rotation part and are normalised again. The scene markers (workpiece
 // axes, rotation point, programme origin) are made of them.
 //
@@ -18,54 +18,54 @@ namespace kestrel {
 inline constexpr int kMaxSubdivisions = 1024;
 
 // As gluQuadricOrientation: normals point away from the axis (or +Z for disks), or towards it.
-enum class Orientation_Quadrique { Exterieure, Interieure };
+enum class QuadricOrientation { Outside, Inside };
 
 // Sphere centred on the origin; stacks run from the −Z pole to the +Z pole.
-void Ajouter_Sphere(Maillage_Vue& sortie, const Matrice4x4& placement, Couleur_Vue couleur, double rayon,
-                    int tranches, int piles, Orientation_Quadrique orientation = Orientation_Quadrique::Exterieure);
+void add_sphere(ViewMesh& sortie, const Matrice4x4& placement, ViewColour couleur, double rayon,
+                    int tranches, int piles, QuadricOrientation orientation = QuadricOrientation::Outside);
 
 // Frustum from radius `rayon_base` at z = 0 to `rayon_haut` at z = hauteur, open at both ends.
-void Ajouter_Cylindre(Maillage_Vue& sortie, const Matrice4x4& placement, Couleur_Vue couleur, double rayon_base,
+void add_cylinder(ViewMesh& sortie, const Matrice4x4& placement, ViewColour couleur, double rayon_base,
                       double rayon_haut, double hauteur, int tranches, int piles,
-                      Orientation_Quadrique orientation = Orientation_Quadrique::Exterieure);
+                      QuadricOrientation orientation = QuadricOrientation::Outside);
 
 // Cone: a frustum whose top radius is 0.
-void Ajouter_Cone(Maillage_Vue& sortie, const Matrice4x4& placement, Couleur_Vue couleur, double rayon_base,
+void add_cone(ViewMesh& sortie, const Matrice4x4& placement, ViewColour couleur, double rayon_base,
                   double hauteur, int tranches, int piles,
-                  Orientation_Quadrique orientation = Orientation_Quadrique::Exterieure);
+                  QuadricOrientation orientation = QuadricOrientation::Outside);
 
 // Disk or ring in the plane z = 0 between the two radii, facing +Z (−Z when inside).
-void Ajouter_Disque(Maillage_Vue& sortie, const Matrice4x4& placement, Couleur_Vue couleur, double rayon_int,
+void add_disk(ViewMesh& sortie, const Matrice4x4& placement, ViewColour couleur, double rayon_int,
                     double rayon_ext, int tranches, int anneaux,
-                    Orientation_Quadrique orientation = Orientation_Quadrique::Exterieure);
+                    QuadricOrientation orientation = QuadricOrientation::Outside);
 
 // Part of a disk as gluPartialDisk: angles in degrees measured from +Y, positive clockwise seen
 // from +Z (90 is +X); a sweep beyond ±360 is a whole turn, a negative sweep runs from
 // start + sweep to start.
-void Ajouter_Disque_Partiel(Maillage_Vue& sortie, const Matrice4x4& placement, Couleur_Vue couleur, double rayon_int,
+void add_partial_disk(ViewMesh& sortie, const Matrice4x4& placement, ViewColour couleur, double rayon_int,
                             double rayon_ext, int tranches, int anneaux, double debut_deg, double balayage_deg,
-                            Orientation_Quadrique orientation = Orientation_Quadrique::Exterieure);
+                            QuadricOrientation orientation = QuadricOrientation::Outside);
 
 // One straight piece of a revolution profile, from (r0, z0) to (r1, z1) in the (radius, height)
 // half plane, turned once about +Z, cut in `piles` along its length. The solid lies on the left
 // when going from the first point to the second, so the normals are (dz, −dr) turned about the
 // axis: a piece going outwards at constant height faces −Z, inwards faces +Z, upwards faces out.
-void Ajouter_Revolution(Maillage_Vue& sortie, const Matrice4x4& placement, Couleur_Vue couleur, double r0, double z0,
+void add_revolution(ViewMesh& sortie, const Matrice4x4& placement, ViewColour couleur, double r0, double z0,
                         double r1, double z1, int tranches, int piles);
 
 // The workpiece axes marker, P = `pas` (the grid step): a grey sphere of radius 0.8·P and three
 // arrows X (red), Y (green), Z (blue), each a grey shaft of radius 0.4·P and length 6·P, then a
 // disk of radius P closing a cone of base P and height 4·P in the axis colour (16 slices).
-void Ajouter_Marqueur_Axes(Maillage_Vue& sortie, const Matrice4x4& placement, double pas);
+void add_axes_marker(ViewMesh& sortie, const Matrice4x4& placement, double pas);
 
 // The rotation-point marker at the origin of the view: a red sphere of radius 0.6/zoom, a green
 // disk of radius 0.9/zoom in the XY plane and a blue one in the YZ plane. Nothing for a zoom that
 // is not positive.
-void Ajouter_Marqueur_Rotation(Maillage_Vue& sortie, double zoom);
+void add_rotation_marker(ViewMesh& sortie, double zoom);
 
 // The programme-origin marker: quarter disks of radius 0.6/zoom over 0..90° (red) and 180..270°
 // (light yellow), and a ring from 0.6/zoom to 0.7/zoom (orange). Nothing for a zoom that is not
 // positive.
-void Ajouter_Marqueur_Origine(Maillage_Vue& sortie, double zoom);
+void add_origin_marker(ViewMesh& sortie, double zoom);
 
 }  // namespace kestrel

@@ -30,78 +30,78 @@ struct SimulationState;
 struct Definition_Machine;
 struct Element_Machine;
 
-inline constexpr int kMaillageGrille = 101;
-inline constexpr int kMaillageParcours = 102;
-inline constexpr int kMaillageMagasin = 104;
-inline constexpr int kMaillageOutilCourant = 113;
-inline constexpr int kMaillagesOutils = 200;  // + tool number
+inline constexpr int kGridMesh = 101;
+inline constexpr int kPathMesh = 102;
+inline constexpr int kMagazineMesh = 104;
+inline constexpr int kCurrentToolMesh = 113;
+inline constexpr int kToolMeshBase = 200;  // + tool number
 // Pick names of the workpiece face arrows: 150 + face (1..6).
-inline constexpr int kNomFlechesFaces = 150;
+inline constexpr int kFaceArrowsName = 150;
 
 // A solid drawn from its triangle mesh (an element, the magazine, the workpiece) in one colour.
-struct Appel_Solide {
-    const Element_Machine* solide = nullptr;  // its Maillage is uploaded under `maillage`
-    int maillage = 0;
-    int nom = 0;
-    Matrice4x4 modele = Matrice4x4::identite();
-    Couleur_Vue couleur;
-    bool contours_seuls = false;  // wireframe element, or render mode 2: outlines in its colour
-    bool contours_noirs = false;  // render mode 1: black outlines over the facets
+struct SolidDrawCall {
+    const Element_Machine* solid = nullptr;  // its Maillage is uploaded under `maillage`
+    int mesh = 0;
+    int pick_name = 0;
+    Matrice4x4 model = Matrice4x4::identity();
+    ViewColour colour;
+    bool outline_only = false;  // wireframe element, or render mode 2: outlines in its colour
+    bool black_outlines = false;  // render mode 1: black outlines over the facets
 };
 
 // A coloured mesh built by the view code (tools, grid, path).
-struct Appel_Maillage {
-    int maillage = 0;
-    int nom = 0;
-    Matrice4x4 modele = Matrice4x4::identite();
+struct MeshDrawCall {
+    int mesh = 0;
+    int pick_name = 0;
+    Matrice4x4 model = Matrice4x4::identity();
 };
 
-struct Plan_Scene {
-    // Keeps the fixed element still: undoes elements Element_Fixe … 1 (see Matrice_Fixe).
-    Matrice4x4 fixe = Matrice4x4::identite();
-    std::vector<Appel_Solide> solides;
-    std::vector<Appel_Maillage> maillages;
+struct ScenePlan {
+    // Keeps the fixed element still: undoes elements Element_Fixe … 1 (see fixed_matrix).
+    Matrice4x4 fixed = Matrice4x4::identity();
+    std::vector<SolidDrawCall> solids;
+    std::vector<MeshDrawCall> meshes;
     // The workpiece call, when drawn, is the last of `solides` (transparent solids after it would
     // otherwise hide it).
-    bool grille = false;
-    bool parcours = false;
+    bool grid = false;
+    bool path = false;
     // The mounted tool's number (0 none) and whether it collided: its mesh depends on both.
-    int outil_courant = 0;
-    bool outil_rouge = false;
+    int current_tool = 0;
+    bool tool_red = false;
 };
 
 // The transform that holds the fixed element still: for n from Element_Fixe down to 1, a rotation
 // axis (types 1, 3, 4) undoes its rotation then its origin; a translation axis (type 2) undoes its
 // origin then its travel; other types are left as they are.
-Matrice4x4 Matrice_Fixe(const Definition_Machine& machine);
+Matrice4x4 fixed_matrix(const Definition_Machine& machine);
 
 // Fills `plan` (its vectors are reused) from the machine's current placements (Placer_Elements),
 // the workpiece, the tool and the view switches.
-void Planifier_Scene(const SimulationState& app, const Etat_Vue& vue, Plan_Scene& plan);
+void plan_scene(const SimulationState& app, const ViewState& vue, ScenePlan& plan);
 
 // The alpha of a solid: (100 − Transparence)/100 when it has a transparency, else the global one.
-float Alpha_Solide(int transparence, float alpha_global);
+float solid_alpha(int transparence, float alpha_global);
 
 // Floor grid lines (black) and the workpiece axes marker at the workpiece origin, turned by its
 // angle, in element 0's frame.
-void Construire_Grille(const SimulationState& app, Maillage_Vue& grille);
+void Construire_Grille(const SimulationState& app, ViewMesh& grille);
 
 // The small things drawn over the machine, built again for each frame (they follow the zoom and
 // the mouse). Each is in its own frame: `camera` before the view's translation (the rotation
 // point), `vue` after it (the zoom rectangle), `monde` in element 0's frame (picked point, program
 // origin marker, measure, the workpiece box); `fleches[f]` is the arrow of workpiece face f (1..6),
 // pickable under 150 + f, while a face is selected.
-struct Marqueurs_Scene {
-    Maillage_Vue camera;
-    Maillage_Vue vue;
-    Maillage_Vue monde;
-    std::array<Maillage_Vue, 7> fleches;
+struct SceneMarkers {
+    ViewMesh camera;
+    ViewMesh view;
+    ViewMesh world;
+    std::array<ViewMesh, 7> arrows;
 };
-void Construire_Marqueurs(const SimulationState& app, const Etat_Vue& vue, Marqueurs_Scene& marqueurs);
+void build_markers(const SimulationState& app, const ViewState& vue, SceneMarkers& marqueurs);
 
 // The mesh of tool `outil` (its magazine place number), its axis along +Z, entirely red when
 // `rouge`; empty when the place holds nothing. Mounted (`monte`), its tip is at the origin; in the
 // magazine a cutter's tip is Length below the origin and an assembly hangs from its gauge line.
-void Construire_Maillage_Outil(const SimulationState& app, int outil, bool rouge, bool monte, Maillage_Vue& maillage);
+void build_tool_mesh(const SimulationState& app, int outil, bool rouge, bool monte, ViewMesh& maillage);
 
 }  // namespace kestrel

@@ -9,21 +9,21 @@ namespace kestrel {
 
 namespace {
 
-void decaler(Maillage_Vue& m, double dz) {
+void decaler(ViewMesh& m, double dz) {
     const float d = static_cast<float>(dz);
-    for (Sommet_Vue& s : m.triangles) s.p[2] += d;
-    for (Sommet_Vue& s : m.lignes) s.p[2] += d;
+    for (ViewVertex& s : m.triangles) s.p[2] += d;
+    for (ViewVertex& s : m.lines) s.p[2] += d;
 }
 
 }  // namespace
 
-void Construire_Maillage_Outil(const SimulationState& app, int outil, bool rouge, bool monte, Maillage_Vue& maillage) {
-    maillage.vider();
-    const Bibliotheque_Outils& bib = app.bibliotheque;
+void build_tool_mesh(const SimulationState& app, int outil, bool rouge, bool monte, ViewMesh& maillage) {
+    maillage.clear();
+    const Bibliotheque_Outils& bib = app.tool_library;
     if (outil < 1 || outil >= static_cast<int>(bib.Tsets.size())) return;
     const Tset& place = bib.Tsets[static_cast<std::size_t>(outil)];
     if (place.NumTyp == 0) return;
-    const Couleurs_Outil couleurs = Couleurs_Outil_Reglages(app.reglages);
+    const ToolColours couleurs = tool_colours_from_settings(app.user_settings);
     const auto adresse = static_cast<std::size_t>(place.Adresse);
 
     if (place.TypeAssembly == 0) {
@@ -49,7 +49,7 @@ void Construire_Maillage_Outil(const SimulationState& app, int outil, bool rouge
     }
     maillage = Dessiner_Assemblage(copie, assemblage, couleurs, rouge);
     // The assembly is drawn from the spindle's gauge line; mounted, its tip goes to the origin.
-    if (monte) decaler(maillage, Decalage_Fraise(copie, assemblage));
+    if (monte) decaler(maillage, cutter_offset(copie, assemblage));
 }
 
 }  // namespace kestrel

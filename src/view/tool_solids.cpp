@@ -26,10 +26,10 @@ double positif(double r) { return r > 0.0 ? r : 0.0; }
 // more (the tangent is not taken), or not a number.
 double hauteur_cone(double dr, double angle_deg) {
     if (!(angle_deg > 0.0 && angle_deg < 180.0)) return 0.0;
-    return dr / std::tan(angle_deg / 2.0 * radians_par_degre());
+    return dr / std::tan(angle_deg / 2.0 * radians_per_degree());
 }
 
-double arc_sin_deg(double x) { return arc_sin(x) * degres_par_radian(); }
+double arc_sin_deg(double x) { return arc_sin(x) * degrees_per_radian(); }
 
 bool est_segment_droit(const Point_Profil& p) { return p.Genre == "C" || p.Genre == "c"; }
 
@@ -55,10 +55,10 @@ std::size_t facettes_utilisables(const Maillage& m) {
 // The running height of the drawing, and the primitives emitted there.
 class Traceur {
 public:
-    Traceur(Recepteur_Solide& r, double z) : r_(r), z_(z) {}
-    Recepteur_Solide& recepteur() const { return r_; }
+    Traceur(SolidReceiver& r, double z) : r_(r), z_(z) {}
+    SolidReceiver& recepteur() const { return r_; }
     double z() const { return z_; }
-    void partie(Partie_Solide p) { r_.partie(p); }
+    void partie(SolidPart p) { r_.part(p); }
     void monter(double dz) { z_ += dz; }
     // band(r0, r1, dz): a frustum over dz, then the running height moves by dz.
     void bande(double r0, double r1, double dz) {
@@ -83,7 +83,7 @@ private:
         r_.segment(r0, z0, r1, z1);
     }
 
-    Recepteur_Solide& r_;
+    SolidReceiver& r_;
     double z_;
 };
 
@@ -98,15 +98,15 @@ struct Pointe {
 // A convex corner of radius rb from (R − rb, z) out to (R, z + rb), in 10° bands.
 void coin_bas(Traceur& t, double R, double rb) {
     for (int k = 10; k <= 90; k += 10)
-        t.bande(R - rb * (1.0 - sin_degres(k - 10)), R - rb * (1.0 - sin_degres(k)),
-                rb * (cos_degres(k - 10) - cos_degres(k)));
+        t.bande(R - rb * (1.0 - sin_deg(k - 10)), R - rb * (1.0 - sin_deg(k)),
+                rb * (cos_deg(k - 10) - cos_deg(k)));
 }
 
 // The same corner upside down, from (R, z) in to (R − rb, z + rb).
 void coin_haut(Traceur& t, double R, double rb) {
     for (int k = 90; k >= 10; k -= 10)
-        t.bande(R - rb * (1.0 - sin_degres(k)), R - rb * (1.0 - sin_degres(k - 10)),
-                rb * (cos_degres(k - 10) - cos_degres(k)));
+        t.bande(R - rb * (1.0 - sin_deg(k)), R - rb * (1.0 - sin_deg(k - 10)),
+                rb * (cos_deg(k - 10) - cos_deg(k)));
 }
 
 // Double radial cutters: a large arc of radius rb centred on the axis at height rb, then a corner
@@ -119,41 +119,41 @@ std::optional<Pointe> pointe_double_rayon(Traceur& t, const Cutter& f, bool limi
     const double x = (R - rc) / (rb - rc);
     if (!(x > 0.0 && x < 1.0)) return std::nullopt;
     const double theta = arc_sin_deg(x);
-    const double zc = rb - (R - rc) / std::tan(theta * radians_par_degre()) - rc;
+    const double zc = rb - (R - rc) / std::tan(theta * radians_per_degree()) - rc;
     const double z0 = t.z();
     const long limite = std::lround(theta - 5.0);
     double s = 0.0;
     double r = 0.0;
     if (!limitee) {
         for (long k = 5; k <= limite; k += 5) {
-            t.bande(rb * sin_degres(k - 5), rb * sin_degres(k), rb * (cos_degres(k - 5) - cos_degres(k)));
-            r = rb * sin_degres(k);
+            t.bande(rb * sin_deg(k - 5), rb * sin_deg(k), rb * (cos_deg(k - 5) - cos_deg(k)));
+            r = rb * sin_deg(k);
         }
     } else {
         const double d2 = f.PointDiam / 2.0;
-        if (!(d2 >= 0.0) || !(d2 < rb * sin_degres(theta))) return std::nullopt;
+        if (!(d2 >= 0.0) || !(d2 < rb * sin_deg(theta))) return std::nullopt;
         const double phi = arc_sin_deg(d2 / rb);
-        s = rb * (1.0 - cos_degres(phi));
+        s = rb * (1.0 - cos_deg(phi));
         // The flat end; the arc starts at its rim.
         t.disque_bas(d2);
         r = d2;
         const long k0 = std::lround(phi + 5.0);
         if (k0 <= limite) {
-            t.bande(d2, rb * sin_degres(k0), rb * (1.0 - cos_degres(k0)) - s);
-            r = rb * sin_degres(k0);
+            t.bande(d2, rb * sin_deg(k0), rb * (1.0 - cos_deg(k0)) - s);
+            r = rb * sin_deg(k0);
             for (long k = k0 + 5; k <= limite; k += 5) {
-                t.bande(rb * sin_degres(k - 5), rb * sin_degres(k), rb * (cos_degres(k - 5) - cos_degres(k)));
-                r = rb * sin_degres(k);
+                t.bande(rb * sin_deg(k - 5), rb * sin_deg(k), rb * (cos_deg(k - 5) - cos_deg(k)));
+                r = rb * sin_deg(k);
             }
         }
     }
     // On to the point where the corner takes over.
-    t.bande(r, rb * sin_degres(theta), rb * (1.0 - cos_degres(theta)) - s - (t.z() - z0));
+    t.bande(r, rb * sin_deg(theta), rb * (1.0 - cos_deg(theta)) - s - (t.z() - z0));
     // The corner, from exactly that point up to upright, in 1° steps on whole degrees.
     double precedent = theta;
     for (int k = static_cast<int>(std::floor(theta)) + 1; k <= 90; ++k) {
-        t.bande(R - rc * (1.0 - sin_degres(precedent)), R - rc * (1.0 - sin_degres(k)),
-                rc * (cos_degres(precedent) - cos_degres(k)));
+        t.bande(R - rc * (1.0 - sin_deg(precedent)), R - rc * (1.0 - sin_deg(k)),
+                rc * (cos_deg(precedent) - cos_deg(k)));
         precedent = k;
     }
     return Pointe{zc + rc - s, R};
@@ -191,11 +191,11 @@ std::optional<Pointe> pointe(Traceur& t, Cutter& f) {
             const double limite = std::min(90.0 - A / 2.0, 90.0);
             int dernier = 0;
             for (int k = 5; k <= limite; k += 5) {
-                t.bande(d / 2.0 + rb * sin_degres(k - 5), d / 2.0 + rb * sin_degres(k),
-                        rb * (cos_degres(k - 5) - cos_degres(k)));
+                t.bande(d / 2.0 + rb * sin_deg(k - 5), d / 2.0 + rb * sin_deg(k),
+                        rb * (cos_deg(k - 5) - cos_deg(k)));
                 dernier = k;
             }
-            const double s = rb * sin_degres(dernier), h1 = rb * (1.0 - cos_degres(dernier));
+            const double s = rb * sin_deg(dernier), h1 = rb * (1.0 - cos_deg(dernier));
             const double c = hauteur_cone(R - (d / 2.0 + s), A);
             t.bande(d / 2.0 + s, R, c);
             p.h = h1 + c;
@@ -273,8 +273,8 @@ std::optional<Pointe> pointe(Traceur& t, Cutter& f) {
         const double r0 = (D - 2.0 * rb) / 2.0;
         t.disque_bas(R - rb);
         for (int k = 10; k <= 90; k += 10)
-            t.bande(r0 + rb * (1.0 - cos_degres(k - 10)), r0 + rb * (1.0 - cos_degres(k)),
-                    rb * (sin_degres(k) - sin_degres(k - 10)));
+            t.bande(r0 + rb * (1.0 - cos_deg(k - 10)), r0 + rb * (1.0 - cos_deg(k)),
+                    rb * (sin_deg(k) - sin_deg(k - 10)));
         p.h = rb;
         break;
     }
@@ -285,7 +285,7 @@ std::optional<Pointe> pointe(Traceur& t, Cutter& f) {
 
 // From the profile point `debut` on: straight bands, flat rings and arcs, then the top disk.
 void parcourir_profil(Traceur& t, const std::vector<Point_Profil>& profil, int debut) {
-    const int n = nombre_elements(profil);
+    const int n = item_count(profil);
     int i = debut;
     while (i <= n) {
         const Point_Profil& avant = profil[static_cast<std::size_t>(i - 1)];
@@ -310,10 +310,10 @@ void parcourir_profil(Traceur& t, const std::vector<Point_Profil>& profil, int d
 void partie_commune(Traceur& t, Cutter& f, const Pointe& p) {
     const double R = f.Diameter / 2.0, L = f.CutEdgeLen;
     if (L - p.h > 0.0) t.cylindre(R, L - p.h);
-    t.partie(Partie_Solide::Queue);
+    t.partie(SolidPart::Shank);
     if (f.TotalLen == 0.0f) f.TotalLen = f.CutEdgeLen;
     t.monter(L - p.h);
-    if (nombre_elements(f.Profil) >= 2) {
+    if (item_count(f.Profil) >= 2) {
         Dessiner_Profil(t.recepteur(), f.Profil, t.z());
         return;
     }
@@ -324,26 +324,26 @@ void partie_commune(Traceur& t, Cutter& f, const Pointe& p) {
     t.disque_haut(rq);
 }
 
-Couleur_Vue couleur_vue(const CouleurRVB& c) { return {c.R, c.G, c.B, 1.0f}; }
+ViewColour couleur_vue(const CouleurRVB& c) { return {c.R, c.G, c.B, 1.0f}; }
 
 // --- Receivers -------------------------------------------------------------------------------
 
 // Coloured quadrics with smooth normals.
-class Recepteur_Vue final : public Recepteur_Solide {
+class Recepteur_Vue final : public SolidReceiver {
 public:
-    Recepteur_Vue(Maillage_Vue& sortie, Couleur_Vue coupe, Couleur_Vue queue, Couleur_Vue composant)
+    Recepteur_Vue(ViewMesh& sortie, ViewColour coupe, ViewColour queue, ViewColour composant)
         : sortie_(sortie), coupe_(coupe), queue_(queue), composant_(composant), couleur_(coupe) {}
 
-    void partie(Partie_Solide p) override {
-        couleur_ = p == Partie_Solide::Coupe ? coupe_ : p == Partie_Solide::Queue ? queue_ : composant_;
+    void part(SolidPart p) override {
+        couleur_ = p == SolidPart::Cutting ? coupe_ : p == SolidPart::Shank ? queue_ : composant_;
     }
     void segment(double r0, double z0, double r1, double z1) override {
-        Ajouter_Revolution(sortie_, identite_, couleur_, r0, z0, r1, z1, kSecteurs, 1);
+        add_revolution(sortie_, identite_, couleur_, r0, z0, r1, z1, kSecteurs, 1);
     }
     void sphere(double z_centre, double rayon, bool) override {
-        Ajouter_Sphere(sortie_, Matrice_Translation({0.0, 0.0, z_centre}), couleur_, rayon, kSecteurs, kPilesSphere);
+        add_sphere(sortie_, translation_matrix({0.0, 0.0, z_centre}), couleur_, rayon, kSecteurs, kPilesSphere);
     }
-    void maillage(const Maillage& m, double dz) override {
+    void mesh(const Maillage& m, double dz) override {
         const std::size_t n = facettes_utilisables(m);
         for (std::size_t i = 0; i < n; ++i) {
             const Vecteur3D d{0.0, 0.0, dz};
@@ -352,7 +352,7 @@ public:
             // A file's zero normal would light nothing: take the facet's own.
             if (length(normale) == 0.0 || !std::isfinite(length(normale))) normale = normalise(cross(b - a, c - a));
             for (const Vecteur3D* p : {&a, &b, &c}) {
-                Sommet_Vue s;
+                ViewVertex s;
                 s.p = {static_cast<float>(p->X), static_cast<float>(p->Y), static_cast<float>(p->Z)};
                 s.n = {static_cast<float>(normale.X), static_cast<float>(normale.Y), static_cast<float>(normale.Z)};
                 s.c = couleur_;
@@ -362,21 +362,21 @@ public:
     }
 
 private:
-    Maillage_Vue& sortie_;
-    Couleur_Vue coupe_, queue_, composant_, couleur_;
-    Matrice4x4 identite_ = Matrice4x4::identite();
+    ViewMesh& sortie_;
+    ViewColour coupe_, queue_, composant_, couleur_;
+    Matrice4x4 identite_ = Matrice4x4::identity();
 };
 
 // The export mesh: facets with the normalised cross product of two edges as normal. The cutting
 // part, the shank and the components are gathered apart and joined in that order.
-class Recepteur_Maillage final : public Recepteur_Solide {
+class Recepteur_Maillage final : public SolidReceiver {
 public:
-    void partie(Partie_Solide p) override { partie_ = static_cast<std::size_t>(p); }
+    void part(SolidPart p) override { partie_ = static_cast<std::size_t>(p); }
 
     void segment(double r0, double z0, double r1, double z1) override {
         for (int j = 0; j < kSecteurs; ++j) {
-            const double c0 = cos_degres(j * kPasSecteurDeg), s0 = sin_degres(j * kPasSecteurDeg);
-            const double c1 = cos_degres((j + 1) * kPasSecteurDeg), s1 = sin_degres((j + 1) * kPasSecteurDeg);
+            const double c0 = cos_deg(j * kPasSecteurDeg), s0 = sin_deg(j * kPasSecteurDeg);
+            const double c1 = cos_deg((j + 1) * kPasSecteurDeg), s1 = sin_deg((j + 1) * kPasSecteurDeg);
             const Vecteur3D a0{r0 * c0, r0 * s0, z0}, a1{r0 * c1, r0 * s1, z0};
             const Vecteur3D b0{r1 * c0, r1 * s0, z1}, b1{r1 * c1, r1 * s1, z1};
             // Counter-clockwise seen from outside: the solid is on the left of a0 → b0.
@@ -389,11 +389,11 @@ public:
         // Rings of 10° of latitude from the bottom pole, up to the equator or the top pole.
         const int fin = moitie_basse ? 0 : 90;
         for (int lat = -90; lat < fin; lat += 10)
-            segment(rayon * cos_degres(lat), z_centre + rayon * sin_degres(lat), rayon * cos_degres(lat + 10),
-                    z_centre + rayon * sin_degres(lat + 10));
+            segment(rayon * cos_deg(lat), z_centre + rayon * sin_deg(lat), rayon * cos_deg(lat + 10),
+                    z_centre + rayon * sin_deg(lat + 10));
     }
 
-    void maillage(const Maillage& m, double dz) override {
+    void mesh(const Maillage& m, double dz) override {
         const std::size_t n = facettes_utilisables(m);
         const Vecteur3D d{0.0, 0.0, dz};
         for (std::size_t i = 0; i < n; ++i) {
@@ -445,16 +445,16 @@ double rayon_maximal(const Holder& h) {
 
 }  // namespace
 
-Couleurs_Outil Couleurs_Outil_Reglages(const Reglages_Utilisateur& reglages) {
-    return {couleur_vue(couleur_depuis_entier(reglages.Couleur_Outil)),
-            couleur_vue(couleur_depuis_entier(reglages.Couleur_Queue)),
-            couleur_vue(couleur_depuis_entier(reglages.Couleur_Porte_Outil))};
+ToolColours tool_colours_from_settings(const Reglages_Utilisateur& reglages) {
+    return {couleur_vue(unpack_colour(reglages.Couleur_Outil)),
+            couleur_vue(unpack_colour(reglages.Couleur_Queue)),
+            couleur_vue(unpack_colour(reglages.Couleur_Porte_Outil))};
 }
 
 double Angle_Segment(const Point_Profil& P, const Point_Profil& Q) {
     if (P.X == Q.X) return P.Y < Q.Y ? 90.0 : 270.0;
     if (P.Y == Q.Y) return P.X < Q.X ? 0.0 : 180.0;
-    double a = std::atan((Q.Y - P.Y) / (Q.X - P.X)) * degres_par_radian();
+    double a = std::atan((Q.Y - P.Y) / (Q.X - P.X)) * degrees_per_radian();
     if (a < 0.0) a += 360.0;
     if (P.X > Q.X && a != 180.0) a += 180.0;
     if (P.Y > Q.Y && a == 90.0) a += 180.0;
@@ -462,7 +462,7 @@ double Angle_Segment(const Point_Profil& P, const Point_Profil& Q) {
     return a;
 }
 
-double Dessiner_Arc_Profil(Recepteur_Solide& r, const Point_Profil& S, const Point_Profil& C, const Point_Profil& E,
+double Dessiner_Arc_Profil(SolidReceiver& r, const Point_Profil& S, const Point_Profil& C, const Point_Profil& E,
                            double z) {
     const double rho = std::hypot(E.X - C.X, E.Y - C.Y);
     const double a = Angle_Segment(C, S), b = Angle_Segment(C, E);
@@ -472,14 +472,14 @@ double Dessiner_Arc_Profil(Recepteur_Solide& r, const Point_Profil& S, const Poi
     // the start lies below the centre).
     if (balayage > 180.0) balayage -= 360.0;
     if (balayage < -180.0) balayage += 360.0;
-    if (std::abs(balayage) > 180.0 - 0.01) balayage = sin_degres(a) <= 0.0 ? 180.0 : -180.0;
+    if (std::abs(balayage) > 180.0 - 0.01) balayage = sin_deg(a) <= 0.0 ? 180.0 : -180.0;
     Traceur t(r, z);
     const double pas = balayage > 0.0 ? 10.0 : -10.0;
     const int entiers = static_cast<int>(std::floor(std::abs(balayage) / 10.0));
     double angle = a;
     const auto bande_vers = [&](double suivant) {
-        t.bande(C.X + rho * cos_degres(angle), C.X + rho * cos_degres(suivant),
-                rho * (sin_degres(suivant) - sin_degres(angle)));
+        t.bande(C.X + rho * cos_deg(angle), C.X + rho * cos_deg(suivant),
+                rho * (sin_deg(suivant) - sin_deg(angle)));
         angle = suivant;
     };
     for (int i = 0; i < entiers; ++i) bande_vers(angle + pas);
@@ -488,19 +488,19 @@ double Dessiner_Arc_Profil(Recepteur_Solide& r, const Point_Profil& S, const Poi
     return t.z() - z;
 }
 
-double Dessiner_Profil(Recepteur_Solide& r, const std::vector<Point_Profil>& profil, double z) {
-    if (nombre_elements(profil) < 1) return 0.0;
+double Dessiner_Profil(SolidReceiver& r, const std::vector<Point_Profil>& profil, double z) {
+    if (item_count(profil) < 1) return 0.0;
     Traceur t(r, z);
     t.disque_bas(profil[1].X);
     parcourir_profil(t, profil, 2);
     return t.z() - z;
 }
 
-void Generer_Fraise(Recepteur_Solide& r, Cutter& fraise, double z_pointe) {
-    r.partie(Partie_Solide::Coupe);
+void generate_cutter(SolidReceiver& r, Cutter& fraise, double z_pointe) {
+    r.part(SolidPart::Cutting);
     // 3D cutters and probes are their imported mesh and nothing else.
     if (fraise.Numero_Type == 15 || fraise.Numero_Type == 16) {
-        r.maillage(fraise.Solide, z_pointe);
+        r.mesh(fraise.Solide, z_pointe);
         return;
     }
     Traceur t(r, z_pointe);
@@ -509,12 +509,12 @@ void Generer_Fraise(Recepteur_Solide& r, Cutter& fraise, double z_pointe) {
     partie_commune(t, fraise, *p);
 }
 
-void Generer_Composant(Recepteur_Solide& r, const Holder& composant, double z_base) {
-    r.partie(Partie_Solide::Composant);
+void generate_component(SolidReceiver& r, const Holder& composant, double z_base) {
+    r.part(SolidPart::Component);
     const std::vector<Point_Profil>& profil = composant.Profil;
-    if (nombre_elements(profil) < 4) {
+    if (item_count(profil) < 4) {
         if (composant.Solide.NbFacettes > 0) {
-            r.maillage(composant.Solide, z_base);
+            r.mesh(composant.Solide, z_base);
             return;
         }
         const double bas = composant.Couplage_Bas.Diameter / 2.0, haut = composant.Couplage_Haut.Diameter / 2.0;
@@ -530,7 +530,7 @@ void Generer_Composant(Recepteur_Solide& r, const Holder& composant, double z_ba
     parcourir_profil(t, profil, 3);
 }
 
-double Decalage_Composants(const Bibliotheque_Outils& lib, const Tool& assemblage) {
+double components_offset(const Bibliotheque_Outils& lib, const Tool& assemblage) {
     if (assemblage.LengthToolHolder > 0.0) return assemblage.LengthToolHolder;
     double somme = 0.0;
     for (const std::int16_t i : assemblage.Composants)
@@ -538,87 +538,87 @@ double Decalage_Composants(const Bibliotheque_Outils& lib, const Tool& assemblag
     return somme;
 }
 
-double Decalage_Fraise(const Bibliotheque_Outils& lib, const Tool& assemblage) {
+double cutter_offset(const Bibliotheque_Outils& lib, const Tool& assemblage) {
     double sortie = assemblage.LengthOuput;
     const Cutter* f = element(lib.Cutters, assemblage.Cutter);
     if (!(sortie > 0.0) && f) sortie = f->Length;
-    return Decalage_Composants(lib, assemblage) + sortie;
+    return components_offset(lib, assemblage) + sortie;
 }
 
-void Dessiner_Fraise(Maillage_Vue& sortie, Cutter& fraise, double& z, bool placer, bool collision,
-                     const Couleurs_Outil& couleurs) {
+void Dessiner_Fraise(ViewMesh& sortie, Cutter& fraise, double& z, bool placer, bool collision,
+                     const ToolColours& couleurs) {
     if (placer) z -= fraise.SettingLen != 0.0 ? fraise.SettingLen : static_cast<double>(fraise.Length);
-    const Couleur_Vue coupe = collision ? kCouleurCollision : couleurs.Outil;
-    const Couleur_Vue queue = collision ? kCouleurCollision : couleurs.Queue;
+    const ViewColour coupe = collision ? kCollisionColour : couleurs.tool;
+    const ViewColour queue = collision ? kCollisionColour : couleurs.shank;
     Recepteur_Vue r(sortie, coupe, queue, coupe);
-    Generer_Fraise(r, fraise, z);
+    generate_cutter(r, fraise, z);
 }
 
-Maillage_Vue Dessiner_Fraise(Cutter& fraise, bool placer, bool collision, const Couleurs_Outil& couleurs) {
-    Maillage_Vue sortie;
+ViewMesh Dessiner_Fraise(Cutter& fraise, bool placer, bool collision, const ToolColours& couleurs) {
+    ViewMesh sortie;
     double z = 0.0;
     Dessiner_Fraise(sortie, fraise, z, placer, collision, couleurs);
     return sortie;
 }
 
-void Dessiner_Composant(Maillage_Vue& sortie, const Holder& composant, double& z, Couleur_Vue couleur, bool apercu,
+void Dessiner_Composant(ViewMesh& sortie, const Holder& composant, double& z, ViewColour couleur, bool apercu,
                         bool collision) {
     if (apercu) z -= composant.Length / 2.0 + composant.Couplage_Haut.Diameter / 2.0;
     if (collision)
-        couleur = kCouleurCollision;
+        couleur = kCollisionColour;
     else if (couleur.r == 0.0f && couleur.g == 0.0f && couleur.b == 0.0f)
-        couleur = kCouleurComposantDefaut;
+        couleur = kDefaultComponentColour;
     Recepteur_Vue r(sortie, couleur, couleur, couleur);
-    Generer_Composant(r, composant, z);
-    if (apercu) Ajouter_Cotes_Apercu(sortie, z, composant.Length, rayon_maximal(composant));
+    generate_component(r, composant, z);
+    if (apercu) add_preview_dimensions(sortie, z, composant.Length, rayon_maximal(composant));
     z += composant.Length;
 }
 
-Maillage_Vue Dessiner_Composant(const Holder& composant, Couleur_Vue couleur, bool apercu, bool collision) {
-    Maillage_Vue sortie;
+ViewMesh Dessiner_Composant(const Holder& composant, ViewColour couleur, bool apercu, bool collision) {
+    ViewMesh sortie;
     double z = 0.0;
     Dessiner_Composant(sortie, composant, z, couleur, apercu, collision);
     return sortie;
 }
 
-Maillage_Vue Dessiner_Assemblage(Bibliotheque_Outils& lib, const Tool& assemblage, const Couleurs_Outil& couleurs,
+ViewMesh Dessiner_Assemblage(Bibliotheque_Outils& lib, const Tool& assemblage, const ToolColours& couleurs,
                                  bool collision) {
-    Maillage_Vue sortie;
-    const Couleur_Vue H = couleurs.Porte_Outil;
+    ViewMesh sortie;
+    const ViewColour H = couleurs.holder;
     const std::size_t n = assemblage.Composants.size();
-    double z = -Decalage_Composants(lib, assemblage);
+    double z = -components_offset(lib, assemblage);
     for (std::size_t i = 1; i <= n; ++i) {
         const Holder* h = element(lib.Holders, assemblage.Composants[i - 1]);
         if (!h) continue;
-        const Couleur_Vue c{H.r, static_cast<float>(H.g * static_cast<double>(i) / static_cast<double>(n)), H.b, H.a};
+        const ViewColour c{H.r, static_cast<float>(H.g * static_cast<double>(i) / static_cast<double>(n)), H.b, H.a};
         Dessiner_Composant(sortie, *h, z, c, false, collision);
     }
     // The cutter's tip at its own offset, whatever the components' lengths add up to, so the
     // drawing agrees with the export mesh.
     if (Cutter* f = element(lib.Cutters, assemblage.Cutter)) {
-        z = -Decalage_Fraise(lib, assemblage);
+        z = -cutter_offset(lib, assemblage);
         Dessiner_Fraise(sortie, *f, z, false, collision, couleurs);
     }
     return sortie;
 }
 
-void Ajouter_Cotes_Apercu(Maillage_Vue& sortie, double z_bas, double longueur, double rayon, double longueur_2) {
+void add_preview_dimensions(ViewMesh& sortie, double z_bas, double longueur, double rayon, double longueur_2) {
     if (!(longueur > 0.0) || !std::isfinite(longueur) || !std::isfinite(z_bas) || !std::isfinite(rayon)) return;
-    const Couleur_Vue noir{0.0f, 0.0f, 0.0f, 1.0f};
+    const ViewColour noir{0.0f, 0.0f, 0.0f, 1.0f};
     const auto sommet = [&](double y, double z) {
-        Sommet_Vue s;
+        ViewVertex s;
         s.p = {0.0f, static_cast<float>(y), static_cast<float>(z)};
         s.n = {1.0f, 0.0f, 0.0f};
         s.c = noir;
         return s;
     };
     const auto ligne = [&](double y0, double z0, double y1, double z1) {
-        sortie.lignes.push_back(sommet(y0, z0));
-        sortie.lignes.push_back(sommet(y1, z1));
+        sortie.lines.push_back(sommet(y0, z0));
+        sortie.lines.push_back(sommet(y1, z1));
     };
     // Arrow head with its point at (y, z), `h` long towards `sens` (+1 up, −1 down), facing +X.
     const auto fleche = [&](double y, double z, double h, double sens) {
-        const Sommet_Vue p = sommet(y, z), g = sommet(y - 2.0, z + sens * h), d = sommet(y + 2.0, z + sens * h);
+        const ViewVertex p = sommet(y, z), g = sommet(y - 2.0, z + sens * h), d = sommet(y + 2.0, z + sens * h);
         // Counter-clockwise seen from +X: (0, dy1, dz1) × (0, dy2, dz2) has X = dy1·dz2 − dz1·dy2.
         sortie.triangles.push_back(p);
         sortie.triangles.push_back(sens > 0.0 ? d : g);
@@ -638,25 +638,25 @@ void Ajouter_Cotes_Apercu(Maillage_Vue& sortie, double z_bas, double longueur, d
 
 Maillage Mailler_Fraise(Cutter& fraise) {
     Recepteur_Maillage r;
-    Generer_Fraise(r, fraise, 0.0);
+    generate_cutter(r, fraise, 0.0);
     return r.resultat();
 }
 
 Maillage Mailler_Composant(const Holder& composant) {
     Recepteur_Maillage r;
-    Generer_Composant(r, composant, 0.0);
+    generate_component(r, composant, 0.0);
     return r.resultat();
 }
 
 Maillage Mailler_Assemblage(Bibliotheque_Outils& lib, const Tool& assemblage) {
     Recepteur_Maillage r;
-    if (Cutter* f = element(lib.Cutters, assemblage.Cutter)) Generer_Fraise(r, *f, 0.0);
+    if (Cutter* f = element(lib.Cutters, assemblage.Cutter)) generate_cutter(r, *f, 0.0);
     // The first component sits where the cutter comes out of the holder chain.
-    double z = Decalage_Fraise(lib, assemblage) - Decalage_Composants(lib, assemblage);
+    double z = cutter_offset(lib, assemblage) - components_offset(lib, assemblage);
     for (const std::int16_t i : assemblage.Composants) {
         const Holder* h = element(lib.Holders, i);
         if (!h) continue;
-        Generer_Composant(r, *h, z);
+        generate_component(r, *h, z);
         z += h->Length;
     }
     return r.resultat();

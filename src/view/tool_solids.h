@@ -4,7 +4,7 @@
 // profile or an imported mesh. One generator walks a record and emits primitives along +Z from the
 // cutter's tip — profile pieces (a disk at the running height, a band from one radius to another
 // over a height), spheres and imported meshes — to a receiver. Two receivers exist: one draws
-// coloured quadrics with smooth normals (36 slices, 1 stack, spheres 36 × 36) into a Maillage_Vue,
+// coloured quadrics with smooth normals (36 slices, 1 stack, spheres 36 × 36) into a ViewMesh,
 // the other builds the triangle mesh written by the STL export (36 sectors of 10°, facet normals).
 //
 // Lengths in millimetres, angles in degrees. The generator fixes two things in the cutter record
@@ -25,27 +25,27 @@ struct Context;
 struct Reglages_Utilisateur;
 
 // The three tool colours of the settings ("Couleur_Outil", "Couleur_Queue", "Couleur_Porte_Outil").
-struct Couleurs_Outil {
-    Couleur_Vue Outil;        // cutting part
-    Couleur_Vue Queue;        // shank and profile part
-    Couleur_Vue Porte_Outil;  // holder components
+struct ToolColours {
+    ViewColour tool;        // cutting part
+    ViewColour shank;        // shank and profile part
+    ViewColour holder;  // holder components
 };
-Couleurs_Outil Couleurs_Outil_Reglages(const Reglages_Utilisateur& reglages);
+ToolColours tool_colours_from_settings(const Reglages_Utilisateur& reglages);
 
 // Every part of a tool that collided.
-inline constexpr Couleur_Vue kCouleurCollision{1.0f, 0.0f, 0.0f, 1.0f};
+inline constexpr ViewColour kCollisionColour{1.0f, 0.0f, 0.0f, 1.0f};
 // A component asked to be drawn in black (all-zero colour) takes this one.
-inline constexpr Couleur_Vue kCouleurComposantDefaut{0.0f, 0.3f, 0.6f, 1.0f};
+inline constexpr ViewColour kDefaultComponentColour{0.0f, 0.3f, 0.6f, 1.0f};
 
 // The part of the tool the following primitives belong to.
-enum class Partie_Solide { Coupe, Queue, Composant };
+enum class SolidPart { Cutting, Shank, Component };
 
 // What the generator emits. Heights are absolute along the tool axis (the running height of the
 // drawing already added in).
-class Recepteur_Solide {
+class SolidReceiver {
 public:
-    virtual ~Recepteur_Solide() = default;
-    virtual void partie(Partie_Solide p) = 0;
+    virtual ~SolidReceiver() = default;
+    virtual void part(SolidPart p) = 0;
     // A straight piece of the revolution profile from (r0, z0) to (r1, z1), turned about the axis.
     // The solid lies on its left going from the first point to the second: a disk at the bottom
     // goes outwards (0 → r) and faces down, at the top inwards (r → 0) and faces up; a band going
@@ -55,7 +55,7 @@ public:
     // the outline (the body above covers the rest); the drawing shows it whole all the same.
     virtual void sphere(double z_centre, double rayon, bool moitie_basse) = 0;
     // An imported mesh, facets as stored, raised by dz.
-    virtual void maillage(const Maillage& m, double dz) = 0;
+    virtual void mesh(const Maillage& m, double dz) = 0;
 };
 
 // The direction from P to Q in the (radius, height) plane, in degrees 0 ≤ a < 360: 0 towards a
@@ -65,46 +65,46 @@ double Angle_Segment(const Point_Profil& P, const Point_Profil& Q);
 // The arc of centre C from S to E (radius |E − C|) as bands of 10° and a last shorter one, starting
 // at height z; returns the height gained (the end's height above the start's). Of the two ways
 // round, the arc takes the shorter; half a turn goes round the side away from the axis.
-double Dessiner_Arc_Profil(Recepteur_Solide& r, const Point_Profil& S, const Point_Profil& C, const Point_Profil& E,
+double Dessiner_Arc_Profil(SolidReceiver& r, const Point_Profil& S, const Point_Profil& C, const Point_Profil& E,
                            double z);
 
 // A cutter's revolution profile (points 1 .. n of `profil`, entry 0 unused) drawn from height z:
 // a disk of radius r1, then piece by piece (straight bands, flat rings where two points share
 // a height, arcs around points that are not of kind "C"), then a disk of radius r(n). Returns the
 // height gained.
-double Dessiner_Profil(Recepteur_Solide& r, const std::vector<Point_Profil>& profil, double z);
+double Dessiner_Profil(SolidReceiver& r, const std::vector<Point_Profil>& profil, double z);
 
 // The cutter from its tip at height z_pointe upwards (imported mesh for 3D cutters and probes).
-void Generer_Fraise(Recepteur_Solide& r, Cutter& fraise, double z_pointe);
+void generate_cutter(SolidReceiver& r, Cutter& fraise, double z_pointe);
 // The component from its base at z_base upwards: its profile when it has 4 points or more, else
 // its imported mesh when it has facets, else a frustum between its lower and upper coupling
 // diameters closed by two disks.
-void Generer_Composant(Recepteur_Solide& r, const Holder& composant, double z_base);
+void generate_component(SolidReceiver& r, const Holder& composant, double z_base);
 
 // Where an assembly puts its parts, in the frame of the spindle gauge line (z = 0, the tool below):
 // its components start LengthToolHolder below the gauge line and its cutter's tip lies
 // LengthToolHolder + LengthOuput below it, so the cutter sticks out LengthOuput under the first
 // component. A LengthToolHolder of 0 is taken as the sum of the component lengths, a LengthOuput
 // of 0 as the cutter's Length.
-double Decalage_Composants(const Bibliotheque_Outils& lib, const Tool& assemblage);
-double Decalage_Fraise(const Bibliotheque_Outils& lib, const Tool& assemblage);
+double components_offset(const Bibliotheque_Outils& lib, const Tool& assemblage);
+double cutter_offset(const Bibliotheque_Outils& lib, const Tool& assemblage);
 
 // Drawing. The appending forms start at the running height z and leave in z what the drawing's
 // translations leave: a cutter drawn with `placer` is first moved down by SettingLen (Length when
 // SettingLen is 0) and ends there; a component ends raised by its length.
-void Dessiner_Fraise(Maillage_Vue& sortie, Cutter& fraise, double& z, bool placer, bool collision,
-                     const Couleurs_Outil& couleurs);
-void Dessiner_Composant(Maillage_Vue& sortie, const Holder& composant, double& z, Couleur_Vue couleur, bool apercu,
+void Dessiner_Fraise(ViewMesh& sortie, Cutter& fraise, double& z, bool placer, bool collision,
+                     const ToolColours& couleurs);
+void Dessiner_Composant(ViewMesh& sortie, const Holder& composant, double& z, ViewColour couleur, bool apercu,
                         bool collision);
 // The cutter with its tip at the origin (at −SettingLen with `placer`).
-Maillage_Vue Dessiner_Fraise(Cutter& fraise, bool placer, bool collision, const Couleurs_Outil& couleurs);
+ViewMesh Dessiner_Fraise(Cutter& fraise, bool placer, bool collision, const ToolColours& couleurs);
 // The component from its base at the origin; in the preview moved down by half its length plus
 // half its upper coupling diameter, with its dimension marks.
-Maillage_Vue Dessiner_Composant(const Holder& composant, Couleur_Vue couleur, bool apercu, bool collision);
-// Components then cutter, in the spindle frame of Decalage_Composants / Decalage_Fraise; component
+ViewMesh Dessiner_Composant(const Holder& composant, ViewColour couleur, bool apercu, bool collision);
+// Components then cutter, in the spindle frame of components_offset / cutter_offset; component
 // i of n is drawn in (H.r, H.g·i/n, H.b) with H the holder colour. Components and cutter that the
 // library does not hold are left out.
-Maillage_Vue Dessiner_Assemblage(Bibliotheque_Outils& lib, const Tool& assemblage, const Couleurs_Outil& couleurs,
+ViewMesh Dessiner_Assemblage(Bibliotheque_Outils& lib, const Tool& assemblage, const ToolColours& couleurs,
                                  bool collision);
 
 // The preview's dimension marks beside a part of radius `rayon` spanning z_bas .. z_bas + longueur,
@@ -112,7 +112,7 @@ Maillage_Vue Dessiner_Assemblage(Bibliotheque_Outils& lib, const Tool& assemblag
 // ends, a line at y = rayon + 15 between them with arrow heads 8 long and 4 wide at both ends, and
 // when `longueur_2` is positive a second one at y = rayon + 5 from z_bas to z_bas + longueur_2 with
 // heads 4 long. The label is the text overlay's.
-void Ajouter_Cotes_Apercu(Maillage_Vue& sortie, double z_bas, double longueur, double rayon, double longueur_2 = 0.0);
+void add_preview_dimensions(ViewMesh& sortie, double z_bas, double longueur, double rayon, double longueur_2 = 0.0);
 
 // Export meshes, built afresh from the records (nothing is stored in them but the two fixes of the
 // cutter above). The cutter's tip is at z = 0; an assembly is built with its cutter's tip at z = 0

@@ -9,25 +9,25 @@
 
 namespace kestrel {
 
-struct Couleur_Vue {
+struct ViewColour {
     float r = 0.0f, g = 0.0f, b = 0.0f, a = 1.0f;
-    friend bool operator==(const Couleur_Vue&, const Couleur_Vue&) = default;
+    friend bool operator==(const ViewColour&, const ViewColour&) = default;
 };
 
-struct Sommet_Vue {
+struct ViewVertex {
     std::array<float, 3> p{};
     std::array<float, 3> n{};
-    Couleur_Vue c;
+    ViewColour c;
 };
 
-struct Maillage_Vue {
-    std::vector<Sommet_Vue> triangles;  // 3 per triangle
-    std::vector<Sommet_Vue> lignes;     // 2 per segment (normals unused)
+struct ViewMesh {
+    std::vector<ViewVertex> triangles;  // 3 per triangle
+    std::vector<ViewVertex> lines;     // 2 per segment (normals unused)
 
-    bool vide() const { return triangles.empty() && lignes.empty(); }
-    void vider() {
+    bool empty() const { return triangles.empty() && lines.empty(); }
+    void clear() {
         triangles.clear();
-        lignes.clear();
+        lines.clear();
     }
 };
 

@@ -31,7 +31,7 @@ protected:
 // A session whose catalogue is that of `langue`.
 struct Session : AppState {
     explicit Session(int langue) {
-        reglages.MYLangId = langue;
+        user_settings.MYLangId = langue;
         catalogue = Charger_Catalogue(langue);
     }
 };
@@ -48,9 +48,9 @@ TEST_F(CatalogueTest, EachLanguageHasItsTableBehindALeadingEmptyPair) {
         const Catalogue_Textes cat = Charger_Catalogue(c.langue);
         ASSERT_EQ(cat.entries.size(), count + 1);
         EXPECT_EQ(cat.entries[0], (std::pair<int, std::string>{0, ""}));
-        EXPECT_EQ(texte_catalogue(cat, c.langue, 0), c.entry0);
-        EXPECT_EQ(texte_catalogue(cat, c.langue, 1), c.entry1);
-        EXPECT_EQ(texte_catalogue(cat, c.langue, 2), c.langue == 1093 ? "2" : "Kestrel");
+        EXPECT_EQ(catalogue_text(cat, c.langue, 0), c.entry0);
+        EXPECT_EQ(catalogue_text(cat, c.langue, 1), c.entry1);
+        EXPECT_EQ(catalogue_text(cat, c.langue, 2), c.langue == 1093 ? "2" : "Kestrel");
         for (std::size_t i = 2; i < cat.entries.size(); ++i) EXPECT_LT(cat.entries[i - 1].first, cat.entries[i].first);
     }
 }
@@ -138,7 +138,7 @@ TEST_F(CatalogueTest, PatternsTakeTheirValuesInOrder) {
 TEST_F(CatalogueTest, EmptyCatalogueFallsBackToTheInterfaceOrNeutralTable) {
     // No language stored and no interface language: the neutral (French) table answers.
     AppState app;
-    app.reglages.MYLangId = 0;
+    app.user_settings.MYLangId = 0;
     app.catalogue = Charger_Catalogue(0);
     EXPECT_EQ(app.catalogue.entries.size(), 1u);
     EXPECT_EQ(MyLoadResString(app, 1013), "Quitter");
@@ -146,42 +146,42 @@ TEST_F(CatalogueTest, EmptyCatalogueFallsBackToTheInterfaceOrNeutralTable) {
 
     // An English desktop: language 0 loads the English table.
     ::setenv("LANG", "en_GB.UTF-8", 1);
-    EXPECT_EQ(texte_catalogue(Charger_Catalogue(0), 1033, 1013), "Exit");
-    app.catalogue = Charger_Catalogue(kLangueAllemand);  // no German table: fall-back for every number
-    app.reglages.MYLangId = kLangueAllemand;
+    EXPECT_EQ(catalogue_text(Charger_Catalogue(0), 1033, 1013), "Exit");
+    app.catalogue = Charger_Catalogue(kLanguageGerman);  // no German table: fall-back for every number
+    app.user_settings.MYLangId = kLanguageGerman;
     EXPECT_EQ(MyLoadResString(app, 1013), "Exit");
 }
 
 TEST_F(CatalogueTest, LanguageBoxMapping) {
     testing::RecordingUi ui;
     AppState app(ui);
-    app.reglages.MYLangId = 1036;
+    app.user_settings.MYLangId = 1036;
     app.catalogue = Charger_Catalogue(1036);
 
-    Choisir_Langue(app, app.reglages, "English US");
-    EXPECT_EQ(app.reglages.MYLangId, 1033);
+    select_language(app, app.user_settings, "English US");
+    EXPECT_EQ(app.user_settings.MYLangId, 1033);
     EXPECT_EQ(MyLoadResString(app, 1013), "Exit");
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text, MyLoadResString(app, 100));
 
     // German has no table: an empty catalogue, language 1031.
-    Choisir_Langue(app, app.reglages, "German");
-    EXPECT_EQ(app.reglages.MYLangId, 1031);
+    select_language(app, app.user_settings, "German");
+    EXPECT_EQ(app.user_settings.MYLangId, 1031);
     EXPECT_EQ(app.catalogue.entries.size(), 1u);
 
     // A text not in the mapping only shows message 100.
     app.catalogue = Charger_Catalogue(1036);
-    app.reglages.MYLangId = 1036;
-    Choisir_Langue(app, app.reglages, "Klingon");
-    EXPECT_EQ(app.reglages.MYLangId, 1036);
+    app.user_settings.MYLangId = 1036;
+    select_language(app, app.user_settings, "Klingon");
+    EXPECT_EQ(app.user_settings.MYLangId, 1036);
     EXPECT_EQ(app.catalogue.entries.size(), Charger_Catalogue(1036).entries.size());
     EXPECT_GT(app.catalogue.entries.size(), 1u);
     EXPECT_EQ(ui.boxes.size(), 3u);
     EXPECT_EQ(ui.boxes.back().text, "Vous devez relancer le programme pour avoir les bons réglages");
 
-    EXPECT_EQ(langue_selon_texte("Français"), 1036);
-    EXPECT_EQ(langue_selon_texte("Debug Menu"), 1093);
-    EXPECT_EQ(langue_selon_texte("français"), std::nullopt);
+    EXPECT_EQ(language_from_text("Français"), 1036);
+    EXPECT_EQ(language_from_text("Debug Menu"), 1093);
+    EXPECT_EQ(language_from_text("français"), std::nullopt);
 }
 
 }  // namespace

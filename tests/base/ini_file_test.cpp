@@ -282,12 +282,12 @@ TEST(IniFile, FailuresReadEmptyAndWriteNothing) {
     // An oversized file reads as empty and is not replaced by a one-key file.
     const fs::path gros = dir / "gros.ini";
     write_bytes(gros, "[S]\r\nk=v\r\n");
-    fs::resize_file(gros, kIniFichierMaxi + 1);  // sparse: costs no disk
+    fs::resize_file(gros, kMaxIniFileBytes + 1);  // sparse: costs no disk
     EXPECT_EQ(Lire_Ini("S", "k", gros), "");
     EXPECT_TRUE(IniDocument::load(gros, &erreur).sections().empty());
     EXPECT_NE(erreur.find("too large"), std::string::npos) << erreur;
     EXPECT_FALSE(Ecrire_Ini("S", "k", "w", gros));
-    EXPECT_EQ(fs::file_size(gros), kIniFichierMaxi + 1);
+    EXPECT_EQ(fs::file_size(gros), kMaxIniFileBytes + 1);
 }
 
 TEST(IniFile, DocumentStaysConsistentAfterManyWrites) {

@@ -12,15 +12,15 @@ namespace {
 TEST(MessageLog, KindsColourTheLogAndPickTheStatusImage) {
     struct Case { int kind; std::int32_t background; int image; };
     // Each line is written after a kind-3 line, so "unchanged" shows as red.
-    for (const Case c : {Case{0, kFondJournalRouge, 34}, Case{1, kFondJournalVert, 36}, Case{2, kFondJournalOrange, 35},
-                         Case{3, kFondJournalRouge, 47}, Case{4, kFondJournalBlanc, 36}, Case{7, kFondJournalRouge, 47}}) {
+    for (const Case c : {Case{0, kLogBackgroundRed, 34}, Case{1, kLogBackgroundGreen, 36}, Case{2, kLogBackgroundOrange, 35},
+                         Case{3, kLogBackgroundRed, 47}, Case{4, kLogBackgroundWhite, 36}, Case{7, kLogBackgroundRed, 47}}) {
         SCOPED_TRACE(c.kind);
         MessageLog log;
-        log.ecrire("boom", 3);
-        log.ecrire("line", c.kind);
-        EXPECT_EQ(log.couleur_fond(), c.background);
-        EXPECT_EQ(log.image_statut(), c.image);
-        EXPECT_EQ(log.texte_statut(), c.kind == 7 ? "boom" : "line");
+        log.write("boom", 3);
+        log.write("line", c.kind);
+        EXPECT_EQ(log.background_colour(), c.background);
+        EXPECT_EQ(log.status_image(), c.image);
+        EXPECT_EQ(log.status_text(), c.kind == 7 ? "boom" : "line");
     }
 }
 
@@ -29,20 +29,20 @@ TEST(MessageLog, ClearMakesTheLogEmptyAndGreen) {
     AppState app(ui);
     Ecrire_Journal(app, "first", 0);
     Ecrire_Journal(app, "second", 3);
-    EXPECT_EQ(app.journal.texte(), "\nfirst\nsecond");
-    EXPECT_EQ(app.journal.couleur_fond(), kFondJournalRouge);
-    Effacer_Journal(app);
-    EXPECT_EQ(app.journal.texte(), "");
-    EXPECT_EQ(app.journal.couleur_fond(), kFondJournalVert);
+    EXPECT_EQ(app.message_log.text(), "\nfirst\nsecond");
+    EXPECT_EQ(app.message_log.background_colour(), kLogBackgroundRed);
+    clear_log(app);
+    EXPECT_EQ(app.message_log.text(), "");
+    EXPECT_EQ(app.message_log.background_colour(), kLogBackgroundGreen);
     EXPECT_EQ(ui.log_changes, 3);
 }
 
 TEST(MessageLog, SavesAsWindowsText) {
     testing::TempDir dir;
     MessageLog log;
-    log.ecrire("Chargement pièce", 1);
-    log.ecrire("fin", 0);
-    log.sauver_texte(dir / "Kestrel.log");
+    log.write("Chargement pièce", 1);
+    log.write("fin", 0);
+    log.save_text(dir / "Kestrel.log");
     EXPECT_EQ(read_file(dir / "Kestrel.log"), "\r\nChargement pi\xE8" "ce\r\nfin");
 }
 
@@ -53,22 +53,22 @@ TEST(MessageLog, KeepsItsStartAndItsEndAndCountsTheLinesBetween) {
     log.set_omission_text(" omises");
     const std::uint64_t avant = log.generation();
     const std::size_t total = 2 * kMaxLogLines + 12345;
-    for (std::size_t i = 0; i < total; ++i) log.ecrire("ligne " + std::to_string(i), 0);
-    const auto& l = log.lignes();
+    for (std::size_t i = 0; i < total; ++i) log.write("ligne " + std::to_string(i), 0);
+    const auto& l = log.lines();
     ASSERT_LE(l.size(), kMaxLogLines);
     EXPECT_GT(log.generation(), avant);
     const std::size_t tete = kMaxLogLines / 2;
-    EXPECT_EQ(l.front().texte, "ligne 0");
-    EXPECT_EQ(l[tete - 1].texte, "ligne " + std::to_string(tete - 1));
+    EXPECT_EQ(l.front().text, "ligne 0");
+    EXPECT_EQ(l[tete - 1].text, "ligne " + std::to_string(tete - 1));
     // Every line written is either kept or counted.
-    EXPECT_EQ(static_cast<std::size_t>(log.lignes_omises()) + l.size() - 1, total);
-    EXPECT_EQ(l[tete].texte, std::to_string(log.lignes_omises()) + " omises");
-    EXPECT_EQ(l.back().texte, "ligne " + std::to_string(total - 1));
-    EXPECT_EQ(l[tete + 1].texte, "ligne " + std::to_string(log.lignes_omises() + tete));
+    EXPECT_EQ(static_cast<std::size_t>(log.omitted_lines()) + l.size() - 1, total);
+    EXPECT_EQ(l[tete].text, std::to_string(log.omitted_lines()) + " omises");
+    EXPECT_EQ(l.back().text, "ligne " + std::to_string(total - 1));
+    EXPECT_EQ(l[tete + 1].text, "ligne " + std::to_string(log.omitted_lines() + tete));
 
-    log.effacer();
-    EXPECT_EQ(log.lignes_omises(), 0);
-    EXPECT_TRUE(log.lignes().empty());
+    log.clear();
+    EXPECT_EQ(log.omitted_lines(), 0);
+    EXPECT_TRUE(log.lines().empty());
 }
 
 }  // namespace

@@ -92,17 +92,17 @@ const MaskCase kMaskCases[] = {
 TEST(NumberText, FormatMasque) {
     for (const auto& c : kMaskCases) {
         SCOPED_TRACE(std::string("mask \"") + c.masque + "\" value " + std::to_string(c.valeur));
-        EXPECT_EQ(format_masque(c.valeur, c.masque), c.texte);
+        EXPECT_EQ(format_mask(c.valeur, c.masque), c.texte);
     }
 }
 
 TEST(NumberText, FormatMasqueOfHugeValuesWritesEveryDigit) {
     // 15 significant digits of DBL_MAX (1.79769313486232E+308), then zeros up to the point.
     const std::string expected = "179769313486232" + std::string(294, '0') + ".000";
-    EXPECT_EQ(format_masque(DBL_MAX, "####0.000"), expected);
-    EXPECT_EQ(format_masque(-DBL_MAX, "0.000"), "-" + expected);
+    EXPECT_EQ(format_mask(DBL_MAX, "####0.000"), expected);
+    EXPECT_EQ(format_mask(-DBL_MAX, "0.000"), "-" + expected);
     // Many decimals of a tiny value.
-    EXPECT_EQ(format_masque(DBL_MIN, "0." + std::string(400, '0')),
+    EXPECT_EQ(format_mask(DBL_MIN, "0." + std::string(400, '0')),
               "0." + std::string(307, '0') + "222507385850720" + std::string(78, '0'));
 }
 
@@ -163,18 +163,18 @@ TEST(NumberText, FormatGeneral) {
 }
 
 TEST(NumberText, TexteNombreHasBlankOrMinusAndNoLeadingZero) {
-    EXPECT_EQ(texte_nombre(33023), " 33023");
-    EXPECT_EQ(texte_nombre(0.05), " .05");
-    EXPECT_EQ(texte_nombre(-2.5), "-2.5");
-    EXPECT_EQ(texte_nombre(-0.5), "-.5");
-    EXPECT_EQ(texte_nombre(0), " 0");
-    EXPECT_EQ(texte_nombre(-0.0), " 0");
-    EXPECT_EQ(texte_nombre(1e-5), " 1E-05");
+    EXPECT_EQ(number_text(33023), " 33023");
+    EXPECT_EQ(number_text(0.05), " .05");
+    EXPECT_EQ(number_text(-2.5), "-2.5");
+    EXPECT_EQ(number_text(-0.5), "-.5");
+    EXPECT_EQ(number_text(0), " 0");
+    EXPECT_EQ(number_text(-0.0), " 0");
+    EXPECT_EQ(number_text(1e-5), " 1E-05");
 
-    EXPECT_EQ(texte_nombre_simple(0.05f), " .05");  // not " .0500000007"
-    EXPECT_EQ(texte_nombre_simple(-0.1f), "-.1");
-    EXPECT_EQ(texte_nombre_simple(8421376.0f), " 8421376");
-    EXPECT_EQ(texte_nombre_simple(16744448.0f), " 1.674445E+07");
+    EXPECT_EQ(number_text_single(0.05f), " .05");  // not " .0500000007"
+    EXPECT_EQ(number_text_single(-0.1f), "-.1");
+    EXPECT_EQ(number_text_single(8421376.0f), " 8421376");
+    EXPECT_EQ(number_text_single(16744448.0f), " 1.674445E+07");
 }
 
 struct ReadCase {
@@ -230,21 +230,21 @@ const ReadCase kReadCases[] = {
 TEST(NumberText, LireNombre) {
     for (const auto& c : kReadCases) {
         SCOPED_TRACE(std::string("text \"") + c.texte + "\"");
-        EXPECT_EQ(lire_nombre(c.texte), c.valeur);
+        EXPECT_EQ(parse_number(c.texte), c.valeur);
     }
 }
 
 TEST(NumberText, LireNombreOfLongDigitStrings) {
-    EXPECT_EQ(lire_nombre("1" + std::string(400, '0')), DBL_MAX);
-    EXPECT_EQ(lire_nombre("-1" + std::string(400, '0') + ".5"), -DBL_MAX);
-    EXPECT_EQ(lire_nombre("0." + std::string(400, '0') + "1"), 0.0);
-    EXPECT_EQ(lire_nombre(std::string(100000, '0') + "42"), 42.0);
+    EXPECT_EQ(parse_number("1" + std::string(400, '0')), DBL_MAX);
+    EXPECT_EQ(parse_number("-1" + std::string(400, '0') + ".5"), -DBL_MAX);
+    EXPECT_EQ(parse_number("0." + std::string(400, '0') + "1"), 0.0);
+    EXPECT_EQ(parse_number(std::string(100000, '0') + "42"), 42.0);
     // A million digits after the point: read in one pass, correctly rounded.
-    EXPECT_DOUBLE_EQ(lire_nombre("2.5" + std::string(1000000, '0') + "1"), 2.5);
+    EXPECT_DOUBLE_EQ(parse_number("2.5" + std::string(1000000, '0') + "1"), 2.5);
     std::string repeated;
     for (int i = 0; i < 1000; ++i) repeated += "1234567890";
     repeated.insert(5, ".");
-    EXPECT_DOUBLE_EQ(lire_nombre(repeated), 12345.678901234567890);
+    EXPECT_DOUBLE_EQ(parse_number(repeated), 12345.678901234567890);
 }
 
 TEST(NumberText, GeneralFormReadsBackToFifteenDigits) {
@@ -254,30 +254,30 @@ TEST(NumberText, GeneralFormReadsBackToFifteenDigits) {
     for (const double x : values) {
         const std::string t = format_general(x, 15);
         SCOPED_TRACE(t);
-        const double y = lire_nombre(t);
+        const double y = parse_number(t);
         EXPECT_EQ(format_general(y, 15), t);
         EXPECT_LE(std::fabs(y - x), 5e-15 * std::fabs(x));
         // The blank-led form reads back the same.
-        EXPECT_EQ(lire_nombre(texte_nombre(x)), y);
+        EXPECT_EQ(parse_number(number_text(x)), y);
     }
 }
 
 TEST(NumberText, MaskedTextReadsBackAsTheRoundedValue) {
     for (const double x : {0.0, 1.0005, -12.3456, 1234.5678, 0.0625, -99999.9996}) {
         SCOPED_TRACE(x);
-        EXPECT_NEAR(lire_nombre(format_masque(x, "####0.000")), x, 0.0005 + 1e-12);
-        EXPECT_NEAR(lire_nombre(format_masque(x, "0.000000")), x, 0.0000005 + 1e-12);
+        EXPECT_NEAR(parse_number(format_mask(x, "####0.000")), x, 0.0005 + 1e-12);
+        EXPECT_NEAR(parse_number(format_mask(x, "0.000000")), x, 0.0000005 + 1e-12);
     }
 }
 
 TEST(NumberText, FormatHeure) {
-    EXPECT_EQ(format_heure(0), "00:00:00");
-    EXPECT_EQ(format_heure(59), "00:00:59");
-    EXPECT_EQ(format_heure(3661), "01:01:01");
-    EXPECT_EQ(format_heure(86399), "23:59:59");
-    EXPECT_EQ(format_heure(90000), "25:00:00");
-    EXPECT_EQ(format_heure(360000 + 754), "100:12:34");
-    EXPECT_EQ(format_heure(-5), "00:00:00");
+    EXPECT_EQ(format_time(0), "00:00:00");
+    EXPECT_EQ(format_time(59), "00:00:59");
+    EXPECT_EQ(format_time(3661), "01:01:01");
+    EXPECT_EQ(format_time(86399), "23:59:59");
+    EXPECT_EQ(format_time(90000), "25:00:00");
+    EXPECT_EQ(format_time(360000 + 754), "100:12:34");
+    EXPECT_EQ(format_time(-5), "00:00:00");
 }
 
 }  // namespace

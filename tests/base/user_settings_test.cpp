@@ -26,8 +26,8 @@ protected:
 };
 
 TEST_F(ReglagesTest, NoStoredSettingsGiveTheDefaults) {
-    Charger_Reglages(app, app.reglages, app.settings_file, app.home);
-    const Reglages_Utilisateur& r = app.reglages;
+    Charger_Reglages(app, app.user_settings, app.settings_file, app.home);
+    const Reglages_Utilisateur& r = app.user_settings;
     EXPECT_EQ(r.MYLangId, 1036);
     EXPECT_EQ(r.UniteTravail, "MM");
     EXPECT_EQ(r.Facteur_Unite, 1.0);
@@ -47,36 +47,36 @@ TEST_F(ReglagesTest, UnitTextOtherThanMmOrInIsTakenAsMmAndSavedSo) {
     for (const char* unite : {"in", "XX", ""}) {
         SCOPED_TRACE(unite);
         store("UniteTravail", unite);
-        Charger_Reglages(app, app.reglages, app.settings_file, app.home);
-        EXPECT_EQ(app.reglages.UniteTravail, "MM");
-        EXPECT_EQ(app.reglages.Facteur_Unite, 1.0);
-        Sauver_Reglages(app, app.reglages, app.settings_file);
+        Charger_Reglages(app, app.user_settings, app.settings_file, app.home);
+        EXPECT_EQ(app.user_settings.UniteTravail, "MM");
+        EXPECT_EQ(app.user_settings.Facteur_Unite, 1.0);
+        Sauver_Reglages(app, app.user_settings, app.settings_file);
         EXPECT_EQ(Lire_Ini("Kestrel", "UniteTravail", app.settings_file), "MM");
     }
     store("UniteTravail", "IN");
-    Charger_Reglages(app, app.reglages, app.settings_file, app.home);
-    EXPECT_EQ(app.reglages.Facteur_Unite, 25.4);
-    EXPECT_EQ(app.reglages.Format_Nombre, "0.0000");
+    Charger_Reglages(app, app.user_settings, app.settings_file, app.home);
+    EXPECT_EQ(app.user_settings.Facteur_Unite, 25.4);
+    EXPECT_EQ(app.user_settings.Format_Nombre, "0.0000");
 }
 
 TEST_F(ReglagesTest, ZeroValuesTakeTheirDefaults) {
     store("ToleranceCalcul", " 0");
     store("Couleur_Outil", " 0");  // black cannot be stored
     store("Limite_Affichage", "garbage");
-    Charger_Reglages(app, app.reglages, app.settings_file, app.home);
-    EXPECT_FLOAT_EQ(app.reglages.ToleranceCalcul, 0.05f);
-    EXPECT_EQ(app.reglages.Couleur_Outil, 33023);
-    EXPECT_EQ(app.reglages.Limite_Affichage, 30);
+    Charger_Reglages(app, app.user_settings, app.settings_file, app.home);
+    EXPECT_FLOAT_EQ(app.user_settings.ToleranceCalcul, 0.05f);
+    EXPECT_EQ(app.user_settings.Couleur_Outil, 33023);
+    EXPECT_EQ(app.user_settings.Limite_Affichage, 30);
 }
 
 TEST_F(ReglagesTest, SavedValuesReadBackAndAreWrittenAsNumberText) {
-    Charger_Reglages(app, app.reglages, app.settings_file, app.home);
-    app.reglages.Couleur_Piece = 255;
-    app.reglages.ToleranceCalcul = 0.02f;
-    app.reglages.MYLangId = 1093;
-    app.reglages.UniteTravail = "IN";
-    app.reglages.Limite_Affichage = 12;
-    Sauver_Reglages(app, app.reglages, app.settings_file);
+    Charger_Reglages(app, app.user_settings, app.settings_file, app.home);
+    app.user_settings.Couleur_Piece = 255;
+    app.user_settings.ToleranceCalcul = 0.02f;
+    app.user_settings.MYLangId = 1093;
+    app.user_settings.UniteTravail = "IN";
+    app.user_settings.Limite_Affichage = 12;
+    Sauver_Reglages(app, app.user_settings, app.settings_file);
     // Numbers are written as number text: a leading blank, no leading zero.
     const std::string bytes = read_file(app.settings_file);
     EXPECT_NE(bytes.find("Couleur_Piece= 255\r\n"), std::string::npos) << bytes;
@@ -85,11 +85,11 @@ TEST_F(ReglagesTest, SavedValuesReadBackAndAreWrittenAsNumberText) {
     AppState other(ui);
     other.home = app.home;
     other.settings_file = app.settings_file;
-    Charger_Reglages(other, other.reglages, other.settings_file, other.home);
-    EXPECT_EQ(other.reglages.Couleur_Piece, 255);
-    EXPECT_FLOAT_EQ(other.reglages.ToleranceCalcul, 0.02f);
-    EXPECT_EQ(other.reglages.Facteur_Unite, 25.4);
-    EXPECT_EQ(other.reglages.Limite_Affichage, 12);
+    Charger_Reglages(other, other.user_settings, other.settings_file, other.home);
+    EXPECT_EQ(other.user_settings.Couleur_Piece, 255);
+    EXPECT_FLOAT_EQ(other.user_settings.ToleranceCalcul, 0.02f);
+    EXPECT_EQ(other.user_settings.Facteur_Unite, 25.4);
+    EXPECT_EQ(other.user_settings.Limite_Affichage, 12);
     // The stored language's catalogue is loaded with the settings.
     EXPECT_EQ(MyLoadResString(other, 1001), "1001");
 }
@@ -98,8 +98,8 @@ TEST_F(ReglagesTest, AFailedSaveIsReportedAndLeavesNoPartialFile) {
     app.settings_file = dir / "not-a-folder";
     write_file_atomic(app.settings_file, "x");
     app.settings_file /= "settings.ini";  // its parent is a file: cannot be written
-    Charger_Reglages(app, app.reglages, app.settings_file, app.home);
-    Sauver_Reglages(app, app.reglages, app.settings_file);
+    Charger_Reglages(app, app.user_settings, app.settings_file, app.home);
+    Sauver_Reglages(app, app.user_settings, app.settings_file);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].icon, MessageIcon::Error);
     EXPECT_NE(ui.boxes[0].text.find("ERREUR D'ECRITURE DE CLEF"), std::string::npos);
@@ -108,10 +108,10 @@ TEST_F(ReglagesTest, AFailedSaveIsReportedAndLeavesNoPartialFile) {
 TEST_F(ReglagesTest, ASettingsFileThatCannotBeReadIsNotReplaced) {
     // Over the size limit: its content cannot be kept, so it is not rewritten from an empty document.
     std::filesystem::create_directories(app.settings_file.parent_path());
-    const std::string big(kIniFichierMaxi + 1, 'x');
+    const std::string big(kMaxIniFileBytes + 1, 'x');
     write_file_atomic(app.settings_file, big);
-    Charger_Reglages(app, app.reglages, app.settings_file, app.home);
-    Sauver_Reglages(app, app.reglages, app.settings_file);
+    Charger_Reglages(app, app.user_settings, app.settings_file, app.home);
+    Sauver_Reglages(app, app.user_settings, app.settings_file);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(std::filesystem::file_size(app.settings_file), big.size());
 }

@@ -30,7 +30,7 @@ using testing::pave;
 using testing::placement;
 using testing::translation;
 
-Boite_Decomposition boite(Vecteur3D centre, Vecteur3D demi, const Matrice4x4& rotation = Matrice4x4::identite()) {
+Boite_Decomposition boite(Vecteur3D centre, Vecteur3D demi, const Matrice4x4& rotation = Matrice4x4::identity()) {
     Boite_Decomposition b;
     b.Centre = centre;
     for (int i = 0; i < 3; ++i)
@@ -58,7 +58,7 @@ TEST(IntersectionBoites, TouchingApartOverlappingBothOrders) {
         double contact;
     };
     const Cas cas[] = {
-        {"aligned", Matrice4x4::identite(), 2.0},
+        {"aligned", Matrice4x4::identity(), 2.0},
         {"turned 45 about Z", z45, 1.0 + r2},
         {"turned about Z then X", deux, 1.0 + 1.0 / r2 + 0.5 + 0.5},
     };
@@ -147,26 +147,26 @@ protected:
                                         element_solide(app, pave({0, 0, 0}, {10, 10, 10}), 1, "B")});
     }
     bool tester(int j, int k, std::int16_t mode, double d) {
-        app.machine.Table_Collision.dimensionner(app.machine.Element);
-        app.machine.Table_Collision.definir(j, k, mode);
+        app.machine.Table_Collision.reset_size(app.machine.Element);
+        app.machine.Table_Collision.set_cell(j, k, mode);
         app.machine.Elements[1].Placement = translation({d, 0.5, -0.25});
         Effacer_Collision(app, etat);
-        return Tester_Collisions(app, app.machine, app.cinematique, etat);
+        return Tester_Collisions(app, app.machine, app.kinematics, etat);
     }
     testing::RecordingUi ui;
     AppState app;
-    Etat_Collision etat;
+    CollisionState etat;
 };
 
 TEST_F(DeuxCubes, ApartTouchingOverlappingInEveryModeAndOrder) {
-    for (const std::int16_t mode : {kPaireBoitesRacines, kPaireHierarchie, kPaireFacettes}) {
+    for (const std::int16_t mode : {kPairRootBoxes, kPairHierarchy, kPairFacets}) {
         for (const auto& [j, k] : {std::pair{0, 1}, std::pair{1, 0}}) {
             for (const double eps : {-1e-6, 0.0, 1e-6, 3.0}) {
                 SCOPED_TRACE("mode " + std::to_string(mode) + " row " + std::to_string(j) + " eps " + std::to_string(eps));
                 EXPECT_EQ(tester(j, k, mode, 10.0 + eps), eps <= 0.0);
                 if (eps <= 0.0) {
                     EXPECT_EQ(etat.Paire_Collision,
-                              (Paire_Elements{1, static_cast<std::int16_t>(j), static_cast<std::int16_t>(k)}));
+                              (ElementPair{1, static_cast<std::int16_t>(j), static_cast<std::int16_t>(k)}));
                 }
             }
         }
@@ -174,10 +174,10 @@ TEST_F(DeuxCubes, ApartTouchingOverlappingInEveryModeAndOrder) {
 }
 
 TEST_F(DeuxCubes, NothingIsTestedForModeZeroTheDiagonalOrWithoutHierarchy) {
-    EXPECT_FALSE(tester(0, 1, kPaireAucune, 5.0));
-    EXPECT_FALSE(tester(0, 0, kPaireFacettes, 5.0));
+    EXPECT_FALSE(tester(0, 1, kPairNone, 5.0));
+    EXPECT_FALSE(tester(0, 0, kPairFacets, 5.0));
     app.machine.Elements[1].Boites.clear();
-    EXPECT_FALSE(tester(0, 1, kPaireFacettes, 5.0));
+    EXPECT_FALSE(tester(0, 1, kPairFacets, 5.0));
 }
 
 // Mode 1 answers with the root boxes: two small cubes at opposite corners of a 100 mm root box,
@@ -186,13 +186,13 @@ TEST_F(DeuxCubes, RootBoxesOnlyInModeOne) {
     std::vector<Facette> deux = testing::facettes_pave({0, 0, 0}, {10, 10, 10});
     for (const Facette& f : testing::facettes_pave({90, 90, 90}, {100, 100, 100})) deux.push_back(f);
     app.machine.Elements[0] = element_solide(app, testing::maillage_facettes(deux), 1, "coins");
-    for (const std::int16_t mode : {kPaireBoitesRacines, kPaireHierarchie, kPaireFacettes}) {
+    for (const std::int16_t mode : {kPairRootBoxes, kPairHierarchy, kPairFacets}) {
         SCOPED_TRACE(mode);
-        app.machine.Table_Collision.dimensionner(app.machine.Element);
-        app.machine.Table_Collision.definir(0, 1, mode);
+        app.machine.Table_Collision.reset_size(app.machine.Element);
+        app.machine.Table_Collision.set_cell(0, 1, mode);
         app.machine.Elements[1].Placement = translation({45, 45, 45});
         Effacer_Collision(app, etat);
-        EXPECT_EQ(Tester_Collisions(app, app.machine, app.cinematique, etat), mode == kPaireBoitesRacines);
+        EXPECT_EQ(Tester_Collisions(app, app.machine, app.kinematics, etat), mode == kPairRootBoxes);
     }
 }
 
@@ -203,14 +203,14 @@ TEST_F(DeuxCubes, BoxesSufficeJustBelowTheRootsInModeTwo) {
     for (const int niveaux : {0, 1}) {
         app.machine.Elements[0] = element_solide(app, pave({0, 0, 0}, {10, 10, 10}), niveaux, "grand");
         app.machine.Elements[1] = element_solide(app, pave({-1, -1, -1}, {1, 1, 1}), niveaux, "petit");
-        for (const std::int16_t mode : {kPaireHierarchie, kPaireFacettes}) {
+        for (const std::int16_t mode : {kPairHierarchy, kPairFacets}) {
             SCOPED_TRACE("levels " + std::to_string(niveaux) + " mode " + std::to_string(mode));
-            app.machine.Table_Collision.dimensionner(app.machine.Element);
-            app.machine.Table_Collision.definir(1, 0, mode);
+            app.machine.Table_Collision.reset_size(app.machine.Element);
+            app.machine.Table_Collision.set_cell(1, 0, mode);
             app.machine.Elements[1].Placement = translation({4.5, 5.5, 5});
             Effacer_Collision(app, etat);
-            Oublier_Placements(etat);
-            EXPECT_EQ(Tester_Collisions(app, app.machine, app.cinematique, etat), mode == kPaireHierarchie && niveaux == 0);
+            forget_placements(etat);
+            EXPECT_EQ(Tester_Collisions(app, app.machine, app.kinematics, etat), mode == kPairHierarchy && niveaux == 0);
         }
     }
 }
@@ -219,12 +219,12 @@ TEST_F(DeuxCubes, BoxesSufficeJustBelowTheRootsInModeTwo) {
 // face x = 10 with its edge at d = 0. The single-precision rotation keeps that within rounding.
 TEST_F(DeuxCubes, TurnedCubeTouchesWithAnEdge) {
     app.machine.Elements[1] = element_solide(app, pave({-5, -5, -5}, {5, 5, 5}), 1, "B");
-    app.machine.Table_Collision.definir(0, 1, kPaireFacettes);
+    app.machine.Table_Collision.set_cell(0, 1, kPairFacets);
     for (const double d : {-1e-3, 1e-3}) {
         SCOPED_TRACE(d);
         app.machine.Elements[1].Placement = placement({0, 0, 1}, 45, {10 + 5 * std::sqrt(2.0) + d, 5, 5});
         Effacer_Collision(app, etat);
-        EXPECT_EQ(Tester_Collisions(app, app.machine, app.cinematique, etat), d < 0);
+        EXPECT_EQ(Tester_Collisions(app, app.machine, app.kinematics, etat), d < 0);
     }
 }
 
@@ -242,40 +242,40 @@ protected:
         Preparer_Piece_Collision(etat, piece, true);
     }
     void table(std::initializer_list<std::tuple<int, int, std::int16_t>> cellules) {
-        app.machine.Table_Collision.dimensionner(app.machine.Element);
-        for (const auto& [j, k, v] : cellules) app.machine.Table_Collision.definir(j, k, v);
+        app.machine.Table_Collision.reset_size(app.machine.Element);
+        for (const auto& [j, k, v] : cellules) app.machine.Table_Collision.set_cell(j, k, v);
     }
     testing::RecordingUi ui;
     AppState app;
-    Etat_Collision etat;
+    CollisionState etat;
     Element_Machine piece;
 };
 
 // Rows in order, columns in order: the first cell whose pair collides is the one recorded.
 TEST_F(TroisElements, FirstCollidingCellOfTheTableIsRecorded) {
     app.machine.Elements[1].Placement = translation({100, 0, 0});  // E1 free
-    table({{0, 1, kPaireFacettes}, {1, 2, kPaireFacettes}, {2, 0, kPaireHierarchie}, {0, 2, kPaireAucune}});
-    EXPECT_TRUE(Tester_Collisions(app, app.machine, app.cinematique, etat));
-    EXPECT_EQ(etat.Paire_Collision, (Paire_Elements{1, 2, 0}));
-    EXPECT_TRUE(etat.Element_Rouge[2] && etat.Element_Rouge[0]);
-    EXPECT_FALSE(etat.Element_Rouge[1] || etat.Piece_Rouge || etat.Outil_Rouge);
+    table({{0, 1, kPairFacets}, {1, 2, kPairFacets}, {2, 0, kPairHierarchy}, {0, 2, kPairNone}});
+    EXPECT_TRUE(Tester_Collisions(app, app.machine, app.kinematics, etat));
+    EXPECT_EQ(etat.Paire_Collision, (ElementPair{1, 2, 0}));
+    EXPECT_TRUE(etat.element_red[2] && etat.element_red[0]);
+    EXPECT_FALSE(etat.element_red[1] || etat.workpiece_red || etat.tool_red);
     EXPECT_GE(ui.redraws, 1);
 
     // A second collision before the next move changes neither the pair nor the colours.
     app.machine.Elements[1].Placement = translation({5, 5, 5});
-    table({{0, 1, kPaireFacettes}});
-    EXPECT_TRUE(Tester_Collisions(app, app.machine, app.cinematique, etat));
-    EXPECT_EQ(etat.Paire_Collision, (Paire_Elements{1, 2, 0}));
-    EXPECT_FALSE(etat.Element_Rouge[1]);
+    table({{0, 1, kPairFacets}});
+    EXPECT_TRUE(Tester_Collisions(app, app.machine, app.kinematics, etat));
+    EXPECT_EQ(etat.Paire_Collision, (ElementPair{1, 2, 0}));
+    EXPECT_FALSE(etat.element_red[1]);
 
     // The next move starts clean, and the next collision is recorded.
     const int redraws = ui.redraws;
     Effacer_Collision(app, etat);
-    EXPECT_EQ(etat.Paire_Collision.Trouvee, 0);
-    EXPECT_FALSE(etat.Element_Rouge[0] || etat.Element_Rouge[2]);
+    EXPECT_EQ(etat.Paire_Collision.found, 0);
+    EXPECT_FALSE(etat.element_red[0] || etat.element_red[2]);
     EXPECT_GT(ui.redraws, redraws);
-    EXPECT_TRUE(Tester_Collisions(app, app.machine, app.cinematique, etat));
-    EXPECT_EQ(etat.Paire_Collision, (Paire_Elements{1, 0, 1}));
+    EXPECT_TRUE(Tester_Collisions(app, app.machine, app.kinematics, etat));
+    EXPECT_EQ(etat.Paire_Collision, (ElementPair{1, 0, 1}));
 
     // Without a collision recorded, clearing asks for nothing.
     Effacer_Collision(app, etat);
@@ -287,81 +287,81 @@ TEST_F(TroisElements, FirstCollidingCellOfTheTableIsRecorded) {
 // The workpiece column (and a 4 anywhere in a row) tests the element against the workpiece; the
 // pair is recorded against the workpiece (N + 1 = 3), with the leaves of the contact.
 TEST_F(TroisElements, ElementAgainstWorkpiece) {
-    for (const auto& [colonne, valeur] : {std::pair{3, kPaireFacettes}, std::pair{3, kPairePiece}, std::pair{1, kPairePiece}}) {
+    for (const auto& [colonne, valeur] : {std::pair{3, kPairFacets}, std::pair{3, kPairWorkpiece}, std::pair{1, kPairWorkpiece}}) {
         SCOPED_TRACE("column " + std::to_string(colonne));
         for (auto& e : app.machine.Elements) e.Placement = translation({200, 200, 200});
         table({{2, colonne, valeur}});
         Effacer_Collision(app, etat);
-        EXPECT_FALSE(Tester_Collisions(app, app.machine, app.cinematique, etat));
+        EXPECT_FALSE(Tester_Collisions(app, app.machine, app.kinematics, etat));
 
         app.machine.Elements[2].Placement = translation({20, 20, -48});  // into the slab's top
-        EXPECT_TRUE(Tester_Collisions(app, app.machine, app.cinematique, etat));
-        EXPECT_EQ(etat.Paire_Collision, (Paire_Elements{1, 2, 3}));
-        EXPECT_TRUE(etat.Piece_Rouge && etat.Element_Rouge[2]);
-        EXPECT_FALSE(etat.Element_Rouge[1]);
+        EXPECT_TRUE(Tester_Collisions(app, app.machine, app.kinematics, etat));
+        EXPECT_EQ(etat.Paire_Collision, (ElementPair{1, 2, 3}));
+        EXPECT_TRUE(etat.workpiece_red && etat.element_red[2]);
+        EXPECT_FALSE(etat.element_red[1]);
         EXPECT_EQ(etat.Element_Touche, 2);
         EXPECT_GE(etat.Boite_Piece_Touchee, 1);
         EXPECT_GE(etat.Boite_Element_Touchee, 1);
 
         // Without the workpiece flag, or once the workpiece is unloaded, nothing.
         Effacer_Collision(app, etat);
-        EXPECT_FALSE(Tester_Collisions(app, app.machine, app.cinematique, etat, false));
+        EXPECT_FALSE(Tester_Collisions(app, app.machine, app.kinematics, etat, false));
         Preparer_Piece_Collision(etat, piece, false);
-        EXPECT_FALSE(Tester_Collisions(app, app.machine, app.cinematique, etat));
+        EXPECT_FALSE(Tester_Collisions(app, app.machine, app.kinematics, etat));
         Preparer_Piece_Collision(etat, piece, true);
     }
 }
 
 // The probing refinement: the leaves of the last contact are tested again at the new placement.
 TEST_F(TroisElements, ConfirmerContactFollowsTheCurrentPlacement) {
-    table({{1, 3, kPairePiece}});
+    table({{1, 3, kPairWorkpiece}});
     for (auto& e : app.machine.Elements) e.Placement = translation({200, 200, 200});
     app.machine.Elements[1].Placement = translation({20, 20, -46});  // bottom face 1 mm into the slab top
-    ASSERT_TRUE(Tester_Collisions(app, app.machine, app.cinematique, etat));
+    ASSERT_TRUE(Tester_Collisions(app, app.machine, app.kinematics, etat));
     Effacer_Collision(app, etat);
 
     app.machine.Elements[1].Placement = translation({20, 20, -45.5});  // still 0.5 mm in
-    EXPECT_TRUE(Confirmer_Contact(app, app.machine, app.cinematique, etat));
-    EXPECT_EQ(etat.Paire_Collision, (Paire_Elements{1, 3, 1}));
-    EXPECT_TRUE(etat.Piece_Rouge && etat.Element_Rouge[1]);
+    EXPECT_TRUE(Confirmer_Contact(app, app.machine, app.kinematics, etat));
+    EXPECT_EQ(etat.Paire_Collision, (ElementPair{1, 3, 1}));
+    EXPECT_TRUE(etat.workpiece_red && etat.element_red[1]);
 
     app.machine.Elements[1].Placement = translation({20, 20, -44.9});  // 0.1 mm above
-    EXPECT_FALSE(Confirmer_Contact(app, app.machine, app.cinematique, etat));
+    EXPECT_FALSE(Confirmer_Contact(app, app.machine, app.kinematics, etat));
 }
 
 // The mounted 3D tool is tested first; its contact ends the test before any element pair, and is
 // recorded as (1, 0, N + 1) with the tool and the workpiece red.
 TEST_F(TroisElements, ToolAgainstWorkpieceComesFirst) {
-    table({{0, 1, kPaireFacettes}});  // E0 and E1 overlap at the origin
+    table({{0, 1, kPairFacets}});  // E0 and E1 overlap at the origin
     app.machine.Element_Pilote = 2;
     app.machine.Niveau_Decomposition = 1;  // as deep as the workpiece
-    Preparer_Element_Outil_3D(app, app.stats_maillage, app.machine, etat, testing::cylindre({0, 0, 0}, 2, 3, 40, 16));
-    ASSERT_TRUE(app.machine.Outil_3D_Actif);
-    app.cinematique.Placement_Outil = translation({20, 20, -45.5});  // tip 0.5 mm into the slab
+    prepare_3d_tool_element(app, app.mesh_statistics, app.machine, etat, testing::cylindre({0, 0, 0}, 2, 3, 40, 16));
+    ASSERT_TRUE(app.machine.tool_3d_active);
+    app.kinematics.tool_placement = translation({20, 20, -45.5});  // tip 0.5 mm into the slab
 
-    EXPECT_TRUE(Tester_Collisions(app, app.machine, app.cinematique, etat));
-    EXPECT_EQ(etat.Paire_Collision, (Paire_Elements{1, 0, 3}));
-    EXPECT_TRUE(etat.Outil_Touche && etat.Outil_Rouge && etat.Piece_Rouge);
-    EXPECT_FALSE(etat.Element_Rouge[0] || etat.Element_Rouge[1]);
-    EXPECT_EQ(etat.Element_Touche, kToucheOutil3D);
-    EXPECT_TRUE(Confirmer_Contact(app, app.machine, app.cinematique, etat));
+    EXPECT_TRUE(Tester_Collisions(app, app.machine, app.kinematics, etat));
+    EXPECT_EQ(etat.Paire_Collision, (ElementPair{1, 0, 3}));
+    EXPECT_TRUE(etat.Outil_Touche && etat.tool_red && etat.workpiece_red);
+    EXPECT_FALSE(etat.element_red[0] || etat.element_red[1]);
+    EXPECT_EQ(etat.Element_Touche, kTool3DHit);
+    EXPECT_TRUE(Confirmer_Contact(app, app.machine, app.kinematics, etat));
 
     // Lifted 0.5 mm clear: the element pair is found instead.
     Effacer_Collision(app, etat);
-    EXPECT_FALSE(etat.Outil_Touche || etat.Outil_Rouge);
-    app.cinematique.Placement_Outil = translation({20, 20, -44.5});
-    EXPECT_TRUE(Tester_Collisions(app, app.machine, app.cinematique, etat));
+    EXPECT_FALSE(etat.Outil_Touche || etat.tool_red);
+    app.kinematics.tool_placement = translation({20, 20, -44.5});
+    EXPECT_TRUE(Tester_Collisions(app, app.machine, app.kinematics, etat));
     EXPECT_FALSE(etat.Outil_Touche);
-    EXPECT_EQ(etat.Paire_Collision, (Paire_Elements{1, 0, 1}));
+    EXPECT_EQ(etat.Paire_Collision, (ElementPair{1, 0, 1}));
 
     // Turned about X by 90°, the 40 mm tool lies along -Y: its side is now what touches.
     Effacer_Collision(app, etat);
     table({});
-    app.cinematique.Placement_Outil = placement({1, 0, 0}, 90, {20, 30, -45 + 2.5});
-    EXPECT_TRUE(Tester_Collisions(app, app.machine, app.cinematique, etat));
-    app.cinematique.Placement_Outil = placement({1, 0, 0}, 90, {20, 30, -45 + 3.5});
+    app.kinematics.tool_placement = placement({1, 0, 0}, 90, {20, 30, -45 + 2.5});
+    EXPECT_TRUE(Tester_Collisions(app, app.machine, app.kinematics, etat));
+    app.kinematics.tool_placement = placement({1, 0, 0}, 90, {20, 30, -45 + 3.5});
     Effacer_Collision(app, etat);
-    EXPECT_FALSE(Tester_Collisions(app, app.machine, app.cinematique, etat));
+    EXPECT_FALSE(Tester_Collisions(app, app.machine, app.kinematics, etat));
 }
 
 // A workpiece cut two levels deeper than the tool: a tool leaf faces a workpiece inner box, and
@@ -375,15 +375,15 @@ TEST_F(TroisElements, HierarchiesOfDifferentDepthsMissContacts) {
         piece = element_solide(app, pave({0, 0, 0}, {40, 40, 5}), 2, "piece");
         piece.Placement = translation({0, 0, -50});
         Preparer_Piece_Collision(etat, piece, true);
-        Preparer_Element_Outil_3D(app, app.stats_maillage, app.machine, etat, pave({-2, -2, 0}, {2, 2, 30}));
-        app.cinematique.Placement_Outil = translation({20, 20, -46});
+        prepare_3d_tool_element(app, app.mesh_statistics, app.machine, etat, pave({-2, -2, 0}, {2, 2, 30}));
+        app.kinematics.tool_placement = translation({20, 20, -46});
         Effacer_Collision(app, etat);
-        EXPECT_EQ(Tester_Collisions(app, app.machine, app.cinematique, etat), niveaux_outil == 2);
+        EXPECT_EQ(Tester_Collisions(app, app.machine, app.kinematics, etat), niveaux_outil == 2);
     }
 }
 
 TEST_F(TroisElements, ToolChangeMountsOnlySingle3DCuttersAndProbes) {
-    Bibliotheque_Outils& bib = app.bibliotheque;
+    Bibliotheque_Outils& bib = app.tool_library;
     bib.Cutters.resize(4);
     bib.Cutters[1].Numero_Type = 15;  // 3DCUTTER
     bib.Cutters[1].Solide = pave({-1, -1, 0}, {1, 1, 10});
@@ -399,8 +399,8 @@ TEST_F(TroisElements, ToolChangeMountsOnlySingle3DCuttersAndProbes) {
     const bool attendu[] = {false, true, true, false, false, false, false};
     for (int t = 0; t <= 6; ++t) {
         SCOPED_TRACE(t);
-        EXPECT_EQ(Monter_Element_Outil_3D(app, app.stats_maillage, app.machine, app.bibliotheque, etat, t), attendu[t]);
-        EXPECT_EQ(app.machine.Outil_3D_Actif, attendu[t]);
+        EXPECT_EQ(mount_3d_tool_element(app, app.mesh_statistics, app.machine, app.tool_library, etat, t), attendu[t]);
+        EXPECT_EQ(app.machine.tool_3d_active, attendu[t]);
         if (attendu[t]) {
             EXPECT_EQ(app.machine.Element_Outil_3D.Maillage.NbFacettes, bib.Cutters[static_cast<std::size_t>(t)].Solide.NbFacettes);
             EXPECT_GE(app.machine.Element_Outil_3D.Boites.size(), 3u);
@@ -410,21 +410,21 @@ TEST_F(TroisElements, ToolChangeMountsOnlySingle3DCuttersAndProbes) {
 }
 
 TEST_F(TroisElements, TestCommandLogsItsVerdict) {
-    table({{0, 1, kPaireFacettes}});
-    EXPECT_TRUE(Commande_Test_Collision(app, app.machine, app.cinematique, etat));
-    EXPECT_EQ(app.journal.lignes().back().texte, MyLoadResString(app, 1501));
-    EXPECT_EQ(app.journal.lignes().back().type, 3);
+    table({{0, 1, kPairFacets}});
+    EXPECT_TRUE(run_collision_test_command(app, app.machine, app.kinematics, etat));
+    EXPECT_EQ(app.message_log.lines().back().text, MyLoadResString(app, 1501));
+    EXPECT_EQ(app.message_log.lines().back().type, 3);
     Effacer_Collision(app, etat);
     app.machine.Elements[1].Placement = translation({100, 0, 0});
-    EXPECT_FALSE(Commande_Test_Collision(app, app.machine, app.cinematique, etat));
-    EXPECT_EQ(app.journal.lignes().back().texte, MyLoadResString(app, 1502));
-    EXPECT_EQ(app.journal.lignes().back().type, 1);
+    EXPECT_FALSE(run_collision_test_command(app, app.machine, app.kinematics, etat));
+    EXPECT_EQ(app.message_log.lines().back().text, MyLoadResString(app, 1502));
+    EXPECT_EQ(app.message_log.lines().back().type, 1);
 }
 
 TEST(SauverStlTestCollision, WritesTwoMeshesWithoutFacets) {
     testing::TempDir dir;
     AppState app;
-    ASSERT_TRUE(Sauver_STL_Test_Collision(app, dir.path()));
+    ASSERT_TRUE(save_collision_test_stl(app, dir.path()));
     for (const char* nom : {"M1.stl", "M2.stl"}) {
         SCOPED_TRACE(nom);
         Maillage m;
@@ -453,15 +453,15 @@ protected:
             e.Vecteur = vecteur;
             m.Elements.push_back(e);
         };
-        ajouter("Mandrin", kAxeMandrin, {0, 0, 0}, {1, 0, 0});
-        ajouter("A", kAxeRotation, {-80, 0, 0}, {1, 0, 0});
-        ajouter("X", kAxeTranslation, {0, 0, 0}, {1, 0, 0});
-        ajouter("Y", kAxeTranslation, {0, 0, 0}, {0, 1, 0});
-        ajouter("Z", kAxeTranslation, {0, 0, 400}, {0, 0, 1});
-        ajouter("Broche", kAxeFixeLu, {0, 0, -100}, {0, 0, 1});
-        ajouter("Mors1", kAxeAuxiliaireTranslation, {15, 0, 0}, {0, 1, 0});
-        ajouter("Mors2", kAxeAuxiliaireTranslation, {15, 0, 0}, {0, -0.5, 0.8660254037844386});
-        ajouter("Mors3", kAxeAuxiliaireTranslation, {15, 0, 0}, {0, -0.5, -0.8660254037844386});
+        ajouter("Mandrin", kAxisChuck, {0, 0, 0}, {1, 0, 0});
+        ajouter("A", kAxisRotary, {-80, 0, 0}, {1, 0, 0});
+        ajouter("X", kAxisLinear, {0, 0, 0}, {1, 0, 0});
+        ajouter("Y", kAxisLinear, {0, 0, 0}, {0, 1, 0});
+        ajouter("Z", kAxisLinear, {0, 0, 400}, {0, 0, 1});
+        ajouter("Broche", kAxisFixedAsRead, {0, 0, -100}, {0, 0, 1});
+        ajouter("Mors1", kAxisAuxLinear, {15, 0, 0}, {0, 1, 0});
+        ajouter("Mors2", kAxisAuxLinear, {15, 0, 0}, {0, -0.5, 0.8660254037844386});
+        ajouter("Mors3", kAxisAuxLinear, {15, 0, 0}, {0, -0.5, -0.8660254037844386});
         m.Element = 8;
         m.NB_axe = 4;
         m.Element_Fixe = 1;
@@ -470,24 +470,24 @@ protected:
         m.Elements[0].Maxi_axe = 60;
         m.Elements[6] = [&] {
             Element_Machine mors = element_solide(app, pave({-5, 0, -3}, {5, 10, 3}), 2, "Mors1");
-            mors.Type_axe = kAxeAuxiliaireTranslation;
+            mors.Type_axe = kAxisAuxLinear;
             mors.Origine = {15, 0, 0};
             mors.Vecteur = {0, 1, 0};
             return mors;
         }();
-        m.Table_Collision.dimensionner(m.Element);
+        m.Table_Collision.reset_size(m.Element);
         piece = element_solide(app, testing::cylindre({0, 0, 0}, 0, 20, 60, kCotes), 2, "piece");
         Preparer_Piece_Collision(etat, piece, true);
     }
     testing::RecordingUi ui;
     AppState app;
-    Etat_Collision etat;
+    CollisionState etat;
     Element_Machine piece;
 };
 
 // Closing from 60: the inner face reaches the ring's top vertex line y = 20 first, exactly.
 TEST_F(Mandrin, OuterChuckClosesOnTheCylinder) {
-    const double v = Serrer_Mandrin(app, app.machine, app.cinematique, etat, 0);
+    const double v = Serrer_Mandrin(app, app.machine, app.kinematics, etat, 0);
     EXPECT_NEAR(v, 20.0, 1e-9);
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_GE(ui.redraws, 1);
@@ -496,9 +496,9 @@ TEST_F(Mandrin, OuterChuckClosesOnTheCylinder) {
         for (int i = 6; i <= 8; ++i) app.machine.Elements[static_cast<std::size_t>(i)].Valeur = static_cast<float>(valeur);
     };
     mors(20.0);
-    EXPECT_TRUE(Tester_Mors_Piece(app, app.machine, app.cinematique, etat));
+    EXPECT_TRUE(Tester_Mors_Piece(app, app.machine, app.kinematics, etat));
     mors(20.0 + 1.0 / 120);
-    EXPECT_FALSE(Tester_Mors_Piece(app, app.machine, app.cinematique, etat));
+    EXPECT_FALSE(Tester_Mors_Piece(app, app.machine, app.kinematics, etat));
 }
 
 // Opening from 0 (the jaw inside the solid, apart from its surface): the outer face's corners at
@@ -508,7 +508,7 @@ TEST_F(Mandrin, InnerChuckOpensToTheFirstContactWithinTheFinestStep) {
     const double a = PI() / 2 - 2 * PI() / kCotes;
     const double y1 = 20 * std::sin(a), z1 = 20 * std::cos(a);
     const double contact = 20 + (y1 - 20) * 3 / z1 - 10;
-    const double v = Serrer_Mandrin(app, app.machine, app.cinematique, etat, 1);
+    const double v = Serrer_Mandrin(app, app.machine, app.kinematics, etat, 1);
     // (The jaws hold single-precision values.)
     EXPECT_GE(v, contact - 1e-5);
     EXPECT_LE(v, contact + 1.0 / 120 + 1e-5);
@@ -516,19 +516,19 @@ TEST_F(Mandrin, InnerChuckOpensToTheFirstContactWithinTheFinestStep) {
 
 TEST_F(Mandrin, NoWorkpieceNoChuckOrNoJawHierarchy) {
     Preparer_Piece_Collision(etat, piece, false);
-    EXPECT_EQ(Serrer_Mandrin(app, app.machine, app.cinematique, etat, 0), 0.0);
+    EXPECT_EQ(Serrer_Mandrin(app, app.machine, app.kinematics, etat, 0), 0.0);
     EXPECT_TRUE(ui.boxes.empty());
 
     Preparer_Piece_Collision(etat, piece, true);
     app.machine.Elements[6].Boites.clear();
-    EXPECT_EQ(Serrer_Mandrin(app, app.machine, app.cinematique, etat, 0), 0.0);
+    EXPECT_EQ(Serrer_Mandrin(app, app.machine, app.kinematics, etat, 0), 0.0);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_NE(ui.boxes[0].text.find(MyLoadResString(app, 2027)), std::string::npos);
-    EXPECT_FALSE(Tester_Mors_Piece(app, app.machine, app.cinematique, etat));
+    EXPECT_FALSE(Tester_Mors_Piece(app, app.machine, app.kinematics, etat));
     EXPECT_EQ(ui.boxes.size(), 2u);
 
-    app.machine.Elements[0].Type_axe = kAxeFixeLu;
-    EXPECT_EQ(Serrer_Mandrin(app, app.machine, app.cinematique, etat, 0), 0.0);
+    app.machine.Elements[0].Type_axe = kAxisFixedAsRead;
+    EXPECT_EQ(Serrer_Mandrin(app, app.machine, app.kinematics, etat, 0), 0.0);
     ASSERT_EQ(ui.boxes.size(), 3u);
     EXPECT_EQ(ui.boxes[2].text, MyLoadResString(app, 2022));
 }
@@ -574,11 +574,11 @@ TEST(DescenteRapide, SameOutcomesAsThePlainWalk) {
         }
         app.machine = machine_elements(std::move(machine));
         app.machine.Niveau_Decomposition = static_cast<std::int16_t>(autre_niveau());
-        const std::int16_t modes[] = {kPaireHierarchie, kPaireFacettes, kPaireFacettes};
-        app.machine.Table_Collision.definir(0, 1, modes[n % 3]);
-        app.machine.Table_Collision.definir(2, 1, modes[(n + 1) % 3]);
-        app.machine.Table_Collision.definir(1, 3, kPairePiece);
-        app.machine.Table_Collision.definir(2, 3, kPairePiece);
+        const std::int16_t modes[] = {kPairHierarchy, kPairFacets, kPairFacets};
+        app.machine.Table_Collision.set_cell(0, 1, modes[n % 3]);
+        app.machine.Table_Collision.set_cell(2, 1, modes[(n + 1) % 3]);
+        app.machine.Table_Collision.set_cell(1, 3, kPairWorkpiece);
+        app.machine.Table_Collision.set_cell(2, 3, kPairWorkpiece);
 
         Element_Machine piece = tirer(niveau);
         piece.Placement = placement(direction(), angle(rng), {u(rng), u(rng), u(rng)});
@@ -590,40 +590,40 @@ TEST(DescenteRapide, SameOutcomesAsThePlainWalk) {
                 std::reverse(b.Fils.begin(), b.Fils.end());
                 a_l_envers = a_l_envers || b.Fils.size() >= 2;
             }
-        Etat_Collision simple, rapide;
-        simple.Descente_Simple = true;
+        CollisionState simple, rapide;
+        simple.simple_descent = true;
         Preparer_Piece_Collision(simple, piece, true);
         Preparer_Piece_Collision(rapide, piece, true);
-        EXPECT_EQ(rapide.Noeuds_Prets, !a_l_envers);
+        EXPECT_EQ(rapide.nodes_ready, !a_l_envers);
         // The tool on every other scene (its contact ends the test before the table's cells).
         if (n % 2 == 0) {
-            Preparer_Element_Outil_3D(app, app.stats_maillage, app.machine, rapide, testing::cylindre({0, 0, 0}, 2, 3, 40, 16));
-            app.cinematique.Placement_Outil = pres();
+            prepare_3d_tool_element(app, app.mesh_statistics, app.machine, rapide, testing::cylindre({0, 0, 0}, 2, 3, 40, 16));
+            app.kinematics.tool_placement = pres();
         }
 
         // Two steps: the second moves the elements and the tool a little (buffers reused).
         for (int pas = 0; pas < 2; ++pas) {
             if (pas == 1) {
                 for (auto& e : app.machine.Elements) e.Placement.m[14] -= 0.7;
-                app.cinematique.Placement_Outil.m[14] -= 0.7;
+                app.kinematics.tool_placement.m[14] -= 0.7;
             }
             Effacer_Collision(app, simple);
             Effacer_Collision(app, rapide);
-            const bool a = Tester_Collisions(app, app.machine, app.cinematique, simple), b = Tester_Collisions(app, app.machine, app.cinematique, rapide);
+            const bool a = Tester_Collisions(app, app.machine, app.kinematics, simple), b = Tester_Collisions(app, app.machine, app.kinematics, rapide);
             ASSERT_EQ(a, b);
             EXPECT_EQ(simple.Paire_Collision, rapide.Paire_Collision);
             EXPECT_EQ(simple.Outil_Touche, rapide.Outil_Touche);
-            if (a && simple.Paire_Collision.Second == 3) {
+            if (a && simple.Paire_Collision.second == 3) {
                 EXPECT_EQ(simple.Element_Touche, rapide.Element_Touche);
                 EXPECT_EQ(simple.Boite_Piece_Touchee, rapide.Boite_Piece_Touchee);
                 EXPECT_EQ(simple.Boite_Element_Touchee, rapide.Boite_Element_Touchee);
                 Effacer_Collision(app, simple);
                 Effacer_Collision(app, rapide);
-                EXPECT_EQ(Confirmer_Contact(app, app.machine, app.cinematique, simple), Confirmer_Contact(app, app.machine, app.cinematique, rapide));
-                outil += simple.Element_Touche == kToucheOutil3D;
+                EXPECT_EQ(Confirmer_Contact(app, app.machine, app.kinematics, simple), Confirmer_Contact(app, app.machine, app.kinematics, rapide));
+                outil += simple.Element_Touche == kTool3DHit;
             }
             contacts += a;
-            elements_touches += a && simple.Paire_Collision.Second != 3;
+            elements_touches += a && simple.Paire_Collision.second != 3;
         }
     }
     // The scenes do straddle contact, for the tool and for the table's cells.

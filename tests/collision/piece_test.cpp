@@ -48,8 +48,8 @@ void expect_point(const Vecteur3D& attendu, const Vecteur3D& obtenu, double tol 
 class PieceTest : public ::testing::Test {
 protected:
     PieceTest() : app(ui) {
-        app.reglages.MYLangId = kLangueFrancais;
-        app.catalogue = Charger_Catalogue(kLangueFrancais);
+        app.user_settings.MYLangId = kLanguageFrench;
+        app.catalogue = Charger_Catalogue(kLanguageFrench);
         app.machine.Niveau_Decomposition = 1;
         app.machine.Couleur_Piece = 33023;  // red 255, green 128, blue 0
     }
@@ -63,14 +63,14 @@ protected:
 
     bool charger(const std::filesystem::path& chemin, Vecteur3D origine = {}, double angle = 0.0) {
         Repere_Programme r;
-        Definir_Repere_Programme(r, origine, angle);
+        set_program_frame(r, origine, angle);
         return Load_Piece(app.workpiece_environment(), piece, chemin, r);
     }
 
     bool journal_contient(const std::string& texte, int type) const {
-        const auto& l = app.journal.lignes();
+        const auto& l = app.message_log.lines();
         return std::any_of(l.begin(), l.end(),
-                           [&](const LigneJournal& x) { return x.texte == texte && x.type == type; });
+                           [&](const LogLine& x) { return x.text == texte && x.type == type; });
     }
 
     testing::RecordingUi ui;
@@ -81,16 +81,16 @@ protected:
 
 TEST_F(PieceTest, LoadsAtTheProgramOriginWithTheMachineColourAndBoxes) {
     const auto chemin = ecrire_bloc({0, 0, 0}, {20, 10, 5});
-    const auto revision = piece.Revision;
+    const auto revision = piece.revision;
     ASSERT_TRUE(charger(chemin, {100, 0, 0}, 0.0));
 
     EXPECT_TRUE(piece.Piece_Chargee);
-    EXPECT_EQ(piece.Type_axe, kAxePiece);
+    EXPECT_EQ(piece.Type_axe, kAxisWorkpiece);
     EXPECT_EQ(piece.Numero, 100);
     EXPECT_NE(piece.Visible, 0);
     EXPECT_EQ(piece.Nom, "bloc");
     EXPECT_EQ(piece.Fichier, "bloc.stl");
-    EXPECT_EQ(piece.Chemin_Piece, chemin);
+    EXPECT_EQ(piece.file_path, chemin);
     EXPECT_EQ(piece.Maillage.NbFacettes, 12);
     EXPECT_FLOAT_EQ(piece.Couleur.R, 1.0f);
     EXPECT_FLOAT_EQ(piece.Couleur.G, 128.0f / 255.0f);
@@ -108,7 +108,7 @@ TEST_F(PieceTest, LoadsAtTheProgramOriginWithTheMachineColourAndBoxes) {
     expect_point({10, 5, 2.5}, piece.Boites[0].Centre);
     EXPECT_DOUBLE_EQ(piece.Boites[0].DemiTailles[2], 2.5);
     EXPECT_GT(piece.Boites[0].NbFils, 0);
-    EXPECT_GT(piece.Revision, revision);
+    EXPECT_GT(piece.revision, revision);
     EXPECT_GT(ui.redraws, 0);
 }
 
@@ -126,7 +126,7 @@ TEST_F(PieceTest, AMissingFileLoadsNothingAndKeepsTheWorkpiece) {
     const Piece avant = piece;
     EXPECT_FALSE(charger(dossier / "absente.stl", {50, 50, 50}));
     EXPECT_TRUE(piece.Piece_Chargee);
-    EXPECT_EQ(piece.Chemin_Piece, avant.Chemin_Piece);
+    EXPECT_EQ(piece.file_path, avant.file_path);
     EXPECT_EQ(piece.Maillage.NbFacettes, 12);
     expect_point({5, 0, 0}, piece.Origine_Piece);
     EXPECT_TRUE(journal_contient("ATTENTION FICHIER STL INEXISTANT !!!", 3));
@@ -140,7 +140,7 @@ TEST_F(PieceTest, UnloadingEmptiesEverything) {
     EXPECT_EQ(piece.Type_axe, 0);
     EXPECT_TRUE(piece.Nom.empty());
     EXPECT_TRUE(piece.Fichier.empty());
-    EXPECT_TRUE(piece.Chemin_Piece.empty());
+    EXPECT_TRUE(piece.file_path.empty());
     EXPECT_EQ(piece.Valeur, 0.0f);
     expect_point({0, 0, 0}, piece.Origine_Piece);
     EXPECT_EQ(piece.Maillage.NbFacettes, 0);
@@ -151,9 +151,9 @@ TEST_F(PieceTest, UnloadingEmptiesEverything) {
     EXPECT_EQ(piece.Boites[0].NbFils, 0);
     EXPECT_EQ(piece.Boites[0].NbFacettes, 0);
     EXPECT_EQ(piece.Boites[0].DemiTailles[2], 0.0);
-    EXPECT_EQ(piece.Placement, Matrice4x4::identite());
+    EXPECT_EQ(piece.Placement, Matrice4x4::identity());
     // The message log is cleared.
-    EXPECT_TRUE(app.journal.lignes().empty());
+    EXPECT_TRUE(app.message_log.lines().empty());
 }
 
 TEST_F(PieceTest, TurningOverKeepsTheWorkpieceOnItsLevel) {
@@ -200,10 +200,10 @@ TEST_F(PieceTest, TurningOverKeepsTheWorkpieceOnItsLevel) {
 }
 
 TEST_F(PieceTest, TurningOverWithoutAWorkpieceOnlyWarns) {
-    const auto revision = piece.Revision;
+    const auto revision = piece.revision;
     Retourne_Piece(app.workpiece_environment(), piece);
     EXPECT_TRUE(journal_contient("Vous devez d'abord charger une pièce", 2));
-    EXPECT_EQ(piece.Revision, revision);
+    EXPECT_EQ(piece.revision, revision);
     EXPECT_EQ(piece.Maillage.NbVertex, 0);
 }
 
@@ -226,10 +226,10 @@ TEST_F(PieceTest, UnitChangeScalesTheMeshNotTheOrigin) {
 }
 
 TEST_F(PieceTest, UnitChangeWithoutAWorkpieceDoesNothing) {
-    const auto revision = piece.Revision;
+    const auto revision = piece.revision;
     Changer_Unite_Piece(app.workpiece_environment(), piece, 25.4);
-    EXPECT_EQ(piece.Revision, revision);
-    EXPECT_TRUE(app.journal.lignes().empty());
+    EXPECT_EQ(piece.revision, revision);
+    EXPECT_TRUE(app.message_log.lines().empty());
 }
 
 TEST_F(PieceTest, PlacementTranslatesThenTurnsAboutTheAxis) {
@@ -263,20 +263,20 @@ TEST_F(PieceTest, PlacementTranslatesThenTurnsAboutTheAxis) {
 TEST_F(PieceTest, OriginTextInDisplayUnits) {
     piece.Origine_Piece = {25.4, -2.5, 0};
     piece.Valeur = 90.0f;
-    EXPECT_EQ(Texte_Origine_Piece(app.workpiece_environment(), piece), "Origine Pièce : X25.400 Y-2.500 Z0.000 ED90.000");
-    app.reglages.Facteur_Unite = 25.4;
-    app.reglages.Format_Nombre = "0.0000";
-    EXPECT_EQ(Texte_Origine_Piece(app.workpiece_environment(), piece), "Origine Pièce : X1.0000 Y-0.0984 Z0.0000 ED90.0000");
+    EXPECT_EQ(workpiece_origin_text(app.workpiece_environment(), piece), "Origine Pièce : X25.400 Y-2.500 Z0.000 ED90.000");
+    app.user_settings.Facteur_Unite = 25.4;
+    app.user_settings.Format_Nombre = "0.0000";
+    EXPECT_EQ(workpiece_origin_text(app.workpiece_environment(), piece), "Origine Pièce : X1.0000 Y-0.0984 Z0.0000 ED90.0000");
 }
 
 TEST_F(PieceTest, ProgramOriginFollowsTheWorkpiece) {
     Repere_Programme r;
     Placer_Piece(app.workpiece_environment(), piece, {10, 20, 30}, 90.0);
-    Origine_Programme_Selon_Piece(piece, r);
-    expect_point({10, 20, 30}, r.origine);
+    program_origin_from_workpiece(piece, r);
+    expect_point({10, 20, 30}, r.origin);
     EXPECT_DOUBLE_EQ(r.angle_deg, 90.0);
     // The frame is recomputed: program X runs along machine Y.
-    expect_point({10, 21, 30}, programme_vers_machine(r, {1, 0, 0}), 1e-12);
+    expect_point({10, 21, 30}, program_to_machine(r, {1, 0, 0}), 1e-12);
 }
 
 TEST_F(PieceTest, FaceDragMovesTheOriginAlongTheFaceAxis) {
@@ -288,15 +288,15 @@ TEST_F(PieceTest, FaceDragMovesTheOriginAlongTheFaceAxis) {
         Vecteur3D attendu;  // origin after the move, from (10, 20, 30)
     } cas[] = {
         {"+X takes -D.x", kFacePlusX, {5, 7, 9}, true, {5, 20, 30}},
-        {"-X takes -D.x too", kFaceMoinsX, {-3, 0, 0}, true, {13, 20, 30}},
+        {"-X takes -D.x too", kFaceMinusX, {-3, 0, 0}, true, {13, 20, 30}},
         {"+Y", kFacePlusY, {0, 4, 1}, true, {10, 16, 30}},
-        {"-Y", kFaceMoinsY, {0, -4, 0}, true, {10, 24, 30}},
+        {"-Y", kFaceMinusY, {0, -4, 0}, true, {10, 24, 30}},
         {"+Z", kFacePlusZ, {0, 0, 2.5}, true, {10, 20, 27.5}},
-        {"-Z", kFaceMoinsZ, {1, 1, -2.5}, true, {10, 20, 32.5}},
+        {"-Z", kFaceMinusZ, {1, 1, -2.5}, true, {10, 20, 32.5}},
         {"just under 100 is taken", kFacePlusX, {99.5, 0, 0}, true, {-89.5, 20, 30}},
         {"a jump of 100 is ignored", kFacePlusX, {60, 80, 0}, false, {10, 20, 30}},
         {"a larger jump is ignored", kFacePlusZ, {0, 0, 250}, false, {10, 20, 30}},
-        {"no face selected", kFaceAucune, {1, 1, 1}, false, {10, 20, 30}},
+        {"no face selected", kFaceNone, {1, 1, 1}, false, {10, 20, 30}},
         {"a face number out of range", 7, {1, 1, 1}, false, {10, 20, 30}},
         {"a non-finite move", kFacePlusX, {std::numeric_limits<double>::quiet_NaN(), 0, 0}, false, {10, 20, 30}},
     };
@@ -312,31 +312,31 @@ TEST_F(PieceTest, FaceDragMovesTheOriginAlongTheFaceAxis) {
 
 TEST_F(PieceTest, MeasuringAndAligningMovesTheWorkpieceOntoThePoint) {
     Placer_Piece(app.workpiece_environment(), piece, {10, 20, 0}, 0.0);
-    Basculer_Mode_Alignement(app.workpiece_environment(), piece);
-    EXPECT_TRUE(piece.Mesure.Mode_Alignement);
-    expect_point({10, 20, 0}, piece.Mesure.Point_Mesure_2);
-    EXPECT_EQ(piece.Mesure.Objet_Mesure_2, kObjetPiece);
+    toggle_alignment_mode(app.workpiece_environment(), piece);
+    EXPECT_TRUE(piece.measure.Mode_Alignement);
+    expect_point({10, 20, 0}, piece.measure.Point_Mesure_2);
+    EXPECT_EQ(piece.measure.picked_object_2, kWorkpieceObject);
     EXPECT_TRUE(journal_contient("Sélectionner 2 points (! dont un sur la pièce), Puis aligner la pièce", 0));
 
     // A point on element 3: the difference runs from the workpiece point (the origin) to it.
-    Mesurer_Point(piece, {50, 25, 5}, 3);
-    expect_point({10, 20, 0}, piece.Mesure.Point_Mesure_1);
-    expect_point({40, 5, 5}, piece.Mesure.Ecart_Mesure);
-    EXPECT_TRUE(piece.Mesure.Mesure_Visible);
+    measure_point(piece, {50, 25, 5}, 3);
+    expect_point({10, 20, 0}, piece.measure.Point_Mesure_1);
+    expect_point({40, 5, 5}, piece.measure.Ecart_Mesure);
+    EXPECT_TRUE(piece.measure.Mesure_Visible);
 
     // Each button moves one component and clears it; the last ends the measure.
     ASSERT_TRUE(Aligner_Axe(app.workpiece_environment(), piece, 1));
     expect_point({50, 20, 0}, piece.Origine_Piece);
-    expect_point({0, 5, 5}, piece.Mesure.Ecart_Mesure);
-    EXPECT_DOUBLE_EQ(piece.Mesure.Point_Mesure_1.X, 50);
-    EXPECT_TRUE(piece.Mesure.Mesure_Visible);
+    expect_point({0, 5, 5}, piece.measure.Ecart_Mesure);
+    EXPECT_DOUBLE_EQ(piece.measure.Point_Mesure_1.X, 50);
+    EXPECT_TRUE(piece.measure.Mesure_Visible);
     ASSERT_TRUE(Aligner_Axe(app.workpiece_environment(), piece, 3));
     expect_point({50, 20, 5}, piece.Origine_Piece);
     ASSERT_TRUE(Aligner_Axe(app.workpiece_environment(), piece, 2));
     expect_point({50, 25, 5}, piece.Origine_Piece);
     expect_point({50, 25, 5}, apply(piece.Placement, {0, 0, 0}));
-    EXPECT_FALSE(piece.Mesure.Mesure_Visible);
-    EXPECT_FALSE(piece.Mesure.Mode_Alignement);
+    EXPECT_FALSE(piece.measure.Mesure_Visible);
+    EXPECT_FALSE(piece.measure.Mode_Alignement);
 
     // Nothing more to align.
     EXPECT_FALSE(Aligner_Axe(app.workpiece_environment(), piece, 1));
@@ -344,29 +344,29 @@ TEST_F(PieceTest, MeasuringAndAligningMovesTheWorkpieceOntoThePoint) {
 }
 
 TEST_F(PieceTest, MeasureRunsFromTheWorkpiecePoint) {
-    Basculer_Mode_Alignement(app.workpiece_environment(), piece);  // P2 = origin (0, 0, 0) on the workpiece
+    toggle_alignment_mode(app.workpiece_environment(), piece);  // P2 = origin (0, 0, 0) on the workpiece
     // A point off the workpiece after the origin: from the origin to it.
-    Mesurer_Point(piece, {7, 8, 9}, 3);
-    expect_point({7, 8, 9}, piece.Mesure.Ecart_Mesure);
+    measure_point(piece, {7, 8, 9}, 3);
+    expect_point({7, 8, 9}, piece.measure.Ecart_Mesure);
     // Two points off the workpiece: no difference is taken, the last one stays.
-    Mesurer_Point(piece, {1, 1, 1}, 4);
-    EXPECT_EQ(piece.Mesure.Objet_Mesure_1, 3);
-    expect_point({7, 8, 9}, piece.Mesure.Ecart_Mesure);
+    measure_point(piece, {1, 1, 1}, 4);
+    EXPECT_EQ(piece.measure.picked_object_1, 3);
+    expect_point({7, 8, 9}, piece.measure.Ecart_Mesure);
     // Now a point on the workpiece after one off it: from the new point to the older one.
-    Mesurer_Point(piece, {1, 2, 3}, kObjetPiece);
-    expect_point({0, -1, -2}, piece.Mesure.Ecart_Mesure);
-    EXPECT_TRUE(piece.Mesure.Mesure_Visible);
+    measure_point(piece, {1, 2, 3}, kWorkpieceObject);
+    expect_point({0, -1, -2}, piece.measure.Ecart_Mesure);
+    EXPECT_TRUE(piece.measure.Mesure_Visible);
     // Switching off hides the measure; aligning is then refused.
-    Basculer_Mode_Alignement(app.workpiece_environment(), piece);
-    EXPECT_FALSE(piece.Mesure.Mesure_Visible);
+    toggle_alignment_mode(app.workpiece_environment(), piece);
+    EXPECT_FALSE(piece.measure.Mesure_Visible);
     EXPECT_FALSE(Aligner_Axe(app.workpiece_environment(), piece, 1));
     EXPECT_FALSE(Aligner_Axe(app.workpiece_environment(), piece, 0));
 }
 
 TEST_F(PieceTest, AZeroMeasureIsNotShown) {
-    Basculer_Mode_Alignement(app.workpiece_environment(), piece);
-    Mesurer_Point(piece, {0, 0, 0}, 3);  // the same point as the origin
-    EXPECT_FALSE(piece.Mesure.Mesure_Visible);
+    toggle_alignment_mode(app.workpiece_environment(), piece);
+    measure_point(piece, {0, 0, 0}, 3);  // the same point as the origin
+    EXPECT_FALSE(piece.measure.Mesure_Visible);
 }
 
 }  // namespace

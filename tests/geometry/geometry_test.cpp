@@ -72,7 +72,7 @@ TEST(Matrices, InverseDeterminantAndRowVectorProduct) {
 }
 
 TEST(Matrices, Matrice4x4IsColumnMajorWithTranslationIn13To15) {
-    Matrice4x4 m = Matrice4x4::identite();
+    Matrice4x4 m = Matrice4x4::identity();
     m.m[12] = 10;
     m.m[13] = 20;
     m.m[14] = 30;
@@ -93,23 +93,23 @@ TEST(Matrices, SimpleMatrixIsAddressedColumnRow) {
 
 TEST(ProgramFrame, RoundTripsWithRotation) {
     Repere_Programme r;
-    Definir_Repere_Programme(r, {100, 50, -20}, 90.0);
+    set_program_frame(r, {100, 50, -20}, 90.0);
     // A point on the programmed X axis lands on the machine's +Y from the origin.
-    expect_near(programme_vers_machine(r, {10, 0, 0}), {100, 60, -20}, 1e-12);
+    expect_near(program_to_machine(r, {10, 0, 0}), {100, 60, -20}, 1e-12);
     for (const Vecteur3D p : {Vecteur3D{1, 2, 3}, Vecteur3D{-7.5, 0.25, 12}}) {
-        Definir_Repere_Programme(r, {3, -4, 5}, 33.0);
-        expect_near(machine_vers_programme(r, programme_vers_machine(r, p)), p, 1e-12);
+        set_program_frame(r, {3, -4, 5}, 33.0);
+        expect_near(machine_to_program(r, program_to_machine(r, p)), p, 1e-12);
     }
 }
 
 TEST(Rounding, HalfUpThroughTheFloor) {
-    EXPECT_EQ(arrondi(2.5, 0), 3.0);
-    EXPECT_EQ(arrondi(-2.5, 0), -2.0);
-    EXPECT_EQ(arrondi(2.5f, 0), 3.0f);
-    EXPECT_EQ(arrondi(-2.5f, 0), -2.0f);
-    EXPECT_DOUBLE_EQ(arrondi(1.23456, 2), 1.23);
-    EXPECT_EQ(arrondi_pair(2.5), 2.0);
-    EXPECT_EQ(arrondi_pair(3.5), 4.0);
+    EXPECT_EQ(round_decimals(2.5, 0), 3.0);
+    EXPECT_EQ(round_decimals(-2.5, 0), -2.0);
+    EXPECT_EQ(round_decimals(2.5f, 0), 3.0f);
+    EXPECT_EQ(round_decimals(-2.5f, 0), -2.0f);
+    EXPECT_DOUBLE_EQ(round_decimals(1.23456, 2), 1.23);
+    EXPECT_EQ(round_half_even(2.5), 2.0);
+    EXPECT_EQ(round_half_even(3.5), 4.0);
 }
 
 TEST(Rounding, DurationText) {
@@ -117,45 +117,45 @@ TEST(Rounding, DurationText) {
     for (const Case c : {Case{125, "2mn 5s"}, Case{20, "20s"}, Case{0, "0s"}, Case{60, "1mn 0s"}, Case{180, "3mn 0s"},
                          Case{3600, "60mn 0s"}, Case{89, "1mn 29s"}, Case{119.6, "2mn 0s"}, Case{59.4, "59s"}}) {
         SCOPED_TRACE(c.s);
-        EXPECT_EQ(texte_duree(c.s), c.text);
+        EXPECT_EQ(duration_text(c.s), c.text);
     }
 }
 
 TEST(Text, CuttingAtCharacters) {
-    EXPECT_EQ(apres_premier("X12.5 Y3", 'X'), "12.5 Y3");
-    EXPECT_EQ(avant_premier("12.5 Y3", ' '), "12.5");
-    EXPECT_EQ(avant_premier("12.5", ' '), "12.5");  // no separator: the whole input
-    EXPECT_EQ(apres_premier("12.5", ' '), "12.5");
-    EXPECT_EQ(avant_dernier("a/b/c", '/'), "a/b");
-    EXPECT_EQ(apres_dernier("a/b/c", '/'), "c");
-    EXPECT_EQ(apres_dernier("abc", '/'), "abc");
+    EXPECT_EQ(after_first("X12.5 Y3", 'X'), "12.5 Y3");
+    EXPECT_EQ(before_first("12.5 Y3", ' '), "12.5");
+    EXPECT_EQ(before_first("12.5", ' '), "12.5");  // no separator: the whole input
+    EXPECT_EQ(after_first("12.5", ' '), "12.5");
+    EXPECT_EQ(before_last("a/b/c", '/'), "a/b");
+    EXPECT_EQ(after_last("a/b/c", '/'), "c");
+    EXPECT_EQ(after_last("abc", '/'), "abc");
 }
 
 TEST(Colours, DecodePackedIntegers) {
-    EXPECT_EQ(couleur_depuis_entier(255), (CouleurRVB{1, 0, 0}));
-    EXPECT_EQ(couleur_depuis_entier(16711680), (CouleurRVB{0, 0, 1}));
-    const CouleurRVB orange = couleur_depuis_entier(33023);  // 0x0080FF
+    EXPECT_EQ(unpack_colour(255), (CouleurRVB{1, 0, 0}));
+    EXPECT_EQ(unpack_colour(16711680), (CouleurRVB{0, 0, 1}));
+    const CouleurRVB orange = unpack_colour(33023);  // 0x0080FF
     EXPECT_FLOAT_EQ(orange.R, 1.0f);
     EXPECT_FLOAT_EQ(orange.G, 128.0f / 255.0f);
-    EXPECT_EQ(entier_depuis_couleur(orange), 33023);
+    EXPECT_EQ(pack_colour(orange), 33023);
 }
 
 TEST(Files, PathPartsAndExistence) {
-    EXPECT_EQ(partie_chemin("C:\\machines\\demo\\mill.dat", 0), "C:");
-    EXPECT_EQ(partie_chemin("C:\\machines\\demo\\mill.dat", 1), "\\machines\\demo\\");
-    EXPECT_EQ(partie_chemin("C:\\machines\\demo\\mill.dat", 2), "mill.dat");
-    EXPECT_EQ(partie_chemin("C:\\machines\\demo\\mill.dat", 3), ".dat");
-    EXPECT_EQ(partie_chemin("/home/u/prog.nc", 1), "/home/u/");
-    EXPECT_EQ(partie_chemin("/home/u/prog", 3), "");
-    EXPECT_EQ(partie_chemin("/home/u/prog.nc", 4), "");
-    EXPECT_EQ(normaliser_chemin("Machine_def\\Demo\\a.stl"), "Machine_def/Demo/a.stl");
+    EXPECT_EQ(path_part("C:\\machines\\demo\\mill.dat", 0), "C:");
+    EXPECT_EQ(path_part("C:\\machines\\demo\\mill.dat", 1), "\\machines\\demo\\");
+    EXPECT_EQ(path_part("C:\\machines\\demo\\mill.dat", 2), "mill.dat");
+    EXPECT_EQ(path_part("C:\\machines\\demo\\mill.dat", 3), ".dat");
+    EXPECT_EQ(path_part("/home/u/prog.nc", 1), "/home/u/");
+    EXPECT_EQ(path_part("/home/u/prog", 3), "");
+    EXPECT_EQ(path_part("/home/u/prog.nc", 4), "");
+    EXPECT_EQ(normalise_path("Machine_def\\Demo\\a.stl"), "Machine_def/Demo/a.stl");
 
     const std::string self = std::string(KESTREL_SOURCE_DIR) + "/CMakeLists.txt";
-    EXPECT_TRUE(fichier_existe(self));
-    EXPECT_GT(taille_fichier(self), 0u);
-    EXPECT_FALSE(fichier_existe(self + ".missing"));
-    EXPECT_EQ(taille_fichier(self + ".missing"), 0u);
-    EXPECT_FALSE(fichier_existe(KESTREL_SOURCE_DIR));  // a folder is not a file
+    EXPECT_TRUE(file_exists(self));
+    EXPECT_GT(file_size_or_zero(self), 0u);
+    EXPECT_FALSE(file_exists(self + ".missing"));
+    EXPECT_EQ(file_size_or_zero(self + ".missing"), 0u);
+    EXPECT_FALSE(file_exists(KESTREL_SOURCE_DIR));  // a folder is not a file
 }
 
 }  // namespace

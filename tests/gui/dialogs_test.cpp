@@ -91,8 +91,8 @@ private slots:
 
 private:
     void charger_programme(const char* texte) {
-        app_->texte.remplacer_texte(texte);
-        editeur_->recharger();
+        app_->program_text.replace_text(texte);
+        editeur_->reload();
     }
     void placer_curseur(int position) {
         QTextCursor c(editeur_->document());
@@ -102,14 +102,14 @@ private:
     QString texte_editeur() const { return editeur_->toPlainText(); }
     // The editor shows the program text line for line.
     void verifier_miroir() {
-        const Texte_Programme& t = app_->texte;
-        QCOMPARE(static_cast<std::size_t>(editeur_->document()->blockCount()), std::max<std::size_t>(t.nombre_lignes(), 1));
-        for (std::size_t i = 0; i < t.nombre_lignes(); ++i)
-            QCOMPARE(editeur_->document()->findBlockByNumber(static_cast<int>(i)).text().toStdString(), t.ligne(i).texte);
+        const ProgramText& t = app_->program_text;
+        QCOMPARE(static_cast<std::size_t>(editeur_->document()->blockCount()), std::max<std::size_t>(t.line_count(), 1));
+        for (std::size_t i = 0; i < t.line_count(); ++i)
+            QCOMPARE(editeur_->document()->findBlockByNumber(static_cast<int>(i)).text().toStdString(), t.line(i).text);
     }
     std::vector<std::string> journal() const {
         std::vector<std::string> r;
-        for (const LigneJournal& l : app_->journal.lignes()) r.push_back(l.texte);
+        for (const LogLine& l : app_->message_log.lines()) r.push_back(l.text);
         return r;
     }
     fs::path dossier() const { return fs::path(dossier_->path().toStdString()); }
@@ -118,7 +118,7 @@ private:
     FakeUi ui_;
     std::unique_ptr<AppState> app_;
     std::unique_ptr<ProgramEditor> editeur_;
-    std::unique_ptr<FenetreRecherche> recherche_;
+    std::unique_ptr<Cherche> recherche_;
 };
 
 void DialogsTest::init() {
@@ -129,13 +129,13 @@ void DialogsTest::init() {
     app_->home = dossier() / "home";
     fs::create_directories(app_->home);
     app_->settings_file = dossier() / "config" / "settings.ini";
-    Charger_Reglages(*app_, app_->reglages, app_->settings_file, app_->home);
-    app_->reglages.MYLangId = kLangueFrancais;
-    app_->catalogue = Charger_Catalogue(kLangueFrancais);
+    Charger_Reglages(*app_, app_->user_settings, app_->settings_file, app_->home);
+    app_->user_settings.MYLangId = kLanguageFrench;
+    app_->catalogue = Charger_Catalogue(kLanguageFrench);
     editeur_ = std::make_unique<ProgramEditor>();
-    editeur_->attacher(&app_->texte);
+    editeur_->attach(&app_->program_text);
     editeur_->show();
-    recherche_ = std::make_unique<FenetreRecherche>(*app_, editeur_.get());
+    recherche_ = std::make_unique<Cherche>(*app_, editeur_.get());
 }
 
 void DialogsTest::cleanup() {
@@ -160,11 +160,11 @@ void DialogsTest::chercher_suivant() {
     QCOMPARE(recherche_->position(), 2);
 
     // Whole word: G10 is passed over, and the lower-case g1 of the third line found.
-    recherche_->case_mot_entier()->setChecked(true);
+    recherche_->whole_word_checkbox()->setChecked(true);
     QVERIFY(recherche_->Cherche_Texte("G1"));
     QCOMPARE(editeur_->textCursor().blockNumber(), 2);
     QCOMPARE(editeur_->textCursor().selectedText(), QString("g1"));
-    QCOMPARE(app_->texte.caret(), std::size_t{2});
+    QCOMPARE(app_->program_text.caret(), std::size_t{2});
 
     // Not found: position 0 and the caret at the start, without selection.
     QVERIFY(!recherche_->Cherche_Texte("G1"));
@@ -173,7 +173,7 @@ void DialogsTest::chercher_suivant() {
     QVERIFY(!editeur_->textCursor().hasSelection());
 
     // Without whole word the search starts again from the caret and stops inside G10.
-    recherche_->case_mot_entier()->setChecked(false);
+    recherche_->whole_word_checkbox()->setChecked(false);
     QVERIFY(recherche_->Cherche_Texte("G1"));
     QVERIFY(recherche_->Cherche_Texte("G1"));
     QCOMPARE(editeur_->textCursor().blockNumber(), 1);
@@ -186,7 +186,7 @@ void DialogsTest::chercher_suivant() {
     // The button works with the box's text.
     recherche_->show();
     QVERIFY(QTest::qWaitForWindowExposed(recherche_.get()));
-    recherche_->boite_recherche()->setEditText("x5");
+    recherche_->search_combo()->setEditText("x5");
     QTest::mouseClick(recherche_->findChild<QPushButton*>("Rechercher"), Qt::LeftButton);
     QCOMPARE(editeur_->textCursor().selectedText(), QString("X5"));
 }
@@ -196,20 +196,20 @@ void DialogsTest::remplacer_la_selection() {
     // Nothing selected: nothing is replaced.
     placer_curseur(3);
     QVERIFY(!recherche_->Remplace_TEXTE("G01"));
-    QCOMPARE(app_->texte.ligne(0).texte, std::string("N10 G0 X0"));
+    QCOMPARE(app_->program_text.line(0).text, std::string("N10 G0 X0"));
 
     placer_curseur(10);
     QVERIFY(recherche_->Cherche_Texte("g1"));
     QVERIFY(recherche_->Remplace_TEXTE("G01"));
     // The program text took the change; the replacement is selected and its line red.
-    QCOMPARE(app_->texte.ligne(1).texte, std::string("N20 G01 X10 Y5"));
+    QCOMPARE(app_->program_text.line(1).text, std::string("N20 G01 X10 Y5"));
     QCOMPARE(editeur_->textCursor().selectedText(), QString("G01"));
     QCOMPARE(editeur_->textCursor().selectionStart(), 14);
-    QCOMPARE(app_->texte.ligne(1).couleur, static_cast<std::int32_t>(255));
-    QCOMPARE(app_->texte.ligne(2).couleur, kCouleurNoir);
+    QCOMPARE(app_->program_text.line(1).colour, static_cast<std::int32_t>(255));
+    QCOMPARE(app_->program_text.line(2).colour, kColourBlack);
     QCoreApplication::processEvents();
-    QCOMPARE(editeur_->couleur_affichee(1), QColor(255, 0, 0));
-    QCOMPARE(editeur_->couleur_affichee(2), QColor(Qt::black));
+    QCOMPARE(editeur_->shown_colour(1), QColor(255, 0, 0));
+    QCOMPARE(editeur_->shown_colour(2), QColor(Qt::black));
     verifier_miroir();
 }
 
@@ -217,15 +217,15 @@ void DialogsTest::remplacer_tout_apres_le_caret() {
     charger_programme("G1 X1\nG1 X2\nG1 X3 (g1)\nG10 X4");
     // From the second line on: the first line keeps its G1.
     placer_curseur(editeur_->document()->findBlockByNumber(1).position());
-    recherche_->boite_recherche()->setEditText("g1");
-    recherche_->boite_remplacement()->setEditText("G01");
-    recherche_->case_mot_entier()->setChecked(true);
+    recherche_->search_combo()->setEditText("g1");
+    recherche_->replace_combo()->setEditText("G01");
+    recherche_->whole_word_checkbox()->setChecked(true);
     app_->Demande_Arret = true;  // an earlier stop does not prevent a new replace-all
     recherche_->show();
     QVERIFY(QTest::qWaitForWindowExposed(recherche_.get()));
     QTest::mouseClick(recherche_->findChild<QPushButton*>("RemplacerTout"), Qt::LeftButton);
 
-    QCOMPARE(QString::fromStdString(app_->texte.texte(FinDeLigne::Lf)),
+    QCOMPARE(QString::fromStdString(app_->program_text.text(LineEnding::Lf)),
              QString("G1 X1\nG01 X2\nG01 X3 (G01)\nG10 X4"));
     verifier_miroir();
     QCOMPARE(journal().back(), std::string("3 Remplacement"));
@@ -233,20 +233,20 @@ void DialogsTest::remplacer_tout_apres_le_caret() {
     QCOMPARE(editeur_->textCursor().position(), 0);
     QCOMPARE(recherche_->position(), 0);
     QVERIFY(ui_.yields >= 3);
-    QCOMPARE(app_->texte.ligne(0).couleur, kCouleurNoir);
-    QCOMPARE(app_->texte.ligne(2).couleur, static_cast<std::int32_t>(255));
+    QCOMPARE(app_->program_text.line(0).colour, kColourBlack);
+    QCOMPARE(app_->program_text.line(2).colour, static_cast<std::int32_t>(255));
 }
 
 void DialogsTest::remplacer_tout_texte_absent() {
     charger_programme("G1 X1\nG0 Z5");
     // Present before the caret only.
     placer_curseur(3);
-    recherche_->boite_recherche()->setEditText("G1");
-    recherche_->boite_remplacement()->setEditText("G2");
-    QCOMPARE(recherche_->remplacer_tout(), 0);
+    recherche_->search_combo()->setEditText("G1");
+    recherche_->replace_combo()->setEditText("G2");
+    QCOMPARE(recherche_->replace_all(), 0);
     QCOMPARE(journal().back(), std::string("0 Remplacement"));
     QCOMPARE(editeur_->textCursor().position(), 0);
-    QCOMPARE(app_->texte.ligne(0).texte, std::string("G1 X1"));
+    QCOMPARE(app_->program_text.line(0).text, std::string("G1 X1"));
 }
 
 void DialogsTest::remplacer_tout_remplacement_contenant_le_texte() {
@@ -268,9 +268,9 @@ void DialogsTest::remplacer_tout_remplacement_contenant_le_texte() {
     for (const Cas& c : cas) {
         charger_programme(c.texte);
         placer_curseur(0);
-        recherche_->boite_recherche()->setEditText(QString::fromUtf8(c.cherche));
-        recherche_->boite_remplacement()->setEditText(QString::fromUtf8(c.remplace));
-        QCOMPARE(recherche_->remplacer_tout(), c.nombre);
+        recherche_->search_combo()->setEditText(QString::fromUtf8(c.cherche));
+        recherche_->replace_combo()->setEditText(QString::fromUtf8(c.remplace));
+        QCOMPARE(recherche_->replace_all(), c.nombre);
         QCOMPARE(texte_editeur(), QString::fromUtf8(c.attendu));
         verifier_miroir();
     }
@@ -280,10 +280,10 @@ void DialogsTest::remplacer_tout_arrete_par_echap_ou_fermeture() {
     std::string texte;
     for (int i = 0; i < 50; ++i) texte += "G1 X" + std::to_string(i) + "\n";
     charger_programme(texte.c_str());
-    recherche_->ouvrir();
+    recherche_->open_dialog();
     QVERIFY(QTest::qWaitForWindowExposed(recherche_.get()));
-    recherche_->boite_recherche()->setEditText("G1");
-    recherche_->boite_remplacement()->setEditText("G01");
+    recherche_->search_combo()->setEditText("G1");
+    recherche_->replace_combo()->setEditText("G01");
 
     // Esc in the window during the third pass: the loop ends at once, without log line, and the
     // window stays open.
@@ -292,12 +292,12 @@ void DialogsTest::remplacer_tout_arrete_par_echap_ou_fermeture() {
         if (n == 3) QTest::keyClick(recherche_.get(), Qt::Key_Escape);
     };
     const std::size_t lignes_journal = journal().size();
-    QCOMPARE(recherche_->remplacer_tout(), 3);
+    QCOMPARE(recherche_->replace_all(), 3);
     QVERIFY(app_->Demande_Arret);
     QCOMPARE(journal().size(), lignes_journal);
     QVERIFY(recherche_->isVisible());
-    QCOMPARE(app_->texte.ligne(2).texte, std::string("G01 X2"));
-    QCOMPARE(app_->texte.ligne(3).texte, std::string("G1 X3"));
+    QCOMPARE(app_->program_text.line(2).text, std::string("G01 X2"));
+    QCOMPARE(app_->program_text.line(3).text, std::string("G1 X3"));
     verifier_miroir();
 
     // Closing the window during the loop stops it too; the window is only hidden.
@@ -305,47 +305,47 @@ void DialogsTest::remplacer_tout_arrete_par_echap_ou_fermeture() {
     ui_.sur_yield = [this](int n) {
         if (n == 2) recherche_->close();
     };
-    QCOMPARE(recherche_->remplacer_tout(), 2);
+    QCOMPARE(recherche_->replace_all(), 2);
     QVERIFY(!recherche_->isVisible());
     QCOMPARE(recherche_->position(), 0);
-    QCOMPARE(app_->texte.ligne(3).texte, std::string("G01 X3"));
-    QCOMPARE(app_->texte.ligne(4).texte, std::string("G01 X4"));
-    QCOMPARE(app_->texte.ligne(5).texte, std::string("G1 X5"));
+    QCOMPARE(app_->program_text.line(3).text, std::string("G01 X3"));
+    QCOMPARE(app_->program_text.line(4).text, std::string("G01 X4"));
+    QCOMPARE(app_->program_text.line(5).text, std::string("G1 X5"));
 }
 
 void DialogsTest::remplacer_tout_du_menu() {
     charger_programme("G1 X1\nG1 X2\nG1 X3");
     placer_curseur(0);
-    recherche_->boite_recherche()->setEditText("G1");
-    recherche_->boite_remplacement()->setEditText("G2");
+    recherche_->search_combo()->setEditText("G1");
+    recherche_->replace_combo()->setEditText("G2");
     // No stop check and no screen update: a stop request already set changes nothing.
     app_->Demande_Arret = true;
-    QCOMPARE(recherche_->remplacer_tout_menu(), 3);
+    QCOMPARE(recherche_->replace_all_from_menu(), 3);
     QCOMPARE(ui_.yields, 0);
     QCOMPARE(ui_.boites.size(), std::size_t{1});
     QCOMPARE(ui_.boites[0].text, std::string("Chaine trouvé 3"));
-    QCOMPARE(app_->texte.ligne(2).texte, std::string("G2 X3"));
+    QCOMPARE(app_->program_text.line(2).text, std::string("G2 X3"));
 }
 
 void DialogsTest::rien_n_est_remplace_pendant_une_execution() {
     charger_programme("G1 X1\nG1 X2");
     placer_curseur(0);
-    recherche_->boite_recherche()->setEditText("G1");
-    recherche_->boite_remplacement()->setEditText("G2");
-    editeur_->definir_execution(true);
-    QCOMPARE(recherche_->remplacer_tout(), 0);
-    QCOMPARE(recherche_->remplacer_tout_menu(), 0);
+    recherche_->search_combo()->setEditText("G1");
+    recherche_->replace_combo()->setEditText("G2");
+    editeur_->set_running(true);
+    QCOMPARE(recherche_->replace_all(), 0);
+    QCOMPARE(recherche_->replace_all_from_menu(), 0);
     QVERIFY(!app_->Demande_Arret);  // a run's stop state is left alone
-    editeur_->definir_execution(false);
-    QCOMPARE(app_->texte.ligne(0).texte, std::string("G1 X1"));
+    editeur_->set_running(false);
+    QCOMPARE(app_->program_text.line(0).text, std::string("G1 X1"));
     verifier_miroir();
 }
 
 void DialogsTest::listes_gardees_a_la_reouverture() {
     charger_programme("G1 X1\nG0 Z5");
-    QVERIFY(recherche_->case_dessus()->isChecked());
+    QVERIFY(recherche_->on_top_checkbox()->isChecked());
     QVERIFY(recherche_->windowFlags() & Qt::WindowStaysOnTopHint);
-    recherche_->case_dessus()->setChecked(false);
+    recherche_->on_top_checkbox()->setChecked(false);
     QVERIFY(!(recherche_->windowFlags() & Qt::WindowStaysOnTopHint));
 
     // A selection within one line becomes the search text on opening.
@@ -353,25 +353,25 @@ void DialogsTest::listes_gardees_a_la_reouverture() {
     c.setPosition(6);
     c.setPosition(8, QTextCursor::KeepAnchor);
     editeur_->setTextCursor(c);
-    recherche_->ouvrir();
+    recherche_->open_dialog();
     QVERIFY(QTest::qWaitForWindowExposed(recherche_.get()));
-    QCOMPARE(recherche_->texte_recherche(), QString("G0"));
+    QCOMPARE(recherche_->search_text(), QString("G0"));
 
     // Searching and replacing remember the texts typed, once each, case kept.
-    recherche_->chercher_suivant();
-    recherche_->boite_recherche()->setEditText("g0");
-    recherche_->chercher_suivant();
-    recherche_->boite_recherche()->setEditText("G0");
-    recherche_->chercher_suivant();
-    recherche_->boite_remplacement()->setEditText("G00");
-    QCOMPARE(recherche_->boite_recherche()->count(), 2);
+    recherche_->find_next();
+    recherche_->search_combo()->setEditText("g0");
+    recherche_->find_next();
+    recherche_->search_combo()->setEditText("G0");
+    recherche_->find_next();
+    recherche_->replace_combo()->setEditText("G00");
+    QCOMPARE(recherche_->search_combo()->count(), 2);
 
     // A selection over two lines is not taken.
     c.setPosition(0);
     c.setPosition(8, QTextCursor::KeepAnchor);
     editeur_->setTextCursor(c);
 
-    QSignalSpy menus(recherche_.get(), &FenetreRecherche::menus_recherche);
+    QSignalSpy menus(recherche_.get(), &Cherche::search_menus_enabled);
     app_->Demande_Arret = false;
     recherche_->close();
     QVERIFY(!recherche_->isVisible());
@@ -380,17 +380,17 @@ void DialogsTest::listes_gardees_a_la_reouverture() {
     QVERIFY(menus.count() >= 1);
     QCOMPARE(menus.last().at(0).toBool(), true);
 
-    recherche_->ouvrir();
-    QCOMPARE(recherche_->texte_recherche(), QString("G0"));
-    QCOMPARE(recherche_->boite_recherche()->count(), 2);
-    QCOMPARE(recherche_->boite_recherche()->itemText(0), QString("G0"));
-    QCOMPARE(recherche_->boite_recherche()->itemText(1), QString("g0"));
-    QCOMPARE(recherche_->boite_remplacement()->count(), 1);
-    QCOMPARE(recherche_->boite_remplacement()->itemText(0), QString("G00"));
+    recherche_->open_dialog();
+    QCOMPARE(recherche_->search_text(), QString("G0"));
+    QCOMPARE(recherche_->search_combo()->count(), 2);
+    QCOMPARE(recherche_->search_combo()->itemText(0), QString("G0"));
+    QCOMPARE(recherche_->search_combo()->itemText(1), QString("g0"));
+    QCOMPARE(recherche_->replace_combo()->count(), 1);
+    QCOMPARE(recherche_->replace_combo()->itemText(0), QString("G00"));
 
     // With an empty search text the menu entries go off when the window closes.
-    recherche_->boite_recherche()->setEditText("");
-    QVERIFY(!recherche_->menus_actifs());
+    recherche_->search_combo()->setEditText("");
+    QVERIFY(!recherche_->menus_enabled());
     recherche_->close();
     QCOMPARE(menus.last().at(0).toBool(), false);
 }
@@ -402,8 +402,8 @@ void DialogsTest::recherche_de_l_arbre() {
     QVERIFY(Cherche_Le_Texte(*app_, *editeur_, "g1 x1"));
     QCOMPARE(editeur_->textCursor().blockNumber(), 1);
     QCOMPARE(editeur_->textCursor().selectedText(), QString("G1 X1"));
-    QCOMPARE(editeur_->couleur_affichee(1), QColor(255, 0, 0));
-    QCOMPARE(editeur_->couleur_affichee(0), QColor(Qt::black));
+    QCOMPARE(editeur_->shown_colour(1), QColor(255, 0, 0));
+    QCOMPARE(editeur_->shown_colour(0), QColor(Qt::black));
     QVERIFY(!Cherche_Le_Texte(*app_, *editeur_, "G2"));
     QCOMPARE(editeur_->textCursor().blockNumber(), 1);
 }
@@ -412,26 +412,26 @@ void DialogsTest::recherche_de_l_arbre() {
 // Options dialog
 
 void DialogsTest::options_enregistrees_a_la_fermeture() {
-    DialogueOptions options(*app_);
-    options.ouvrir();
+    FormOption options(*app_);
+    options.open_dialog();
     QVERIFY(QTest::qWaitForWindowExposed(&options));
     QCOMPARE(options.windowTitle(), QString("Options"));
     // What opening shows.
-    QCOMPARE(options.couleur(DialogueOptions::Outil), couleur_qt(kCouleurOutilDefaut));
-    QCOMPARE(options.champ_limite()->text(), QString("30"));
-    QCOMPARE(options.champ_tolerance()->text(), QString("0.05"));
-    QCOMPARE(options.liste_langues()->currentText(), QString("Français"));
-    QCOMPARE(options.champ_xsl()->text(), chemin_qt(app_->home / "Config" / "fiche_ref.xsl"));
+    QCOMPARE(options.colour(FormOption::SwatchTool), qt_colour(kDefaultToolColour));
+    QCOMPARE(options.limit_field()->text(), QString("30"));
+    QCOMPARE(options.tolerance_field()->text(), QString("0.05"));
+    QCOMPARE(options.language_combo()->currentText(), QString("Français"));
+    QCOMPARE(options.xsl_field()->text(), qt_path(app_->home / "Config" / "fiche_ref.xsl"));
 
     // Tool colours become settings at once; the workpiece colour goes to the scene.
-    options.choisir_couleur(DialogueOptions::Queue, QColor(10, 20, 30));
-    QCOMPARE(app_->reglages.Couleur_Queue, 10 + (20 << 8) + (30 << 16));
-    options.choisir_couleur(DialogueOptions::Piece, QColor(0, 128, 255));
-    QCOMPARE(app_->piece.Couleur.B, 1.0f);
-    options.champ_xsl()->setText("/tmp/feuille.xsl");
-    options.champ_connexion()->setText("/tmp/connexion.xml");
-    options.champ_limite()->setText(" 12.5 assemblages");  // the leading number, to an even integer
-    options.champ_tolerance()->setText("0.02mm");
+    options.set_colour(FormOption::SwatchShank, QColor(10, 20, 30));
+    QCOMPARE(app_->user_settings.Couleur_Queue, 10 + (20 << 8) + (30 << 16));
+    options.set_colour(FormOption::SwatchWorkpiece, QColor(0, 128, 255));
+    QCOMPARE(app_->workpiece.Couleur.B, 1.0f);
+    options.xsl_field()->setText("/tmp/feuille.xsl");
+    options.connection_field()->setText("/tmp/connexion.xml");
+    options.limit_field()->setText(" 12.5 assemblages");  // the leading number, to an even integer
+    options.tolerance_field()->setText("0.02mm");
     options.close();
     QVERIFY(!options.isVisible());
 
@@ -440,103 +440,103 @@ void DialogsTest::options_enregistrees_a_la_fermeture() {
     AppState relu(autre_ui);
     relu.home = app_->home;
     relu.settings_file = app_->settings_file;
-    Charger_Reglages(relu, relu.reglages, relu.settings_file, relu.home);
-    QCOMPARE(relu.reglages.Couleur_Piece, 0 + (128 << 8) + (255 << 16));
-    QCOMPARE(relu.reglages.Couleur_Queue, 10 + (20 << 8) + (30 << 16));
-    QCOMPARE(relu.reglages.Couleur_Outil, kCouleurOutilDefaut);
-    QCOMPARE(relu.reglages.Fichier_XSL, std::string("/tmp/feuille.xsl"));
-    QCOMPARE(relu.reglages.Fichier_PlugList, std::string("/tmp/connexion.xml"));
-    QCOMPARE(relu.reglages.Limite_Affichage, std::int16_t{12});
-    QCOMPARE(relu.reglages.ToleranceCalcul, 0.02f);
-    QCOMPARE(relu.reglages.MYLangId, kLangueFrancais);
+    Charger_Reglages(relu, relu.user_settings, relu.settings_file, relu.home);
+    QCOMPARE(relu.user_settings.Couleur_Piece, 0 + (128 << 8) + (255 << 16));
+    QCOMPARE(relu.user_settings.Couleur_Queue, 10 + (20 << 8) + (30 << 16));
+    QCOMPARE(relu.user_settings.Couleur_Outil, kDefaultToolColour);
+    QCOMPARE(relu.user_settings.Fichier_XSL, std::string("/tmp/feuille.xsl"));
+    QCOMPARE(relu.user_settings.Fichier_PlugList, std::string("/tmp/connexion.xml"));
+    QCOMPARE(relu.user_settings.Limite_Affichage, std::int16_t{12});
+    QCOMPARE(relu.user_settings.ToleranceCalcul, 0.02f);
+    QCOMPARE(relu.user_settings.MYLangId, kLanguageFrench);
 
     // Reopening shows the values in force again.
-    options.ouvrir();
-    QCOMPARE(options.couleur(DialogueOptions::Queue), QColor(10, 20, 30));
-    QCOMPARE(options.champ_limite()->text(), QString("12"));
+    options.open_dialog();
+    QCOMPARE(options.colour(FormOption::SwatchShank), QColor(10, 20, 30));
+    QCOMPARE(options.limit_field()->text(), QString("12"));
 }
 
 void DialogsTest::options_nombres_illisibles() {
     // Text that is no number, or a limit beyond a 16-bit integer, is written as 0, which the next
     // start turns into the defaults.
-    DialogueOptions options(*app_);
+    FormOption options(*app_);
     for (const char* limite : {"beaucoup", "99999"}) {
-        options.ouvrir();
-        options.champ_limite()->setText(limite);
-        options.champ_tolerance()->setText("fine");
+        options.open_dialog();
+        options.limit_field()->setText(limite);
+        options.tolerance_field()->setText("fine");
         options.close();
-        QCOMPARE(app_->reglages.Limite_Affichage, std::int16_t{0});
-        QCOMPARE(app_->reglages.ToleranceCalcul, 0.0f);
-        QCOMPARE(lire_nombre(Lire_Ini("Kestrel", "Limite_Affichage", app_->settings_file)), 0.0);
+        QCOMPARE(app_->user_settings.Limite_Affichage, std::int16_t{0});
+        QCOMPARE(app_->user_settings.ToleranceCalcul, 0.0f);
+        QCOMPARE(parse_number(Lire_Ini("Kestrel", "Limite_Affichage", app_->settings_file)), 0.0);
         FakeUi autre_ui;
         AppState relu(autre_ui);
         relu.settings_file = app_->settings_file;
-        Charger_Reglages(relu, relu.reglages, relu.settings_file, relu.home);
-        QCOMPARE(relu.reglages.Limite_Affichage, std::int16_t{30});
-        QCOMPARE(relu.reglages.ToleranceCalcul, 0.05f);
+        Charger_Reglages(relu, relu.user_settings, relu.settings_file, relu.home);
+        QCOMPARE(relu.user_settings.Limite_Affichage, std::int16_t{30});
+        QCOMPARE(relu.user_settings.ToleranceCalcul, 0.05f);
     }
 }
 
 void DialogsTest::unite_appliquee_aussitot() {
-    DialogueOptions options(*app_);
-    options.ouvrir();
+    FormOption options(*app_);
+    options.open_dialog();
     QVERIFY(QTest::qWaitForWindowExposed(&options));
-    QComboBox* unite = options.liste_unites();
+    QComboBox* unite = options.unit_combo();
     QCOMPARE(unite->count(), 2);
     QCOMPARE(unite->itemText(0), QString("Métrique"));
     QCOMPARE(unite->itemText(1), QString("Inch"));
     QCOMPARE(unite->currentIndex(), 0);
-    QSignalSpy change(&options, &DialogueOptions::unite_modifiee);
+    QSignalSpy change(&options, &FormOption::unit_changed);
 
     // Choosing the second entry from the keyboard: inches at once.
     unite->setFocus();
     QTest::keyClick(unite, Qt::Key_Down);
-    QCOMPARE(app_->reglages.UniteTravail, std::string("IN"));
-    QCOMPARE(app_->reglages.Facteur_Unite, 25.4);
-    QCOMPARE(app_->reglages.Format_Nombre, std::string("0.0000"));
+    QCOMPARE(app_->user_settings.UniteTravail, std::string("IN"));
+    QCOMPARE(app_->user_settings.Facteur_Unite, 25.4);
+    QCOMPARE(app_->user_settings.Format_Nombre, std::string("0.0000"));
     QCOMPARE(change.count(), 1);
     // Any other choice is millimetres.
     for (int entree : {0, 5, -1}) {
-        options.choisir_unite(1);
-        options.choisir_unite(entree);
-        QCOMPARE(app_->reglages.UniteTravail, std::string("MM"));
-        QCOMPARE(app_->reglages.Facteur_Unite, 1.0);
-        QCOMPARE(app_->reglages.Format_Nombre, std::string("0.000"));
+        options.set_unit(1);
+        options.set_unit(entree);
+        QCOMPARE(app_->user_settings.UniteTravail, std::string("MM"));
+        QCOMPARE(app_->user_settings.Facteur_Unite, 1.0);
+        QCOMPARE(app_->user_settings.Format_Nombre, std::string("0.000"));
     }
     // Filling the dialog again does not count as a choice.
     const int avant = change.count();
-    options.remplir();
+    options.fill();
     QCOMPARE(change.count(), avant);
-    options.choisir_unite(1);
+    options.set_unit(1);
     options.close();
     QCOMPARE(QString::fromStdString(Lire_Ini("Kestrel", "UniteTravail", app_->settings_file)), QString("IN"));
 }
 
 void DialogsTest::affichage_de_la_piece_aussitot() {
-    app_->piece.Transparence = 40;
-    DialogueOptions options(*app_);
-    options.ouvrir();
-    QCOMPARE(options.curseur_transparence()->value(), 40);
-    QVERIFY(!options.case_filaire()->isChecked());
-    QSignalSpy affichage(&options, &DialogueOptions::affichage_modifie);
+    app_->workpiece.Transparence = 40;
+    FormOption options(*app_);
+    options.open_dialog();
+    QCOMPARE(options.transparency_slider()->value(), 40);
+    QVERIFY(!options.wireframe_checkbox()->isChecked());
+    QSignalSpy affichage(&options, &FormOption::display_changed);
 
-    options.case_filaire()->setChecked(true);
-    QCOMPARE(app_->piece.Filaire, std::int16_t{1});
-    options.curseur_transparence()->setValue(75);
-    QCOMPARE(app_->piece.Transparence, std::int16_t{75});
-    options.choisir_couleur(DialogueOptions::Fond, QColor(255, 0, 51));
-    QCOMPARE(app_->reglages_machine.Lumieres.FondEcran[0], 1.0f);
-    QCOMPARE(app_->reglages_machine.Lumieres.FondEcran[1], 0.0f);
-    QCOMPARE(app_->reglages_machine.Lumieres.FondEcran[2], 0.2f);
+    options.wireframe_checkbox()->setChecked(true);
+    QCOMPARE(app_->workpiece.Filaire, std::int16_t{1});
+    options.transparency_slider()->setValue(75);
+    QCOMPARE(app_->workpiece.Transparence, std::int16_t{75});
+    options.set_colour(FormOption::SwatchBackground, QColor(255, 0, 51));
+    QCOMPARE(app_->machine_settings.lights.FondEcran[0], 1.0f);
+    QCOMPARE(app_->machine_settings.lights.FondEcran[1], 0.0f);
+    QCOMPARE(app_->machine_settings.lights.FondEcran[2], 0.2f);
     QCOMPARE(affichage.count(), 3);
     QCOMPARE(ui_.redraws, 3);
     // An invalid colour (a cancelled picker) changes nothing.
-    options.choisir_couleur(DialogueOptions::Fond, QColor());
+    options.set_colour(FormOption::SwatchBackground, QColor());
     QCOMPARE(affichage.count(), 3);
 
     // The language box: a choice sets the language and tells that a restart is needed.
-    options.choisir_langue("English US");
-    QCOMPARE(app_->reglages.MYLangId, kLangueAnglais);
+    options.set_language("English US");
+    QCOMPARE(app_->user_settings.MYLangId, kLanguageEnglish);
     QCOMPARE(ui_.boites.size(), std::size_t{1});
     options.close();
 }
@@ -545,19 +545,19 @@ void DialogsTest::affichage_de_la_piece_aussitot() {
 // Variables window and grid
 
 void DialogsTest::variables_dans_les_grilles() {
-    app_->variables.Diese[0] = -2.0;
-    app_->variables.Diese[3] = 1.5;
-    app_->variables.Diese[100] = 2.0000004;
+    app_->variables.hash[0] = -2.0;
+    app_->variables.hash[3] = 1.5;
+    app_->variables.hash[100] = 2.0000004;
     app_->variables.L[10] = 1.0 / 3.0;
     app_->variables.L[1124] = 1e-7;  // not 0, shown rounded
     app_->variables.L[5] = 0.0;
 
-    FenetreVariables fenetre(*app_);
-    fenetre.ouvrir();
+    frmVariable fenetre(*app_);
+    fenetre.open_window();
     QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
     QCOMPARE(fenetre.windowTitle(), QString("Tableaux des variables"));
-    Grille* d = fenetre.grille_diese();
-    Grille* l = fenetre.grille_l();
+    Grille* d = fenetre.hash_grid();
+    Grille* l = fenetre.l_grid();
     QCOMPARE(d->TextMatrix(0, 1), QString("Val CN"));
     QCOMPARE(l->TextMatrix(0, 1), QString("Val L"));
     QCOMPARE(d->Rows(), 4);
@@ -574,10 +574,10 @@ void DialogsTest::variables_dans_les_grilles() {
     QCOMPARE(l->TextMatrix(2, 1), QString("0"));
 
     // Refilled when the window is activated again.
-    app_->variables.Diese[3] = 0.0;
+    app_->variables.hash[3] = 0.0;
     app_->variables.L[7] = 1e20;
     fenetre.hide();
-    fenetre.ouvrir();
+    fenetre.open_window();
     QCOMPARE(d->Rows(), 3);
     QCOMPARE(d->TextMatrix(2, 0), QString("#100"));
     QCOMPARE(l->TextMatrix(1, 0), QString("L7"));
@@ -585,7 +585,7 @@ void DialogsTest::variables_dans_les_grilles() {
     QCOMPARE(l->Rows(), 4);
 
     // Activation alone refills.
-    app_->variables.Diese[50] = 7.0;
+    app_->variables.hash[50] = 7.0;
     QWidget autre;
     autre.show();
     autre.activateWindow();
@@ -621,17 +621,17 @@ void DialogsTest::grille_edition_au_clavier() {
 
     // A typed key opens the edit box holding it; Tab and Esc do nothing there.
     QTest::keyClick(&g, Qt::Key_4);
-    QVERIFY(g.en_edition());
-    QLineEdit* boite = g.boite_edition();
+    QVERIFY(g.is_editing());
+    QLineEdit* boite = g.edit_box();
     QTest::keyClicks(boite, "2");
     QTest::keyClick(boite, Qt::Key_Tab);
     QTest::keyClick(boite, Qt::Key_Escape);
-    QVERIFY(g.en_edition());
+    QVERIFY(g.is_editing());
     QCOMPARE(boite->text(), QString("42"));
     // Enter keeps it and skips the hidden column.
-    QSignalSpy modifiee(&g, &Grille::cellule_modifiee);
+    QSignalSpy modifiee(&g, &Grille::cell_changed);
     QTest::keyClick(boite, Qt::Key_Return);
-    QVERIFY(!g.en_edition());
+    QVERIFY(!g.is_editing());
     QCOMPARE(g.TextMatrix(1, 0), QString("42"));
     QCOMPARE(modifiee.count(), 1);
     QCOMPARE(g.Row(), 1);
@@ -651,9 +651,9 @@ void DialogsTest::grille_edition_au_clavier() {
     g.setRow(1);
     QCOMPARE(g.Col(), 0);
     QTest::keyClick(&g, Qt::Key_Backspace);
-    QVERIFY(g.en_edition());
-    QCOMPARE(g.boite_edition()->text(), QString("4"));
-    QTest::keyClick(g.boite_edition(), Qt::Key_Return);
+    QVERIFY(g.is_editing());
+    QCOMPARE(g.edit_box()->text(), QString("4"));
+    QTest::keyClick(g.edit_box(), Qt::Key_Return);
     QCOMPARE(g.TextMatrix(1, 0), QString("4"));
 
     // Ctrl+C copies the cell, Ctrl+V pastes into another one (a line break ends the text).
@@ -666,13 +666,13 @@ void DialogsTest::grille_edition_au_clavier() {
     g.setCol(2);
     QTest::keyClick(&g, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(g.TextMatrix(2, 2), QString("12.5"));
-    QVERIFY(!g.en_edition());
+    QVERIFY(!g.is_editing());
 
     // The header row is not edited from the keyboard.
     g.setTextMatrix(0, 0, "Nom");
     g.setRow(0);
     QTest::keyClick(&g, Qt::Key_X);
-    QVERIFY(!g.en_edition());
+    QVERIFY(!g.is_editing());
     QCOMPARE(g.TextMatrix(0, 0), QString("Nom"));
 
     // Moving to another cell while the box is open keeps what was typed.
@@ -680,7 +680,7 @@ void DialogsTest::grille_edition_au_clavier() {
     g.setCol(0);
     QTest::keyClick(&g, Qt::Key_7);
     g.setCol(2);
-    QVERIFY(!g.en_edition());
+    QVERIFY(!g.is_editing());
     QCOMPARE(g.TextMatrix(2, 0), QString("7"));
 }
 
@@ -697,17 +697,17 @@ void ecrire(const fs::path& p, const std::string& texte) {
 }  // namespace
 
 void DialogsTest::ajout_machine_controles_puis_entree() {
-    const fs::path liste = fichier_liste_machines(app_->home);
+    const fs::path liste = machine_list_file(app_->home);
     ecrire(liste, "[KESTREL]\r\nNB_Machine=1\r\nMachine_Act=1\r\n[Machine1]\r\nNom=Demo\r\nRepertoire=Demo\r\nFichier=demo.dat\r\n");
-    const fs::path neuve = dossier_machines(app_->home) / "Neuve";
+    const fs::path neuve = machines_dir(app_->home) / "Neuve";
     ecrire(neuve / "base.stl", "solid base\nendsolid base\n");
     ecrire(neuve / "m00.txt", "( deja la )\n");
-    fs::create_directories(dossier_machines(app_->home) / "Vide");
+    fs::create_directories(machines_dir(app_->home) / "Vide");
 
-    DialogueAjoutMachine d(*app_);
-    QSignalSpy ajoutee(&d, &DialogueAjoutMachine::machine_ajoutee);
-    QSignalSpy menu(&d, &DialogueAjoutMachine::liste_machines_modifiee);
-    d.ouvrir();
+    AddMachineDialog d(*app_);
+    QSignalSpy ajoutee(&d, &AddMachineDialog::machine_added);
+    QSignalSpy menu(&d, &AddMachineDialog::machine_list_changed);
+    d.open_dialog();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     QCOMPARE(d.windowTitle(), QString("Ajout Machine"));
 
@@ -726,11 +726,11 @@ void DialogsTest::ajout_machine_controles_puis_entree() {
         {"Nouvelle", "Vide", "neuve.dat", 6073},
     };
     for (const Etape& e : etapes) {
-        d.champ_nom()->setText(e.nom);
-        d.champ_repertoire()->setText(e.repertoire);
-        d.champ_fichier()->setText(e.fichier);
+        d.name_field()->setText(e.nom);
+        d.dir_field()->setText(e.repertoire);
+        d.file_field()->setText(e.fichier);
         ui_.boites.clear();
-        QTest::mouseClick(d.bouton_ok(), Qt::LeftButton);
+        QTest::mouseClick(d.ok_button(), Qt::LeftButton);
         QVERIFY(d.isVisible());
         QCOMPARE(ui_.boites.size(), std::size_t{1});
         QCOMPARE(ui_.boites[0].text, MyLoadResString(*app_, e.message));
@@ -740,31 +740,31 @@ void DialogsTest::ajout_machine_controles_puis_entree() {
 
     // The folder picker's answer: the first folder below Machine_def/; a root is refused.
     ui_.boites.clear();
-    d.choisir_repertoire("/");
+    d.set_dir("/");
     QCOMPARE(ui_.boites.size(), std::size_t{1});
     QCOMPARE(ui_.boites[0].text, MyLoadResString(*app_, 2007));
-    d.choisir_repertoire(chemin_qt(neuve / "sous-dossier"));
-    QCOMPARE(d.champ_repertoire()->text(), QString("Neuve"));
+    d.set_dir(qt_path(neuve / "sous-dossier"));
+    QCOMPARE(d.dir_field()->text(), QString("Neuve"));
     // The file field keeps the name up to its first point, with ".dat"; leaving it shows that.
-    d.choisir_fichier(chemin_qt(neuve / "ma.machine.cfg"));
-    QCOMPARE(d.champ_fichier()->text(), QString("ma.machine.cfg"));
-    QCOMPARE(d.fichier_retenu(), QString("ma.dat"));
+    d.set_file(qt_path(neuve / "ma.machine.cfg"));
+    QCOMPARE(d.file_field()->text(), QString("ma.machine.cfg"));
+    QCOMPARE(d.kept_file(), QString("ma.dat"));
     QFocusEvent depart(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(d.champ_fichier(), &depart);
-    QCOMPARE(d.champ_fichier()->text(), QString("ma.dat"));
+    QApplication::sendEvent(d.file_field(), &depart);
+    QCOMPARE(d.file_field()->text(), QString("ma.dat"));
 
     ui_.boites.clear();
-    QTest::mouseClick(d.bouton_ok(), Qt::LeftButton);
+    QTest::mouseClick(d.ok_button(), Qt::LeftButton);
     QVERIFY(ui_.boites.empty());
     QVERIFY(!d.isVisible());
     QCOMPARE(ajoutee.count(), 1);
     QCOMPARE(ajoutee.at(0).at(0).toInt(), 2);
     QCOMPARE(menu.count(), 1);
 
-    const Liste_Machines l = Lire_Liste_Machines(*app_, liste);
+    const MachineList l = read_machine_list(*app_, liste);
     QCOMPARE(l.NB_machine, 2);
-    QCOMPARE(l.Machines[1].Nom, std::string("Demo"));
-    QCOMPARE(l.Machines[2], (Entree_Machine{"Nouvelle", "Neuve", "ma.dat"}));
+    QCOMPARE(l.machines[1].Nom, std::string("Demo"));
+    QCOMPARE(l.machines[2], (MachineEntry{"Nouvelle", "Neuve", "ma.dat"}));
     // The M-code texts the folder lacked were created; the existing one (in another case) kept.
     QVERIFY(fs::exists(neuve / "M06.TXT"));
     QVERIFY(fs::exists(neuve / "M02.TXT"));
@@ -776,28 +776,28 @@ void DialogsTest::ajout_machine_controles_puis_entree() {
     QCOMPARE(QString::fromStdString(ligne).trimmed(), QString("( M06 )"));
 
     // Opened again: empty fields.
-    d.ouvrir();
-    QVERIFY(d.champ_nom()->text().isEmpty());
-    QVERIFY(d.champ_repertoire()->text().isEmpty());
+    d.open_dialog();
+    QVERIFY(d.name_field()->text().isEmpty());
+    QVERIFY(d.dir_field()->text().isEmpty());
     d.reject();
 }
 
 void DialogsTest::ajout_machine_annule() {
-    const fs::path liste = fichier_liste_machines(app_->home);
+    const fs::path liste = machine_list_file(app_->home);
     ecrire(liste, "[KESTREL]\r\nNB_Machine=0\r\n");
-    const fs::path dossier_machine = dossier_machines(app_->home) / "Autre";
+    const fs::path dossier_machine = machines_dir(app_->home) / "Autre";
     ecrire(dossier_machine / "autre.dat", "[MACHINE]\r\n");
-    DialogueAjoutMachine d(*app_);
-    QSignalSpy menu(&d, &DialogueAjoutMachine::liste_machines_modifiee);
-    d.ouvrir();
-    d.champ_nom()->setText("Autre");
-    d.champ_repertoire()->setText("Autre");
-    d.champ_fichier()->setText("autre.dat");
-    QTest::mouseClick(d.bouton_annuler(), Qt::LeftButton);
+    AddMachineDialog d(*app_);
+    QSignalSpy menu(&d, &AddMachineDialog::machine_list_changed);
+    d.open_dialog();
+    d.name_field()->setText("Autre");
+    d.dir_field()->setText("Autre");
+    d.file_field()->setText("autre.dat");
+    QTest::mouseClick(d.cancel_button(), Qt::LeftButton);
     QVERIFY(!d.isVisible());
     QCOMPARE(menu.count(), 1);
     // Nothing registered, but the folder got its M-code texts all the same.
-    QCOMPARE(Lire_Liste_Machines(*app_, liste).NB_machine, 0);
+    QCOMPARE(read_machine_list(*app_, liste).NB_machine, 0);
     QVERIFY(fs::exists(dossier_machine / "M00.TXT"));
 }
 

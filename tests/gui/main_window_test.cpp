@@ -66,24 +66,24 @@ private:
     }
     bool journal_contient(int numero) const {
         const std::string t = MyLoadResString(fenetre_->app(), numero);
-        for (const LigneJournal& l : fenetre_->app().journal.lignes())
-            if (l.texte.find(t) != std::string::npos) return true;
+        for (const LogLine& l : fenetre_->app().message_log.lines())
+            if (l.text.find(t) != std::string::npos) return true;
         return false;
     }
     // Every line of the editor shows the colour and the bold of its line in the program text.
     void verifier_couleurs_editeur() {
-        const Texte_Programme& t = fenetre_->app().texte;
-        ProgramEditor* e = fenetre_->editeur();
-        QCOMPARE(static_cast<std::size_t>(e->document()->blockCount()), std::max<std::size_t>(t.nombre_lignes(), 1));
-        for (std::size_t i = 0; i < t.nombre_lignes(); ++i) {
-            if (t.ligne(i).texte.empty()) continue;
-            QCOMPARE(e->couleur_affichee(static_cast<int>(i)), couleur_qt(t.ligne(i).couleur));
-            QCOMPARE(e->gras_affiche(static_cast<int>(i)), t.ligne(i).gras);
-            QCOMPARE(e->document()->findBlockByNumber(static_cast<int>(i)).text().toStdString(), t.ligne(i).texte);
+        const ProgramText& t = fenetre_->app().program_text;
+        ProgramEditor* e = fenetre_->editor();
+        QCOMPARE(static_cast<std::size_t>(e->document()->blockCount()), std::max<std::size_t>(t.line_count(), 1));
+        for (std::size_t i = 0; i < t.line_count(); ++i) {
+            if (t.line(i).text.empty()) continue;
+            QCOMPARE(e->shown_colour(static_cast<int>(i)), qt_colour(t.line(i).colour));
+            QCOMPARE(e->shown_bold(static_cast<int>(i)), t.line(i).bold);
+            QCOMPARE(e->document()->findBlockByNumber(static_cast<int>(i)).text().toStdString(), t.line(i).text);
         }
     }
     void clic_droit_ligne(int ligne) {
-        ProgramEditor* e = fenetre_->editeur();
+        ProgramEditor* e = fenetre_->editor();
         const QTextBlock b = e->document()->findBlockByNumber(ligne);
         QTextCursor c(b);
         c.movePosition(QTextCursor::NextCharacter);
@@ -106,14 +106,14 @@ void MainWindowTest::initTestCase() {
     // Nothing of the user's own configuration is read or written.
     qputenv("XDG_CONFIG_HOME", (dossier_->path() + "/config").toUtf8());
 
-    Options_Fenetre options;
+    MainWindowOptions options;
     options.home = home_;
     options.settings_file = fs::path(dossier_->path().toStdString()) / "settings.ini";
     options.splash = false;
     fenetre_ = std::make_unique<MainWindow>(options);
     fenetre_->show();
     QVERIFY(QTest::qWaitForWindowExposed(fenetre_.get()));
-    fenetre_->demarrer({});
+    fenetre_->start({});
 }
 
 void MainWindowTest::cleanupTestCase() {
@@ -123,27 +123,27 @@ void MainWindowTest::cleanupTestCase() {
 
 void MainWindowTest::demarrage_sur_la_machine_3_axes() {
     AppState& app = fenetre_->app();
-    QVERIFY(app.machine_chargee);
-    QCOMPARE(app.machine_courante, 1);
-    QVERIFY(app.panneau_axes.Axes.size() >= 3);
-    QCOMPARE(fenetre_->panneau_axes()->nombre_axes(), static_cast<int>(app.panneau_axes.Axes.size()));
+    QVERIFY(app.machine_loaded);
+    QCOMPARE(app.current_machine, 1);
+    QVERIFY(app.axis_panel.Axes.size() >= 3);
+    QCOMPARE(fenetre_->axis_panel()->axis_count(), static_cast<int>(app.axis_panel.Axes.size()));
     QVERIFY(fenetre_->windowTitle().contains(QString::fromStdString(app.machine.Nom)));
     // The machine menu lists the three demo machines and hides the other entries.
     int visibles = 0;
-    for (QAction* a : fenetre_->menu_machines()->actions()) visibles += a->isVisible() ? 1 : 0;
+    for (QAction* a : fenetre_->machines_menu()->actions()) visibles += a->isVisible() ? 1 : 0;
     QCOMPARE(visibles, 3);
-    QVERIFY(fenetre_->arbre()->item("MACHINE") != nullptr);
-    QVERIFY(fenetre_->arbre()->item("LISTE_OUTIL") != nullptr);
+    QVERIFY(fenetre_->report_tree()->item("MACHINE") != nullptr);
+    QVERIFY(fenetre_->report_tree()->item("LISTE_OUTIL") != nullptr);
     // Nothing runs yet: Stop is off, the run commands are on.
     QVERIFY(!fenetre_->action("Stop")->isEnabled());
     QVERIFY(fenetre_->action("Simulation_richtext")->isEnabled());
-    QCOMPARE(fenetre_->action("Simulation_richtext")->toolTip(), texte_catalogue(app, 1210));
+    QCOMPARE(fenetre_->action("Simulation_richtext")->toolTip(), catalogue_text(app, 1210));
 }
 
 void MainWindowTest::programme_de_demo_lance_depuis_la_barre() {
     AppState& app = fenetre_->app();
-    QVERIFY(fenetre_->ouvrir_programme(home_ / "Programmes" / "Surfacage_Contour_Poche.nc"));
-    QVERIFY(fenetre_->arbre()->item("FICHIER_ISO") != nullptr);
+    QVERIFY(fenetre_->open_program(home_ / "Programmes" / "Surfacage_Contour_Poche.nc"));
+    QVERIFY(fenetre_->report_tree()->item("FICHIER_ISO") != nullptr);
     verifier_couleurs_editeur();
 
     // While the run goes on, the commands that would start another one are off and the editor
@@ -152,46 +152,46 @@ void MainWindowTest::programme_de_demo_lance_depuis_la_barre() {
     QTimer sonde;
     sonde.setInterval(5);
     connect(&sonde, &QTimer::timeout, this, [&] {
-        if (!fenetre_->en_execution() || vu_en_cours) return;
+        if (!fenetre_->is_running() || vu_en_cours) return;
         vu_en_cours = true;
         run_desactive = !fenetre_->action("Simulation_richtext")->isEnabled() &&
-                        !fenetre_->action("mnuOuvrir")->isEnabled() && !fenetre_->menu_machines()->isEnabled();
+                        !fenetre_->action("mnuOuvrir")->isEnabled() && !fenetre_->machines_menu()->isEnabled();
         stop_actif = fenetre_->action("Stop")->isEnabled();
-        lecture_seule = fenetre_->editeur()->isReadOnly();
+        lecture_seule = fenetre_->editor()->isReadOnly();
     });
     sonde.start();
     // Short steps make the run last long enough for the probe to see it going on.
-    const double pas = app.programme.Pas_Simulation;
-    app.programme.Pas_Simulation = 0.02;
+    const double pas = app.program_state.simulation_step;
+    app.program_state.simulation_step = 0.02;
     fenetre_->action("Simulation_richtext_debut")->trigger();
-    app.programme.Pas_Simulation = pas;
+    app.program_state.simulation_step = pas;
     sonde.stop();
 
-    QVERIFY(fenetre_->dernier_bilan().has_value());
-    QVERIFY(fenetre_->dernier_bilan()->termine());
-    QVERIFY(fenetre_->dernier_bilan()->Lignes_Executees > 50);
+    QVERIFY(fenetre_->last_run_report().has_value());
+    QVERIFY(fenetre_->last_run_report()->completed());
+    QVERIFY(fenetre_->last_run_report()->lines_run > 50);
     QVERIFY(vu_en_cours);
     QVERIFY(run_desactive);
     QVERIFY(stop_actif);
     QVERIFY(lecture_seule);
-    QVERIFY(!fenetre_->editeur()->isReadOnly());
+    QVERIFY(!fenetre_->editor()->isReadOnly());
     QVERIFY(!fenetre_->action("Stop")->isEnabled());
 
     // The log: start and end times; the view shows every line.
     QVERIFY(journal_contient(1462));
     QVERIFY(journal_contient(1463));
-    QCOMPARE(static_cast<std::size_t>(fenetre_->journal()->document()->blockCount()), app.journal.lignes().size());
-    QCOMPARE(fenetre_->findChild<QLabel*>("TexteStatut")->text(), QString::fromStdString(app.journal.texte_statut()));
+    QCOMPARE(static_cast<std::size_t>(fenetre_->log_view()->document()->blockCount()), app.message_log.lines().size());
+    QCOMPARE(fenetre_->findChild<QLabel*>("TexteStatut")->text(), QString::fromStdString(app.message_log.status_text()));
 
     // The report tree: the two tool calls of the program and the movement time.
-    QVERIFY(fenetre_->arbre()->item("TEMPS_DEPLACEMENT") != nullptr);
-    QVERIFY(fenetre_->arbre()->item("Outil_1") != nullptr);
-    QVERIFY(fenetre_->arbre()->item("Outil_2") != nullptr);
+    QVERIFY(fenetre_->report_tree()->item("TEMPS_DEPLACEMENT") != nullptr);
+    QVERIFY(fenetre_->report_tree()->item("Outil_1") != nullptr);
+    QVERIFY(fenetre_->report_tree()->item("Outil_2") != nullptr);
 
     // The editor shows the colours the run gave, and they are not all black.
     verifier_couleurs_editeur();
     bool colore = false;
-    for (const Ligne_Programme& l : app.texte.lignes()) colore = colore || l.couleur != kCouleurNoir;
+    for (const ProgramLine& l : app.program_text.lines()) colore = colore || l.colour != kColourBlack;
     QVERIFY(colore);
 
     // A picture of the window after the run.
@@ -208,14 +208,14 @@ void MainWindowTest::stop_pendant_une_longue_execution() {
     std::string texte = "G0 X0 Y0 Z100\n";
     const int lignes = 20000;
     for (int i = 0; i < lignes; ++i) texte += (i % 2 ? "G1 X-200 F3000\n" : "G1 X200 F3000\n");
-    QVERIFY(fenetre_->ouvrir_programme(ecrire_programme("long.nc", texte)));
+    QVERIFY(fenetre_->open_program(ecrire_programme("long.nc", texte)));
 
     // Stop once the run is well under way; the time from Stop to the end of the run is reported.
     QTimer sonde;
     QElapsedTimer depuis_stop;
     sonde.setInterval(5);
     connect(&sonde, &QTimer::timeout, this, [&] {
-        if (fenetre_->en_execution() && app.texte.caret() > 20) {
+        if (fenetre_->is_running() && app.program_text.caret() > 20) {
             sonde.stop();
             depuis_stop.start();
             fenetre_->action("Stop")->trigger();
@@ -227,106 +227,106 @@ void MainWindowTest::stop_pendant_une_longue_execution() {
     QVERIFY(depuis_stop.isValid());
     qInfo("run ended %.1f ms after Stop", static_cast<double>(depuis_stop.nsecsElapsed()) / 1e6);
 
-    QVERIFY(!fenetre_->en_execution());
-    QCOMPARE(fenetre_->dernier_bilan()->Fin, Fin_Execution::Arret);
-    QVERIFY(fenetre_->dernier_bilan()->Lignes_Executees < lignes);
+    QVERIFY(!fenetre_->is_running());
+    QCOMPARE(fenetre_->last_run_report()->end, RunEnd::Stopped);
+    QVERIFY(fenetre_->last_run_report()->lines_run < lignes);
     QVERIFY(journal_contient(1641));
     // The editor followed the run: its cursor stands on the line where the run stopped, and the
     // lines executed show their colours. (A line just past the stop can still show a stale
     // colour after a stop inside a move: a known defect of the editor mirror, not checked here.)
-    QCOMPARE(static_cast<std::size_t>(fenetre_->editeur()->textCursor().blockNumber()), app.texte.caret());
-    for (std::size_t i = 0; i + 1 < app.texte.caret(); ++i)
-        QCOMPARE(fenetre_->editeur()->couleur_affichee(static_cast<int>(i)), couleur_qt(app.texte.ligne(i).couleur));
+    QCOMPARE(static_cast<std::size_t>(fenetre_->editor()->textCursor().blockNumber()), app.program_text.caret());
+    for (std::size_t i = 0; i + 1 < app.program_text.caret(); ++i)
+        QCOMPARE(fenetre_->editor()->shown_colour(static_cast<int>(i)), qt_colour(app.program_text.line(i).colour));
 }
 
 void MainWindowTest::point_arret_arrete_puis_poursuivre() {
     AppState& app = fenetre_->app();
-    QVERIFY(fenetre_->ouvrir_programme(home_ / "Programmes" / "Surfacage_Contour_Poche.nc"));
+    QVERIFY(fenetre_->open_program(home_ / "Programmes" / "Surfacage_Contour_Poche.nc"));
     const int ligne = 12;  // "N70 G1 Z-0.5 F1146"
     clic_droit_ligne(ligne);
-    QVERIFY(app.texte.ligne(ligne).Point_Arret);
-    QCOMPARE(fenetre_->editeur()->couleur_affichee(ligne), QColor(Qt::red));
-    QVERIFY(fenetre_->editeur()->gras_affiche(ligne));
+    QVERIFY(app.program_text.line(ligne).Point_Arret);
+    QCOMPARE(fenetre_->editor()->shown_colour(ligne), QColor(Qt::red));
+    QVERIFY(fenetre_->editor()->shown_bold(ligne));
 
     fenetre_->action("Simulation_richtext_debut")->trigger();
-    QCOMPARE(fenetre_->dernier_bilan()->Fin, Fin_Execution::Point_Arret);
-    QCOMPARE(app.texte.caret(), static_cast<std::size_t>(ligne));
+    QCOMPARE(fenetre_->last_run_report()->end, RunEnd::Breakpoint);
+    QCOMPARE(app.program_text.caret(), static_cast<std::size_t>(ligne));
     QVERIFY(journal_contient(1677));
     // The breakpoint line was not executed: it is still shown red and bold.
-    QCOMPARE(fenetre_->editeur()->couleur_affichee(ligne), QColor(Qt::red));
+    QCOMPARE(fenetre_->editor()->shown_colour(ligne), QColor(Qt::red));
 
     // "ExecuteSuivant" resumes on the breakpoint line without stopping there.
     fenetre_->action("ExecuteSuivant")->trigger();
-    QVERIFY(fenetre_->dernier_bilan()->termine());
+    QVERIFY(fenetre_->last_run_report()->completed());
     verifier_couleurs_editeur();
 
     // A second right click clears the breakpoint: black and plain again.
     clic_droit_ligne(ligne);
-    QVERIFY(!app.texte.ligne(ligne).Point_Arret);
-    QVERIFY(!fenetre_->editeur()->gras_affiche(ligne));
-    QCOMPARE(fenetre_->editeur()->couleur_affichee(ligne), QColor(Qt::black));
+    QVERIFY(!app.program_text.line(ligne).Point_Arret);
+    QVERIFY(!fenetre_->editor()->shown_bold(ligne));
+    QCOMPARE(fenetre_->editor()->shown_colour(ligne), QColor(Qt::black));
 }
 
 void MainWindowTest::champs_origines_et_curseur_de_pas() {
     AppState& app = fenetre_->app();
-    AxisPanel* p = fenetre_->panneau_axes();
+    AxisPanel* p = fenetre_->axis_panel();
     // The program origin from its fields; with "Origine Selon G59" the workpiece origin follows.
-    QVERIFY(app.programme.Mode_G59);
-    p->champ_origine_programme(0)->setText("12.5");
-    p->champ_origine_programme(3)->setText("30");
-    QTest::keyClick(p->champ_origine_programme(0), Qt::Key_Return);
-    QCOMPARE(app.programme.Origine_Programme.origine.X, 12.5);
-    QCOMPARE(app.programme.Origine_Programme.angle_deg, 30.0);
-    QCOMPARE(app.piece.Origine_Piece.X, 12.5);
+    QVERIFY(app.program_state.Mode_G59);
+    p->program_origin_field(0)->setText("12.5");
+    p->program_origin_field(3)->setText("30");
+    QTest::keyClick(p->program_origin_field(0), Qt::Key_Return);
+    QCOMPARE(app.program_state.Origine_Programme.origin.X, 12.5);
+    QCOMPARE(app.program_state.Origine_Programme.angle_deg, 30.0);
+    QCOMPARE(app.workpiece.Origine_Piece.X, 12.5);
     // Without it the workpiece origin stays where it is.
     p->findChild<QCheckBox*>("Origine_G59")->click();
-    QVERIFY(!app.programme.Mode_G59);
-    p->champ_origine_programme(0)->setText("-4");
-    QTest::keyClick(p->champ_origine_programme(0), Qt::Key_Return);
-    QCOMPARE(app.programme.Origine_Programme.origine.X, -4.0);
-    QCOMPARE(app.piece.Origine_Piece.X, 12.5);
-    QCOMPARE(p->champ_origine_piece(0)->text().toDouble(), 12.5);
+    QVERIFY(!app.program_state.Mode_G59);
+    p->program_origin_field(0)->setText("-4");
+    QTest::keyClick(p->program_origin_field(0), Qt::Key_Return);
+    QCOMPARE(app.program_state.Origine_Programme.origin.X, -4.0);
+    QCOMPARE(app.workpiece.Origine_Piece.X, 12.5);
+    QCOMPARE(p->workpiece_origin_field(0)->text().toDouble(), 12.5);
 
     // An align button moves the workpiece origin by the measured distance along its axis.
-    QVERIFY(Load_Piece(app.workpiece_environment(), app.piece, home_ / "Pieces" / "Bloc_100x80x40.stl", app.programme.Origine_Programme));
-    const double x0 = app.piece.Origine_Piece.X;
+    QVERIFY(Load_Piece(app.workpiece_environment(), app.workpiece, home_ / "Pieces" / "Bloc_100x80x40.stl", app.program_state.Origine_Programme));
+    const double x0 = app.workpiece.Origine_Piece.X;
     QPushButton* aligner_x = p->findChild<QPushButton*>("Aligner_X");
-    p->rafraichir();
+    p->refresh();
     QVERIFY(!aligner_x->isEnabled());
-    app.piece.Mesure.Mesure_Visible = true;
-    app.piece.Mesure.Ecart_Mesure = {5, 0, 0};
-    p->rafraichir();
+    app.workpiece.measure.Mesure_Visible = true;
+    app.workpiece.measure.Ecart_Mesure = {5, 0, 0};
+    p->refresh();
     QVERIFY(aligner_x->isEnabled());
     aligner_x->click();
-    QCOMPARE(app.piece.Origine_Piece.X, x0 + 5.0);
+    QCOMPARE(app.workpiece.Origine_Piece.X, x0 + 5.0);
 
     // The step slider sets the simulation step.
-    QSlider* pas = p->curseur_pas();
+    QSlider* pas = p->step_slider();
     QVERIFY(pas->maximum() > pas->minimum());
     pas->setValue(pas->maximum());
-    QCOMPARE(app.programme.Pas_Simulation, static_cast<double>(pas->maximum()));
+    QCOMPARE(app.program_state.simulation_step, static_cast<double>(pas->maximum()));
 }
 
 void MainWindowTest::fenetre_g77_lignes_et_pas_a_pas() {
     AppState& app = fenetre_->app();
     const std::string programme = "G0 X0 Y0 Z100\nN10 G0 X10\nN20 G0 X20\nN30 G77 N10 N20 S2\nN40 G0 X30\n";
-    QVERIFY(fenetre_->ouvrir_programme(ecrire_programme("g77.nc", programme)));
+    QVERIFY(fenetre_->open_program(ecrire_programme("g77.nc", programme)));
 
     // A whole run: the window lists each repeated line and is hidden at the end.
     fenetre_->action("Simulation_richtext_debut")->trigger();
-    QVERIFY(fenetre_->dernier_bilan()->termine());
-    QVERIFY(!fenetre_->fenetre_g77()->isVisible());
-    const QStringList lignes = fenetre_->fenetre_g77()->texte()->toPlainText().split('\n');
+    QVERIFY(fenetre_->last_run_report()->completed());
+    QVERIFY(!fenetre_->g77_window()->isVisible());
+    const QStringList lignes = fenetre_->g77_window()->text_box()->toPlainText().split('\n');
     QCOMPARE(lignes, QStringList({"N10 G0 X10", "N20 G0 X20", "N10 G0 X10", "N20 G0 X20"}));
-    QCOMPARE(app.programme.Position.X, 30.0);
+    QCOMPARE(app.program_state.position.X, 30.0);
 
     // Step by step on the G77 line: each repeated line waits for Enter in the window.
-    app.texte.placer_caret(3);
+    app.program_text.set_caret(3);
     int entrees = 0;
     QTimer pas;
     pas.setInterval(20);
     connect(&pas, &QTimer::timeout, this, [&] {
-        FenetreG77* f = fenetre_->fenetre_g77();
+        frmG77* f = fenetre_->g77_window();
         if (!f->isVisible()) return;
         ++entrees;
         QTest::keyClick(f, Qt::Key_Return);
@@ -335,39 +335,39 @@ void MainWindowTest::fenetre_g77_lignes_et_pas_a_pas() {
     fenetre_->action("Simulation_richtext_suivante")->trigger();
     pas.stop();
     QVERIFY(entrees >= 4);
-    QCOMPARE(fenetre_->fenetre_g77()->texte()->toPlainText().split('\n').size(), 4);
-    QCOMPARE(app.programme.Position.X, 20.0);
+    QCOMPARE(fenetre_->g77_window()->text_box()->toPlainText().split('\n').size(), 4);
+    QCOMPARE(app.program_state.position.X, 20.0);
 }
 
 void MainWindowTest::fenetre_m00_ok_et_stop() {
     AppState& app = fenetre_->app();
-    QVERIFY(fenetre_->ouvrir_programme(ecrire_programme("m00.nc", "G0 X0 Y0 Z100\nM00\nG0 X20\n")));
+    QVERIFY(fenetre_->open_program(ecrire_programme("m00.nc", "G0 X0 Y0 Z100\nM00\nG0 X20\n")));
 
     // OK releases the wait and the run goes on to the end.
     QString message_vu;
     QTimer::singleShot(100, this, [&] {
-        FenetreActionUtilisateur* f = fenetre_->fenetre_m00();
+        UserActionDialog* f = fenetre_->m00_window();
         QVERIFY(f->isVisible());
         message_vu = f->findChild<QLabel*>("message")->text();
         QTest::mouseClick(f->findChild<QPushButton*>("ok"), Qt::LeftButton);
     });
     fenetre_->action("Simulation_richtext_debut")->trigger();
     QCOMPARE(message_vu, QString("M00"));
-    QVERIFY(fenetre_->dernier_bilan()->termine());
-    QVERIFY(!fenetre_->fenetre_m00()->isVisible());
-    QVERIFY(fenetre_->arbre()->item("Pt_Event_1") != nullptr);
-    QCOMPARE(app.programme.Position.X, 20.0);
+    QVERIFY(fenetre_->last_run_report()->completed());
+    QVERIFY(!fenetre_->m00_window()->isVisible());
+    QVERIFY(fenetre_->report_tree()->item("Pt_Event_1") != nullptr);
+    QCOMPARE(app.program_state.position.X, 20.0);
 
     // Stop ends the wait: the M00 line's move is not made and the run ends.
     QTimer::singleShot(100, this, [&] {
-        QVERIFY(fenetre_->fenetre_m00()->isVisible());
+        QVERIFY(fenetre_->m00_window()->isVisible());
         fenetre_->action("Stop")->trigger();
     });
     fenetre_->action("Simulation_richtext_debut")->trigger();
-    QCOMPARE(fenetre_->dernier_bilan()->Fin, Fin_Execution::Arret);
+    QCOMPARE(fenetre_->last_run_report()->end, RunEnd::Stopped);
     QVERIFY(journal_contient(1625));
-    QVERIFY(!fenetre_->fenetre_m00()->isVisible());
-    QCOMPARE(app.programme.Position.X, 0.0);
+    QVERIFY(!fenetre_->m00_window()->isVisible());
+    QCOMPARE(app.program_state.position.X, 0.0);
 }
 
 void MainWindowTest::interrupteurs_suivent_leur_etat_data() {
@@ -384,10 +384,10 @@ void MainWindowTest::interrupteurs_suivent_leur_etat() {
     AppState& app = fenetre_->app();
     auto etat = [&] {
         if (cle == "Collision") return app.collision.Test_Collision_Actif;
-        if (cle == "RTCP") return app.cinematique.RTCP;
-        if (cle == "StopErreur") return app.programme.StopErreur;
-        if (cle == "StopContact") return app.programme.StopContact;
-        return app.programme.Mode_G59;
+        if (cle == "RTCP") return app.kinematics.RTCP;
+        if (cle == "StopErreur") return app.program_state.StopErreur;
+        if (cle == "StopContact") return app.program_state.StopContact;
+        return app.program_state.Mode_G59;
     };
     QAction* a = fenetre_->action(cle);
     QVERIFY(a && a->isCheckable());
@@ -404,55 +404,55 @@ void MainWindowTest::interrupteurs_suivent_leur_etat() {
 void MainWindowTest::saisie_axe_deplace_la_machine() {
     AppState& app = fenetre_->app();
     fenetre_->action("MnuRAZPositionMachine")->trigger();
-    AxisPanel* panneau = fenetre_->panneau_axes();
-    QLineEdit* champ = panneau->champ_axe(0);
-    const int element = app.panneau_axes.Axes[0].Element;
+    AxisPanel* panneau = fenetre_->axis_panel();
+    QLineEdit* champ = panneau->axis_field(0);
+    const int element = app.axis_panel.Axes[0].Element;
     champ->setFocus();
     champ->selectAll();
     QTest::keyClicks(champ, "12.5");
     QTest::keyClick(champ, Qt::Key_Return);
     QCOMPARE(app.machine.Elements[static_cast<std::size_t>(element)].Valeur, 12.5f);
-    QCOMPARE(panneau->curseur_axe(0)->value(), 13);
-    QVERIFY(!fenetre_->en_execution());
+    QCOMPARE(panneau->axis_slider(0)->value(), 13);
+    QVERIFY(!fenetre_->is_running());
 
     // The destination fields and "Aller": a linear move in program coordinates.
-    QLineEdit* x = panneau->champ_destination('X');
+    QLineEdit* x = panneau->destination_field('X');
     x->setText("-30");
-    QTest::mouseClick(panneau->bouton_aller(), Qt::LeftButton);
-    QCOMPARE(app.programme.Position.X, -30.0);
+    QTest::mouseClick(panneau->go_button(), Qt::LeftButton);
+    QCOMPARE(app.program_state.position.X, -30.0);
     QCOMPARE(x->text().toDouble(), -30.0);
 }
 
 void MainWindowTest::edition_reecrite_dans_le_texte() {
     AppState& app = fenetre_->app();
-    QVERIFY(fenetre_->ouvrir_programme(ecrire_programme("edit.nc", "G0 X1\nG0 X2\nG0 X3\nG0 X4\n")));
+    QVERIFY(fenetre_->open_program(ecrire_programme("edit.nc", "G0 X1\nG0 X2\nG0 X3\nG0 X4\n")));
     clic_droit_ligne(3);
-    QVERIFY(app.texte.ligne(3).Point_Arret);
+    QVERIFY(app.program_text.line(3).Point_Arret);
 
-    ProgramEditor* e = fenetre_->editeur();
+    ProgramEditor* e = fenetre_->editor();
     e->setFocus();
     QTextCursor c(e->document()->findBlockByNumber(0));
     c.movePosition(QTextCursor::EndOfBlock);
     e->setTextCursor(c);
     QTest::keyClicks(e, " Y5");
-    QCOMPARE(app.texte.ligne(0).texte, std::string("G0 X1 Y5"));
+    QCOMPARE(app.program_text.line(0).text, std::string("G0 X1 Y5"));
     // A new line after the first: the breakpoint moves down with its line.
     QTest::keyClick(e, Qt::Key_Return);
     QTest::keyClicks(e, "G1 Z-1");
-    QCOMPARE(app.texte.nombre_lignes(), std::size_t{5});
-    QCOMPARE(app.texte.ligne(1).texte, std::string("G1 Z-1"));
-    QVERIFY(app.texte.ligne(4).Point_Arret);
-    QCOMPARE(app.texte.ligne(4).texte, std::string("G0 X4"));
+    QCOMPARE(app.program_text.line_count(), std::size_t{5});
+    QCOMPARE(app.program_text.line(1).text, std::string("G1 Z-1"));
+    QVERIFY(app.program_text.line(4).Point_Arret);
+    QCOMPARE(app.program_text.line(4).text, std::string("G0 X4"));
     // Joining two lines with Delete at the end of one.
     c = QTextCursor(e->document()->findBlockByNumber(1));
     c.movePosition(QTextCursor::EndOfBlock);
     e->setTextCursor(c);
     QTest::keyClick(e, Qt::Key_Delete);
-    QCOMPARE(app.texte.nombre_lignes(), std::size_t{4});
-    QCOMPARE(app.texte.ligne(1).texte, std::string("G1 Z-1G0 X2"));
-    QVERIFY(app.texte.ligne(3).Point_Arret);
+    QCOMPARE(app.program_text.line_count(), std::size_t{4});
+    QCOMPARE(app.program_text.line(1).text, std::string("G1 Z-1G0 X2"));
+    QVERIFY(app.program_text.line(3).Point_Arret);
     // The caret of the text follows the editor's.
-    QCOMPARE(app.texte.caret(), std::size_t{1});
+    QCOMPARE(app.program_text.caret(), std::size_t{1});
     QCoreApplication::processEvents();
     verifier_couleurs_editeur();
 }
@@ -465,25 +465,25 @@ void MainWindowTest::programme_de_100000_lignes() {
     const fs::path p = ecrire_programme("gros.nc", texte);
     QElapsedTimer chrono;
     chrono.start();
-    QVERIFY(fenetre_->ouvrir_programme(p));
+    QVERIFY(fenetre_->open_program(p));
     const qint64 total = chrono.elapsed();
-    QCOMPARE(fenetre_->editeur()->document()->blockCount(), 100000);
+    QCOMPARE(fenetre_->editor()->document()->blockCount(), 100000);
     qInfo("100000 lines: editor document built in %.1f ms, whole open (read, analysis, tree) in %lld ms",
-          fenetre_->temps_chargement_editeur_ms(), static_cast<long long>(total));
+          fenetre_->editor_load_ms(), static_cast<long long>(total));
 
     // Colouring every line, then one synchronisation.
-    for (std::size_t i = 0; i < app.texte.nombre_lignes(); ++i) app.texte.colorer_ligne(i, i % 3 == 0 ? 255 : 32768);
+    for (std::size_t i = 0; i < app.program_text.line_count(); ++i) app.program_text.set_line_colour(i, i % 3 == 0 ? 255 : 32768);
     chrono.restart();
-    fenetre_->editeur()->synchroniser();
+    fenetre_->editor()->sync();
     qInfo("100000 lines recoloured in %lld ms", static_cast<long long>(chrono.elapsed()));
     for (int i : {0, 1, 2, 50000, 99999})
-        QCOMPARE(fenetre_->editeur()->couleur_affichee(i), couleur_qt(i % 3 == 0 ? 255 : 32768));
+        QCOMPARE(fenetre_->editor()->shown_colour(i), qt_colour(i % 3 == 0 ? 255 : 32768));
     // One line changed: only it is redone.
-    app.texte.colorer_ligne(77777, 16711680);
+    app.program_text.set_line_colour(77777, 16711680);
     chrono.restart();
-    fenetre_->editeur()->synchroniser();
+    fenetre_->editor()->sync();
     qInfo("one line of 100000 recoloured in %lld ms", static_cast<long long>(chrono.elapsed()));
-    QCOMPARE(fenetre_->editeur()->couleur_affichee(77777), couleur_qt(16711680));
+    QCOMPARE(fenetre_->editor()->shown_colour(77777), qt_colour(16711680));
 }
 
 void MainWindowTest::fichier_de_la_ligne_de_commande() {
@@ -493,15 +493,15 @@ void MainWindowTest::fichier_de_la_ligne_de_commande() {
     std::ofstream(fichier) << "G0 X0\n";
     const QString d = QString::fromStdString(dossier.string());
     // Unquoted words with blanks, quoted, and the same name followed by another word.
-    const auto sans = fichier_ligne_commande({d.section(' ', 0, 0), "blancs/mon", "programme.nc"});
+    const auto sans = command_line_file({d.section(' ', 0, 0), "blancs/mon", "programme.nc"});
     QVERIFY(sans.has_value());
     QCOMPARE(fs::canonical(*sans), fs::canonical(fichier));
-    const auto guillemets = fichier_ligne_commande({"\"" + d + "/mon programme.nc\""});
+    const auto guillemets = command_line_file({"\"" + d + "/mon programme.nc\""});
     QVERIFY(guillemets.has_value());
     QCOMPARE(fs::canonical(*guillemets), fs::canonical(fichier));
-    QVERIFY(!fichier_ligne_commande({d + "/mon programme.nc", "autre"}).has_value());
-    QVERIFY(!fichier_ligne_commande({d + "/absent.nc"}).has_value());
-    QVERIFY(!fichier_ligne_commande({}).has_value());
+    QVERIFY(!command_line_file({d + "/mon programme.nc", "autre"}).has_value());
+    QVERIFY(!command_line_file({d + "/absent.nc"}).has_value());
+    QVERIFY(!command_line_file({}).has_value());
 }
 
 QTEST_MAIN(MainWindowTest)

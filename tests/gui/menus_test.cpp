@@ -169,7 +169,7 @@ private:
         if (!avec_liste) fs::remove(s.home / "Kestrel.ini");
         s.reglages = fs::path(s.dossier->path().toStdString()) / "settings.ini";
         if (!reglages_ini.empty()) std::ofstream(s.reglages, std::ios::binary) << reglages_ini;
-        Options_Fenetre options;
+        MainWindowOptions options;
         options.home = s.home;
         options.settings_file = s.reglages;
         options.splash = false;
@@ -186,7 +186,7 @@ private:
         return n;
     }
     QToolButton* bouton(const QString& cle) const {
-        return fenetre_->barre_outils()->findChild<QToolButton*>(cle);
+        return fenetre_->toolbar()->findChild<QToolButton*>(cle);
     }
 
     std::unique_ptr<QTemporaryDir> dossier_;
@@ -202,8 +202,8 @@ void MenusTest::initTestCase() {
     fenetre_ = principale_.fenetre.get();
     fenetre_->show();
     QVERIFY(QTest::qWaitForWindowExposed(fenetre_));
-    fenetre_->demarrer({});
-    QVERIFY(fenetre_->app().machine_chargee);
+    fenetre_->start({});
+    QVERIFY(fenetre_->app().machine_loaded);
 }
 
 void MenusTest::cleanupTestCase() {
@@ -213,7 +213,7 @@ void MenusTest::cleanupTestCase() {
 
 void MenusTest::barre_outils_par_position() {
     const AppState& app = fenetre_->app();
-    const QList<QAction*> actions = fenetre_->barre_outils()->actions();
+    const QList<QAction*> actions = fenetre_->toolbar()->actions();
     QCOMPARE(actions.size(), static_cast<qsizetype>(std::size(kBarre)));
     QList<QImage> images;
     for (const Position_Barre& p : kBarre) {
@@ -225,7 +225,7 @@ void MenusTest::barre_outils_par_position() {
             continue;
         }
         QVERIFY2(!a->isSeparator(), qPrintable(ou));
-        QWidget* b = fenetre_->barre_outils()->widgetForAction(a);
+        QWidget* b = fenetre_->toolbar()->widgetForAction(a);
         QCOMPARE(b->objectName(), cle);
         // The tool-bar key names the same command.
         QCOMPARE(fenetre_->action(cle), a);
@@ -233,7 +233,7 @@ void MenusTest::barre_outils_par_position() {
         const QImage image = image_icone(a->icon());
         QVERIFY2(!a->icon().isNull() && pixels_visibles(image) > 40, qPrintable(ou));
         QVERIFY2(!a->toolTip().isEmpty(), qPrintable(ou));
-        if (p.bulle > 0) QCOMPARE(a->toolTip(), texte_catalogue(app, p.bulle));
+        if (p.bulle > 0) QCOMPARE(a->toolTip(), catalogue_text(app, p.bulle));
         images << image;
     }
     // Every button has a picture of its own.
@@ -261,13 +261,13 @@ void MenusTest::interrupteurs_de_la_barre() {
     AppState& app = fenetre_->app();
     const std::function<bool&()> etat = [&]() -> bool& {
         if (cle == "Collision") return app.collision.Test_Collision_Actif;
-        if (cle == "RTCP") return app.cinematique.RTCP;
-        if (cle == "StopErreur") return app.programme.StopErreur;
-        if (cle == "StopContact") return app.programme.StopContact;
-        if (cle == "Parcours") return app.programme.Voir_Parcours;
-        if (cle == "Repere") return app.vue.Voir_Repere;
-        if (cle == "VoirPièce") return app.vue.Piece_Visible;
-        return app.piece.Mesure.Mode_Alignement;
+        if (cle == "RTCP") return app.kinematics.RTCP;
+        if (cle == "StopErreur") return app.program_state.StopErreur;
+        if (cle == "StopContact") return app.program_state.StopContact;
+        if (cle == "Parcours") return app.program_state.Voir_Parcours;
+        if (cle == "Repere") return app.view.show_frame;
+        if (cle == "VoirPièce") return app.view.PieceVisible;
+        return app.workpiece.measure.Mode_Alignement;
     };
     QToolButton* b = bouton(cle);
     QVERIFY(b && b->isCheckable());
@@ -281,7 +281,7 @@ void MenusTest::interrupteurs_de_la_barre() {
     // Through the state: the button follows once the window brings the switches in line.
     for (const bool voulu : {true, false, true}) {
         etat() = voulu;
-        fenetre_->synchroniser_interrupteurs();
+        fenetre_->sync_toggles();
         QCOMPARE(b->isChecked(), voulu);
         QCOMPARE(b->defaultAction()->isChecked(), voulu);
     }
@@ -292,11 +292,11 @@ void MenusTest::interrupteurs_de_la_barre() {
         QCOMPARE(b->isChecked(), voulu);
         if (!menu.isEmpty()) QCOMPARE(fenetre_->action(menu)->isChecked(), voulu);
     }
-    if (cle == "VoirPièce") QCOMPARE(app.piece.Visible, std::int16_t{-1});
+    if (cle == "VoirPièce") QCOMPARE(app.workpiece.Visible, std::int16_t{-1});
     QTest::mouseClick(b, Qt::LeftButton);
     QVERIFY(!etat());
     QVERIFY(!b->isChecked());
-    if (cle == "VoirPièce") QCOMPARE(app.piece.Visible, std::int16_t{0});
+    if (cle == "VoirPièce") QCOMPARE(app.workpiece.Visible, std::int16_t{0});
 }
 
 void MenusTest::modes_de_rendu_exclusifs() {
@@ -309,7 +309,7 @@ void MenusTest::modes_de_rendu_exclusifs() {
     const Cas cas[] = {{"Depth", "mnuRendu1", 1}, {"Wire", "mnuRendu2", 2}, {"Shade", "mnuRendu3", 3}};
     for (const Cas& c : cas) {
         QTest::mouseClick(bouton(c.bouton), Qt::LeftButton);
-        QCOMPARE(app.vue.Mode_Rendu, c.mode);
+        QCOMPARE(app.view.Mode_Rendu, c.mode);
         for (const Cas& autre : cas) {
             const bool presse = autre.mode == c.mode;
             QCOMPARE(bouton(autre.bouton)->isChecked(), presse);
@@ -321,7 +321,7 @@ void MenusTest::modes_de_rendu_exclusifs() {
     }
     // The menu entries do the same.
     fenetre_->action("mnuRendu2")->trigger();
-    QCOMPARE(app.vue.Mode_Rendu, 2);
+    QCOMPARE(app.view.Mode_Rendu, 2);
     QVERIFY(bouton("Wire")->isChecked());
     QVERIFY(!bouton("Shade")->isChecked());
     fenetre_->action("mnuRendu3")->trigger();
@@ -332,22 +332,22 @@ void MenusTest::fenetre_zoom_ne_fait_qu_armer() {
     QToolButton* b = bouton("ZoomFenetre");
     QVERIFY(!b->isChecked());
     QTest::mouseClick(b, Qt::LeftButton);
-    QCOMPARE(app.vue.Zoom_Fenetre, Fenetre_Zoom::Armee);
+    QCOMPARE(app.view.zoom_window, Fenetre_Zoom::Armed);
     QVERIFY(b->isChecked());
     // A second click does not disarm it; the view ends it.
     QTest::mouseClick(b, Qt::LeftButton);
-    QCOMPARE(app.vue.Zoom_Fenetre, Fenetre_Zoom::Armee);
+    QCOMPARE(app.view.zoom_window, Fenetre_Zoom::Armed);
     QVERIFY(b->isChecked());
-    app.vue.Zoom_Fenetre = Fenetre_Zoom::Inactive;
-    fenetre_->synchroniser_interrupteurs();
+    app.view.zoom_window = Fenetre_Zoom::Inactive;
+    fenetre_->sync_toggles();
     QVERIFY(!b->isChecked());
     // "w" arms it too, when no control takes the key.
     fenetre_->setFocus();
     QTest::keyClick(fenetre_, Qt::Key_W);
-    QCOMPARE(app.vue.Zoom_Fenetre, Fenetre_Zoom::Armee);
+    QCOMPARE(app.view.zoom_window, Fenetre_Zoom::Armed);
     QVERIFY(b->isChecked());
-    app.vue.Zoom_Fenetre = Fenetre_Zoom::Inactive;
-    fenetre_->synchroniser_interrupteurs();
+    app.view.zoom_window = Fenetre_Zoom::Inactive;
+    fenetre_->sync_toggles();
 }
 
 void MenusTest::langue_debug_montre_les_numeros() {
@@ -365,8 +365,8 @@ void MenusTest::langue_debug_montre_les_numeros() {
     QCOMPARE(f.action("mnuUpdate")->text(), QString("1163"));
     QCOMPARE(f.action("Open")->toolTip(), QString("1201"));
     QCOMPARE(f.action("Lg_Outil")->toolTip(), QString("1236"));
-    QCOMPARE(f.panneau_statut(2)->text(), QString("1252"));
-    QCOMPARE(f.panneau_statut(3)->toolTip(), QString("1255"));
+    QCOMPARE(f.status_panel(2)->text(), QString("1252"));
+    QCOMPARE(f.status_panel(3)->toolTip(), QString("1255"));
     // Every captioned entry of the menu tree shows a number.
     for (QMenu* m : f.menuBar()->findChildren<QMenu*>()) {
         if (m->objectName() == "mnuDebug" || m->objectName() == "mnListeMachine") continue;
@@ -378,11 +378,11 @@ void MenusTest::langue_debug_montre_les_numeros() {
         }
     }
     // The debug entries run their commands.
-    f.demarrer({});
+    f.start({});
     f.action("mnuTestCollDebug")->trigger();
-    const auto& lignes = f.app().journal.lignes();
+    const auto& lignes = f.app().message_log.lines();
     QVERIFY(!lignes.empty());
-    QVERIFY(lignes.back().texte == MyLoadResString(f.app(), 1502) || lignes.back().texte == MyLoadResString(f.app(), 1501));
+    QVERIFY(lignes.back().text == MyLoadResString(f.app(), 1502) || lignes.back().text == MyLoadResString(f.app(), 1501));
 }
 
 void MenusTest::traductions_appliquees_apres_changement_de_langue() {
@@ -391,12 +391,12 @@ void MenusTest::traductions_appliquees_apres_changement_de_langue() {
     const QString francais = f.action("mnuOuvrir")->text();
     QCOMPARE(francais, QString::fromUtf8("Ouvrir fichier ISO"));
     repondre_boite(QMessageBox::Ok, nullptr);  // message 100: restart for the right settings
-    Choisir_Langue(f.app(), f.app().reglages, "English US");
-    f.traductions();
-    QCOMPARE(f.action("mnuOuvrir")->text(), texte_catalogue(f.app(), 1009));
+    select_language(f.app(), f.app().user_settings, "English US");
+    f.apply_translations();
+    QCOMPARE(f.action("mnuOuvrir")->text(), catalogue_text(f.app(), 1009));
     QVERIFY(f.action("mnuOuvrir")->text() != francais);
-    QCOMPARE(f.menu("mnuFichier")->title(), texte_catalogue(f.app(), 1001));
-    QCOMPARE(f.action("Open")->toolTip(), texte_catalogue(f.app(), 1201));
+    QCOMPARE(f.menu("mnuFichier")->title(), catalogue_text(f.app(), 1001));
+    QCOMPARE(f.action("Open")->toolTip(), catalogue_text(f.app(), 1201));
 }
 
 void MenusTest::commandes_indisponibles_signalees() {
@@ -408,7 +408,7 @@ void MenusTest::commandes_indisponibles_signalees() {
     QVERIFY(fenetre_->menu("mnuOptions")->actions().contains(editeur));
     // The "Machine" button stays usable for its list of machines.
     QVERIFY(fenetre_->action("Machine")->isEnabled());
-    QCOMPARE(entrees_visibles(fenetre_->liste_machines_barre()), 3);
+    QCOMPARE(entrees_visibles(fenetre_->toolbar_machines_menu()), 3);
 }
 
 void MenusTest::disposition_retrouvee_au_demarrage() {
@@ -426,13 +426,13 @@ void MenusTest::disposition_retrouvee_au_demarrage() {
             const QList<int> t = p->sizes();
             p->setSizes({premier, t[0] + t[1] - premier});
         };
-        placer(f.partage_h(), 333);
-        placer(f.partage_v(), 444);
-        placer(f.partage_h2(), 255);
+        placer(f.splitter_h(), 333);
+        placer(f.splitter_v(), 444);
+        placer(f.splitter_h2(), 255);
         QCoreApplication::processEvents();
-        tailles[0] = f.partage_h()->sizes();
-        tailles[1] = f.partage_v()->sizes();
-        tailles[2] = f.partage_h2()->sizes();
+        tailles[0] = f.splitter_h()->sizes();
+        tailles[1] = f.splitter_v()->sizes();
+        tailles[2] = f.splitter_h2()->sizes();
         QCOMPARE(tailles[0][0], 333);
         geometrie = f.geometry();
         QVERIFY(f.close());
@@ -441,7 +441,7 @@ void MenusTest::disposition_retrouvee_au_demarrage() {
     QCOMPARE(valeur_ini(s.reglages, "Fenetre", "resize_shape_H").substr(0, 4), std::string("333,"));
 
     // The next window, built on the same settings, comes back the same.
-    Options_Fenetre options;
+    MainWindowOptions options;
     options.home = s.home;
     options.settings_file = s.reglages;
     options.splash = false;
@@ -449,9 +449,9 @@ void MenusTest::disposition_retrouvee_au_demarrage() {
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     QCOMPARE(f.size(), geometrie.size());
-    QCOMPARE(f.partage_h()->sizes().value(0), tailles[0][0]);
-    QCOMPARE(f.partage_v()->sizes().value(0), tailles[1][0]);
-    QCOMPARE(f.partage_h2()->sizes().value(0), tailles[2][0]);
+    QCOMPARE(f.splitter_h()->sizes().value(0), tailles[0][0]);
+    QCOMPARE(f.splitter_v()->sizes().value(0), tailles[1][0]);
+    QCOMPARE(f.splitter_h2()->sizes().value(0), tailles[2][0]);
     f.close();
 
     // A settings file with nonsense in it gives the designed layout, not a broken one.
@@ -461,8 +461,8 @@ void MenusTest::disposition_retrouvee_au_demarrage() {
     g.show();
     QVERIFY(QTest::qWaitForWindowExposed(&g));
     QVERIFY(g.width() >= 400);
-    QVERIFY(g.partage_h()->sizes().value(0) > 0);
-    QVERIFY(g.partage_v()->sizes().value(1) > 0);
+    QVERIFY(g.splitter_h()->sizes().value(0) > 0);
+    QVERIFY(g.splitter_v()->sizes().value(1) > 0);
 }
 
 void MenusTest::partages_bornes() {
@@ -473,7 +473,7 @@ void MenusTest::partages_bornes() {
         int avant;
         int apres;
     };
-    const Cas cas[] = {{fenetre_->partage_h(), 67, 200}, {fenetre_->partage_h2(), 67, 200}, {fenetre_->partage_v(), 20, 20}};
+    const Cas cas[] = {{fenetre_->splitter_h(), 67, 200}, {fenetre_->splitter_h2(), 67, 200}, {fenetre_->splitter_v(), 20, 20}};
     for (const Cas& c : cas) {
         const QList<int> initiales = c.partage->sizes();
         c.partage->setSizes({0, initiales[0] + initiales[1]});
@@ -487,49 +487,49 @@ void MenusTest::partages_bornes() {
 void MenusTest::suppression_machine_demande_et_retire() {
     Session s = nouvelle_session();
     MainWindow& f = *s.fenetre;
-    f.demarrer({});
+    f.start({});
     const fs::path liste = s.home / "Kestrel.ini";
     const std::string nom2 = valeur_ini(liste, "Machine2", "Nom");
     const std::string nom3 = valeur_ini(liste, "Machine3", "Nom");
     const std::string rep3 = valeur_ini(liste, "Machine3", "Repertoire");
-    QVERIFY(f.charger_machine(2));
-    QCOMPARE(f.app().machine_courante, 2);
+    QVERIFY(f.load_machine(2));
+    QCOMPARE(f.app().current_machine, 2);
 
     QString question;
     repondre_boite(QMessageBox::Ok, &question);
     f.action("mnuSupprimeMachine")->trigger();
     // The question names the machine.
-    QCOMPARE(question, texte_catalogue(f.app(), 1503) + QString::fromStdString(nom2) + " ?");
+    QCOMPARE(question, catalogue_text(f.app(), 1503) + QString::fromStdString(nom2) + " ?");
     // Machine 3 moved into section 2, section 3 is empty, the count is 2.
     QCOMPARE(valeur_ini(liste, "Machine2", "Nom"), nom3);
     QCOMPARE(valeur_ini(liste, "Machine2", "Repertoire"), rep3);
     QCOMPARE(valeur_ini(liste, "Machine3", "Nom"), std::string());
     QCOMPARE(valeur_ini(liste, "KESTREL", "NB_Machine"), std::string("2"));
     // The menu and the tool-bar list show two machines; the machine stays loaded, out of the list.
-    QCOMPARE(entrees_visibles(f.menu_machines()), 2);
-    QCOMPARE(entrees_visibles(f.liste_machines_barre()), 2);
-    QCOMPARE(f.menu_machines()->actions()[1]->text(), QString::fromStdString(nom3));
-    QVERIFY(f.app().machine_chargee);
-    QCOMPARE(f.app().machine_courante, 0);
+    QCOMPARE(entrees_visibles(f.machines_menu()), 2);
+    QCOMPARE(entrees_visibles(f.toolbar_machines_menu()), 2);
+    QCOMPARE(f.machines_menu()->actions()[1]->text(), QString::fromStdString(nom3));
+    QVERIFY(f.app().machine_loaded);
+    QCOMPARE(f.app().current_machine, 0);
     // A second delete has no machine of the list to remove, and asks nothing.
     f.action("mnuSupprimeMachine")->trigger();
     QCOMPARE(valeur_ini(liste, "Machine2", "Nom"), nom3);
     QCOMPARE(valeur_ini(liste, "KESTREL", "NB_Machine"), std::string("2"));
 
     // Loading from the tool-bar list: the light goes back to neutral; from the menu it shows success.
-    f.liste_machines_barre()->actions()[1]->trigger();
-    QCOMPARE(f.app().machine_courante, 2);
-    QCOMPARE(f.app().programme.Voyant, static_cast<int>(kVoyantNeutre));
-    f.menu_machines()->actions()[0]->trigger();
-    QCOMPARE(f.app().machine_courante, 1);
-    QCOMPARE(f.app().programme.Voyant, static_cast<int>(kVoyantSucces));
+    f.toolbar_machines_menu()->actions()[1]->trigger();
+    QCOMPARE(f.app().current_machine, 2);
+    QCOMPARE(f.app().program_state.Voyant, static_cast<int>(kLampNeutral));
+    f.machines_menu()->actions()[0]->trigger();
+    QCOMPARE(f.app().current_machine, 1);
+    QCOMPARE(f.app().program_state.Voyant, static_cast<int>(kLampSuccess));
     QCOMPARE(valeur_ini(liste, "KESTREL", "Machine_Act"), std::string("1"));
 }
 
 void MenusTest::suppression_annulee_ne_change_rien() {
     Session s = nouvelle_session();
     MainWindow& f = *s.fenetre;
-    f.demarrer({});
+    f.start({});
     const fs::path liste = s.home / "Kestrel.ini";
     std::ifstream avant_flux(liste, std::ios::binary);
     const std::string avant((std::istreambuf_iterator<char>(avant_flux)), {});
@@ -538,19 +538,19 @@ void MenusTest::suppression_annulee_ne_change_rien() {
     std::ifstream apres_flux(liste, std::ios::binary);
     const std::string apres((std::istreambuf_iterator<char>(apres_flux)), {});
     QCOMPARE(apres, avant);
-    QCOMPARE(entrees_visibles(f.menu_machines()), 3);
-    QCOMPARE(f.app().machine_courante, 1);
+    QCOMPARE(entrees_visibles(f.machines_menu()), 3);
+    QCOMPARE(f.app().current_machine, 1);
 }
 
 void MenusTest::sans_liste_de_machines() {
     Session s = nouvelle_session({}, false);
     MainWindow& f = *s.fenetre;
     repondre_boite(QMessageBox::Ok, nullptr);  // message 2013: no machine
-    f.demarrer({});
-    QVERIFY(!f.app().machine_chargee);
-    QCOMPARE(entrees_visibles(f.menu_machines()), 1);
-    QCOMPARE(f.menu_machines()->actions()[0]->text(), texte_catalogue(f.app(), 1014));
-    QCOMPARE(entrees_visibles(f.liste_machines_barre()), 0);
+    f.start({});
+    QVERIFY(!f.app().machine_loaded);
+    QCOMPARE(entrees_visibles(f.machines_menu()), 1);
+    QCOMPARE(f.machines_menu()->actions()[0]->text(), catalogue_text(f.app(), 1014));
+    QCOMPARE(entrees_visibles(f.toolbar_machines_menu()), 0);
 }
 
 void MenusTest::recherche_de_bloc_data() {
@@ -574,8 +574,8 @@ void MenusTest::recherche_de_bloc() {
     QFETCH(int, longueur);
     const fs::path p = fs::path(dossier_->path().toStdString()) / "recherche.nc";
     std::ofstream(p, std::ios::binary) << "N10 G0 X0\nN20 G10 X10 Y5\nn30 g1 x-2.5\n";
-    QVERIFY(fenetre_->ouvrir_programme(p));
-    ProgramEditor* e = fenetre_->editeur();
+    QVERIFY(fenetre_->open_program(p));
+    ProgramEditor* e = fenetre_->editor();
     QTextCursor c(e->document());
     c.setPosition(4);
     e->setTextCursor(c);
@@ -599,37 +599,37 @@ void MenusTest::clic_sur_appel_outil_selectionne_son_bloc() {
     AppState& app = fenetre_->app();
     const fs::path p = fs::path(dossier_->path().toStdString()) / "outils.nc";
     std::ofstream(p, std::ios::binary) << "G0 X0 Y0 Z100\nT1 M6\nG0 X10\n";
-    QVERIFY(fenetre_->ouvrir_programme(p));
+    QVERIFY(fenetre_->open_program(p));
     fenetre_->action("Simulation_richtext_debut")->trigger();
-    QVERIFY(!app.programme.Liste_Outils_Utilises.empty());
-    QTreeWidgetItem* item = fenetre_->arbre()->item("Outil_1");
+    QVERIFY(!app.program_state.Liste_Outils_Utilises.empty());
+    QTreeWidgetItem* item = fenetre_->report_tree()->item("Outil_1");
     QVERIFY(item);
-    fenetre_->arbre()->scrollToItem(item);
-    const QRect r = fenetre_->arbre()->visualItemRect(item);
-    QTest::mouseClick(fenetre_->arbre()->viewport(), Qt::LeftButton, {}, r.center());
-    QCOMPARE(fenetre_->editeur()->textCursor().selectedText(), QString("T1 M6"));
+    fenetre_->report_tree()->scrollToItem(item);
+    const QRect r = fenetre_->report_tree()->visualItemRect(item);
+    QTest::mouseClick(fenetre_->report_tree()->viewport(), Qt::LeftButton, {}, r.center());
+    QCOMPARE(fenetre_->editor()->textCursor().selectedText(), QString("T1 M6"));
 }
 
 void MenusTest::clic_sur_evenement_restaure_son_etat() {
     AppState& app = fenetre_->app();
     const fs::path p = fs::path(dossier_->path().toStdString()) / "evenement.nc";
     std::ofstream(p, std::ios::binary) << "G0 X0 Y0 Z100\nG0 X99999\n";
-    QVERIFY(fenetre_->ouvrir_programme(p));
+    QVERIFY(fenetre_->open_program(p));
     fenetre_->action("Simulation_richtext_debut")->trigger();
-    QVERIFY(!app.programme.Evenements.empty());
-    const Evenement e = app.programme.Evenements.front();
+    QVERIFY(!app.program_state.Evenements.empty());
+    const Evenement e = app.program_state.Evenements.front();
     QVERIFY(e.Type < 4);
     // The program origin moves on after the run; the click brings back the event's.
-    Definir_Repere_Programme(app.programme.Origine_Programme, Vecteur3D{7, 8, 9}, 15.0);
-    QTreeWidgetItem* item = fenetre_->arbre()->item("Pt_Event_1");
+    set_program_frame(app.program_state.Origine_Programme, Vecteur3D{7, 8, 9}, 15.0);
+    QTreeWidgetItem* item = fenetre_->report_tree()->item("Pt_Event_1");
     QVERIFY(item);
-    fenetre_->arbre()->scrollToItem(item);
-    QTest::mouseClick(fenetre_->arbre()->viewport(), Qt::LeftButton, {}, fenetre_->arbre()->visualItemRect(item).center());
-    QCOMPARE(fenetre_->editeur()->textCursor().selectedText(), QString("G0 X99999"));
-    QCOMPARE(app.programme.Origine_Programme.origine, e.Origine_Programme);
-    QCOMPARE(app.programme.Origine_Programme.angle_deg, e.Angle_Programme);
-    QCOMPARE(app.programme.Position.X, e.Position.X);
-    QCOMPARE(app.programme.Position.Z, e.Position.Z);
+    fenetre_->report_tree()->scrollToItem(item);
+    QTest::mouseClick(fenetre_->report_tree()->viewport(), Qt::LeftButton, {}, fenetre_->report_tree()->visualItemRect(item).center());
+    QCOMPARE(fenetre_->editor()->textCursor().selectedText(), QString("G0 X99999"));
+    QCOMPARE(app.program_state.Origine_Programme.origin, e.Origine_Programme);
+    QCOMPARE(app.program_state.Origine_Programme.angle_deg, e.program_angle);
+    QCOMPARE(app.program_state.position.X, e.position.X);
+    QCOMPARE(app.program_state.position.Z, e.position.Z);
 }
 
 void MenusTest::barre_etat_suit_le_journal() {
@@ -641,49 +641,49 @@ void MenusTest::barre_etat_suit_le_journal() {
     for (const Cas c : {Cas{3, 47}, Cas{2, 35}, Cas{1, 36}, Cas{0, 34}, Cas{4, 36}}) {
         const std::string texte = "ligne de type " + std::to_string(c.type);
         Ecrire_Journal(app, texte, c.type);
-        fenetre_->rafraichir();
-        QCOMPARE(fenetre_->panneau_statut(1)->text(), QString::fromStdString(texte));
+        fenetre_->refresh();
+        QCOMPARE(fenetre_->status_panel(1)->text(), QString::fromStdString(texte));
         const QLabel* image = fenetre_->findChild<QLabel*>("ImageStatut");
         QCOMPARE(image->property("image").toInt(), c.image);
         QVERIFY(!image->pixmap().isNull());
     }
-    QCOMPARE(fenetre_->panneau_statut(1)->toolTip(), texte_catalogue(app, 1251));
-    QCOMPARE(fenetre_->panneau_statut(2)->text(), texte_catalogue(app, 1252));
+    QCOMPARE(fenetre_->status_panel(1)->toolTip(), catalogue_text(app, 1251));
+    QCOMPARE(fenetre_->status_panel(2)->text(), catalogue_text(app, 1252));
 }
 
 void MenusTest::fenetres_information() {
     AppState& app = fenetre_->app();
     // About: title, version, language of the catalogue.
     fenetre_->action("mnuVersion")->trigger();
-    FenetreAPropos* a = fenetre_->fenetre_a_propos();
+    frmAbout* a = fenetre_->about_window();
     QVERIFY(a && a->isVisible());
-    QCOMPARE(a->windowTitle(), texte_catalogue(app, 3) + " " + texte_catalogue(app, 2));
-    QCOMPARE(a->version()->text(), texte_catalogue(app, 4) + " " + QString(KESTREL_VERSION));
-    QCOMPARE(a->langue()->text(), texte_catalogue(app, 1));
-    QVERIFY(!a->langue()->text().isEmpty());
+    QCOMPARE(a->windowTitle(), catalogue_text(app, 3) + " " + catalogue_text(app, 2));
+    QCOMPARE(a->version_label()->text(), catalogue_text(app, 4) + " " + QString(KESTREL_VERSION));
+    QCOMPARE(a->language_label()->text(), catalogue_text(app, 1));
+    QVERIFY(!a->language_label()->text().isEmpty());
     a->close();
 
     // Point information: the driven point of the last placement, rounded to 3 decimals.
     fenetre_->action("MnuRAZPositionMachine")->trigger();
     fenetre_->action("mnuVoirCoordonnées")->trigger();
-    FenetreInfoPoint* info = fenetre_->fenetre_info_point();
+    FormInfo* info = fenetre_->point_info_window();
     QVERIFY(info && info->isVisible());
     QCOMPARE(info->windowTitle(), QString("Info Point"));
-    const Vecteur3D pilote = app.cinematique.Point_Pilote;
-    QCOMPARE(info->case_valeur(0)->text().toDouble(), std::round(pilote.X * 1000.0) / 1000.0);
-    QCOMPARE(info->case_valeur(2)->text().toDouble(), std::round(pilote.Z * 1000.0) / 1000.0);
-    QCOMPARE(info->case_valeur(11)->text().toDouble(), std::round(app.cinematique.Axe_Outil.Z * 1000.0) / 1000.0);
+    const Vecteur3D pilote = app.kinematics.Point_Pilote;
+    QCOMPARE(info->value_box(0)->text().toDouble(), std::round(pilote.X * 1000.0) / 1000.0);
+    QCOMPARE(info->value_box(2)->text().toDouble(), std::round(pilote.Z * 1000.0) / 1000.0);
+    QCOMPARE(info->value_box(11)->text().toDouble(), std::round(app.kinematics.Axe_Outil.Z * 1000.0) / 1000.0);
     info->close();
 
     // The XML viewer shows a page and offers it to the user's browser.
     const fs::path page = fs::path(dossier_->path().toStdString()) / "rapport.html";
     std::ofstream(page, std::ios::binary) << "<html><body><h1>Rapport Kestrel</h1><p>3 outils</p></body></html>";
-    VisuXml visu;
-    QVERIFY(!visu.bouton_navigateur()->isEnabled());
-    QVERIFY(!visu.afficher(page.parent_path() / "absent.html"));
-    QVERIFY(visu.afficher(page));
-    QVERIFY(visu.navigateur()->toPlainText().contains("Rapport Kestrel"));
-    QVERIFY(visu.bouton_navigateur()->isEnabled());
+    XmlViewer visu;
+    QVERIFY(!visu.open_in_browser_button()->isEnabled());
+    QVERIFY(!visu.show_page(page.parent_path() / "absent.html"));
+    QVERIFY(visu.show_page(page));
+    QVERIFY(visu.browser()->toPlainText().contains("Rapport Kestrel"));
+    QVERIFY(visu.open_in_browser_button()->isEnabled());
     QCOMPARE(visu.windowTitle(), QString("XML Visu"));
 }
 
@@ -692,61 +692,61 @@ void MenusTest::projet_sauve_puis_restaure() {
     MainWindow& f = *s.fenetre;
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
-    f.demarrer({});
+    f.start({});
     AppState& app = f.app();
-    const fs::path machine = app.fichier_machine;
+    const fs::path machine = app.machine_file;
     const fs::path projet = s.home / "essai.prj";
 
     // Saved with the axis frame shown, the tool path hidden, the collision test on.
-    app.vue.Voir_Repere = true;
-    app.programme.Voir_Parcours = false;
+    app.view.show_frame = true;
+    app.program_state.Voir_Parcours = false;
     app.collision.Test_Collision_Actif = true;
-    f.synchroniser_interrupteurs();
-    const QList<int> t = f.partage_h()->sizes();
-    f.partage_h()->setSizes({300, t[0] + t[1] - 300});
-    QVERIFY(f.sauver_projet(projet));
+    f.sync_toggles();
+    const QList<int> t = f.splitter_h()->sizes();
+    f.splitter_h()->setSizes({300, t[0] + t[1] - 300});
+    QVERIFY(f.save_project(projet));
     QCOMPARE(valeur_ini(projet, "Kestrel", "resize_shape_H"), std::to_string(300 * 15));
 
     // Changed since, then restored.
-    app.vue.Voir_Repere = false;
-    app.programme.Voir_Parcours = true;
-    f.synchroniser_interrupteurs();
-    f.partage_h()->setSizes({500, t[0] + t[1] - 500});
-    QVERIFY(f.ouvrir_projet(projet));
-    QVERIFY(app.vue.Voir_Repere);
-    QVERIFY(!app.programme.Voir_Parcours);
+    app.view.show_frame = false;
+    app.program_state.Voir_Parcours = true;
+    f.sync_toggles();
+    f.splitter_h()->setSizes({500, t[0] + t[1] - 500});
+    QVERIFY(f.open_project(projet));
+    QVERIFY(app.view.show_frame);
+    QVERIFY(!app.program_state.Voir_Parcours);
     QVERIFY(app.collision.Test_Collision_Actif);
     // The check marks and buttons follow the restored switches.
     QVERIFY(f.action("MnuVoirRepère")->isChecked());
-    QVERIFY(f.barre_outils()->findChild<QToolButton*>("Repere")->isChecked());
+    QVERIFY(f.toolbar()->findChild<QToolButton*>("Repere")->isChecked());
     QVERIFY(!f.action("mnuVoirParcours")->isChecked());
     QVERIFY(f.action("mnuTestCollision")->isChecked());
-    QCOMPARE(f.partage_h()->sizes().value(0), 300);
+    QCOMPARE(f.splitter_h()->sizes().value(0), 300);
     // The same machine file: the machine stays as it was.
-    QCOMPARE(app.fichier_machine, machine);
-    QVERIFY(app.machine_chargee);
+    QCOMPARE(app.machine_file, machine);
+    QVERIFY(app.machine_loaded);
     // A file that is not there restores nothing.
-    QVERIFY(!f.ouvrir_projet(s.home / "absent.prj"));
+    QVERIFY(!f.open_project(s.home / "absent.prj"));
 }
 
 void MenusTest::recherche_depuis_les_menus() {
     const fs::path p = fs::path(dossier_->path().toStdString()) / "menus_recherche.nc";
     std::ofstream(p, std::ios::binary) << "G0 X0\nG1 X10\nG1 X20\n";
-    QVERIFY(fenetre_->ouvrir_programme(p));
+    QVERIFY(fenetre_->open_program(p));
     // Without a text to search, "Suivant" and "Remplacer tout" are off.
     QVERIFY(!fenetre_->action("mnuRecherche2")->isEnabled());
     QVERIFY(!fenetre_->action("mnuRecherche3")->isEnabled());
     fenetre_->action("mnuRecherche1")->trigger();
-    FenetreRecherche* r = fenetre_->fenetre_recherche();
+    Cherche* r = fenetre_->search_window();
     QVERIFY(r && r->isVisible());
-    r->boite_recherche()->setEditText("X10");
+    r->search_combo()->setEditText("X10");
     r->close();
     QVERIFY(fenetre_->action("mnuRecherche2")->isEnabled());
     QCOMPARE(fenetre_->action("mnuRecherche2")->shortcut(), QKeySequence(Qt::Key_F3));
     QCOMPARE(fenetre_->action("mnuRecherche3")->shortcut(), QKeySequence(Qt::Key_F4));
-    fenetre_->editeur()->moveCursor(QTextCursor::Start);
+    fenetre_->editor()->moveCursor(QTextCursor::Start);
     fenetre_->action("mnuRecherche2")->trigger();
-    QCOMPARE(fenetre_->editeur()->textCursor().selectedText(), QString("X10"));
+    QCOMPARE(fenetre_->editor()->textCursor().selectedText(), QString("X10"));
 }
 
 QTEST_MAIN(MenusTest)

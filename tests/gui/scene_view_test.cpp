@@ -16,7 +16,7 @@
 #include "gui/scene_view.h"
 
 using namespace kestrel;
-using kestrel::gui::VueScene;
+using kestrel::gui::SceneView;
 
 namespace {
 
@@ -80,7 +80,7 @@ private:
     }
 
     std::unique_ptr<AppState> app_;
-    std::unique_ptr<VueScene> vue_;
+    std::unique_ptr<SceneView> vue_;
     QImage image_;
 };
 
@@ -99,17 +99,17 @@ void VueSceneTest::init() {
     m.Element = 0;
     m.Element_Fixe = 0;
     m.Element_Pilote = 0;
-    Placer_Elements(m, app_->cinematique);
-    ++app_->generation_machine;
-    app_->reglages_machine.GrilleX = 0;
-    app_->reglages_machine.GrilleY = 0;
-    app_->reglages_machine.PasGrille = 0;
-    Etat_Vue& v = app_->vue;
+    Placer_Elements(m, app_->kinematics);
+    ++app_->machine_generation;
+    app_->machine_settings.GrilleX = 0;
+    app_->machine_settings.GrilleY = 0;
+    app_->machine_settings.PasGrille = 0;
+    ViewState& v = app_->view;
     v.Xm = v.Ym = v.Zm = 0.0f;
     v.Zoom = 0.1f;
-    v.Voir_Repere = false;
+    v.show_frame = false;
 
-    vue_ = std::make_unique<VueScene>(*app_);
+    vue_ = std::make_unique<SceneView>(*app_);
     vue_->resize(400, 400);
     vue_->show();
     QVERIFY(QTest::qWaitForWindowExposed(vue_.get()));
@@ -137,12 +137,12 @@ void VueSceneTest::box_is_drawn_in_its_colour_and_red_after_a_collision() {
     // Outside the box: the background grey.
     QVERIFY2(proche(pixel(image_, 10, 10), 128, 128, 128), qPrintable(texte(pixel(image_, 10, 10))));
 
-    app_->collision.Element_Rouge[0] = true;
+    app_->collision.element_red[0] = true;
     dessiner();
     QVERIFY2(proche(pixel(image_, 200, 200), 255, 0, 0), qPrintable(texte(pixel(image_, 200, 200))));
 
     // A transparency of 40: the grey background shows through the blue.
-    app_->collision.Element_Rouge[0] = false;
+    app_->collision.element_red[0] = false;
     app_->machine.Elements[0].Transparence = 40;
     dessiner();
     const QColor c = pixel(image_, 200, 200);
@@ -154,7 +154,7 @@ void VueSceneTest::render_modes_and_grid_switch() {
     const int x = 200, y = 150;
     dessiner();
     QVERIFY(proche(pixel(image_, x, y), 0, 0, 255));
-    app_->vue.Mode_Rendu = kRenduFilaire;
+    app_->view.Mode_Rendu = kRenderWireframe;
     dessiner();
     QVERIFY2(proche(pixel(image_, x, y), 128, 128, 128), qPrintable(texte(pixel(image_, x, y))));
     // Outlines: the edge of the box is drawn (pixel row 100 is its +X edge, x = 50 mm).
@@ -163,7 +163,7 @@ void VueSceneTest::render_modes_and_grid_switch() {
     QVERIFY(bord);
 
     // Filled with black outlines: the face is blue, its edges dark.
-    app_->vue.Mode_Rendu = kRenduContours;
+    app_->view.Mode_Rendu = kRenderHiddenLines;
     dessiner();
     QVERIFY(proche(pixel(image_, x, y), 0, 0, 255));
     bool noir = false;
@@ -172,17 +172,17 @@ void VueSceneTest::render_modes_and_grid_switch() {
 
     // The grid: lines every 10 cells of 10 mm; the line x = 0 crosses the screen's middle row (on
     // the right: the axes marker's Y arrow covers it on the left).
-    app_->vue.Mode_Rendu = kRenduPlein;
+    app_->view.Mode_Rendu = kRenderShaded;
     app_->machine.Elements[0].Visible = 0;
-    app_->reglages_machine.GrilleX = 30;
-    app_->reglages_machine.GrilleY = 30;
-    app_->reglages_machine.PasGrille = 10;
-    app_->vue.Voir_Repere = true;
+    app_->machine_settings.GrilleX = 30;
+    app_->machine_settings.GrilleY = 30;
+    app_->machine_settings.PasGrille = 10;
+    app_->view.show_frame = true;
     dessiner();
     bool ligne = false;
     for (int yy = 198; yy <= 202; ++yy) ligne = ligne || proche(pixel(image_, 350, yy), 0, 0, 0, 30);
     QVERIFY(ligne);
-    app_->vue.Voir_Repere = false;
+    app_->view.show_frame = false;
     dessiner();
     for (int yy = 198; yy <= 202; ++yy) QVERIFY(proche(pixel(image_, 350, yy), 128, 128, 128));
 }
@@ -190,48 +190,48 @@ void VueSceneTest::render_modes_and_grid_switch() {
 void VueSceneTest::picking_names_elements_workpiece_and_face_arrows() {
     // A workpiece beside the box: a 30 mm cube at X 75 (above the box on the screen, 2 pixels a
     // millimetre).
-    Piece& p = app_->piece;
+    Piece& p = app_->workpiece;
     p.Maillage = boite({-15, -15, 0}, {15, 15, 30});
     p.Piece_Chargee = true;
     p.Visible = 1;
     p.Couleur = {0.8f, 0.8f, 0.0f};
     p.Origine_Piece = {75, 0, 0};
-    p.Placement = Placement_Piece(p);
+    p.Placement = workpiece_placement(p);
     p.Boites = Boites(2);
     p.Boites[0].Centre = {0, 0, 15};
     p.Boites[0].DemiTailles[0] = p.Boites[0].DemiTailles[1] = p.Boites[0].DemiTailles[2] = 15;
-    ++p.Revision_Maillage;
+    ++p.mesh_revision;
     dessiner();
 
-    QCOMPARE(vue_->sous_curseur(200, 200).nom, 1);
+    QCOMPARE(vue_->under_cursor(200, 200).nom, 1);
     // Up on the screen is +X: X 75 mm is 150 pixels above the centre.
-    QCOMPARE(vue_->sous_curseur(200, 50).nom, static_cast<int>(kNumeroPiece));
-    const VueScene::Sous_Curseur fond = vue_->sous_curseur(10, 390);
+    QCOMPARE(vue_->under_cursor(200, 50).nom, static_cast<int>(kWorkpieceMeshNumber));
+    const SceneView::CursorHit fond = vue_->under_cursor(10, 390);
     QCOMPARE(fond.nom, 0);
     QCOMPARE(fond.profondeur, 1.0f);
 
     // Through the camera's rules: the element index and the decoded workpiece.
-    QCOMPARE(Selection_Objet(*app_, app_->vue, *vue_, 200, 200).Objet_Pointe, 0);
-    QCOMPARE(Selection_Objet(*app_, app_->vue, *vue_, 200, 50).Objet_Pointe, kObjetPointePiece);
+    QCOMPARE(Selection_Objet(*app_, app_->view, *vue_, 200, 200).Objet_Pointe, 0);
+    QCOMPARE(Selection_Objet(*app_, app_->view, *vue_, 200, 50).Objet_Pointe, kPickedWorkpiece);
 
     // With a face selected the box shows its arrows; the +Z arrow points at the viewer from the
     // top face's centre and picks as face 5.
     p.Face_Selectionnee = kFacePlusZ;
-    app_->reglages_machine.PasGrille = 10;
+    app_->machine_settings.PasGrille = 10;
     dessiner();
-    QCOMPARE(vue_->sous_curseur(200, 50).nom, kNomFlechesFaces + kFacePlusZ);
-    p.Face_Selectionnee = kFaceMoinsX;
+    QCOMPARE(vue_->under_cursor(200, 50).nom, kFaceArrowsName + kFacePlusZ);
+    p.Face_Selectionnee = kFaceMinusX;
     dessiner();
-    const Resultat_Selection r = Selection_Objet(*app_, app_->vue, *vue_, 200, 50);
-    QCOMPARE(r.Objet_Pointe, kObjetPointeFleche + kFacePlusZ - 1);
-    QCOMPARE(app_->piece.Face_Selectionnee, kFacePlusZ);
-    QVERIFY(vue_->duree_dernier_pick_ms() > 0.0);
+    const PickResult r = Selection_Objet(*app_, app_->view, *vue_, 200, 50);
+    QCOMPARE(r.Objet_Pointe, kPickedFaceArrow + kFacePlusZ - 1);
+    QCOMPARE(app_->workpiece.Face_Selectionnee, kFacePlusZ);
+    QVERIFY(vue_->last_pick_ms() > 0.0);
 }
 
 void VueSceneTest::standard_views_turn_the_scene() {
     // From Z+ the box (standing on Z 0, 100 high) is centred; from X+ its height runs from the
     // screen's middle to its top.
-    Appliquer_Vue_Standard(app_->vue, Vue_Standard::X_Plus);
+    apply_standard_view(app_->view, StandardView::XPlus);
     dessiner();
     int haut = -1, bas = -1;
     for (int y = 0; y < 400; ++y) {
@@ -247,31 +247,31 @@ void VueSceneTest::standard_views_turn_the_scene() {
 void VueSceneTest::meshes_are_uploaded_once_and_the_path_by_appending() {
     dessiner();
     dessiner();
-    QCOMPARE(vue_->envois(1), 1);
+    QCOMPARE(vue_->upload_count(1), 1);
     // A collision colours by the draw call, not by uploading again.
-    app_->collision.Element_Rouge[0] = true;
+    app_->collision.element_red[0] = true;
     dessiner();
-    QCOMPARE(vue_->envois(1), 1);
+    QCOMPARE(vue_->upload_count(1), 1);
     // A machine load uploads again.
-    ++app_->generation_machine;
+    ++app_->machine_generation;
     dessiner();
-    QCOMPARE(vue_->envois(1), 2);
+    QCOMPARE(vue_->upload_count(1), 2);
 
     // The path: one upload per frame that has new points; a reset starts again.
-    Etat_Programme& prog = app_->programme;
+    ProgramState& prog = app_->program_state;
     // Above the box on the screen (X 60 .. 90 mm is rows 80 .. 20), where the background shows.
     prog.Parcours_Outil.push_back({{60, 0, 200}, {1, 0, 0}});
     prog.Parcours_Outil.push_back({{90, 0, 200}, {1, 0, 0}});
     dessiner();
-    const int apres_deux = vue_->envois(kMaillageParcours);
+    const int apres_deux = vue_->upload_count(kPathMesh);
     dessiner();
-    QCOMPARE(vue_->envois(kMaillageParcours), apres_deux);
+    QCOMPARE(vue_->upload_count(kPathMesh), apres_deux);
     QVERIFY(rouge_pres_de(200, 50));
     prog.Parcours_Outil.push_back({{90, 50, 200}, {1, 0, 0}});
     dessiner();
-    QCOMPARE(vue_->envois(kMaillageParcours), apres_deux + 1);
+    QCOMPARE(vue_->upload_count(kPathMesh), apres_deux + 1);
     QVERIFY(rouge_pres_de(150, 20));
-    prog.Effacer_Parcours();
+    prog.clear_paths();
     prog.Parcours_Outil.push_back({{0, 0, 200}, {0, 1, 0}});
     prog.Parcours_Outil.push_back({{0, 60, 200}, {0, 1, 0}});
     prog.Parcours_Outil.push_back({{0, 60, 200}, {0, 1, 0}});
@@ -285,12 +285,12 @@ void VueSceneTest::screen_copy_writes_a_jpeg() {
     QTemporaryDir dossier;
     const std::filesystem::path chemin = std::filesystem::path(dossier.path().toStdString()) / "CopieEcran.jpg";
     std::ofstream(chemin) << "old";
-    QVERIFY(vue_->enregistrer_jpeg(chemin, 75));
+    QVERIFY(vue_->save_jpeg(chemin, 75));
     QImage lue(QString::fromStdString(chemin.string()));
     QCOMPARE(lue.size(), QSize(400, 400));
     QVERIFY(proche(lue.pixelColor(200, 200), 0, 0, 255, 20));
     // A file that cannot be written is refused, nothing thrown.
-    QVERIFY(!vue_->enregistrer_jpeg(std::filesystem::path(dossier.path().toStdString()) / "absent" / "x.jpg", 75));
+    QVERIFY(!vue_->save_jpeg(std::filesystem::path(dossier.path().toStdString()) / "absent" / "x.jpg", 75));
 }
 
 // Each demo machine at its base view, shaded, with hidden lines and in wireframe: most of the
@@ -302,17 +302,17 @@ void VueSceneTest::demo_machines_in_three_render_modes() {
         app_ = std::make_unique<AppState>();
         app_->home = echantillons;
         const std::filesystem::path dossier = echantillons / "Machine_def" / nom;
-        Options_Chargement options;
-        options.ecrire_version = false;
+        MachineLoadOptions options;
+        options.write_version = false;
         Charger_Machine(*app_, 0, dossier, dossier / (std::string(nom) + ".dat"), options);
         QVERIFY(app_->machine.Elements.size() > 2);
-        vue_ = std::make_unique<VueScene>(*app_);
+        vue_ = std::make_unique<SceneView>(*app_);
         vue_->resize(640, 400);
         vue_->show();
         QVERIFY(QTest::qWaitForWindowExposed(vue_.get()));
         int couverts[4] = {};
-        for (const int mode : {kRenduPlein, kRenduContours, kRenduFilaire}) {
-            app_->vue.Mode_Rendu = mode;
+        for (const int mode : {kRenderShaded, kRenderHiddenLines, kRenderWireframe}) {
+            app_->view.Mode_Rendu = mode;
             dessiner();
             // The machine file gives the background; the corner shows it.
             const QColor fond = image_.pixelColor(0, 0);
@@ -324,13 +324,13 @@ void VueSceneTest::demo_machines_in_three_render_modes() {
             if (qEnvironmentVariableIsSet("KESTREL_IMAGES_VUE"))
                 image_.save(QString("%1/%2_mode%3.png").arg(qEnvironmentVariable("KESTREL_IMAGES_VUE"), nom).arg(mode));
         }
-        QVERIFY2(couverts[kRenduPlein] > 640 * 400 / 4 / 20, nom);
-        QVERIFY2(couverts[kRenduFilaire] < couverts[kRenduPlein], nom);
+        QVERIFY2(couverts[kRenderShaded] > 640 * 400 / 4 / 20, nom);
+        QVERIFY2(couverts[kRenderWireframe] < couverts[kRenderShaded], nom);
     }
 }
 
 int main(int argc, char** argv) {
-    kestrel::gui::Preparer_Format_OpenGL();
+    kestrel::gui::prepare_opengl_format();
     QApplication application(argc, argv);
     VueSceneTest test;
     return QTest::qExec(&test, argc, argv);

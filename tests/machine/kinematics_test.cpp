@@ -189,7 +189,7 @@ void expect_matrice_proche(const Matrice4x4& a, const Matrice4x4& b, double tol 
 }
 
 Matrice4x4 translation_matrice(const Vecteur3D& t) {
-    Matrice4x4 M = Matrice4x4::identite();
+    Matrice4x4 M = Matrice4x4::identity();
     M.m[12] = t.X;
     M.m[13] = t.Y;
     M.m[14] = t.Z;
@@ -199,7 +199,7 @@ Matrice4x4 translation_matrice(const Vecteur3D& t) {
 // Right-handed rotation about a unit axis, for expected values built independently of the code.
 Matrice4x4 rotation_matrice(const Vecteur3D& u, double deg) {
     const double a = deg * PI() / 180.0, c = std::cos(a), s = std::sin(a), t = 1 - c;
-    Matrice4x4 M = Matrice4x4::identite();
+    Matrice4x4 M = Matrice4x4::identity();
     // Columns: the images of the unit vectors.
     M.m[0] = t * u.X * u.X + c;       M.m[1] = t * u.X * u.Y + s * u.Z; M.m[2] = t * u.X * u.Z - s * u.Y;
     M.m[4] = t * u.X * u.Y - s * u.Z; M.m[5] = t * u.Y * u.Y + c;       M.m[6] = t * u.Y * u.Z + s * u.X;
@@ -256,7 +256,7 @@ struct Tirage {
         Position_Programme p{uniforme(-200, 200), uniforme(-200, 200), uniforme(-150, 150)};
         for (int i = 1; i <= m.NB_axe; ++i) {
             const Element_Machine& e = m.Elements[static_cast<std::size_t>(i)];
-            const char l = Lettre_Axe(e);
+            const char l = axis_letter(e);
             if (est_rotatif(l))
                 definir_angle(p, l, static_cast<float>(uniforme(std::max<double>(e.Mini_axe, -360), std::min<double>(e.Maxi_axe, 360))));
         }
@@ -266,7 +266,7 @@ struct Tirage {
 
 Repere_Programme repere_incline() {
     Repere_Programme r;
-    Definir_Repere_Programme(r, {12.5, -7.0, 30.0}, 17.0);
+    set_program_frame(r, {12.5, -7.0, 30.0}, 17.0);
     return r;
 }
 
@@ -282,7 +282,7 @@ TEST(Cinematique, RoundTripWithRtcpReachesTheProgrammedPoint) {
         SCOPED_TRACE(s.nom);
         Definition_Machine m = s.construire();
         monter_outil(m, 87.5f);
-        Etat_Cinematique etat;
+        KinematicsState etat;
         etat.RTCP = true;
         const Repere_Programme repere = repere_incline();
         Tirage tirage{std::mt19937(20240611u)};
@@ -294,13 +294,13 @@ TEST(Cinematique, RoundTripWithRtcpReachesTheProgrammedPoint) {
             const Valeurs_Axes v = Calculer_Axes(m, etat, repere, cible, aux);
             // The rotary axes take the programmed angles.
             for (int i = 1; i <= m.NB_axe; ++i) {
-                const char l = Lettre_Axe(element(m, i));
+                const char l = axis_letter(element(m, i));
                 if (est_rotatif(l)) {
                     EXPECT_EQ(v[i], angle_programme(cible, l));
                 }
             }
             Placer_Elements(m, v, etat);
-            const Vecteur3D attendu = programme_vers_machine(repere, {cible.X, cible.Y, cible.Z});
+            const Vecteur3D attendu = program_to_machine(repere, {cible.X, cible.Y, cible.Z});
             ecart_maxi = std::max(ecart_maxi, distance(etat.Point_Pilote, attendu));
             // The same through the single-precision axis values the model stores.
             Placer_Elements(m, etat);
@@ -319,8 +319,8 @@ TEST(Cinematique, WithoutRtcpLinearAxesIgnoreTheRotaryWords) {
         SCOPED_TRACE(s.nom);
         Definition_Machine m = s.construire();
         monter_outil(m, 60.0f);
-        Etat_Cinematique sans_rtcp;
-        Etat_Cinematique avec_rtcp;
+        KinematicsState sans_rtcp;
+        KinematicsState avec_rtcp;
         avec_rtcp.RTCP = true;
         const Repere_Programme repere = repere_incline();
         Tirage tirage{std::mt19937(7u)};
@@ -333,7 +333,7 @@ TEST(Cinematique, WithoutRtcpLinearAxesIgnoreTheRotaryWords) {
             const Valeurs_Axes off = Calculer_Axes(m, sans_rtcp, repere, cible, {});
             const Valeurs_Axes zero = Calculer_Axes(m, avec_rtcp, repere, a_zero, {});
             for (int i = 1; i <= m.NB_axe; ++i) {
-                const char l = Lettre_Axe(element(m, i));
+                const char l = axis_letter(element(m, i));
                 if (est_rotatif(l)) EXPECT_EQ(off[i], angle_programme(cible, l));
                 else EXPECT_NEAR(off[i], zero[i], 1e-9) << "axis " << i;
             }
@@ -341,13 +341,13 @@ TEST(Cinematique, WithoutRtcpLinearAxesIgnoreTheRotaryWords) {
             // Only targets whose angles are at least 10° from a whole turn make the miss measurable.
             bool incline = true;
             for (int i = 1; i <= m.NB_axe; ++i) {
-                const char l = Lettre_Axe(element(m, i));
+                const char l = axis_letter(element(m, i));
                 const double reste = std::fmod(std::fabs(angle_programme(cible, l)), 360.0);
                 if (est_rotatif(l) && (reste < 10.0 || reste > 350.0)) incline = false;
             }
             if (incline)
                 ecart_mini = std::min(ecart_mini, distance(sans_rtcp.Point_Pilote,
-                                                           programme_vers_machine(repere, {cible.X, cible.Y, cible.Z})));
+                                                           program_to_machine(repere, {cible.X, cible.Y, cible.Z})));
         }
         EXPECT_GT(ecart_mini, 1.0);
     }
@@ -360,11 +360,11 @@ TEST(Cinematique, PositiveLinearWordMovesTheToolPositivelyRelativeToTheWorkpiece
         SCOPED_TRACE(s.nom);
         Definition_Machine m = s.construire();
         monter_outil(m, 50.0f);
-        Etat_Cinematique etat;
+        KinematicsState etat;
         etat.RTCP = true;
         for (char l : {'X', 'Y', 'Z'}) {
             SCOPED_TRACE(std::string(1, l));
-            const int axe = Numero_Axe(m, l);
+            const int axe = axis_number(m, l);
             ASSERT_GT(axe, 0);
             for (auto& e : m.Elements) e.Valeur = 0.0f;
             Placer_Elements(m, etat);
@@ -390,19 +390,19 @@ TEST(Cinematique, ResoudreAngleCases) {
         double attendu;
     };
     const Cas cas[] = {
-        {"modulo 350 to 10 goes forward", 350, 10, kAxeRotationModulo, false, 370},
-        {"modulo 10 to 350 goes back", 10, 350, kAxeRotationModulo, false, -10},
-        {"modulo keeps whole turns", 730, 20, kAxeRotationModulo, false, 740},
-        {"modulo from a negative angle", -350, 0, kAxeRotationModulo, false, -360},
-        {"modulo half a turn goes forward", 0, 180, kAxeRotationModulo, false, 180},
-        {"modulo programmed beyond a turn", 10, 725, kAxeRotationModulo, false, 5},
-        {"roll-over negative word turns back", 350, -10, kAxeRotationRollOver, false, 10},
-        {"roll-over positive word turns forward", 10, 350, kAxeRotationRollOver, false, 350},
-        {"roll-over zero counts as positive", -30, 0, kAxeRotationRollOver, false, 0},
-        {"plain rotation takes the word", 350, 10, kAxeRotation, false, 10},
-        {"machine coordinates take the word", 350, 10, kAxeRotationModulo, true, 10},
-        {"non-finite word keeps the current angle", 42, std::nan(""), kAxeRotationModulo, false, 42},
-        {"non-finite current angle counts as 0", std::nan(""), 90, kAxeRotationRollOver, false, 90},
+        {"modulo 350 to 10 goes forward", 350, 10, kAxisRotaryModulo, false, 370},
+        {"modulo 10 to 350 goes back", 10, 350, kAxisRotaryModulo, false, -10},
+        {"modulo keeps whole turns", 730, 20, kAxisRotaryModulo, false, 740},
+        {"modulo from a negative angle", -350, 0, kAxisRotaryModulo, false, -360},
+        {"modulo half a turn goes forward", 0, 180, kAxisRotaryModulo, false, 180},
+        {"modulo programmed beyond a turn", 10, 725, kAxisRotaryModulo, false, 5},
+        {"roll-over negative word turns back", 350, -10, kAxisRotaryRollOver, false, 10},
+        {"roll-over positive word turns forward", 10, 350, kAxisRotaryRollOver, false, 350},
+        {"roll-over zero counts as positive", -30, 0, kAxisRotaryRollOver, false, 0},
+        {"plain rotation takes the word", 350, 10, kAxisRotary, false, 10},
+        {"machine coordinates take the word", 350, 10, kAxisRotaryModulo, true, 10},
+        {"non-finite word keeps the current angle", 42, std::nan(""), kAxisRotaryModulo, false, 42},
+        {"non-finite current angle counts as 0", std::nan(""), 90, kAxisRotaryRollOver, false, 90},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -415,8 +415,8 @@ TEST(Cinematique, ResoudreAngleCases) {
 TEST(Cinematique, ToolPointsFollowTheTiltedSpindle) {
     Definition_Machine m = tete_fourche();
     element(m, 5).Valeur = 90.0f;  // A
-    Etat_Cinematique etat;
-    etat.Longueur_Solide_Outil = 120.0;
+    KinematicsState etat;
+    etat.tool_solid_length = 120.0;
 
     // No tool: both points are the spindle nose. Derived by hand: Z origin (0, 0, 700), C origin
     // (0, 0, -50), A origin (0, 20, -150), then the spindle origin (0, -20, -180) turned 90° about
@@ -430,10 +430,10 @@ TEST(Cinematique, ToolPointsFollowTheTiltedSpindle) {
     expect_proche(etat.Axe_Outil, {0, -1, 0});
     expect_proche(etat.Point_Pilote, {0, 300, 480});
     expect_proche(etat.Bout_Outil, {0, 320, 480});
-    expect_proche(etat.Direction_X, {1, 0, 0});
-    expect_proche(etat.Direction_Y, {0, 0, 1});
-    expect_proche(translation(etat.Placement_Outil), etat.Point_Pilote);
-    expect_proche({etat.Placement_Outil.m[8], etat.Placement_Outil.m[9], etat.Placement_Outil.m[10]}, etat.Axe_Outil);
+    expect_proche(etat.direction_x, {1, 0, 0});
+    expect_proche(etat.direction_y, {0, 0, 1});
+    expect_proche(translation(etat.tool_placement), etat.Point_Pilote);
+    expect_proche({etat.tool_placement.m[8], etat.tool_placement.m[9], etat.tool_placement.m[10]}, etat.Axe_Outil);
 
     // Unmounted: the lengths no longer count.
     m.Outil_Courant = 0;
@@ -464,15 +464,15 @@ TEST(Cinematique, SpindleDirectionRuleForHorizontalAndOtherSpindles) {
         Definition_Machine m = portique();
         element(m, 4).Vecteur = c.vecteur;
         monter_outil(m, 75.0f);
-        Etat_Cinematique etat;
+        KinematicsState etat;
         etat.RTCP = true;
-        etat.Longueur_Solide_Outil = 90.0;
+        etat.tool_solid_length = 90.0;
         Placer_Elements(m, etat);
         const Vecteur3D nez = translation(element(m, 4).Placement);
         expect_proche(etat.Axe_Outil, c.direction);
         expect_proche(etat.Point_Pilote, nez - 75.0 * c.direction);
         expect_proche(etat.Bout_Outil, nez - 90.0 * c.direction);
-        const Matrice4x4& T = etat.Placement_Outil;
+        const Matrice4x4& T = etat.tool_placement;
         expect_proche({T.m[8], T.m[9], T.m[10]}, c.direction);
         // The tool frame stays a rotation: unit, orthogonal columns.
         const Vecteur3D x{T.m[0], T.m[1], T.m[2]}, y{T.m[4], T.m[5], T.m[6]};
@@ -482,7 +482,7 @@ TEST(Cinematique, SpindleDirectionRuleForHorizontalAndOtherSpindles) {
         // The inverse puts that driven point on the target.
         const Valeurs_Axes v = Calculer_Axes(m, etat, repere_incline(), {40, -25, 10}, {});
         Placer_Elements(m, v, etat);
-        expect_proche(etat.Point_Pilote, programme_vers_machine(repere_incline(), {40, -25, 10}), kTolerance);
+        expect_proche(etat.Point_Pilote, program_to_machine(repere_incline(), {40, -25, 10}), kTolerance);
     }
 }
 
@@ -492,10 +492,10 @@ TEST(Cinematique, ChuckPlacesEveryJawOnItsOwnFrame) {
     Definition_Machine m = machine_mandrin();
     ASSERT_EQ(m.Elements.size(), 9u);
     ASSERT_EQ(m.Element_Pilote, 5);
-    ASSERT_EQ(element(m, 0).Type_axe, kAxeMandrin);
+    ASSERT_EQ(element(m, 0).Type_axe, kAxisChuck);
     for (int j = 6; j <= 8; ++j) element(m, j).Valeur = 25.0f;
     element(m, 1).Valeur = 30.0f;  // A: turns the machine about the workpiece, not the jaws
-    Etat_Cinematique etat;
+    KinematicsState etat;
     Placer_Elements(m, etat);
     for (int j = 6; j <= 8; ++j) {
         SCOPED_TRACE(j);
@@ -504,7 +504,7 @@ TEST(Cinematique, ChuckPlacesEveryJawOnItsOwnFrame) {
         expect_matrice_proche(element(m, j).Placement, attendu);
     }
     // The chuck itself holds the workpiece frame.
-    expect_matrice_proche(element(m, 0).Placement, Matrice4x4::identite());
+    expect_matrice_proche(element(m, 0).Placement, Matrice4x4::identity());
 }
 
 // A chuck further down a chain: the jaws take the chuck's placement, turned table and all.
@@ -519,7 +519,7 @@ TEST(Cinematique, ChuckOnATurningElementCarriesItsJaws) {
     element(m, 1).Valeur = 90.0f;
     element(m, 4).Valeur = 5.0f;
     element(m, 5).Valeur = 7.0f;
-    Etat_Cinematique etat;
+    KinematicsState etat;
     Placer_Elements(m, etat);
     const Matrice4x4 mandrin = multiply(rotation_matrice({0, 0, 1}, 90), translation_matrice({50, 0, 0}));
     expect_matrice_proche(element(m, 2).Placement, mandrin);
@@ -550,11 +550,11 @@ TEST(Cinematique, SideChainsAndBranchKinds) {
         Vecteur3D placement_2;  // with X = 20, element 2's value 4
     };
     const Cas cas[] = {
-        {"fixed", kAxeFixeLu, true, {120, 0, 0}},
-        {"translation", kAxeTranslation, true, {120, 4, 0}},
-        {"magazine axis: nothing at all", kAxeAuxiliaireMagasin, false, {20, 0, 0}},
-        {"auxiliary translation", kAxeAuxiliaireTranslation, false, {120, 4, 0}},
-        {"associated", kAxeAssocie, false, {120, 0, 0}},
+        {"fixed", kAxisFixedAsRead, true, {120, 0, 0}},
+        {"translation", kAxisLinear, true, {120, 4, 0}},
+        {"magazine axis: nothing at all", kAxisAuxMagazine, false, {20, 0, 0}},
+        {"auxiliary translation", kAxisAuxLinear, false, {120, 4, 0}},
+        {"associated", kAxisLinked, false, {120, 0, 0}},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -562,7 +562,7 @@ TEST(Cinematique, SideChainsAndBranchKinds) {
         element(m, 1).Valeur = 20.0f;
         element(m, 2).Valeur = 4.0f;
         element(m, 6).Valeur = 3.0f;
-        Etat_Cinematique etat;
+        KinematicsState etat;
         Placer_Elements(m, etat);
         expect_proche(translation(element(m, 2).Placement), c.placement_2);
         const Vecteur3D porteur = c.porte_la_suite ? c.placement_2 : Vecteur3D{20, 0, 0};
@@ -584,7 +584,7 @@ TEST(Cinematique, MagazineHangsOnTheChainBeforeItsPosition) {
     Definition_Machine m = portique();
     m.PositionMagasin = 3;  // carried by Table, X, Y
     m.NB_outil = 8;
-    m.Magasin.Type_axe = kAxeRotation;
+    m.Magasin.Type_axe = kAxisRotary;
     m.Magasin.Origine = {0, 100, 200};
     m.Magasin.Vecteur = {0, 0, 1};
     m.Magasin.Maxi_axe = 8;
@@ -592,12 +592,12 @@ TEST(Cinematique, MagazineHangsOnTheChainBeforeItsPosition) {
     element(m, 1).Valeur = 10.0f;
     element(m, 2).Valeur = 20.0f;
     element(m, 3).Valeur = -30.0f;
-    Etat_Cinematique etat;
+    KinematicsState etat;
     Placer_Elements(m, etat);
     expect_matrice_proche(m.Magasin.Placement,
                           multiply(translation_matrice({10, 120, 200}), rotation_matrice({0, 0, 1}, 90)));
     // A rack does not turn.
-    m.Magasin.Type_axe = kAxeFixe;
+    m.Magasin.Type_axe = kAxisFixed;
     Placer_Elements(m, etat);
     expect_matrice_proche(m.Magasin.Placement, translation_matrice({10, 120, 200}));
 }
@@ -616,7 +616,7 @@ TEST(Cinematique, MagazineAxisKindContributesNoOffset) {
         element(*m, 3).Valeur = -40.0f;
     }
     element(avec, 4).Valeur = 3.0f;
-    Etat_Cinematique a, b;
+    KinematicsState a, b;
     Placer_Elements(avec, a);
     Placer_Elements(sans, b);
     expect_proche(a.Point_Pilote, b.Point_Pilote);
@@ -631,7 +631,7 @@ TEST(Cinematique, PivotModeOnlyAfterTheFirstRotaryWord) {
     m.Elements.push_back({});
     Element_Machine& pivot = m.Elements.back();
     pivot.Nom = "Pivot";
-    pivot.Type_axe = kAxeAssocie;
+    pivot.Type_axe = kAxisLinked;
     pivot.Origine = {0, 20, -150};
     element(m, 4).ElementAssocie = 7;
     m.Element = 7;
@@ -655,10 +655,10 @@ TEST(Cinematique, PivotModeOnlyAfterTheFirstRotaryWord) {
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         m.Mode_Pivot = c.mode;
-        Etat_Cinematique etat;
+        KinematicsState etat;
         etat.RTCP = true;
-        etat.Mot_Rotatif_Programme = c.mot_rotatif;
-        EXPECT_EQ(Indice_Element_Fin(m, etat), c.sur_pivot ? 7 : 6);
+        etat.rotary_word_programmed = c.mot_rotatif;
+        EXPECT_EQ(chain_end_element_index(m, etat), c.sur_pivot ? 7 : 6);
         const Valeurs_Axes v = Calculer_Axes(m, etat, Repere_Programme{}, cible, {});
         Placer_Elements(m, v, etat);
         const Vecteur3D atteint = c.sur_pivot ? translation(element(m, 7).Placement) : etat.Point_Pilote;
@@ -680,7 +680,7 @@ TEST(Cinematique, AuxiliaryAxesTakeTheirWords) {
                                        {"Broche", 99, {0, 0, -100}, {0, 0, 1}}},
                                       0, 6, 5);
     element(m, 5).Valeur = 7.0f;
-    Etat_Cinematique etat;
+    KinematicsState etat;
     const Valeurs_Axes v = Calculer_Axes(m, etat, Repere_Programme{}, {10, 20, 30}, {99.0f, 0.0f, -40.0f});
     EXPECT_EQ(v[4], -40.0);  // W: its word
     EXPECT_EQ(v[5], 7.0);    // U of kind 7: unchanged
@@ -693,11 +693,11 @@ TEST(Cinematique, AuxiliaryAxesTakeTheirWords) {
 TEST(Cinematique, MachineCoordinatesTakeTheWordsAsAxisValues) {
     Definition_Machine m = tete_fourche();
     for (int i = 1; i <= 5; ++i) element(m, i).Valeur = static_cast<float>(i);
-    Etat_Cinematique etat;
-    etat.Coordonnees_Machine = true;
+    KinematicsState etat;
+    etat.machine_coordinates = true;
     etat.RTCP = true;
     const Valeurs_Axes v =
-        Calculer_Axes(m, etat, repere_incline(), {-100, 50, -25, 45.0f, 0.0f, 90.0f}, {}, kMotX | kMotC);
+        Calculer_Axes(m, etat, repere_incline(), {-100, 50, -25, 45.0f, 0.0f, 90.0f}, {}, kWordX | kWordC);
     EXPECT_EQ(v[1], -100.0);  // X, not through the program frame
     EXPECT_EQ(v[2], 2.0);
     EXPECT_EQ(v[3], 3.0);
@@ -718,20 +718,20 @@ TEST(Cinematique, ChainPositionCountsRotaryAxesAsZero) {
 
         Definition_Machine a_zero = m;
         for (int i = 1; i <= a_zero.NB_axe; ++i)
-            if (est_rotatif(Lettre_Axe(element(a_zero, i)))) element(a_zero, i).Valeur = 0.0f;
-        Etat_Cinematique etat;
+            if (est_rotatif(axis_letter(element(a_zero, i)))) element(a_zero, i).Valeur = 0.0f;
+        KinematicsState etat;
         Placer_Elements(a_zero, etat);
         // Along the fixed element's directions, which are the machine frame's with the rotary axes at 0.
         expect_proche(chaine, etat.Point_Pilote);
 
         const Repere_Programme repere = repere_incline();
-        const Vecteur3D p = machine_vers_programme(repere, chaine);
+        const Vecteur3D p = machine_to_program(repere, chaine);
         Position_Programme cible{p.X, p.Y, p.Z};
         for (int i = 1; i <= m.NB_axe; ++i) {
-            const char l = Lettre_Axe(element(m, i));
+            const char l = axis_letter(element(m, i));
             if (est_rotatif(l)) definir_angle(cible, l, element(m, i).Valeur);
         }
-        Etat_Cinematique sans_rtcp;
+        KinematicsState sans_rtcp;
         const Valeurs_Axes v = Calculer_Axes(m, sans_rtcp, repere, cible, {});
         for (int i = 1; i <= m.NB_axe; ++i) EXPECT_NEAR(v[i], element(m, i).Valeur, 1e-9) << "axis " << i;
     }
@@ -748,7 +748,7 @@ TEST(Cinematique, HostileMachinesGiveDefinedResults) {
                                            {"B3", 8, {1, 0, 0}, {0, 0, 1}, 0, 1, 2},
                                            {"Soi", 8, {0, 0, 1}, {0, 0, 1}, 0, 1, 4}},
                                           0, 1, 0);
-        Etat_Cinematique etat;
+        KinematicsState etat;
         Placer_Elements(m, etat);
         expect_proche(translation(element(m, 3).Placement), {1, 0, 0});
         expect_proche(translation(element(m, 2).Placement), {1, 1, 0});
@@ -766,10 +766,10 @@ TEST(Cinematique, HostileMachinesGiveDefinedResults) {
             element(m, 3).ElementAssocie = 400;
             m.Element_Pivot = 99;
             m.Mode_Pivot = 1;
-            Etat_Cinematique etat;
-            etat.Mot_Rotatif_Programme = true;
-            EXPECT_EQ(Indice_Element_Pilote(m), 4);  // the last element carries the tool
-            EXPECT_EQ(Indice_Element_Fin(m, etat), 4);
+            KinematicsState etat;
+            etat.rotary_word_programmed = true;
+            EXPECT_EQ(driven_element_index(m), 4);  // the last element carries the tool
+            EXPECT_EQ(chain_end_element_index(m, etat), 4);
             const Valeurs_Axes v = Calculer_Axes(m, etat, Repere_Programme{}, {5, 6, -7}, {});
             Placer_Elements(m, v, etat);
             expect_proche(etat.Point_Pilote, {5, 6, -7}, kTolerance);
@@ -781,7 +781,7 @@ TEST(Cinematique, HostileMachinesGiveDefinedResults) {
         element(m, 1).Valeur = std::nanf("");
         element(m, 2).Valeur = 20.0f;
         element(m, 3).Origine.X = std::numeric_limits<double>::infinity();
-        Etat_Cinematique etat;
+        KinematicsState etat;
         Placer_Elements(m, etat);
         expect_proche(etat.Point_Pilote, {0, 20, 500});
         // A non-finite target leaves the axes where they are.
@@ -797,7 +797,7 @@ TEST(Cinematique, HostileMachinesGiveDefinedResults) {
         element(m, 5).Vecteur = {0, 0, 0};
         element(m, 1).Valeur = 50.0f;
         element(m, 5).Valeur = 45.0f;
-        Etat_Cinematique etat;
+        KinematicsState etat;
         Placer_Elements(m, etat);
         expect_proche(etat.Point_Pilote, {0, 0, 320});
     }
@@ -807,7 +807,7 @@ TEST(Cinematique, HostileMachinesGiveDefinedResults) {
         m.Elements.clear();
         m.NB_axe = 3;
         m.PositionMagasin = 1;
-        Etat_Cinematique etat;
+        KinematicsState etat;
         etat.Point_Pilote = {1, 2, 3};
         Placer_Elements(m, etat);
         expect_proche(etat.Point_Pilote, {0, 0, 0});
@@ -817,17 +817,17 @@ TEST(Cinematique, HostileMachinesGiveDefinedResults) {
     {
         SCOPED_TRACE("more elements than the walk holds");
         Definition_Machine m;
-        m.Elements.assign(kElementMaxi + 50, Element_Machine{});
+        m.Elements.assign(kMaxElement + 50, Element_Machine{});
         for (auto& e : m.Elements) {
-            e.Type_axe = kAxeFixeLu;
+            e.Type_axe = kAxisFixedAsRead;
             e.Origine = {0, 0, 1};
-            e.ElementAssocie = static_cast<std::int16_t>(kElementMaxi + 10);
+            e.ElementAssocie = static_cast<std::int16_t>(kMaxElement + 10);
         }
-        m.Element_Pilote = static_cast<std::int16_t>(kElementMaxi + 20);
-        Etat_Cinematique etat;
+        m.Element_Pilote = static_cast<std::int16_t>(kMaxElement + 20);
+        KinematicsState etat;
         Placer_Elements(m, etat);
-        expect_proche(etat.Point_Pilote, {0, 0, kElementMaxi + 1.0});
-        expect_matrice_proche(m.Elements.back().Placement, Matrice4x4::identite());
+        expect_proche(etat.Point_Pilote, {0, 0, kMaxElement + 1.0});
+        expect_matrice_proche(m.Elements.back().Placement, Matrice4x4::identity());
     }
 }
 
@@ -841,10 +841,10 @@ TEST(Cinematique, PerStepFunctionsDoNotAllocate) {
 
     Definition_Machine m = tete_fourche();
     m.Elements.push_back({});  // a chuck side element, for the side-chain path
-    m.Elements.back().Type_axe = kAxeAssocie;
+    m.Elements.back().Type_axe = kAxisLinked;
     element(m, 0).ElementAssocie = 7;
     monter_outil(m, 80.0f);
-    Etat_Cinematique etat;
+    KinematicsState etat;
     etat.RTCP = true;
     const Repere_Programme repere = repere_incline();
     Placer_Elements(m, etat);

@@ -32,14 +32,14 @@ Definition_Machine machine(const std::vector<E>& elements, int nb_axe, int fixe,
     for (std::size_t i = 0; i < elements.size(); ++i) {
         Element_Machine& e = m.Elements[i];
         e.Nom = elements[i].nom;
-        e.Type_axe = elements[i].type == 0 ? kAxeFixeLu : elements[i].type;
+        e.Type_axe = elements[i].type == 0 ? kAxisFixedAsRead : elements[i].type;
         e.Origine = elements[i].origine;
         e.Vecteur = elements[i].vecteur;
         e.ElementAssocie = elements[i].associe;
         e.Mini_axe = -1000;
         e.Maxi_axe = 1000;
     }
-    m.Table_Collision.dimensionner(m.Element);
+    m.Table_Collision.reset_size(m.Element);
     return m;
 }
 
@@ -161,16 +161,16 @@ Definition_Machine mandrin() {
 // locale the tests run in.
 const Context& francais() {
     struct Francais : Context {
-        Francais() { catalogue = Charger_Catalogue(kLangueFrancais); }
+        Francais() { catalogue = Charger_Catalogue(kLanguageFrench); }
     };
     static const Francais ctx;
     return ctx;
 }
 
-std::vector<std::string> de_gravite(const std::vector<Constat>& constats, Gravite g) {
+std::vector<std::string> de_gravite(const std::vector<Finding>& constats, Severity g) {
     std::vector<std::string> r;
-    for (const Constat& c : constats)
-        if (c.gravite == g) r.push_back(c.texte);
+    for (const Finding& c : constats)
+        if (c.severity == g) r.push_back(c.text);
     return r;
 }
 
@@ -187,36 +187,36 @@ TEST(VerifierMachine, TheGuideExamplesHaveNoProblem) {
                {"table-table", table_table()},   {"head-table", tete_table()}, {"chuck", mandrin()}};
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        const auto constats = Verifier_Machine(francais(), c.m);
-        EXPECT_EQ(de_gravite(constats, Gravite::Probleme), std::vector<std::string>{});
-        EXPECT_EQ(de_gravite(constats, Gravite::Avertissement), std::vector<std::string>{});
+        const auto constats = check_machine(francais(), c.m);
+        EXPECT_EQ(de_gravite(constats, Severity::Problem), std::vector<std::string>{});
+        EXPECT_EQ(de_gravite(constats, Severity::Warning), std::vector<std::string>{});
     }
 }
 
 TEST(VerifierMachine, ChainFollowsTheKinematics) {
     // Moving table: each element on the one before it.
-    Chaine_Machine c = Analyser_Chaine(table_mobile());
-    EXPECT_EQ(c.porteur, (std::vector<int>{-1, 0, 1, 2, 3}));
-    EXPECT_TRUE(c.porte[2][4]);
-    EXPECT_FALSE(c.porte[4][2]);
+    MachineChain c = analyse_chain(table_mobile());
+    EXPECT_EQ(c.carrier, (std::vector<int>{-1, 0, 1, 2, 3}));
+    EXPECT_TRUE(c.carries[2][4]);
+    EXPECT_FALSE(c.carries[4][2]);
     // The chuck: its jaws hang on it directly, the main chain goes on from the chuck.
-    c = Analyser_Chaine(mandrin());
-    EXPECT_EQ(c.porteur, (std::vector<int>{-1, 0, 1, 2, 3, 4, 0, 0, 0}));
-    EXPECT_TRUE(std::all_of(c.place.begin(), c.place.end(), [](bool b) { return b; }));
+    c = analyse_chain(mandrin());
+    EXPECT_EQ(c.carrier, (std::vector<int>{-1, 0, 1, 2, 3, 4, 0, 0, 0}));
+    EXPECT_TRUE(std::all_of(c.placed.begin(), c.placed.end(), [](bool b) { return b; }));
 }
 
 TEST(VerifierMachine, FindsTheMistakesTheGuideWarnsAbout) {
     struct Cas {
         const char* nom;
         Definition_Machine m;
-        Gravite gravite;
+        Severity gravite;
         const char* morceau;
     };
     std::vector<Cas> cas;
     {
         Definition_Machine m = table_mobile();
         m.Element_Pilote = 9;
-        cas.push_back({"driven element beyond the last", m, Gravite::Probleme,
+        cas.push_back({"driven element beyond the last", m, Severity::Problem,
                        "Element_Piloté = 9 au-delà du dernier élément (4)"});
     }
     {
@@ -227,7 +227,7 @@ TEST(VerifierMachine, FindsTheMistakesTheGuideWarnsAbout) {
         m.Elements[7].ElementAssocie = 8;
         m.Elements[8].ElementAssocie = 7;
         m.Elements[4].ElementAssocie = 7;
-        cas.push_back({"side chain looping", m, Gravite::Probleme,
+        cas.push_back({"side chain looping", m, Severity::Problem,
                        "chaîne latérale en boucle (ElementAssocie) : Element7 → Element8 → Element7"});
     }
     {
@@ -236,33 +236,33 @@ TEST(VerifierMachine, FindsTheMistakesTheGuideWarnsAbout) {
         m.Element = 5;
         m.Elements[5].ElementAssocie = 5;
         m.Elements[4].ElementAssocie = 5;
-        cas.push_back({"element associated with itself", m, Gravite::Probleme, "Element5 → Element5"});
+        cas.push_back({"element associated with itself", m, Severity::Problem, "Element5 → Element5"});
     }
     {
         Definition_Machine m = table_mobile();
         m.Elements[1].Nom = "Chariot";
         cas.push_back(
-            {"axis without an NC letter", m, Gravite::Probleme, "axe 1 : Element1 « Chariot » n'a pas un nom"});
+            {"axis without an NC letter", m, Severity::Problem, "axe 1 : Element1 « Chariot » n'a pas un nom"});
     }
     {
         Definition_Machine m = table_mobile();
         m.Elements[2].Nom = "x";
-        cas.push_back({"two axes on one letter", m, Gravite::Avertissement, "la lettre X pilote déjà l'axe 1"});
+        cas.push_back({"two axes on one letter", m, Severity::Warning, "la lettre X pilote déjà l'axe 1"});
     }
     {
         Definition_Machine m = table_mobile();
         m.Elements[2].Vecteur = {0, 0, 0};
-        cas.push_back({"axis vector of length zero", m, Gravite::Probleme, "Element2 « Y » : vecteur d'axe nul"});
+        cas.push_back({"axis vector of length zero", m, Severity::Problem, "Element2 « Y » : vecteur d'axe nul"});
     }
     {
         Definition_Machine m = table_mobile();
         m.Elements[4].Type_axe = 42;
-        cas.push_back({"unknown axis kind", m, Gravite::Probleme, "Element4 « Broche » : Type_axe = 42 inconnu"});
+        cas.push_back({"unknown axis kind", m, Severity::Problem, "Element4 « Broche » : Type_axe = 42 inconnu"});
     }
     {
         Definition_Machine m = table_mobile();
         m.Macros = {"", "Palpeur", "../../etc/passwd"};
-        cas.push_back({"macro name leaving the folder", m, Gravite::Probleme,
+        cas.push_back({"macro name leaving the folder", m, Severity::Problem,
                        "MACRO_UTILISATEUR_2 « ../../etc/passwd » : nom refusé"});
     }
     {
@@ -270,7 +270,7 @@ TEST(VerifierMachine, FindsTheMistakesTheGuideWarnsAbout) {
         // and X, Y, Z.
         Definition_Machine m = table_table();
         m.Element_Fixe = 0;
-        cas.push_back({"rotary axis between the fixed element and a linear one", m, Gravite::Probleme,
+        cas.push_back({"rotary axis between the fixed element and a linear one", m, Severity::Problem,
                        "l'axe rotatif Element1 « C » est entre l'élément fixe 0 et l'axe linéaire Element3 « X »"});
     }
     {
@@ -279,18 +279,18 @@ TEST(VerifierMachine, FindsTheMistakesTheGuideWarnsAbout) {
         m.Elements.push_back({});
         m.Element = 7;
         m.Elements[7].Nom = "Pivot";
-        m.Elements[7].Type_axe = kAxeAssocie;
+        m.Elements[7].Type_axe = kAxisLinked;
         m.Elements[4].ElementAssocie = 7;
         m.Element_Fixe = 7;
-        cas.push_back({"fixed element off the spindle's chain", m, Gravite::Probleme,
+        cas.push_back({"fixed element off the spindle's chain", m, Severity::Problem,
                        "Element_Fixe = 7 : Element7 « Pivot » ne porte pas l'élément piloté 6"});
     }
     {
         // Element 1 is an associated part: the chain to the fixed element 2 is not plain.
         Definition_Machine m = table_mobile();
-        m.Elements[1].Type_axe = kAxeAssocie;
+        m.Elements[1].Type_axe = kAxisLinked;
         m.NB_axe = 0;
-        cas.push_back({"fixed element not reached by the plain chain", m, Gravite::Probleme,
+        cas.push_back({"fixed element not reached by the plain chain", m, Severity::Problem,
                        "mais Element2 « Y » est placé sur Element0"});
     }
     {
@@ -298,26 +298,26 @@ TEST(VerifierMachine, FindsTheMistakesTheGuideWarnsAbout) {
         m.Elements.push_back(m.Elements[4]);
         m.Element = 5;
         m.Elements[5].Nom = "Palpeur";
-        cas.push_back({"element after the spindle in no side chain", m, Gravite::Avertissement,
+        cas.push_back({"element after the spindle in no side chain", m, Severity::Warning,
                        "Element5 « Palpeur » n'est placé par rien"});
     }
     {
         Definition_Machine m = tete_fourche();
         m.Elements[4].ElementAssocie = 5;
-        cas.push_back({"side chain element numbered before the spindle", m, Gravite::Avertissement,
+        cas.push_back({"side chain element numbered before the spindle", m, Severity::Warning,
                        "Element5 « A » est pris par la chaîne latérale de Element4 « C » mais n'est pas numéroté après "
                        "la broche"});
     }
     {
         Definition_Machine m = portique();
         m.Elements[0].Origine = {0, 0, 10};
-        cas.push_back({"element 0 off the origin", m, Gravite::Avertissement, "son origine devrait être nulle"});
+        cas.push_back({"element 0 off the origin", m, Severity::Warning, "son origine devrait être nulle"});
     }
     {
         Definition_Machine m = portique();
-        m.Table_Collision.definir(3, 0, 2);
+        m.Table_Collision.set_cell(3, 0, 2);
         m.Elements[3].TesteCollision = -1;
-        cas.push_back({"collision pair without TesteCollision", m, Gravite::Avertissement,
+        cas.push_back({"collision pair without TesteCollision", m, Severity::Warning,
                        "Element0 « Table » figure dans la table de collision sans TesteCollision"});
     }
     {
@@ -326,27 +326,27 @@ TEST(VerifierMachine, FindsTheMistakesTheGuideWarnsAbout) {
         m.Magasin.Type_axe = 1;
         m.Magasin.Maxi_axe = 20;
         m.NB_outil = 24;
-        cas.push_back({"carousel places and NB_outil differ", m, Gravite::Avertissement,
+        cas.push_back({"carousel places and NB_outil differ", m, Severity::Warning,
                        "carrousel de Maxi_axe = 20 places pour NB_outil = 24"});
     }
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        const auto constats = Verifier_Machine(francais(), c.m);
+        const auto constats = check_machine(francais(), c.m);
         EXPECT_TRUE(contient(de_gravite(constats, c.gravite), c.morceau));
         // Problems come first.
         const auto premier_avertissement = std::find_if(
-            constats.begin(), constats.end(), [](const Constat& x) { return x.gravite == Gravite::Avertissement; });
+            constats.begin(), constats.end(), [](const Finding& x) { return x.severity == Severity::Warning; });
         EXPECT_TRUE(std::none_of(premier_avertissement, constats.end(),
-                                 [](const Constat& x) { return x.gravite == Gravite::Probleme; }));
+                                 [](const Finding& x) { return x.severity == Severity::Problem; }));
     }
 }
 
 TEST(VerifierMachine, AMachineWithoutElementsIsAProblemNotACrash) {
     Definition_Machine m;
     m.Elements.clear();
-    const auto constats = Verifier_Machine(francais(), m);
+    const auto constats = check_machine(francais(), m);
     ASSERT_EQ(constats.size(), 1u);
-    EXPECT_EQ(constats[0].gravite, Gravite::Probleme);
+    EXPECT_EQ(constats[0].severity, Severity::Problem);
 }
 
 }  // namespace

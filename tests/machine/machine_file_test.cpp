@@ -130,7 +130,7 @@ class FichierMachineTest : public ::testing::Test {
 protected:
     FichierMachineTest() : app(ui) {
         app.home = dir.path();
-        app.catalogue = Charger_Catalogue(kLangueFrancais);  // the log lines below are the French ones
+        app.catalogue = Charger_Catalogue(kLanguageFrench);  // the log lines below are the French ones
     }
 
     // Writes a definition file as the other system does: Windows-1252, CR LF.
@@ -143,8 +143,8 @@ protected:
     void lire_texte(std::string_view texte) { lire(ecrire("machine.dat", texte)); }
 
     int lignes_journal(int type) const {
-        return static_cast<int>(std::count_if(app.journal.lignes().begin(), app.journal.lignes().end(),
-                                              [&](const LigneJournal& l) { return l.type == type; }));
+        return static_cast<int>(std::count_if(app.message_log.lines().begin(), app.message_log.lines().end(),
+                                              [&](const LogLine& l) { return l.type == type; }));
     }
 
     testing::TempDir dir;
@@ -169,8 +169,8 @@ TEST_F(FichierMachineTest, ReadsTheThreeElementMachineWithItsRepairs) {
     EXPECT_EQ(m.Niveau_Decomposition, 1);
     EXPECT_EQ(m.NB_outil, 4);
     EXPECT_FLOAT_EQ(r.Facteur_zoom, 0.01f);
-    EXPECT_EQ(r.Vue_Base, (Vue_Machine{30, 0, 45, 0.01f, 1.5f, -2, 0}));
-    EXPECT_EQ(r.Camera, r.Vue_Base);
+    EXPECT_EQ(r.base_view, (Vue_Machine{30, 0, 45, 0.01f, 1.5f, -2, 0}));
+    EXPECT_EQ(r.camera, r.base_view);
     EXPECT_EQ(r.GrilleX, 20);
     EXPECT_EQ(r.Filaire_Piece, 1);
     EXPECT_EQ(m.Position_Origine, "G0 X0 Y0 Z100");
@@ -192,19 +192,19 @@ TEST_F(FichierMachineTest, ReadsTheThreeElementMachineWithItsRepairs) {
     EXPECT_EQ(table.TesteCollision, 1);
     const Element_Machine& x = m.Elements[1];
     EXPECT_EQ(x.Type_axe, 2);
-    EXPECT_EQ(x.Couleur, couleur_depuis_entier(33023));
+    EXPECT_EQ(x.Couleur, unpack_colour(33023));
     EXPECT_EQ(x.Origine, (Vecteur3D{10, 20.25, -30}));
     EXPECT_EQ(x.Vecteur, (Vecteur3D{-1, 0, 0}));
     EXPECT_FLOAT_EQ(x.OffsetAxe, 0.5f);
     EXPECT_EQ(x.Transparence, 30);
     const Element_Machine& broche = m.Elements[2];
-    EXPECT_EQ(broche.Couleur, couleur_palette(7));
+    EXPECT_EQ(broche.Couleur, palette_colour(7));
     EXPECT_FLOAT_EQ(broche.Mini_axe, -1.0f);  // 0 and 0: Maxi - 1
 
     // Magazine: packed colour, no limit repair, the element-only keys not read.
     EXPECT_EQ(m.PositionMagasin, 2);
     EXPECT_EQ(m.Magasin.Nom, "Carrousel");
-    EXPECT_EQ(m.Magasin.Couleur, couleur_depuis_entier(12));
+    EXPECT_EQ(m.Magasin.Couleur, unpack_colour(12));
     EXPECT_FLOAT_EQ(m.Magasin.Mini_axe, 100.0f);
     EXPECT_FLOAT_EQ(m.Magasin.Maxi_axe, 100.0f);
     EXPECT_EQ(m.Magasin.Visible, 0);
@@ -212,7 +212,7 @@ TEST_F(FichierMachineTest, ReadsTheThreeElementMachineWithItsRepairs) {
     // Collision rows: the last cell taken raised to 4, missing cells 0, extra numbers ignored.
     auto ligne = [&](int i) {
         std::vector<int> v;
-        for (int j = 0; j < m.Table_Collision.nb_colonnes(); ++j) v.push_back(m.Table_Collision.cellule(i, j));
+        for (int j = 0; j < m.Table_Collision.column_count(); ++j) v.push_back(m.Table_Collision.cell(i, j));
         return v;
     };
     EXPECT_EQ(ligne(0), (std::vector<int>{0, 0, 4, 4}));
@@ -221,23 +221,23 @@ TEST_F(FichierMachineTest, ReadsTheThreeElementMachineWithItsRepairs) {
 
     // Dialect, colours, lights.
     EXPECT_EQ(r.CodeIso, (Reglages_CodeIso{1, 0, "FMAX", "(", "", "%"}));
-    EXPECT_EQ(r.Couleurs_Lignes[COULEUR_G01], 16711680);
-    EXPECT_EQ(r.Couleurs_Lignes[COULEUR_G00], 255);
-    EXPECT_EQ(r.Couleurs_Lignes[COULEUR_M30], 0);
-    EXPECT_EQ(r.Lumieres.FondEcran, (std::array<float, 3>{0.25f, 0.5f, 0.75f}));
-    EXPECT_EQ(r.Lumieres.Lumieres[1].Ambient, (std::array<float, 4>{0.3f, 0.3f, 0.3f, 1.0f}));
-    EXPECT_EQ(r.Lumieres.Lumieres[2].Position, (std::array<float, 4>{1.0f, 2.0f, -8000.0f, 1.0f}));
-    EXPECT_EQ(r.Lumieres.Lumieres[1].Diffuse, (std::array<float, 4>{1.0f, 1.0f, 1.0f, 1.0f}));
+    EXPECT_EQ(r.line_colours[COULEUR_G01], 16711680);
+    EXPECT_EQ(r.line_colours[COULEUR_G00], 255);
+    EXPECT_EQ(r.line_colours[COULEUR_M30], 0);
+    EXPECT_EQ(r.lights.FondEcran, (std::array<float, 3>{0.25f, 0.5f, 0.75f}));
+    EXPECT_EQ(r.lights.Lumieres[1].Ambient, (std::array<float, 4>{0.3f, 0.3f, 0.3f, 1.0f}));
+    EXPECT_EQ(r.lights.Lumieres[2].Position, (std::array<float, 4>{1.0f, 2.0f, -8000.0f, 1.0f}));
+    EXPECT_EQ(r.lights.Lumieres[1].Diffuse, (std::array<float, 4>{1.0f, 1.0f, 1.0f, 1.0f}));
 
     // Macros and frames, 1-based.
-    ASSERT_EQ(nb_macros(m), 2);
+    ASSERT_EQ(macro_count(m), 2);
     EXPECT_EQ(m.Macros[2], "Retour");
-    ASSERT_EQ(nb_reperes(m), 2);
+    ASSERT_EQ(frame_count(m), 2);
     EXPECT_EQ(m.Reperes[1], (Repere_Machine{"Bride", 10, 20, 30, 45}));
     EXPECT_EQ(m.Reperes[2], (Repere_Machine{"Court", 1.5, 0, 0, 0}));
 
     // Nothing in this file is out of bounds.
-    EXPECT_TRUE(app.journal.lignes().empty());
+    EXPECT_TRUE(app.message_log.lines().empty());
 }
 
 TEST_F(FichierMachineTest, ReadingStampsTheVersionAndLeavesTheOtherLines) {
@@ -246,7 +246,7 @@ TEST_F(FichierMachineTest, ReadingStampsTheVersionAndLeavesTheOtherLines) {
     const std::string avant = to_crlf(kTroisElements);
     std::string attendu = avant;
     const std::string ancienne = "Version=Kestrel 0.9.12";
-    attendu.replace(attendu.find(ancienne), ancienne.size(), "Version=" + texte_version());
+    attendu.replace(attendu.find(ancienne), ancienne.size(), "Version=" + version_text());
     EXPECT_EQ(read_text_file(chemin), attendu);
 }
 
@@ -299,13 +299,13 @@ TEST_F(FichierMachineTest, RepairsAndRulesTable) {
              EXPECT_EQ(r.CodeIso.Code_NumProg, "%");
          }},
         {"background 0,0,0 unchanged", "[COULEUR_OPENGL]\nFondEcran=0,0,0\n",
-         [](auto&, auto& r) { EXPECT_EQ(r.Lumieres.FondEcran, (std::array<float, 3>{0.5f, 0.5f, 0.5f})); }},
+         [](auto&, auto& r) { EXPECT_EQ(r.lights.FondEcran, (std::array<float, 3>{0.5f, 0.5f, 0.5f})); }},
         {"background of two values unchanged", "[COULEUR_OPENGL]\nFondEcran=0.1,0.2\n",
-         [](auto&, auto& r) { EXPECT_EQ(r.Lumieres.FondEcran, (std::array<float, 3>{0.5f, 0.5f, 0.5f})); }},
+         [](auto&, auto& r) { EXPECT_EQ(r.lights.FondEcran, (std::array<float, 3>{0.5f, 0.5f, 0.5f})); }},
         {"lights not read when the flag is 0", "[COULEUR_OPENGL]\naflLightAmbient1=0.9,0.9,0.9\n",
          [](auto&, auto& r) {
-             EXPECT_EQ(r.Lumieres.DefinitionLumieres, 0);
-             EXPECT_EQ(r.Lumieres.Lumieres[1].Ambient, (std::array<float, 4>{0.2f, 0.2f, 0.2f, 1.0f}));
+             EXPECT_EQ(r.lights.DefinitionLumieres, 0);
+             EXPECT_EQ(r.lights.Lumieres[1].Ambient, (std::array<float, 4>{0.2f, 0.2f, 0.2f, 1.0f}));
          }},
         {"magazine at position 0 reads only limits and offset",
          "[Magasin]\nNom=M\nCouleur=99\nMini_axe=5\nMaxi_axe=3\nOffsetAxe=2\nType_axe=1\n",
@@ -341,13 +341,13 @@ TEST_F(FichierMachineTest, RepairsAndRulesTable) {
 TEST_F(FichierMachineTest, MissingFileIsCreatedWithOnlyTheVersion) {
     const auto chemin = dir / "nouvelle.dat";
     lire(chemin);
-    EXPECT_EQ(read_text_file(chemin), "[CONFIG]\r\nVersion=" + texte_version() + "\r\n");
+    EXPECT_EQ(read_text_file(chemin), "[CONFIG]\r\nVersion=" + version_text() + "\r\n");
     EXPECT_EQ(m.Element, 0);
     EXPECT_EQ(m.Elements.size(), 1u);
     EXPECT_EQ(m.Elements[0].Type_axe, 99);
     EXPECT_EQ(m.Niveau_Decomposition, 1);
     EXPECT_EQ(m.Extension_ISO, "*.nc");
-    EXPECT_TRUE(app.journal.lignes().empty());
+    EXPECT_TRUE(app.message_log.lines().empty());
     EXPECT_TRUE(ui.boxes.empty());
 }
 
@@ -364,14 +364,14 @@ TEST_F(FichierMachineTest, WriterProducesTheFixedLayout) {
     machine.Element = 0;
     machine.Elements[0].Nom = "Base";
     machine.Elements[0].Type_axe = 99;
-    machine.Elements[0].Couleur = couleur_palette(12);
+    machine.Elements[0].Couleur = palette_colour(12);
     machine.Elements[0].Mini_axe = 0.001f;
     machine.Elements[0].Maxi_axe = 1e-5f;
     machine.Elements[0].Origine = {1.0 / 3.0, -2.5, 1e20};
     machine.Elements[0].Vecteur = {0, 0, 1};
-    machine.Table_Collision.dimensionner(0);
-    machine.Table_Collision.definir(0, 1, 4);
-    machine.Magasin.Couleur = couleur_depuis_entier(12);
+    machine.Table_Collision.reset_size(0);
+    machine.Table_Collision.set_cell(0, 1, 4);
+    machine.Magasin.Couleur = unpack_colour(12);
     machine.Extension_ISO = "*.nc";
     machine.Increment_Simulation_Mini = 1;
     machine.Increment_Simulation_Maxi = 50;
@@ -381,9 +381,9 @@ TEST_F(FichierMachineTest, WriterProducesTheFixedLayout) {
     machine.Reperes.push_back({"Bride;A", 10, 0.1, -3, 45});
     MachineFileSettings reglages;
     reglages.CodeIso = {1, 0, "", "(", "", "%"};
-    reglages.Couleurs_Lignes[COULEUR_G01] = 16711680;
+    reglages.line_colours[COULEUR_G01] = 16711680;
 
-    const std::string attendu = "[CONFIG]\nVersion=" + texte_version() + R"(
+    const std::string attendu = "[CONFIG]\nVersion=" + version_text() + R"(
 
 [Machine]
 Nom=Mini
@@ -588,9 +588,9 @@ TEST_F(FichierMachineTest, ReadWriteReadGivesTheSameMachine) {
     EXPECT_EQ(m.Magasin.Couleur, premier.Magasin.Couleur);
     EXPECT_EQ(m.PositionMagasin, premier.PositionMagasin);
     EXPECT_EQ(r.CodeIso, reglages1.CodeIso);
-    EXPECT_EQ(r.Lumieres, reglages1.Lumieres);
-    EXPECT_EQ(r.Couleurs_Lignes, reglages1.Couleurs_Lignes);
-    EXPECT_EQ(r.Vue_Base, reglages1.Vue_Base);
+    EXPECT_EQ(r.lights, reglages1.lights);
+    EXPECT_EQ(r.line_colours, reglages1.line_colours);
+    EXPECT_EQ(r.base_view, reglages1.base_view);
 
     // The written form is a fixed point: writing what was read back gives the same bytes.
     ASSERT_TRUE(Ecrire_Definition_Machine(app, chemin, m, r));
@@ -607,8 +607,8 @@ TEST_F(FichierMachineTest, SingleKeyUpdatesLeaveEveryOtherLineUntouched) {
         return v;
     };
 
-    ASSERT_TRUE(Ecrire_Vue_Machine(chemin, "_Last", {1.5f, -2, 0.05f, 3, 4, 5, 6}));
-    ASSERT_TRUE(Ecrire_Repere_Machine(chemin, 2, {"Nouveau", 1, 2, 3, 90}));
+    ASSERT_TRUE(write_machine_view(chemin, "_Last", {1.5f, -2, 0.05f, 3, 4, 5, 6}));
+    ASSERT_TRUE(write_machine_frame(chemin, 2, {"Nouveau", 1, 2, 3, 90}));
     const std::string apres = read_text_file(chemin);
     const auto a = lignes(avant);
     const auto b = lignes(apres);
@@ -621,8 +621,8 @@ TEST_F(FichierMachineTest, SingleKeyUpdatesLeaveEveryOtherLineUntouched) {
     EXPECT_EQ(changees, (std::vector<std::string>{"Xm_Last= 1.5\r", "Ym_Last=-2\r", "Zm_Last= .05\r",
                                                   "Zoom_Last= 3\r", "PosX_Last= 4\r", "PosY_Last= 5\r",
                                                   "PosZ_Last= 6\r", "REPERE_MACHINE_2=Nouveau;1;2;3;90\r"}));
-    EXPECT_EQ(Lire_Vue_Machine(chemin, "_Last"), (Vue_Machine{1.5f, -2, 0.05f, 3, 4, 5, 6}));
-    EXPECT_EQ(Lire_Vue_Machine(chemin, "_Auxiliaire"), Vue_Machine{});
+    EXPECT_EQ(read_machine_view(chemin, "_Last"), (Vue_Machine{1.5f, -2, 0.05f, 3, 4, 5, 6}));
+    EXPECT_EQ(read_machine_view(chemin, "_Auxiliaire"), Vue_Machine{});
 }
 
 TEST_F(FichierMachineTest, UnreadableFileIsLoggedAndNeverReplaced) {
@@ -633,7 +633,7 @@ TEST_F(FichierMachineTest, UnreadableFileIsLoggedAndNeverReplaced) {
     EXPECT_EQ(m.Elements.size(), 1u);
     EXPECT_EQ(lignes_journal(3), 1);
     EXPECT_TRUE(std::filesystem::is_directory(chemin));
-    EXPECT_FALSE(Ecrire_Vue_Machine(chemin, "_Last", {}));
+    EXPECT_FALSE(write_machine_view(chemin, "_Last", {}));
     // The writer reports through the error box of its procedure.
     EXPECT_FALSE(Ecrire_Definition_Machine(app, chemin, m, r));
     ASSERT_EQ(ui.boxes.size(), 1u);
@@ -651,18 +651,18 @@ TEST_F(FichierMachineTest, CountsBeyondTheLimitsAreBounded) {
     const std::vector<Cas> cas = {
         {"Element 32767", "[Machine]\nElement=32767\n",
          [](auto& m) {
-             EXPECT_EQ(m.Element, kElementMaxi);
-             EXPECT_EQ(m.Elements.size(), static_cast<std::size_t>(kElementMaxi) + 1);
-             EXPECT_EQ(m.Table_Collision.nb_lignes(), kElementMaxi + 1);
+             EXPECT_EQ(m.Element, kMaxElement);
+             EXPECT_EQ(m.Elements.size(), static_cast<std::size_t>(kMaxElement) + 1);
+             EXPECT_EQ(m.Table_Collision.row_count(), kMaxElement + 1);
          }},
-        {"Element 1e30", "[Machine]\nElement=1e30\n", [](auto& m) { EXPECT_EQ(m.Element, kElementMaxi); }},
+        {"Element 1e30", "[Machine]\nElement=1e30\n", [](auto& m) { EXPECT_EQ(m.Element, kMaxElement); }},
         {"negative Element", "[Machine]\nElement=-7\n", [](auto& m) { EXPECT_EQ(m.Elements.size(), 1u); }},
         {"NB_axe above the elements", "[Machine]\nElement=3\nNB_axe=99\n", [](auto& m) { EXPECT_EQ(m.NB_axe, 3); }},
-        {"NB_axe above 20", "[Machine]\nElement=30\nNB_axe=25\n", [](auto& m) { EXPECT_EQ(m.NB_axe, kNbAxeMaxi); }},
+        {"NB_axe above 20", "[Machine]\nElement=30\nNB_axe=25\n", [](auto& m) { EXPECT_EQ(m.NB_axe, kMaxAxisElements); }},
         {"negative NB_outil", "[Machine]\nNB_outil=-3\n", [](auto& m) { EXPECT_EQ(m.NB_outil, 0); }},
-        {"NB_outil 32767", "[Machine]\nNB_outil=32767\n", [](auto& m) { EXPECT_EQ(m.NB_outil, kNbOutilMaxi); }},
+        {"NB_outil 32767", "[Machine]\nNB_outil=32767\n", [](auto& m) { EXPECT_EQ(m.NB_outil, kMaxMagazinePlaces); }},
         {"decomposition depth 40", "[Machine]\nNiveau_Decomposition=40\n",
-         [](auto& m) { EXPECT_EQ(m.Niveau_Decomposition, kNiveauDecompositionMaxi); }},
+         [](auto& m) { EXPECT_EQ(m.Niveau_Decomposition, kMaxDecompositionLevel); }},
         {"indices outside the elements", "[Machine]\nElement=2\nElement_Piloté=9\nElement_Fixe=-1\nElement_Pivot=3\n"
                                          "[Element1]\nElementAssocie=5\n[Magasin]\nPositionMagasin=40\n",
          [](auto& m) {
@@ -673,12 +673,12 @@ TEST_F(FichierMachineTest, CountsBeyondTheLimitsAreBounded) {
              EXPECT_EQ(m.PositionMagasin, 3);
          }},
         {"32767 macros", "[MACRO_UTILISATEUR]\nNB_MACRO_UTILISATEUR=32767\n",
-         [](auto& m) { EXPECT_EQ(nb_macros(m), kNbMacrosMaxi); }},
-        {"negative frame count", "[REPERE_MACHINE]\nNB_REPERE_MACHINE=-1\n", [](auto& m) { EXPECT_EQ(nb_reperes(m), 0); }},
+         [](auto& m) { EXPECT_EQ(macro_count(m), kMaxMacros); }},
+        {"negative frame count", "[REPERE_MACHINE]\nNB_REPERE_MACHINE=-1\n", [](auto& m) { EXPECT_EQ(frame_count(m), 0); }},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        app.journal.effacer();
+        app.message_log.clear();
         lire_texte(c.texte);
         c.verifier(m);
         EXPECT_GE(lignes_journal(2), 1);
@@ -703,12 +703,12 @@ TEST_F(FichierMachineTest, ValuesBroughtWithinLimitsAreLoggedAsTheFileGivesThem)
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.texte);
-        app.journal.effacer();
+        app.message_log.clear();
         lire_texte(c.texte);
-        const auto& l = app.journal.lignes();
-        EXPECT_TRUE(std::any_of(l.begin(), l.end(), [&](const LigneJournal& x) {
-            return x.type == 2 && x.texte.find(c.journal) != std::string::npos;
-        })) << (l.empty() ? std::string("(empty log)") : l.back().texte);
+        const auto& l = app.message_log.lines();
+        EXPECT_TRUE(std::any_of(l.begin(), l.end(), [&](const LogLine& x) {
+            return x.type == 2 && x.text.find(c.journal) != std::string::npos;
+        })) << (l.empty() ? std::string("(empty log)") : l.back().text);
     }
 }
 
@@ -771,7 +771,7 @@ TEST_F(FichierMachineTest, MacroImportRefusesNamesThatLeaveTheFolder) {
     const std::string autre_avant = read_file(fichier);
     m.Macros = {"", "Ancienne"};
 
-    EXPECT_EQ(Importer_Macros(app, m, ici, fichier), 2);
+    EXPECT_EQ(import_macros(app, m, ici, fichier), 2);
     EXPECT_EQ(m.Macros, (std::vector<std::string>{"", "Palpage", "Absente"}));
     EXPECT_EQ(read_file(ici / "Palpage.txt"), "G0 Z100\r\n");
     // Refused names: six warnings; the missing text of "Absente": one more.
@@ -790,7 +790,7 @@ TEST_F(FichierMachineTest, MacroImportOverwritesAFileOfTheSameNameInAnyCase) {
     write_text_file_cp1252(dir / "a" / "Outil.TXT", "nouveau\n");
     write_text_file_cp1252(dir / "b" / "outil.txt", "ancien\n");
     const auto fichier = ecrire("a/a.dat", "[MACRO_UTILISATEUR]\nNB_MACRO_UTILISATEUR=1\nMACRO_UTILISATEUR_1=Outil\n");
-    EXPECT_EQ(Importer_Macros(app, m, dir / "b", fichier), 1);
+    EXPECT_EQ(import_macros(app, m, dir / "b", fichier), 1);
     EXPECT_EQ(read_file(dir / "b" / "outil.txt"), "nouveau\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "b"), fs::directory_iterator()), 1);
 }
@@ -800,16 +800,16 @@ TEST_F(FichierMachineTest, ToolLibraryIsWrittenBesideAndImportedWithItsPlaces) {
     bibliotheque.NB_Tset = 3;
     bibliotheque.Tsets.resize(4);
     const auto chemin = dir / "machine.dat";
-    ASSERT_TRUE(Ecrire_Definition_Machine(app, chemin, m, r, bibliotheque, app.reglages.Fichier_XSL));
+    ASSERT_TRUE(Ecrire_Definition_Machine(app, chemin, m, r, bibliotheque, app.user_settings.Fichier_XSL));
     ASSERT_TRUE(std::filesystem::exists(dir / "Tool.xml"));
 
     Definition_Machine autre;
     autre.NB_outil = 9;
     Bibliotheque_Outils importee;
-    EXPECT_EQ(Importer_Outils(app, autre, importee, dir / "Tool.xml"), 0);  // places, no items
+    EXPECT_EQ(import_tools(app, autre, importee, dir / "Tool.xml"), 0);  // places, no items
     EXPECT_EQ(autre.NB_outil, 3);
     // A missing file changes nothing.
-    EXPECT_EQ(Importer_Outils(app, autre, importee, dir / "absent.xml"), 1);
+    EXPECT_EQ(import_tools(app, autre, importee, dir / "absent.xml"), 1);
     EXPECT_EQ(autre.NB_outil, 3);
 }
 

@@ -161,13 +161,13 @@ TEST(IntersectionFacetteBoite, AgreesWithClippingOnRandomCases) {
 class Decomposition : public ::testing::Test {
 protected:
     Decomposition() : app(ui) {
-        app.reglages.MYLangId = kLangueFrancais;
-        app.catalogue = Charger_Catalogue(kLangueFrancais);
-        app.stats_maillage.Triangles_Maxi = 0;
+        app.user_settings.MYLangId = kLanguageFrench;
+        app.catalogue = Charger_Catalogue(kLanguageFrench);
+        app.mesh_statistics.Triangles_Maxi = 0;
     }
     std::vector<std::pair<std::string, int>> journal() const {
         std::vector<std::pair<std::string, int>> r;
-        for (const auto& l : app.journal.lignes()) r.emplace_back(l.texte, l.type);
+        for (const auto& l : app.message_log.lines()) r.emplace_back(l.text, l.type);
         return r;
     }
     testing::RecordingUi ui;
@@ -180,7 +180,7 @@ TEST_F(Decomposition, CubeLevelByLevel) {
     // kept -- the cells on the surface of a 4³, then 8³ grid: 56 and 296.
     const Maillage m = testing::maillage_de(testing::cube());
     Boites boites;
-    Decomposer_Maillage(app, app.stats_maillage, m, boites, "cube", 2);
+    Decomposer_Maillage(app, app.mesh_statistics, m, boites, "cube", 2);
     EXPECT_EQ(boites.size(), 1u + 8 + 56 + 296 + 1);
     EXPECT_EQ(journal(), (std::vector<std::pair<std::string, int>>{{"INIT BOX 36 Vertex", 0},
                                                                   {"Contrôle sur :6 triangles Maxi", -1},
@@ -188,7 +188,7 @@ TEST_F(Decomposition, CubeLevelByLevel) {
                                                                   {"Niveau 1=65", 0},
                                                                   {"Niveau 2=361", 0},
                                                                   {"Fin de chargement pièce", 1}}));
-    EXPECT_EQ(app.stats_maillage.Triangles_Maxi, 6);
+    EXPECT_EQ(app.mesh_statistics.Triangles_Maxi, 6);
     const auto& racine = boites[0];
     EXPECT_EQ(racine.Centre, (Vecteur3D{5, 5, 5}));
     EXPECT_EQ(racine.NbFils, 8);
@@ -203,7 +203,7 @@ TEST_F(Decomposition, CubeLevelByLevel) {
 
     // Level 0 splits the root once and no more.
     Boites un;
-    Decomposer_Maillage(app, app.stats_maillage, m, un, "cube", 0);
+    Decomposer_Maillage(app, app.mesh_statistics, m, un, "cube", 0);
     EXPECT_EQ(un.size(), 10u);
     testing::verifier_hierarchie(m, un, 0);
     for (std::size_t i = 1; i < 9; ++i) EXPECT_EQ(un[i].NbFacettes, 6);
@@ -218,7 +218,7 @@ TEST_F(Decomposition, FacesOnTheRootBoxFacesAreKeptDespiteRounding) {
         SCOPED_TRACE(std::to_string(hi.Z));
         const Maillage m = testing::maillage_de(testing::cube(lo, hi));
         Boites boites;
-        Decomposer_Maillage(app, app.stats_maillage, m, boites, "cube", 3);
+        Decomposer_Maillage(app, app.mesh_statistics, m, boites, "cube", 3);
         testing::verifier_hierarchie(m, boites, 3);
     }
 }
@@ -244,7 +244,7 @@ TEST_F(Decomposition, EmptyOctantsGetNoSlot) {
     // One small facet in the far corner: one child per split.
     const Maillage m = testing::maillage_de({{{0, 0, 1}, {{9, 9, 9}, {9.5, 9, 9}, {9, 9.5, 9}}}});
     Boites boites;
-    Decomposer_Maillage(app, app.stats_maillage, m, boites, "coin", 2);
+    Decomposer_Maillage(app, app.mesh_statistics, m, boites, "coin", 2);
     EXPECT_EQ(boites.size(), 5u);
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_EQ(boites[i].Fils, std::vector<std::int32_t>{static_cast<std::int32_t>(i + 1)});
@@ -254,7 +254,7 @@ TEST_F(Decomposition, EmptyOctantsGetNoSlot) {
 TEST_F(Decomposition, EmptyMeshGivesAChildlessRoot) {
     Maillage vide;
     Boites boites(5);
-    Decomposer_Maillage(app, app.stats_maillage, vide, boites, "vide", 2);
+    Decomposer_Maillage(app, app.mesh_statistics, vide, boites, "vide", 2);
     ASSERT_EQ(boites.size(), 2u);
     EXPECT_EQ(boites[0].NbFils, 0);
     EXPECT_EQ(boites[0].NbFacettes, 0);
@@ -265,7 +265,7 @@ TEST_F(Decomposition, EmptyMeshGivesAChildlessRoot) {
                                                                   {"Niveau 1=1", 0},
                                                                   {"Niveau 2=1", 0},
                                                                   {"Fin de chargement pièce", 1}}));
-    EXPECT_EQ(app.stats_maillage.Triangles_Maxi, 0);
+    EXPECT_EQ(app.mesh_statistics.Triangles_Maxi, 0);
 }
 
 TEST_F(Decomposition, DegenerateFacetsLandWhereTheyTouch) {
@@ -276,7 +276,7 @@ TEST_F(Decomposition, DegenerateFacetsLandWhereTheyTouch) {
     f.push_back({{0, 0, 0}, {{0.5, 9, 0.5}, {1, 9, 1}, {2, 9, 2}}});
     const Maillage m = testing::maillage_de(f);
     Boites boites;
-    Decomposer_Maillage(app, app.stats_maillage, m, boites, "degenere", 2);
+    Decomposer_Maillage(app, app.mesh_statistics, m, boites, "degenere", 2);
     testing::verifier_hierarchie(m, boites, 2);
 
     std::map<testing::Cle, int> feuilles;
@@ -319,12 +319,12 @@ TEST_F(Decomposition, InvariantsOnASphereAndATriangleSoup) {
             SCOPED_TRACE(std::string(nom) + " " + std::to_string(niveaux));
             const Maillage m = testing::maillage_de(facettes);
             Boites boites;
-            Decomposer_Maillage(app, app.stats_maillage, m, boites, nom, niveaux);
+            Decomposer_Maillage(app, app.mesh_statistics, m, boites, nom, niveaux);
             testing::verifier_hierarchie(m, boites, niveaux);
             // The log's last level count is the number of boxes built.
-            const auto& l = app.journal.lignes();
+            const auto& l = app.message_log.lines();
             const std::string n = std::to_string(boites.size() - 1);
-            EXPECT_EQ(l[l.size() - 2].texte, niveaux == 0 ? "Niveau 0=" + n + " élément " + nom
+            EXPECT_EQ(l[l.size() - 2].text, niveaux == 0 ? "Niveau 0=" + n + " élément " + nom
                                                           : "Niveau " + std::to_string(niveaux) + "=" + n);
         }
     }
@@ -335,21 +335,21 @@ TEST_F(Decomposition, InvariantsOnASphereAndATriangleSoup) {
 TEST_F(Decomposition, LevelsBeyondTheLimitAreTakenAsTheLimit) {
     const Maillage m = testing::maillage_de(testing::cube({0, 0, 0}, {100, 80, 40}));
     Boites cinq, neuf;
-    Decomposer_Maillage(app, app.stats_maillage, m, cinq, "cube", kNiveauDecompositionMaxi);
-    Decomposer_Maillage(app, app.stats_maillage, m, neuf, "cube", 9);
+    Decomposer_Maillage(app, app.mesh_statistics, m, cinq, "cube", kMaxDecompositionLevel);
+    Decomposer_Maillage(app, app.mesh_statistics, m, neuf, "cube", 9);
     EXPECT_EQ(neuf.size(), cinq.size());
-    testing::verifier_hierarchie(m, neuf, kNiveauDecompositionMaxi);
+    testing::verifier_hierarchie(m, neuf, kMaxDecompositionLevel);
 }
 
 TEST_F(Decomposition, TrianglesMaxiOnlyGrows) {
     Boites boites;
-    Decomposer_Maillage(app, app.stats_maillage, testing::maillage_de(testing::cube()), boites, "cube", 0);
-    EXPECT_EQ(app.stats_maillage.Triangles_Maxi, 6);
-    app.journal.effacer();
+    Decomposer_Maillage(app, app.mesh_statistics, testing::maillage_de(testing::cube()), boites, "cube", 0);
+    EXPECT_EQ(app.mesh_statistics.Triangles_Maxi, 6);
+    app.message_log.clear();
     // A single facet: its boxes hold 1, below the running maximum -- no line, no change.
-    Decomposer_Maillage(app, app.stats_maillage, testing::maillage_de({testing::cube()[0]}), boites, "un", 1);
-    EXPECT_EQ(app.stats_maillage.Triangles_Maxi, 6);
-    for (const auto& l : app.journal.lignes()) EXPECT_EQ(l.texte.find("Contrôle"), std::string::npos);
+    Decomposer_Maillage(app, app.mesh_statistics, testing::maillage_de({testing::cube()[0]}), boites, "un", 1);
+    EXPECT_EQ(app.mesh_statistics.Triangles_Maxi, 6);
+    for (const auto& l : app.message_log.lines()) EXPECT_EQ(l.text.find("Contrôle"), std::string::npos);
 }
 
 TEST_F(Decomposition, CountsThatDisagreeUseTheCompleteFacets) {
@@ -357,13 +357,13 @@ TEST_F(Decomposition, CountsThatDisagreeUseTheCompleteFacets) {
     Maillage m = testing::maillage_de(testing::cube());
     m.NbFacettes = 20;
     Boites boites;
-    Decomposer_Maillage(app, app.stats_maillage, m, boites, "bancal", 1);
+    Decomposer_Maillage(app, app.mesh_statistics, m, boites, "bancal", 1);
     testing::verifier_hierarchie(m, boites, 1);
 
     Maillage sans_sommets;
     sans_sommets.NbFacettes = 3;
     sans_sommets.Normales.resize(4);
-    Decomposer_Maillage(app, app.stats_maillage, sans_sommets, boites, "rien", 1);
+    Decomposer_Maillage(app, app.mesh_statistics, sans_sommets, boites, "rien", 1);
     EXPECT_EQ(boites.size(), 2u);
 }
 

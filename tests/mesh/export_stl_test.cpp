@@ -20,8 +20,8 @@ namespace {
 class ExportStl : public ::testing::Test {
 protected:
     ExportStl() : app(ui) {
-        app.reglages.MYLangId = kLangueFrancais;
-        app.catalogue = Charger_Catalogue(kLangueFrancais);
+        app.user_settings.MYLangId = kLanguageFrench;
+        app.catalogue = Charger_Catalogue(kLanguageFrench);
     }
     testing::TempDir dir;
     testing::RecordingUi ui;
@@ -52,12 +52,12 @@ TEST_F(ExportStl, OneFacetByteForByte) {
 
 TEST_F(ExportStl, EmptyMeshGivesTwoLines) {
     Maillage vide;
-    EXPECT_EQ(texte_stl(vide, "M1.stl"), "solid M1.stl\r\nendsolid M1.stl\r\n");
+    EXPECT_EQ(stl_text(vide, "M1.stl"), "solid M1.stl\r\nendsolid M1.stl\r\n");
 }
 
 TEST_F(ExportStl, NameIsWrittenInWindows1252) {
     Maillage vide;
-    EXPECT_EQ(texte_stl(vide, "pi\xC3\xA8" "ce.stl"), "solid pi\xE8" "ce.stl\r\nendsolid pi\xE8" "ce.stl\r\n");
+    EXPECT_EQ(stl_text(vide, "pi\xC3\xA8" "ce.stl"), "solid pi\xE8" "ce.stl\r\nendsolid pi\xE8" "ce.stl\r\n");
 }
 
 TEST_F(ExportStl, SavedMeshReadsBack) {

@@ -27,8 +27,8 @@ using testing::stl_binaire;
 class ImportStl : public ::testing::Test {
 protected:
     ImportStl() : app(ui) {
-        app.reglages.MYLangId = kLangueFrancais;
-        app.catalogue = Charger_Catalogue(kLangueFrancais);
+        app.user_settings.MYLangId = kLanguageFrench;
+        app.catalogue = Charger_Catalogue(kLanguageFrench);
     }
     std::string chemin(const std::string& nom, std::string_view octets) {
         const auto p = dir / nom;
@@ -37,12 +37,12 @@ protected:
     }
     std::vector<std::string> journal() const {
         std::vector<std::string> r;
-        for (const auto& l : app.journal.lignes()) r.push_back(l.texte);
+        for (const auto& l : app.message_log.lines()) r.push_back(l.text);
         return r;
     }
     bool journal_contient(const std::string& texte, int type) const {
-        for (const auto& l : app.journal.lignes())
-            if (l.texte == texte && l.type == type) return true;
+        for (const auto& l : app.message_log.lines())
+            if (l.text == texte && l.type == type) return true;
         return false;
     }
 
@@ -74,7 +74,7 @@ TEST(StlForm, BinaryWhenTheLengthMatchesTheCount) {
                          // 84 + 50 × 4294967295 does not wrap around in 32 bits.
                          Case{84 + 50ull * 4294967295ull, 4294967295u, true}, Case{34, 4294967295u, false}}) {
         SCOPED_TRACE(std::to_string(c.taille) + " / " + std::to_string(c.n));
-        EXPECT_EQ(est_stl_binaire(c.taille, c.n), c.binaire);
+        EXPECT_EQ(is_binary_stl(c.taille, c.n), c.binaire);
     }
 }
 
@@ -83,7 +83,7 @@ TEST_F(ImportStl, ReadsTheAsciiCubeWhateverTheLineEnds) {
         SCOPED_TRACE(::testing::PrintToString(std::string(fin)));
         Maillage lu;
         const auto p = chemin("cube.stl", stl_ascii(cube(), "cube", fin));
-        EXPECT_FALSE(est_fichier_stl_binaire(p));
+        EXPECT_FALSE(is_binary_stl_file(p));
         EXPECT_EQ(LireFichierSTL(app, p, lu), "cube");
         expect_cube(lu, cube());
     }
@@ -94,12 +94,12 @@ TEST_F(ImportStl, ReadsTheAsciiCubeWhateverTheLineEnds) {
 
 TEST_F(ImportStl, ReadsTheBinaryCube) {
     const auto p = chemin("cube.stl", stl_binaire(cube({-5, 2.5, 0}, {0.25, 3, 1e6})));
-    EXPECT_TRUE(est_fichier_stl_binaire(p));
+    EXPECT_TRUE(is_binary_stl_file(p));
     EXPECT_EQ(LireFichierSTL(app, p, m), p);
     expect_cube(m, cube({-5, 2.5, 0}, {0.25, 3, 1e6}));
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_EQ(journal(), (std::vector<std::string>{"CHARGEMENT FICHIER STL BIN " + p, "Maillage de 12 Facettes"}));
-    EXPECT_EQ(app.journal.lignes()[0].type, 1);
+    EXPECT_EQ(app.message_log.lines()[0].type, 1);
 }
 
 TEST_F(ImportStl, TheFormFollowsTheLengthNotTheHeader) {
@@ -176,7 +176,7 @@ TEST_F(ImportStl, SolidNameRule) {
         Maillage lu;
         const std::string texte = c.premiere + "\r\nfacet normal 0 0 1\nouter loop\nvertex 1 2 3\nvertex 4 5 6\n"
                                                "vertex 7 8 9\nendloop\nendfacet\nendsolid\n";
-        EXPECT_EQ(Lire_STL_Memoire(app, texte, "mem", lu), c.nom);
+        EXPECT_EQ(read_stl_memory(app, texte, "mem", lu), c.nom);
         EXPECT_EQ(lu.NbFacettes, 1);
     }
     EXPECT_TRUE(ui.boxes.empty());
@@ -212,9 +212,11 @@ TEST_F(ImportStl, CoordinateLines) {
         Maillage lu;
         const std::string texte = "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n" + c.ligne +
                                   "\nvertex 0 0 0\nendloop\nendfacet\n";
-        ASSERT_EQ(Lire_STL_Memoire(app, texte, "mem", lu), "t");
+        ASSERT_EQ(read_stl_memory(app, texte, "mem", lu), "t");
         ASSERT_EQ(lu.NbVertex, c.gardee ? 3 : 0);
-        if (c.gardee) EXPECT_EQ(lu.Vertex[1], c.v);
+        if (c.gardee) {
+            EXPECT_EQ(lu.Vertex[1], c.v);
+        }
     }
 }
 
@@ -232,7 +234,7 @@ TEST_F(ImportStl, NormalLines) {
         SCOPED_TRACE(c.ligne);
         Maillage lu;
         const std::string texte = "solid t\n" + c.ligne + "\nouter loop\nvertex 0 0 0\nvertex 0 0 0\nvertex 0 0 0\n";
-        ASSERT_EQ(Lire_STL_Memoire(app, texte, "mem", lu), "t");
+        ASSERT_EQ(read_stl_memory(app, texte, "mem", lu), "t");
         ASSERT_EQ(lu.NbFacettes, 1);
         EXPECT_EQ(lu.Normales[0], c.v);
     }
@@ -260,14 +262,14 @@ TEST_F(ImportStl, AsciiStructureFollowsTheKeywordsOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nom);
         Maillage lu;
-        EXPECT_EQ(Lire_STL_Memoire(app, "solid s\n" + c.corps, "mem", lu), "s");
+        EXPECT_EQ(read_stl_memory(app, "solid s\n" + c.corps, "mem", lu), "s");
         EXPECT_EQ(lu.NbFacettes, c.facettes);
         EXPECT_EQ(lu.NbVertex, c.sommets);
         EXPECT_EQ(lu.Normales.size(), static_cast<std::size_t>(c.facettes) + 1);
         EXPECT_EQ(lu.Vertex.size(), static_cast<std::size_t>(c.sommets) + 1);
     }
     Maillage lu;
-    Lire_STL_Memoire(app, "solid s\n" + cases[5].corps, "mem", lu);
+    read_stl_memory(app, "solid s\n" + cases[5].corps, "mem", lu);
     EXPECT_EQ(lu.Vertex[2], Vecteur3D{});
     EXPECT_EQ(lu.Vertex[3], (Vecteur3D{3, 3, 3}));
     EXPECT_TRUE(ui.boxes.empty());
@@ -286,7 +288,7 @@ TEST_F(ImportStl, AsciiReadAppendsToTheMesh) {
     EXPECT_EQ(m.Vertex[35], cube()[11].f.P3);
     EXPECT_EQ(m.Vertex.back(), Vecteur3D{});
     // Not verbose: nothing logged.
-    EXPECT_TRUE(app.journal.lignes().empty());
+    EXPECT_TRUE(app.message_log.lines().empty());
 }
 
 TEST_F(ImportStl, MissingFileIsLoggedAndChangesNothing) {
@@ -298,13 +300,13 @@ TEST_F(ImportStl, MissingFileIsLoggedAndChangesNothing) {
                                     return ChargeFichierBin(a, c, mm, true);
                                 }};
     for (const Lecteur lire : lecteurs) {
-        app.journal.effacer();
+        app.message_log.clear();
         EXPECT_EQ(lire(app, p, m), "");
-        const auto& l = app.journal.lignes();
+        const auto& l = app.message_log.lines();
         ASSERT_EQ(l.size(), 3u);
-        EXPECT_EQ(l[1].texte, "ATTENTION FICHIER STL INEXISTANT !!!");
+        EXPECT_EQ(l[1].text, "ATTENTION FICHIER STL INEXISTANT !!!");
         EXPECT_EQ(l[1].type, 3);
-        EXPECT_EQ(l[2].texte, p);
+        EXPECT_EQ(l[2].text, p);
         EXPECT_EQ(l[2].type, 0);
     }
     EXPECT_EQ(m.NbFacettes, 12);
@@ -437,7 +439,7 @@ TEST_F(ImportStl, LineEndsAcrossTheReadBlocksOfAFile) {
             texte += corps;
             Maillage fichier, memoire;
             EXPECT_EQ(LireFichierSTL(app, chemin("blocks.stl", texte), fichier), "x");
-            EXPECT_EQ(Lire_STL_Memoire(app, texte, "mem", memoire), "x");
+            EXPECT_EQ(read_stl_memory(app, texte, "mem", memoire), "x");
             expect_cube(fichier, cube());
             expect_cube(memoire, cube());
         }
@@ -474,18 +476,18 @@ TEST_F(ImportStl, FacetsOutOfBoundsAreLeftOutWithAWarningAndTheRestDecomposes) {
             octets.replace(p, 6, "1e400");
         }
         const auto p = chemin("loin.stl", octets);
-        Effacer_Journal(app);
+        clear_log(app);
         Vider_Maillage(m);
         ASSERT_FALSE(LireFichierSTL(app, p, m).empty());
         EXPECT_EQ(m.NbFacettes, 12);
         EXPECT_EQ(m.NbVertex, 36);
         bool averti = false;
-        for (const auto& l : app.journal.lignes())
-            averti = averti || (l.type == 2 && l.texte.find("1" + MyLoadResString(app, 8000) + p) == 0);
+        for (const auto& l : app.message_log.lines())
+            averti = averti || (l.type == 2 && l.text.find("1" + MyLoadResString(app, 8000) + p) == 0);
         EXPECT_TRUE(averti);
 
         Boites boites;
-        EXPECT_EQ(Decomposer_Maillage(app, app.stats_maillage, m, boites, "loin", 3), 0);
+        EXPECT_EQ(Decomposer_Maillage(app, app.mesh_statistics, m, boites, "loin", 3), 0);
         testing::verifier_hierarchie(m, boites, 3);
         EXPECT_EQ(boites[0].DemiTailles[2], 25);
     }
@@ -502,7 +504,7 @@ TEST_F(ImportStl, DecompositionLeavesOutWhatIsOutOfBoundsAndLosesNothingElse) {
     ++maillage.NbFacettes;
     maillage.NbVertex += 3;
     Boites boites;
-    EXPECT_EQ(Decomposer_Maillage(app, app.stats_maillage, maillage, boites, "mixte", 5), 1);
+    EXPECT_EQ(Decomposer_Maillage(app, app.mesh_statistics, maillage, boites, "mixte", 5), 1);
     testing::verifier_hierarchie(maillage, boites, 5);
 }
 
@@ -534,18 +536,18 @@ TEST_F(ImportStl, BinaryReadReportsProgressAndStopsOnRequest) {
 
     // Quiet: no line, the same turns.
     ui.yields = 0;
-    app.journal.effacer();
+    app.message_log.clear();
     Maillage quiet;
     ASSERT_EQ(ChargeFichierBin(app, p, quiet, false), p);
-    EXPECT_TRUE(app.journal.lignes().empty());
+    EXPECT_TRUE(app.message_log.lines().empty());
     EXPECT_EQ(ui.yields, 3);
 
     // Stop pressed during the second turn: the count stays, what was not read is zero.
     AppState* cible = nullptr;
     StopAuTour stop(cible, 2);
     AppState app2(stop);
-    app2.reglages.MYLangId = kLangueFrancais;
-    app2.catalogue = Charger_Catalogue(kLangueFrancais);
+    app2.user_settings.MYLangId = kLanguageFrench;
+    app2.catalogue = Charger_Catalogue(kLanguageFrench);
     cible = &app2;
     Maillage coupe;
     EXPECT_EQ(ChargeFichierBin(app2, p, coupe, true), p);
@@ -557,7 +559,7 @@ TEST_F(ImportStl, BinaryReadReportsProgressAndStopsOnRequest) {
     EXPECT_EQ(coupe.Vertex[3 * 2499], Vecteur3D{});
     EXPECT_EQ(coupe.Normales[2000], Vecteur3D{});
     EXPECT_TRUE(app2.Demande_Arret);
-    EXPECT_EQ(app2.journal.lignes().back().texte, "Maillage de 2500 Facettes");
+    EXPECT_EQ(app2.message_log.lines().back().text, "Maillage de 2500 Facettes");
 
     // A stop left over from an earlier run does not cut a new read short, and is still there after.
     Maillage entier;
@@ -571,9 +573,9 @@ TEST_F(ImportStl, TooManyFacetsForThisProgramIsRefusedBeforeAllocating) {
     // Only the header and the size matter to the check: a sparse file of the right length.
     const auto p = dir / "huge.stl";
     std::string entete(80, '\0');
-    testing::ajouter_u32(entete, kMaxFacettesStl + 1);
+    testing::ajouter_u32(entete, kMaxStlFacets + 1);
     ecrire_fichier(p, entete);
-    std::filesystem::resize_file(p, 84 + 50ull * (kMaxFacettesStl + 1));
+    std::filesystem::resize_file(p, 84 + 50ull * (kMaxStlFacets + 1));
     m = testing::maillage_de(cube());
     EXPECT_EQ(LireFichierSTL(app, p.string(), m), "");
     ASSERT_EQ(ui.boxes.size(), 1u);
@@ -597,7 +599,7 @@ TEST_F(ImportStl, RandomBytesNeverCrash) {
             }
         }
         Maillage lu;
-        Lire_STL_Memoire(app, octets, "mem", lu);
+        read_stl_memory(app, octets, "mem", lu);
         EXPECT_EQ(lu.Normales.size(), static_cast<std::size_t>(lu.NbFacettes) + 1);
         EXPECT_EQ(lu.Vertex.size(), static_cast<std::size_t>(lu.NbVertex) + 1);
     }

@@ -54,7 +54,7 @@ TEST(StlCorpus, EveryMeshLoadsWithSensibleCountsAndExtent) {
         AppState app(ui);
         Maillage m;
         const std::string chemin = entree.path().string();
-        const bool binaire = est_fichier_stl_binaire(chemin);
+        const bool binaire = is_binary_stl_file(chemin);
         // The corpus names its files after their form.
         if (nom.find("binary") != std::string::npos) {
             EXPECT_TRUE(binaire);
@@ -95,7 +95,7 @@ TEST(StlCorpus, EveryMeshLoadsWithSensibleCountsAndExtent) {
         EXPECT_GE(epais, 2);
 
         Boites boites;
-        Decomposer_Maillage(app, app.stats_maillage, m, boites, nom, 2);
+        Decomposer_Maillage(app, app.mesh_statistics, m, boites, nom, 2);
         testing::verifier_hierarchie(m, boites, 2);
     }
     EXPECT_GT(fichiers, 0);

@@ -105,39 +105,39 @@ class LectureBloc : public ::testing::Test {
 protected:
     LectureBloc() {
         // Each class gets its own colour, so that the colour shows which class was chosen.
-        for (int k = 0; k < kNbCouleursLignes; ++k)
-            app.reglages_machine.Couleurs_Lignes[static_cast<std::size_t>(k)] = 1000 + k;
-        app.reglages_machine.CodeIso.Code_NumProg = "%";
-        app.reglages_machine.CodeIso.Code_Commentaire_Debut = "(";
-        app.reglages.UniteTravail = "MM";
-        Initialiser_Lecteur(lecteur, app.reglages);
+        for (int k = 0; k < kLineColourClassCount; ++k)
+            app.machine_settings.line_colours[static_cast<std::size_t>(k)] = 1000 + k;
+        app.machine_settings.CodeIso.Code_NumProg = "%";
+        app.machine_settings.CodeIso.Code_Commentaire_Debut = "(";
+        app.user_settings.UniteTravail = "MM";
+        reset_block_reader(lecteur, app.user_settings);
         // The messages are compared in French, whatever the machine's language.
-        app.catalogue = Charger_Catalogue(kLangueFrancais);
+        app.catalogue = Charger_Catalogue(kLanguageFrench);
     }
 
-    Couleur_Bloc lire(std::string_view ligne) {
+    BlockColour lire(std::string_view ligne) {
         Normaliser_Bloc(ligne, bloc);
         return Lire_Bloc(app.nc_environment(), lecteur, bloc, position, auxiliaire);
     }
 
     testing::RecordingUi ui;
     AppState app{ui};
-    Lecteur_ISO lecteur;
+    BlockReader lecteur;
     std::string bloc;
     Position_Programme position;
     Position_Auxiliaire auxiliaire;
 };
 
-std::optional<Couleur_Ligne> classe_nommee(std::string_view nom) {
+std::optional<LineColourClass> classe_nommee(std::string_view nom) {
     if (nom == "none") return std::nullopt;
-    for (int k = 0; k < kNbCouleursLignes; ++k)
-        if (kClesCouleursLignes[static_cast<std::size_t>(k)] == "COULEUR_" + std::string(nom))
-            return static_cast<Couleur_Ligne>(k);
+    for (int k = 0; k < kLineColourClassCount; ++k)
+        if (kLineColourKeys[static_cast<std::size_t>(k)] == "COULEUR_" + std::string(nom))
+            return static_cast<LineColourClass>(k);
     ADD_FAILURE() << "unknown colour class " << nom;
     return std::nullopt;
 }
 
-std::string drapeaux(const Presence_Mots& p) {
+std::string drapeaux(const WordPresence& p) {
     std::string r;
     const std::pair<bool, const char*> tous[] = {
         {p.N, "N"}, {p.G, "G"}, {p.motion_g, "motion"}, {p.M, "M"}, {p.T, "T"}, {p.F, "F"}, {p.S, "S"},
@@ -154,18 +154,18 @@ std::string drapeaux(const Presence_Mots& p) {
 //   motion plane inc rel units origin sub rtcp over comp mc display: modal state
 //   flags: the exact set of presence flags ("-" for none); classe: colour class ("none" for none)
 //   unit: program unit; rot: the rotary-axis-programmed mark
-void verifier(const Lecteur_ISO& l, const Couleur_Bloc& couleur, std::string_view attendu) {
-    const Bloc_ISO& b = l.Bloc;
-    const Etat_Modal& e = l.Etat;
+void verifier(const BlockReader& l, const BlockColour& couleur, std::string_view attendu) {
+    const Bloc_ISO& b = l.block;
+    const Etat_Modal& e = l.modal;
     const std::map<std::string, double> valeurs = {
         {"N", b.N}, {"M", b.M}, {"T", b.T}, {"Tn", e.tool_next}, {"S", b.S}, {"H", b.H},
-        {"X", b.Position.X}, {"Y", b.Position.Y}, {"Z", b.Position.Z}, {"A", b.Position.A},
-        {"B", b.Position.B}, {"C", b.Position.C}, {"I", b.IJK.X}, {"J", b.IJK.Y}, {"K", b.IJK.Z},
-        {"R", b.R}, {"U", b.Auxiliaire.U}, {"V", b.Auxiliaire.V}, {"W", b.Auxiliaire.W},
+        {"X", b.position.X}, {"Y", b.position.Y}, {"Z", b.position.Z}, {"A", b.position.A},
+        {"B", b.position.B}, {"C", b.position.C}, {"I", b.ijk.X}, {"J", b.ijk.Y}, {"K", b.ijk.Z},
+        {"R", b.R}, {"U", b.auxiliary.U}, {"V", b.auxiliary.V}, {"W", b.auxiliary.W},
         {"motion", e.motion_code}, {"plane", e.plane}, {"inc", e.incremental}, {"rel", e.relative_this_block},
         {"units", e.units_code}, {"origin", e.origin_code}, {"sub", e.subprogram_code},
         {"rtcp", e.rtcp_request}, {"over", e.overtravel_request}, {"comp", e.compensation_code},
-        {"mc", e.machine_coordinates}, {"display", e.positioning_display}, {"rot", l.Axe_Rotatif_Programme},
+        {"mc", e.machine_coordinates}, {"display", e.positioning_display}, {"rot", l.rotary_axis_programmed},
         {"factor", l.Facteur_Unite},
     };
     std::istringstream mots{std::string(attendu)};
@@ -175,19 +175,19 @@ void verifier(const Lecteur_ISO& l, const Couleur_Bloc& couleur, std::string_vie
         ASSERT_NE(egal, std::string::npos) << mot;
         const std::string cle = mot.substr(0, egal), valeur = mot.substr(egal + 1);
         if (cle == "flags") {
-            EXPECT_EQ(drapeaux(b.Presents), valeur);
+            EXPECT_EQ(drapeaux(b.present), valeur);
         } else if (cle == "classe") {
             const auto c = classe_nommee(valeur);
-            EXPECT_EQ(couleur.classe, c) << "classe";
-            EXPECT_EQ(couleur.couleur, c ? 1000 + *c : 0) << "colour";
+            EXPECT_EQ(couleur.colour_class, c) << "classe";
+            EXPECT_EQ(couleur.colour, c ? 1000 + *c : 0) << "colour";
         } else if (cle == "F") {
             EXPECT_EQ(b.F, valeur);
         } else if (cle == "unit") {
-            EXPECT_EQ(l.Unite_Programme, valeur);
+            EXPECT_EQ(l.program_unit, valeur);
         } else {
             const auto it = valeurs.find(cle);
             ASSERT_NE(it, valeurs.end()) << "unknown key " << cle;
-            EXPECT_DOUBLE_EQ(it->second, lire_nombre(valeur)) << cle;
+            EXPECT_DOUBLE_EQ(it->second, parse_number(valeur)) << cle;
         }
     }
 }
@@ -318,16 +318,16 @@ TEST_F(LectureBloc, Table) {
     };
     for (const CasBloc& c : cas) {
         SCOPED_TRACE(c.ligne);
-        Initialiser_Lecteur(lecteur, app.reglages);
+        reset_block_reader(lecteur, app.user_settings);
         for (const std::string& avant : c.avant) lire(avant);
-        const Couleur_Bloc couleur = lire(c.ligne);
+        const BlockColour couleur = lire(c.ligne);
         verifier(lecteur, couleur, c.attendu);
     }
 }
 
 TEST_F(LectureBloc, ProgramNumberAndCommentCodesComeFromTheMachine) {
-    app.reglages_machine.CodeIso.Code_NumProg = "o";  // compared in upper case
-    app.reglages_machine.CodeIso.Code_Commentaire_Debut = ";";
+    app.machine_settings.CodeIso.Code_NumProg = "o";  // compared in upper case
+    app.machine_settings.CodeIso.Code_Commentaire_Debut = ";";
     // A program-number line applies its G words and nothing else: the G90 colour waits for the
     // next line that reaches the colour rules.
     verifier(lecteur, lire("O1234 G90"), "classe=NUM_PROG flags=G inc=0 display=90");
@@ -335,25 +335,25 @@ TEST_F(LectureBloc, ProgramNumberAndCommentCodesComeFromTheMachine) {
     verifier(lecteur, lire("; G0 RAPID"), "motion=1 classe=COMMENTAIRE");
     // Every line holding the program-number code is one, even inside a comment.
     verifier(lecteur, lire("(G0 TO ORIGIN)"), "motion=0 classe=NUM_PROG");
-    lecteur.Etat.motion_code = 1;
+    lecteur.modal.motion_code = 1;
     verifier(lecteur, lire("N5 ; G0"), "classe=COMMENTAIRE");
     // "(" stays a comment start whatever the dialect says.
     verifier(lecteur, lire("(G0)"), "motion=1 classe=COMMENTAIRE");
 
     // A machine without the settings behaves as the defaults "%" and "(".
-    app.reglages_machine.CodeIso = {};
+    app.machine_settings.CodeIso = {};
     verifier(lecteur, lire("%"), "classe=NUM_PROG");
 }
 
 TEST_F(LectureBloc, UnitsFollowTheWorkingUnitForG72AndAtStart) {
-    app.reglages.UniteTravail = "IN";
-    Initialiser_Lecteur(lecteur, app.reglages);
+    app.user_settings.UniteTravail = "IN";
+    reset_block_reader(lecteur, app.user_settings);
     verifier(lecteur, lire("X1"), "units=70 unit=IN factor=25.4");
     verifier(lecteur, lire("G71"), "units=71 unit=MM factor=1");
     verifier(lecteur, lire("G72"), "units=72 unit=IN factor=25.4");
-    app.reglages.UniteTravail = "MM";
+    app.user_settings.UniteTravail = "MM";
     verifier(lecteur, lire("G72"), "units=72 unit=MM factor=1");
-    EXPECT_EQ(Etat_Modal_Depart(app.reglages), Etat_Modal{});
+    EXPECT_EQ(initial_modal_state(app.user_settings), Etat_Modal{});
 }
 
 TEST_F(LectureBloc, RequestsStayUntilTheDriverClearsThem) {
@@ -361,7 +361,7 @@ TEST_F(LectureBloc, RequestsStayUntilTheDriverClearsThem) {
     // word still shows them.
     lire("G54 X1");
     verifier(lecteur, lire("G1 X2"), "origin=54 classe=G54");
-    lecteur.Etat.origin_code = 0;
+    lecteur.modal.origin_code = 0;
     verifier(lecteur, lire("G1 X2"), "classe=G01");
 }
 
@@ -370,21 +370,21 @@ TEST_F(LectureBloc, RequestsStayUntilTheDriverClearsThem) {
 // ---------------------------------------------------------------------------------------------
 
 TEST_F(LectureBloc, LAssignmentSetsTheVariableTheNameAndTheLog) {
-    const Couleur_Bloc c = lire("$L5=2*3");
+    const BlockColour c = lire("$L5=2*3");
     EXPECT_EQ(app.variables.L[5], 6.0);
     EXPECT_EQ(app.variables.Table_Noms.Item("L5")->Valeur, 6.0);
-    EXPECT_EQ(lecteur.Bloc.Indice_Variable, -5);
-    EXPECT_EQ(lecteur.Bloc.Type_Affectation, Affectation::L);
-    EXPECT_EQ(c.classe, COULEUR_AFFECTATION_VARIABLE_L);
-    ASSERT_FALSE(app.journal.lignes().empty());
-    EXPECT_EQ(app.journal.lignes().back().texte, MyLoadResString(app, 1681) + "5=6");
-    EXPECT_EQ(app.journal.lignes().back().type, 0);
+    EXPECT_EQ(lecteur.block.Indice_Variable, -5);
+    EXPECT_EQ(lecteur.block.assignment_kind, AssignmentKind::L);
+    EXPECT_EQ(c.colour_class, COULEUR_AFFECTATION_VARIABLE_L);
+    ASSERT_FALSE(app.message_log.lines().empty());
+    EXPECT_EQ(app.message_log.lines().back().text, MyLoadResString(app, 1681) + "5=6");
+    EXPECT_EQ(app.message_log.lines().back().type, 0);
 
     // L0 is an assignment too, though its index reads 0.
     lire("$L0=1.5");
     EXPECT_EQ(app.variables.L[0], 1.5);
-    EXPECT_EQ(lecteur.Bloc.Indice_Variable, 0);
-    EXPECT_EQ(lecteur.Bloc.Type_Affectation, Affectation::L);
+    EXPECT_EQ(lecteur.block.Indice_Variable, 0);
+    EXPECT_EQ(lecteur.block.assignment_kind, AssignmentKind::L);
 
     // The number follows the first "L"; a later line reads the name.
     lire("$L7=L5+1");
@@ -401,23 +401,23 @@ TEST_F(LectureBloc, DieseAssignmentSeesTheMachineState) {
     app.machine.Elements[1].Valeur = 110;
     app.machine.Elements[2].Nom = "Y";
     app.machine.Elements[2].Valeur = 7;
-    app.machine.Elements[2].Type_axe = kAxeAuxiliaireMagasin;
+    app.machine.Elements[2].Type_axe = kAxisAuxMagazine;
     lire("T4.9 F250 S1000 G2 I1.5 J2 K3");
     lire("G1 X0");  // I J K read 0 here, but the names keep the last programmed values
 
-    const Couleur_Bloc c = lire("$#3=X+W+XM+TCUR+TCHANGE+F+S+I+J+K+TOOLK");
-    EXPECT_EQ(app.variables.Diese[3], 10 + 2 + 110 + 4 + 9 + 250 + 1000 + 1.5 + 2 + 3 + 1);
-    EXPECT_EQ(lecteur.Bloc.Indice_Variable, 3);
-    EXPECT_EQ(lecteur.Bloc.Type_Affectation, Affectation::Diese);
-    EXPECT_EQ(c.classe, COULEUR_AFFECTATION_VARIABLE);
-    EXPECT_EQ(app.journal.lignes().back().texte, MyLoadResString(app, 1680) + "3=1392.5");
+    const BlockColour c = lire("$#3=X+W+XM+TCUR+TCHANGE+F+S+I+J+K+TOOLK");
+    EXPECT_EQ(app.variables.hash[3], 10 + 2 + 110 + 4 + 9 + 250 + 1000 + 1.5 + 2 + 3 + 1);
+    EXPECT_EQ(lecteur.block.Indice_Variable, 3);
+    EXPECT_EQ(lecteur.block.assignment_kind, AssignmentKind::Hash);
+    EXPECT_EQ(c.colour_class, COULEUR_AFFECTATION_VARIABLE);
+    EXPECT_EQ(app.message_log.lines().back().text, MyLoadResString(app, 1680) + "3=1392.5");
     EXPECT_TRUE(ui.boxes.empty());
     // A magazine axis gives no name.
     EXPECT_FALSE(app.variables.Table_Noms.Existe("YM"));
 
     // The number is the one after the last "#".
     lire("$#4=#3");
-    EXPECT_EQ(app.variables.Diese[3], 0.0);
+    EXPECT_EQ(app.variables.hash[3], 0.0);
 }
 
 TEST_F(LectureBloc, MagazineNamesGiveThePlacesOfTheCurrentAndNextTool) {
@@ -426,23 +426,23 @@ TEST_F(LectureBloc, MagazineNamesGiveThePlacesOfTheCurrentAndNextTool) {
     app.machine.Emplacements_Magasin = {{}, {1, 2, 3}, {4, 5, 6}};
     lire("T2.1");
     lire("$#1=TOX+TOY*0+TNZ*1000");
-    EXPECT_EQ(app.variables.Diese[1], 104 + 303 * 1000);
+    EXPECT_EQ(app.variables.hash[1], 104 + 303 * 1000);
     // A tool number without a place reads as the origin.
     lire("T9");
     lire("$#1=TOZ");
-    EXPECT_EQ(app.variables.Diese[1], 300);
+    EXPECT_EQ(app.variables.hash[1], 300);
 }
 
 TEST_F(LectureBloc, PointListsRecordAndAverage) {
     position = {1, 10, 0, 0, 0, 0};
-    const Couleur_Bloc c = lire("$P3");
-    EXPECT_EQ(c.classe, COULEUR_VARIABLE_POINT);
+    const BlockColour c = lire("$P3");
+    EXPECT_EQ(c.colour_class, COULEUR_VARIABLE_POINT);
     position = {3, 20, 0, 0, 0, 0};
     auxiliaire.W = 4;
     lire("N10 $P3");
-    ASSERT_EQ(lecteur.Listes_Points[3].Points.size(), 2u);
-    EXPECT_EQ(lecteur.Listes_Points[3].Points[1].Position.X, 3);
-    EXPECT_EQ(lecteur.Listes_Points[3].Points[1].Auxiliaire.W, 4);
+    ASSERT_EQ(lecteur.point_lists[3].points.size(), 2u);
+    EXPECT_EQ(lecteur.point_lists[3].points[1].Position.X, 3);
+    EXPECT_EQ(lecteur.point_lists[3].points[1].Auxiliaire.W, 4);
 
     struct Cas {
         std::string ligne;
@@ -463,36 +463,36 @@ TEST_F(LectureBloc, PointListsRecordAndAverage) {
     };
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.ligne);
-        app.variables.Diese[1] = -99;
+        app.variables.hash[1] = -99;
         lire(k.ligne);
-        EXPECT_DOUBLE_EQ(app.variables.Diese[1], k.valeur);
+        EXPECT_DOUBLE_EQ(app.variables.hash[1], k.valeur);
     }
     EXPECT_TRUE(ui.boxes.empty());
 
-    Vider_Listes_Points(lecteur);
-    EXPECT_EQ(lecteur.Listes_Points[3].Nombre, 0u);
+    clear_point_lists(lecteur);
+    EXPECT_EQ(lecteur.point_lists[3].count, 0u);
     lire("$#1=P3 X");
-    EXPECT_EQ(app.variables.Diese[1], 0);
+    EXPECT_EQ(app.variables.hash[1], 0);
 }
 
 TEST_F(LectureBloc, PointListStorageIsCappedButTheAverageCountsEveryPoint) {
-    const std::size_t n = kPointsParListeMaxi + 10;
+    const std::size_t n = kMaxPointsPerList + 10;
     for (std::size_t i = 0; i < n; ++i) {
         position.X = static_cast<double>(i);
         lire("$P0");
     }
-    EXPECT_EQ(lecteur.Listes_Points[0].Points.size(), kPointsParListeMaxi);
-    EXPECT_EQ(lecteur.Listes_Points[0].Nombre, n);
+    EXPECT_EQ(lecteur.point_lists[0].points.size(), kMaxPointsPerList);
+    EXPECT_EQ(lecteur.point_lists[0].count, n);
     lire("$#1=P0 X");
-    EXPECT_DOUBLE_EQ(app.variables.Diese[1], static_cast<double>(n - 1) / 2);
+    EXPECT_DOUBLE_EQ(app.variables.hash[1], static_cast<double>(n - 1) / 2);
 }
 
 TEST_F(LectureBloc, NumbersOutsideTheRangesAssignNothing) {
-    app.variables.Diese.fill(1);
+    app.variables.hash.fill(1);
     app.variables.L.fill(1);
     struct Cas {
         std::string ligne;
-        std::optional<Couleur_Ligne> classe;
+        std::optional<LineColourClass> classe;
     };
     const std::vector<Cas> cas = {
         {"$#101=5", COULEUR_AFFECTATION_VARIABLE}, {"$#-1=5", COULEUR_AFFECTATION_VARIABLE},
@@ -502,29 +502,29 @@ TEST_F(LectureBloc, NumbersOutsideTheRangesAssignNothing) {
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.ligne);
-        const std::size_t lignes = app.journal.lignes().size();
-        const Couleur_Bloc couleur = lire(c.ligne);
-        EXPECT_EQ(couleur.classe, c.classe);
-        EXPECT_EQ(lecteur.Bloc.Indice_Variable, 0);
-        EXPECT_EQ(lecteur.Bloc.Type_Affectation, Affectation::Aucune);
-        ASSERT_EQ(app.journal.lignes().size(), lignes + 1);
-        EXPECT_EQ(app.journal.lignes().back().type, 2);
+        const std::size_t lignes = app.message_log.lines().size();
+        const BlockColour couleur = lire(c.ligne);
+        EXPECT_EQ(couleur.colour_class, c.classe);
+        EXPECT_EQ(lecteur.block.Indice_Variable, 0);
+        EXPECT_EQ(lecteur.block.assignment_kind, AssignmentKind::None);
+        ASSERT_EQ(app.message_log.lines().size(), lignes + 1);
+        EXPECT_EQ(app.message_log.lines().back().type, 2);
     }
     lire("$#101=5");
-    EXPECT_EQ(app.journal.lignes().back().texte,
+    EXPECT_EQ(app.message_log.lines().back().text,
               MyLoadResString(app, 1680) + "101 : hors limites #0..#100, ligne ignorée");
-    for (double v : app.variables.Diese) EXPECT_EQ(v, 1);
+    for (double v : app.variables.hash) EXPECT_EQ(v, 1);
     for (double v : app.variables.L) EXPECT_EQ(v, 1);
-    for (const Liste_Points& l : lecteur.Listes_Points) EXPECT_EQ(l.Nombre, 0u);
+    for (const Liste_Points& l : lecteur.point_lists) EXPECT_EQ(l.count, 0u);
     EXPECT_FALSE(app.variables.Table_Noms.Existe("L1125"));
 }
 
 TEST_F(LectureBloc, NonFiniteVariablesReadAsZeroInWords) {
     lire("$#1=(0-8)^0.5");
-    EXPECT_TRUE(std::isnan(app.variables.Diese[1]));
-    EXPECT_NE(app.journal.lignes().back().texte.find("=NaN"), std::string::npos);
+    EXPECT_TRUE(std::isnan(app.variables.hash[1]));
+    EXPECT_NE(app.message_log.lines().back().text.find("=NaN"), std::string::npos);
     lire("$#2=10^400");
-    EXPECT_TRUE(std::isinf(app.variables.Diese[2]));
+    EXPECT_TRUE(std::isinf(app.variables.hash[2]));
     lire("$L3=10^400");
     EXPECT_TRUE(std::isinf(app.variables.L[3]));
 
@@ -533,10 +533,10 @@ TEST_F(LectureBloc, NonFiniteVariablesReadAsZeroInWords) {
 }
 
 TEST(ValeurMot, Table) {
-    Variables_NC v;
-    Initialiser_Variables(v);
-    v.Diese[5] = -2.25;
-    v.Diese[6] = std::nan("");
+    NcVariables v;
+    init_variables(v);
+    v.hash[5] = -2.25;
+    v.hash[6] = std::nan("");
     struct Cas {
         std::string texte, adresse;
         double valeur;
@@ -616,17 +616,17 @@ TEST_F(LectureBloc, GarbageAndUtf8LinesKeepTheStateSane) {
         ligne.resize(rng() % 60);
         for (char& c : ligne) c = rng() % 4 ? alphabet[rng() % alphabet.size()] : static_cast<char>(rng() & 0xFF);
         lire(ligne);
-        const Etat_Modal& e = lecteur.Etat;
+        const Etat_Modal& e = lecteur.modal;
         ASSERT_TRUE(e.motion_code == 0 || e.motion_code == 1 || e.motion_code == 2 || e.motion_code == 3 ||
                     e.motion_code == 23 || e.motion_code == 24 || e.motion_code == 52 || e.motion_code == 74)
             << ligne;
         ASSERT_TRUE(std::abs(e.plane) >= 17 && std::abs(e.plane) <= 19) << ligne;
-        ASSERT_TRUE(std::isfinite(lecteur.Bloc.Position.X) && std::isfinite(lecteur.Bloc.R)) << ligne;
+        ASSERT_TRUE(std::isfinite(lecteur.block.position.X) && std::isfinite(lecteur.block.R)) << ligne;
         // Bounded by the lines read, far below the storage cap here.
-        ASSERT_LE(app.journal.lignes().size(), static_cast<std::size_t>(essai + 1));
+        ASSERT_LE(app.message_log.lines().size(), static_cast<std::size_t>(essai + 1));
     }
     lire("(ÉBAUCHE – outil Ø6) G1 X5");
-    EXPECT_EQ(lecteur.Bloc.Presents.X, false);
+    EXPECT_EQ(lecteur.block.present.X, false);
     verifier(lecteur, lire("G1 X5 (ÉBAUCHE Ø6)"), "X=5 motion=1");
 }
 
@@ -653,7 +653,7 @@ int mouvement_simple(std::string_view bloc, double& x) {
         }
         if (mot[0] == 'X' && !a_x) {
             a_x = true;
-            x = lire_nombre(nombre);
+            x = parse_number(nombre);
         }
     }
     return nb_g == 1 && a_x ? g : -1;
@@ -671,8 +671,8 @@ TEST_F(LectureBloc, CorpusProgramsAreReadLineByLine) {
         std::ifstream in(entree.path(), std::ios::binary);
         const std::string contenu((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ++fichiers;
-        Initialiser_Lecteur(lecteur, app.reglages);
-        Initialiser_Variables(app.variables);
+        reset_block_reader(lecteur, app.user_settings);
+        init_variables(app.variables);
 
         std::vector<std::string_view> lignes_fichier;
         for (std::string_view reste = contenu; !reste.empty();) {
@@ -691,32 +691,32 @@ TEST_F(LectureBloc, CorpusProgramsAreReadLineByLine) {
         lignes += lignes_fichier.size();
 
         // Checked pass, from a fresh state.
-        Initialiser_Lecteur(lecteur, app.reglages);
-        Initialiser_Variables(app.variables);
+        reset_block_reader(lecteur, app.user_settings);
+        init_variables(app.variables);
         for (const std::string_view ligne : lignes_fichier) {
             Normaliser_Bloc(ligne, bloc);
             if (bloc.empty()) continue;
-            const Couleur_Bloc couleur = Lire_Bloc(app.nc_environment(), lecteur, bloc, position, auxiliaire);
+            const BlockColour couleur = Lire_Bloc(app.nc_environment(), lecteur, bloc, position, auxiliaire);
             SCOPED_TRACE(bloc);
             double x = 0;
             if (const int g = mouvement_simple(bloc, x); g >= 0) {
-                ASSERT_EQ(lecteur.Etat.motion_code, g);
-                ASSERT_EQ(couleur.classe, (std::array{COULEUR_G00, COULEUR_G01, COULEUR_G02, COULEUR_G03}[g]));
-                ASSERT_TRUE(lecteur.Bloc.Presents.X);
-                ASSERT_TRUE(lecteur.Bloc.Presents.motion_g);
-                ASSERT_EQ(lecteur.Bloc.Position.X, x);
+                ASSERT_EQ(lecteur.modal.motion_code, g);
+                ASSERT_EQ(couleur.colour_class, (std::array{COULEUR_G00, COULEUR_G01, COULEUR_G02, COULEUR_G03}[g]));
+                ASSERT_TRUE(lecteur.block.present.X);
+                ASSERT_TRUE(lecteur.block.present.motion_g);
+                ASSERT_EQ(lecteur.block.position.X, x);
                 ++verifiees;
             }
             if (bloc.front() == '(' && bloc.find('%') == std::string::npos) {
-                ASSERT_EQ(couleur.classe, COULEUR_COMMENTAIRE);
+                ASSERT_EQ(couleur.colour_class, COULEUR_COMMENTAIRE);
             }
-            Etat_Modal& e = lecteur.Etat;
+            Etat_Modal& e = lecteur.modal;
             ASSERT_TRUE(std::abs(e.plane) >= 17 && std::abs(e.plane) <= 19);
             ASSERT_TRUE(e.units_code >= 70 && e.units_code <= 72);
             // The driver clears the one-line requests once it has executed them.
             e.origin_code = e.subprogram_code = e.rtcp_request = e.overtravel_request = 0;
             e.machine_coordinates = false;
-            ASSERT_TRUE(std::isfinite(lecteur.Bloc.Position.Y) && std::isfinite(lecteur.Bloc.Position.Z));
+            ASSERT_TRUE(std::isfinite(lecteur.block.position.Y) && std::isfinite(lecteur.block.position.Z));
         }
     }
     EXPECT_GT(fichiers, 0u);

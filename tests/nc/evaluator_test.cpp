@@ -19,7 +19,7 @@ namespace {
 class Evaluateur : public ::testing::Test {
 protected:
     // The messages are compared in French, whatever the machine's language.
-    Evaluateur() { app.catalogue = Charger_Catalogue(kLangueFrancais); }
+    Evaluateur() { app.catalogue = Charger_Catalogue(kLanguageFrench); }
     testing::RecordingUi ui;
     AppState app{ui};
 };
@@ -118,7 +118,7 @@ TEST_F(Evaluateur, FunctionsInLowerOrUpperCaseOnly) {
 }
 
 TEST_F(Evaluateur, NamesComeFromTheTable) {
-    Affecter_L(app.variables, 5, 2.5);
+    assign_l(app.variables, 5, 2.5);
     Definir_Nom(app, app.variables, "X", 10);
     verifier(app, ui,
              {
@@ -190,17 +190,17 @@ TEST_F(Evaluateur, NestingIsLimited) {
         s += std::string(static_cast<std::size_t>(n), ')');
         return s;
     };
-    EXPECT_EQ(Evaluer_Expression(app, app.variables, imbrique("(", kProfondeurExpressionMaxi)), 1.0);
-    EXPECT_EQ(Evaluer_Expression(app, app.variables, imbrique("-(", kProfondeurExpressionMaxi)), 1.0);  // even count
+    EXPECT_EQ(Evaluer_Expression(app, app.variables, imbrique("(", kMaxExpressionDepth)), 1.0);
+    EXPECT_EQ(Evaluer_Expression(app, app.variables, imbrique("-(", kMaxExpressionDepth)), 1.0);  // even count
     double cosinus = 1.0;
-    for (int i = 0; i < kProfondeurExpressionMaxi; ++i) cosinus = std::cos(cosinus);
-    EXPECT_DOUBLE_EQ(Evaluer_Expression(app, app.variables, imbrique("cos(", kProfondeurExpressionMaxi)), cosinus);
+    for (int i = 0; i < kMaxExpressionDepth; ++i) cosinus = std::cos(cosinus);
+    EXPECT_DOUBLE_EQ(Evaluer_Expression(app, app.variables, imbrique("cos(", kMaxExpressionDepth)), cosinus);
     EXPECT_TRUE(ui.boxes.empty());
 
     for (const std::string ouvre : {"(", "-(", "COS(", "2*("}) {
         SCOPED_TRACE(ouvre);
         ui.boxes.clear();
-        EXPECT_EQ(Evaluer_Expression(app, app.variables, imbrique(ouvre, kProfondeurExpressionMaxi + 1)), 0.0);
+        EXPECT_EQ(Evaluer_Expression(app, app.variables, imbrique(ouvre, kMaxExpressionDepth + 1)), 0.0);
         ASSERT_EQ(ui.boxes.size(), 1u);
         EXPECT_NE(ui.boxes[0].text.find("imbriquée"), std::string::npos);
     }
@@ -216,9 +216,9 @@ TEST_F(Evaluateur, MegabyteInputs) {
     std::string somme = "1";
     while (somme.size() < (1u << 20)) somme += "+1";
     EXPECT_EQ(Evaluer_Expression(app, app.variables, somme), static_cast<double>(somme.size() / 2 + 1));
-    std::string produit = "1";
-    while (produit.size() < (1u << 20)) produit += "*-1";
-    EXPECT_EQ(std::fabs(Evaluer_Expression(app, app.variables, produit)), 1.0);
+    std::string dot_product = "1";
+    while (dot_product.size() < (1u << 20)) dot_product += "*-1";
+    EXPECT_EQ(std::fabs(Evaluer_Expression(app, app.variables, dot_product)), 1.0);
     EXPECT_EQ(Evaluer_Expression(app, app.variables, std::string(1 << 20, '-') + "1"), -1.0);
     EXPECT_EQ(Evaluer_Expression(app, app.variables, std::string(1 << 20, ' ')), 0.0);
     EXPECT_TRUE(ui.boxes.empty());
@@ -308,12 +308,12 @@ TEST_F(Evaluateur, Conditions) {
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.texte + " with L1 = " + std::to_string(c.l1));
-        Affecter_L(app.variables, 1, c.l1);
-        const std::size_t lignes = app.journal.lignes().size();
+        assign_l(app.variables, 1, c.l1);
+        const std::size_t lignes = app.message_log.lines().size();
         EXPECT_EQ(Evaluer_Condition(app, app.variables, c.texte), c.vrai);
-        ASSERT_EQ(app.journal.lignes().size(), lignes + 1);
-        EXPECT_EQ(app.journal.lignes().back().texte, c.journal);
-        EXPECT_EQ(app.journal.lignes().back().type, 1);
+        ASSERT_EQ(app.message_log.lines().size(), lignes + 1);
+        EXPECT_EQ(app.message_log.lines().back().text, c.journal);
+        EXPECT_EQ(app.message_log.lines().back().type, 1);
     }
     EXPECT_TRUE(ui.boxes.empty());
 }
@@ -339,8 +339,8 @@ struct CasSequence {
 };
 
 TEST_F(Evaluateur, SequenceEachOperatorTakesAllThatFollows) {
-    Affecter_L(app.variables, 1, 1);
-    Affecter_L(app.variables, 12, 7);
+    assign_l(app.variables, 1, 1);
+    assign_l(app.variables, 12, 7);
     const std::vector<CasSequence> cas = {
         {"2*3+4", 14},      // 2 * (3 + 4)
         {"10-2-3", 11},     // 10 - (2 - 3)
@@ -385,69 +385,69 @@ TEST_F(Evaluateur, SequenceEachOperatorTakesAllThatFollows) {
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.texte);
-        EXPECT_FLOAT_EQ(Evaluer_Sequence(app, app.variables, c.texte), c.valeur);
+        EXPECT_FLOAT_EQ(evaluate_sequence(app, app.variables, c.texte), c.valeur);
     }
     EXPECT_TRUE(ui.boxes.empty());
 }
 
 TEST_F(Evaluateur, SequenceWritesLValuesAsPlainNumbers) {
     // A negative value brings its "-" into the text, where it is an operator: "-5-3" is -(5 - 3).
-    Affecter_L(app.variables, 1, -5);
-    EXPECT_FLOAT_EQ(Evaluer_Sequence(app, app.variables, "L1-3"), -2);
+    assign_l(app.variables, 1, -5);
+    EXPECT_FLOAT_EQ(evaluate_sequence(app, app.variables, "L1-3"), -2);
     // Small and large values are written without an exponent, at 32-bit precision.
-    Affecter_L(app.variables, 1, 1e-5);
-    EXPECT_NEAR(Evaluer_Sequence(app, app.variables, "L1*100000"), 1.0f, 1e-5f);
-    Affecter_L(app.variables, 1, 1.0 / 3.0);
-    EXPECT_FLOAT_EQ(Evaluer_Sequence(app, app.variables, "L1"), 1.0f / 3.0f);
-    Affecter_L(app.variables, 1, 1e30);
-    EXPECT_FLOAT_EQ(Evaluer_Sequence(app, app.variables, "L1"), 1e30f);
-    Affecter_L(app.variables, 1, 1e-40);  // a denormal float
-    EXPECT_NEAR(Evaluer_Sequence(app, app.variables, "L1*10000000000"), 1e-30f, 1e-35f);
-    Affecter_L(app.variables, 1, 1e300);
-    EXPECT_TRUE(std::isinf(Evaluer_Sequence(app, app.variables, "L1")));
-    Affecter_L(app.variables, 1, -1e300);
-    EXPECT_EQ(Evaluer_Sequence(app, app.variables, "L1"), -std::numeric_limits<float>::infinity());
-    Affecter_L(app.variables, 1, std::nan(""));
-    EXPECT_EQ(Evaluer_Sequence(app, app.variables, "L1+1"), 1.0f);
+    assign_l(app.variables, 1, 1e-5);
+    EXPECT_NEAR(evaluate_sequence(app, app.variables, "L1*100000"), 1.0f, 1e-5f);
+    assign_l(app.variables, 1, 1.0 / 3.0);
+    EXPECT_FLOAT_EQ(evaluate_sequence(app, app.variables, "L1"), 1.0f / 3.0f);
+    assign_l(app.variables, 1, 1e30);
+    EXPECT_FLOAT_EQ(evaluate_sequence(app, app.variables, "L1"), 1e30f);
+    assign_l(app.variables, 1, 1e-40);  // a denormal float
+    EXPECT_NEAR(evaluate_sequence(app, app.variables, "L1*10000000000"), 1e-30f, 1e-35f);
+    assign_l(app.variables, 1, 1e300);
+    EXPECT_TRUE(std::isinf(evaluate_sequence(app, app.variables, "L1")));
+    assign_l(app.variables, 1, -1e300);
+    EXPECT_EQ(evaluate_sequence(app, app.variables, "L1"), -std::numeric_limits<float>::infinity());
+    assign_l(app.variables, 1, std::nan(""));
+    EXPECT_EQ(evaluate_sequence(app, app.variables, "L1+1"), 1.0f);
     EXPECT_TRUE(ui.boxes.empty());
 }
 
 TEST_F(Evaluateur, SequenceNaNMakesTheConditionFalse) {
-    EXPECT_TRUE(std::isnan(Evaluer_Sequence(app, app.variables, "sqr(0-4)")));
+    EXPECT_TRUE(std::isnan(evaluate_sequence(app, app.variables, "sqr(0-4)")));
     EXPECT_FALSE(Evaluer_Condition(app, app.variables, "sqr(0-4)"));
     EXPECT_FALSE(Evaluer_Condition(app, app.variables, "log(0-1)"));
-    EXPECT_TRUE(std::isinf(Evaluer_Sequence(app, app.variables, "exp(1000)")));
+    EXPECT_TRUE(std::isinf(evaluate_sequence(app, app.variables, "exp(1000)")));
     EXPECT_TRUE(Evaluer_Condition(app, app.variables, "exp(1000)"));
 }
 
 TEST_F(Evaluateur, SequenceNestingAndLongInputs) {
-    const std::size_t n = static_cast<std::size_t>(kProfondeurExpressionMaxi);
-    EXPECT_EQ(Evaluer_Sequence(app, app.variables, std::string(n, '(') + "2" + std::string(n, ')')), 2.0f);
-    EXPECT_EQ(Evaluer_Sequence(app, app.variables, "1+" + std::string(n, '(') + "2" + std::string(n, ')')), 3.0f);
+    const std::size_t n = static_cast<std::size_t>(kMaxExpressionDepth);
+    EXPECT_EQ(evaluate_sequence(app, app.variables, std::string(n, '(') + "2" + std::string(n, ')')), 2.0f);
+    EXPECT_EQ(evaluate_sequence(app, app.variables, "1+" + std::string(n, '(') + "2" + std::string(n, ')')), 3.0f);
     EXPECT_TRUE(ui.boxes.empty());
 
     // One level too deep: reported once, the reading ends, the outer "1+" still counts.
-    EXPECT_EQ(Evaluer_Sequence(app, app.variables, "1+" + std::string(n + 1, '(') + "2"), 1.0f);
+    EXPECT_EQ(evaluate_sequence(app, app.variables, "1+" + std::string(n + 1, '(') + "2"), 1.0f);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_NE(ui.boxes[0].text.find("imbriquée"), std::string::npos);
     ui.boxes.clear();
-    EXPECT_EQ(Evaluer_Sequence(app, app.variables, std::string(1 << 20, '(')), 0.0f);
-    EXPECT_EQ(Evaluer_Sequence(app, app.variables, "sqr" + std::string(1 << 20, '(')), 0.0f);
+    EXPECT_EQ(evaluate_sequence(app, app.variables, std::string(1 << 20, '(')), 0.0f);
+    EXPECT_EQ(evaluate_sequence(app, app.variables, "sqr" + std::string(1 << 20, '(')), 0.0f);
     EXPECT_EQ(ui.boxes.size(), 2u);
 
     // Operators do not recurse: a megabyte of "1+1+..." folds in a loop.
     std::string somme = "1";
     while (somme.size() < (1u << 20)) somme += "+1";
-    EXPECT_EQ(Evaluer_Sequence(app, app.variables, somme), static_cast<float>(somme.size() / 2 + 1));
+    EXPECT_EQ(evaluate_sequence(app, app.variables, somme), static_cast<float>(somme.size() / 2 + 1));
     // An even number of "-": 0 - (0 - (... - 1)) is 1.
-    EXPECT_EQ(Evaluer_Sequence(app, app.variables, std::string(1 << 20, '-') + "1"), 1.0f);
-    EXPECT_EQ(Evaluer_Sequence(app, app.variables, std::string((1 << 20) - 1, '-') + "1"), -1.0f);
+    EXPECT_EQ(evaluate_sequence(app, app.variables, std::string(1 << 20, '-') + "1"), 1.0f);
+    EXPECT_EQ(evaluate_sequence(app, app.variables, std::string((1 << 20) - 1, '-') + "1"), -1.0f);
 
     // A megabyte of references to a large value reads as one huge number.
-    Affecter_L(app.variables, 1, 1e30);
+    assign_l(app.variables, 1, 1e30);
     std::string refs;
     while (refs.size() < (1u << 20)) refs += "L1";
-    EXPECT_TRUE(std::isinf(Evaluer_Sequence(app, app.variables, refs)));
+    EXPECT_TRUE(std::isinf(evaluate_sequence(app, app.variables, refs)));
 }
 
 }  // namespace

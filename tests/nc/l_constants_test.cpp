@@ -33,7 +33,7 @@ protected:
     ConstantesL() {
         fs::create_directories(machine);
         fs::create_directories(programmes);
-        app.repertoire_machine = machine;
+        app.machine_dir = machine;
     }
     testing::TempDir dir;
     fs::path machine = dir / "Machine_def";
@@ -43,37 +43,37 @@ protected:
 };
 
 TEST_F(ConstantesL, WritesOnlyTheNonZeroVariablesAsWindowsText) {
-    Affecter_L(app.variables, 7, 1.5);
-    ASSERT_TRUE(Ecrire_Constantes_L(app.variables, chemin_constantes_l(app.fichier_programme, app.repertoire_machine)));
+    assign_l(app.variables, 7, 1.5);
+    ASSERT_TRUE(write_l_constants(app.variables, l_constants_path(app.program_file, app.machine_dir)));
     EXPECT_EQ(read_file(machine / "L.CFG"), "\r\n[Constante]\r\nValeurConstante=7\t1.500000\r\n");
 
     // L0 is never written; L1124 is; the file is replaced whole.
-    Affecter_L(app.variables, 0, 9);
-    Affecter_L(app.variables, 7, 0);
-    Affecter_L(app.variables, 2, -2.25);
-    Affecter_L(app.variables, 1124, 1234567.0000004);
-    ASSERT_TRUE(Ecrire_Constantes_L(app.variables, chemin_constantes_l(app.fichier_programme, app.repertoire_machine)));
+    assign_l(app.variables, 0, 9);
+    assign_l(app.variables, 7, 0);
+    assign_l(app.variables, 2, -2.25);
+    assign_l(app.variables, 1124, 1234567.0000004);
+    ASSERT_TRUE(write_l_constants(app.variables, l_constants_path(app.program_file, app.machine_dir)));
     EXPECT_EQ(read_file(machine / "L.CFG"),
               "\r\n[Constante]\r\nValeurConstante=2\t-2.250000\r\nValeurConstante=1124\t1234567.000000\r\n");
 }
 
 TEST_F(ConstantesL, LeavesOutValuesThatHaveNoNumberText) {
-    Affecter_L(app.variables, 3, std::nan(""));
-    Affecter_L(app.variables, 4, HUGE_VAL);
-    Affecter_L(app.variables, 5, 0.25);
-    ASSERT_TRUE(Ecrire_Constantes_L(app.variables, chemin_constantes_l(app.fichier_programme, app.repertoire_machine)));
+    assign_l(app.variables, 3, std::nan(""));
+    assign_l(app.variables, 4, HUGE_VAL);
+    assign_l(app.variables, 5, 0.25);
+    ASSERT_TRUE(write_l_constants(app.variables, l_constants_path(app.program_file, app.machine_dir)));
     EXPECT_EQ(read_file(machine / "L.CFG"), "\r\n[Constante]\r\nValeurConstante=5\t0.250000\r\n");
 }
 
 TEST_F(ConstantesL, ReadsBackWhatItWrote) {
-    Affecter_L(app.variables, 1, 12.5);
-    Affecter_L(app.variables, 300, -0.125);
-    Affecter_L(app.variables, 1124, 42);
-    ASSERT_TRUE(Ecrire_Constantes_L(app.variables, chemin_constantes_l(app.fichier_programme, app.repertoire_machine)));
+    assign_l(app.variables, 1, 12.5);
+    assign_l(app.variables, 300, -0.125);
+    assign_l(app.variables, 1124, 42);
+    ASSERT_TRUE(write_l_constants(app.variables, l_constants_path(app.program_file, app.machine_dir)));
 
     AppState autre{ui};
-    autre.repertoire_machine = machine;
-    EXPECT_EQ(Lire_Constantes_L(autre.variables, chemin_constantes_l(autre.fichier_programme, autre.repertoire_machine)), (machine / "L.CFG").string());
+    autre.machine_dir = machine;
+    EXPECT_EQ(read_l_constants(autre.variables, l_constants_path(autre.program_file, autre.machine_dir)), (machine / "L.CFG").string());
     for (const int n : {1, 300, 1124}) {
         SCOPED_TRACE(n);
         EXPECT_EQ(autre.variables.L[n], app.variables.L[n]);
@@ -98,8 +98,8 @@ TEST_F(ConstantesL, ReadingTakesOnlyWellFormedLinesInRange) {
         "ValeurConstante=0\t3\r\n"             // L0 is a variable too
         "ValeurConstante=9\t1e40\r\n"          // too large for 32 bits
         "ValeurConstante=10\tabc";             // last line without a line end: reads 0
-    Affecter_L(app.variables, 10, 5);
-    EXPECT_EQ(Lire_Texte_Constantes_L(app.variables, texte), 6);
+    assign_l(app.variables, 10, 5);
+    EXPECT_EQ(parse_l_constants(app.variables, texte), 6);
 
     EXPECT_EQ(app.variables.L[3], static_cast<double>(0.1f));
     EXPECT_EQ(nom_l(app, 3), static_cast<double>(0.1f));
@@ -114,55 +114,55 @@ TEST_F(ConstantesL, ReadingTakesOnlyWellFormedLinesInRange) {
 
 TEST_F(ConstantesL, LocationPrefersTheProgramFolder) {
     // No program file: the machine folder.
-    EXPECT_EQ(chemin_constantes_l(app.fichier_programme, app.repertoire_machine), machine / "L.CFG");
+    EXPECT_EQ(l_constants_path(app.program_file, app.machine_dir), machine / "L.CFG");
 
     // A program whose folder has no L.CFG: still the machine folder.
-    app.fichier_programme = programmes / "piece.nc";
-    EXPECT_EQ(chemin_constantes_l(app.fichier_programme, app.repertoire_machine), machine / "L.CFG");
+    app.program_file = programmes / "piece.nc";
+    EXPECT_EQ(l_constants_path(app.program_file, app.machine_dir), machine / "L.CFG");
 
     // Once the program folder holds one, that one.
     ecrire_octets(programmes / "L.CFG", "ValeurConstante=2\t4\r\n");
-    EXPECT_EQ(chemin_constantes_l(app.fichier_programme, app.repertoire_machine), programmes / "L.CFG");
-    EXPECT_EQ(Lire_Constantes_L(app.variables, chemin_constantes_l(app.fichier_programme, app.repertoire_machine)), (programmes / "L.CFG").string());
+    EXPECT_EQ(l_constants_path(app.program_file, app.machine_dir), programmes / "L.CFG");
+    EXPECT_EQ(read_l_constants(app.variables, l_constants_path(app.program_file, app.machine_dir)), (programmes / "L.CFG").string());
     EXPECT_EQ(app.variables.L[2], 4.0);
-    Affecter_L(app.variables, 2, 6);
-    ASSERT_TRUE(Ecrire_Constantes_L(app.variables, chemin_constantes_l(app.fichier_programme, app.repertoire_machine)));
+    assign_l(app.variables, 2, 6);
+    ASSERT_TRUE(write_l_constants(app.variables, l_constants_path(app.program_file, app.machine_dir)));
     EXPECT_EQ(read_file(programmes / "L.CFG"), "\r\n[Constante]\r\nValeurConstante=2\t6.000000\r\n");
     EXPECT_FALSE(fs::exists(machine / "L.CFG"));
 
     // Without a machine folder the program folder is used; with neither, no path at all.
-    app.repertoire_machine.clear();
+    app.machine_dir.clear();
     fs::remove(programmes / "L.CFG");
-    EXPECT_EQ(chemin_constantes_l(app.fichier_programme, app.repertoire_machine), programmes / "L.CFG");
-    app.fichier_programme.clear();
-    EXPECT_EQ(chemin_constantes_l(app.fichier_programme, app.repertoire_machine), fs::path());
-    EXPECT_EQ(Lire_Constantes_L(app.variables, chemin_constantes_l(app.fichier_programme, app.repertoire_machine)), "");
-    EXPECT_FALSE(Ecrire_Constantes_L(app.variables, chemin_constantes_l(app.fichier_programme, app.repertoire_machine)));
+    EXPECT_EQ(l_constants_path(app.program_file, app.machine_dir), programmes / "L.CFG");
+    app.program_file.clear();
+    EXPECT_EQ(l_constants_path(app.program_file, app.machine_dir), fs::path());
+    EXPECT_EQ(read_l_constants(app.variables, l_constants_path(app.program_file, app.machine_dir)), "");
+    EXPECT_FALSE(write_l_constants(app.variables, l_constants_path(app.program_file, app.machine_dir)));
 }
 
 TEST_F(ConstantesL, UnreadableOrUnwritableFilesGiveTheNeutralResult) {
     // Missing file.
-    EXPECT_EQ(Lire_Constantes_L(app.variables, chemin_constantes_l(app.fichier_programme, app.repertoire_machine)), "");
+    EXPECT_EQ(read_l_constants(app.variables, l_constants_path(app.program_file, app.machine_dir)), "");
 
     // A folder where the file should be: neither read nor replaced.
     fs::create_directories(machine / "L.CFG");
-    EXPECT_EQ(Lire_Constantes_L(app.variables, chemin_constantes_l(app.fichier_programme, app.repertoire_machine)), "");
-    Affecter_L(app.variables, 1, 1);
-    EXPECT_FALSE(Ecrire_Constantes_L(app.variables, chemin_constantes_l(app.fichier_programme, app.repertoire_machine)));
+    EXPECT_EQ(read_l_constants(app.variables, l_constants_path(app.program_file, app.machine_dir)), "");
+    assign_l(app.variables, 1, 1);
+    EXPECT_FALSE(write_l_constants(app.variables, l_constants_path(app.program_file, app.machine_dir)));
     fs::remove(machine / "L.CFG");
 
     // A file beyond the size cap is refused whole.
     std::string gros = "ValeurConstante=1\t5\r\n";
-    gros.resize(kTailleConstantesLMaxi + 1, ' ');
+    gros.resize(kMaxLConstantsFileBytes + 1, ' ');
     ecrire_octets(machine / "L.CFG", gros);
-    Affecter_L(app.variables, 1, 0);
-    EXPECT_EQ(Lire_Constantes_L(app.variables, chemin_constantes_l(app.fichier_programme, app.repertoire_machine)), "");
+    assign_l(app.variables, 1, 0);
+    EXPECT_EQ(read_l_constants(app.variables, l_constants_path(app.program_file, app.machine_dir)), "");
     EXPECT_EQ(app.variables.L[1], 0.0);
 
     // A machine folder that does not exist.
-    app.repertoire_machine = dir / "absent";
-    EXPECT_EQ(Lire_Constantes_L(app.variables, chemin_constantes_l(app.fichier_programme, app.repertoire_machine)), "");
-    EXPECT_FALSE(Ecrire_Constantes_L(app.variables, chemin_constantes_l(app.fichier_programme, app.repertoire_machine)));
+    app.machine_dir = dir / "absent";
+    EXPECT_EQ(read_l_constants(app.variables, l_constants_path(app.program_file, app.machine_dir)), "");
+    EXPECT_FALSE(write_l_constants(app.variables, l_constants_path(app.program_file, app.machine_dir)));
     EXPECT_TRUE(ui.boxes.empty());
 }
 

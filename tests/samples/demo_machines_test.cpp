@@ -70,7 +70,7 @@ struct MachineLue {
     Definition_Machine machine;
     MachineFileSettings reglages;
     Vue_Machine auxiliaire, last;
-    std::vector<LigneJournal> journal;  // what the reader logged
+    std::vector<LogLine> journal;  // what the reader logged
 };
 
 // Reads a demo machine from its parsed file, so that the home is not written to.
@@ -78,20 +78,20 @@ MachineLue lire_machine(const std::string& repertoire) {
     testing::RecordingUi ui;
     AppState app(ui);
     app.home = kHome;
-    const Liste_Machines liste = Lire_Liste_Machines(app, fichier_liste_machines(app.home));
+    const MachineList liste = read_machine_list(app, machine_list_file(app.home));
     MachineLue m;
     for (int i = 1; i <= liste.NB_machine; ++i) {
-        if (liste.Machines[static_cast<std::size_t>(i)].Repertoire != repertoire) continue;
-        const auto chemins = chemins_machine(app, app.home, liste.Machines[static_cast<std::size_t>(i)]);
+        if (liste.machines[static_cast<std::size_t>(i)].Repertoire != repertoire) continue;
+        const auto chemins = machine_paths(app, app.home, liste.machines[static_cast<std::size_t>(i)]);
         if (!chemins) break;
         m.dossier = chemins->Dossier_Machine;
         m.fichier = chemins->Fichier_Machine;
     }
     const IniDocument doc = IniDocument::load(m.fichier);
     Lire_Definition_Machine(app, doc, m.fichier.string(), m.machine, m.reglages);
-    m.auxiliaire = Lire_Vue_Machine(doc, "_Auxiliaire");
-    m.last = Lire_Vue_Machine(doc, "_Last");
-    m.journal = app.journal.lignes();
+    m.auxiliaire = read_machine_view(doc, "_Auxiliaire");
+    m.last = read_machine_view(doc, "_Last");
+    m.journal = app.message_log.lines();
     return m;
 }
 
@@ -112,15 +112,15 @@ struct Entree {
 std::map<std::string, Entree> manifeste() {
     std::map<std::string, Entree> r;
     const std::string texte = read_file(KESTREL_SAMPLES_MANIFEST);
-    for (const std::string_view ligne : decouper_liste(texte, '\n')) {
-        const auto champs = decouper_liste(ligne, '\t');
+    for (const std::string_view ligne : split_list(texte, '\n')) {
+        const auto champs = split_list(ligne, '\t');
         if (champs.size() != 3) continue;
-        const auto n = decouper_liste(champs[2], ' ');
+        const auto n = split_list(champs[2], ' ');
         if (n.size() != 6) continue;
         Entree e;
-        e.facettes = static_cast<int>(lire_nombre(champs[1]));
-        e.mini = {lire_nombre(n[0]), lire_nombre(n[1]), lire_nombre(n[2])};
-        e.maxi = {lire_nombre(n[3]), lire_nombre(n[4]), lire_nombre(n[5])};
+        e.facettes = static_cast<int>(parse_number(champs[1]));
+        e.mini = {parse_number(n[0]), parse_number(n[1]), parse_number(n[2])};
+        e.maxi = {parse_number(n[3]), parse_number(n[4]), parse_number(n[5])};
         r[std::string(champs[0])] = e;
     }
     return r;
@@ -147,17 +147,17 @@ TEST(DemoHome, MachineListNamesTheThreeMachinesFirstOneCurrent) {
     testing::RecordingUi ui;
     AppState app(ui);
     app.home = kHome;
-    const Liste_Machines liste = Lire_Liste_Machines(app, fichier_liste_machines(app.home));
+    const MachineList liste = read_machine_list(app, machine_list_file(app.home));
     ASSERT_EQ(liste.NB_machine, static_cast<int>(kAttendus.size()));
     EXPECT_EQ(liste.Machine_Act, 1);
     std::set<std::string> noms;
     for (std::size_t i = 0; i < kAttendus.size(); ++i) {
-        const Entree_Machine& e = liste.Machines[i + 1];
+        const MachineEntry& e = liste.machines[i + 1];
         SCOPED_TRACE(e.Nom);
         EXPECT_EQ(e.Repertoire, kAttendus[i].repertoire);
         EXPECT_FALSE(e.Nom.empty());
         noms.insert(e.Nom);
-        const auto chemins = chemins_machine(app, app.home, e);
+        const auto chemins = machine_paths(app, app.home, e);
         ASSERT_TRUE(chemins.has_value());
         EXPECT_TRUE(fs::is_regular_file(chemins->Fichier_Machine));
         // The files every machine folder carries.
@@ -177,13 +177,13 @@ class DemoMachine : public ::testing::TestWithParam<Attendu> {};
 TEST_P(DemoMachine, DefinitionFileIsTheWritersOwnTextWithNothingRepaired) {
     const MachineLue m = lire_machine(GetParam().repertoire);
     ASSERT_FALSE(m.fichier.empty());
-    for (const LigneJournal& l : m.journal) ADD_FAILURE() << "logged: " << l.texte;
+    for (const LogLine& l : m.journal) ADD_FAILURE() << "logged: " << l.text;
 
     std::string attendu = texte_lf(m.fichier);
     // The version stamp follows the program's version, which the reader writes in any case.
     const std::size_t debut = attendu.find("Version=") + 8;
-    attendu.replace(debut, attendu.find('\n', debut) - debut, texte_version());
-    EXPECT_EQ(texte_definition_machine(m.machine, m.reglages, m.auxiliaire, m.last), attendu);
+    attendu.replace(debut, attendu.find('\n', debut) - debut, version_text());
+    EXPECT_EQ(machine_definition_text(m.machine, m.reglages, m.auxiliaire, m.last), attendu);
 }
 
 TEST_P(DemoMachine, DialectPathsAndViewsAreSetForUse) {
@@ -201,14 +201,14 @@ TEST_P(DemoMachine, DialectPathsAndViewsAreSetForUse) {
     for (const auto& f : fs::directory_iterator(programmes)) nc = nc || f.path().extension() == ".nc";
     EXPECT_TRUE(nc);
     // Views that show something: a zoom and a light.
-    EXPECT_GT(m.reglages.Vue_Base.Zoom, 0.0005f);
-    EXPECT_GT(m.auxiliaire.Zoom, m.reglages.Vue_Base.Zoom);
-    EXPECT_EQ(m.last, m.reglages.Vue_Base);
-    EXPECT_EQ(m.reglages.Lumieres.DefinitionLumieres, 2);
+    EXPECT_GT(m.reglages.base_view.Zoom, 0.0005f);
+    EXPECT_GT(m.auxiliaire.Zoom, m.reglages.base_view.Zoom);
+    EXPECT_EQ(m.last, m.reglages.base_view);
+    EXPECT_EQ(m.reglages.lights.DefinitionLumieres, 2);
     // Both user macros and both stored frames are there, each macro with its text.
-    ASSERT_EQ(nb_macros(d), 1);
+    ASSERT_EQ(macro_count(d), 1);
     EXPECT_TRUE(fs::is_regular_file(m.dossier / (d.Macros[1] + ".txt")));
-    EXPECT_EQ(nb_reperes(d), 2);
+    EXPECT_EQ(frame_count(d), 2);
 }
 
 // The axes are elements 1..NB_axe named after their letters; the chain's roles are in place.
@@ -220,7 +220,7 @@ TEST_P(DemoMachine, AxesAndChainRolesAreWhereTheKinematicsLooks) {
     for (int i = 1; i <= d.NB_axe; ++i) {
         SCOPED_TRACE(i);
         const Element_Machine& e = d.Elements[static_cast<std::size_t>(i)];
-        EXPECT_EQ(Lettre_Axe(e), axes[static_cast<std::size_t>(i - 1)]);
+        EXPECT_EQ(axis_letter(e), axes[static_cast<std::size_t>(i - 1)]);
         EXPECT_LT(e.Mini_axe, e.Maxi_axe);
     }
     EXPECT_EQ(d.Element_Pilote, d.NB_axe + 1) << "the spindle follows the last axis";
@@ -242,7 +242,7 @@ TEST_P(DemoMachine, EveryMeshIsAsciiAndReadsAsGenerated) {
         const fs::path p = m.dossier / fichier;
         ASSERT_TRUE(fs::is_regular_file(p));
         // The machine loader reads element meshes as ASCII only.
-        EXPECT_FALSE(est_fichier_stl_binaire(p.string()));
+        EXPECT_FALSE(is_binary_stl_file(p.string()));
         const auto it = liste.find(prefixe + fichier);
         ASSERT_NE(it, liste.end());
         utilises.insert(it->first);
@@ -280,14 +280,14 @@ void a_l_origine(Definition_Machine& d) {
 TEST_P(DemoMachine, PositiveLinearWordMovesTheToolPositiveRelativeToTheWorkpiece) {
     Definition_Machine d = lire_machine(GetParam().repertoire).machine;
     a_l_origine(d);
-    Etat_Cinematique etat;
+    KinematicsState etat;
     Placer_Elements(d, etat);
     const Vecteur3D origine = etat.Point_Pilote;
     EXPECT_GT(origine.Z, 0) << "the spindle starts above the workpiece's base";
     for (const auto& [lettre, direction] : {std::pair{'X', Vecteur3D{1, 0, 0}}, {'Y', Vecteur3D{0, 1, 0}},
                                             {'Z', Vecteur3D{0, 0, 1}}}) {
         SCOPED_TRACE(lettre);
-        const int axe = Numero_Axe(d, lettre);
+        const int axe = axis_number(d, lettre);
         ASSERT_GT(axe, 0);
         Element_Machine& e = d.Elements[static_cast<std::size_t>(axe)];
         e.Valeur = 10;
@@ -305,11 +305,11 @@ TEST_P(DemoMachine, InverseBringsTheToolTipToProgrammedPoints) {
     a_l_origine(d);
     d.Outil_Courant = 3;
     d.Longueur_Outil_Courant = 120;
-    Etat_Cinematique etat;
+    KinematicsState etat;
     etat.RTCP = true;
     Repere_Programme repere;
-    Definir_Repere_Programme(repere, {0, 0, 40}, 0);
-    const bool tete = Numero_Axe(d, 'A') != 0;
+    set_program_frame(repere, {0, 0, 40}, 0);
+    const bool tete = axis_number(d, 'A') != 0;
     for (const auto& [x, y, z, a, c] : {std::tuple{0.0, 0.0, 5.0, 0.0, 0.0}, {-45.0, 30.0, -10.0, 0.0, 0.0},
                                          {20.0, -35.0, 2.0, 30.0, 60.0}, {-50.0, 40.0, -1.5, 45.0, 270.0},
                                          {10.0, 10.0, -14.9, -20.0, -135.0}}) {
@@ -323,7 +323,7 @@ TEST_P(DemoMachine, InverseBringsTheToolTipToProgrammedPoints) {
         cible.C = static_cast<float>(c);
         const Valeurs_Axes v = Calculer_Axes(d, etat, repere, cible, {});
         Placer_Elements(d, v, etat);
-        EXPECT_LT(distance(etat.Point_Pilote, programme_vers_machine(repere, {x, y, z})), 1e-6);
+        EXPECT_LT(distance(etat.Point_Pilote, program_to_machine(repere, {x, y, z})), 1e-6);
         // The head turns the tool axis by A about X, then by C about Z.
         const double ar = a * 3.14159265358979323846 / 180, cr = c * 3.14159265358979323846 / 180;
         const Vecteur3D axe{std::sin(ar) * std::sin(cr), -std::sin(ar) * std::cos(cr), std::cos(ar)};
@@ -342,7 +342,7 @@ TEST_P(DemoMachine, NoTestedPairOverlapsAtTheLoadPosition) {
     const MachineLue m = lire_machine(GetParam().repertoire);
     Definition_Machine d = m.machine;
     a_l_origine(d);
-    Etat_Cinematique etat;
+    KinematicsState etat;
     Placer_Elements(d, etat);
     std::vector<std::pair<Vecteur3D, Vecteur3D>> boites;
     for (const Element_Machine& e : d.Elements) {
@@ -358,7 +358,7 @@ TEST_P(DemoMachine, NoTestedPairOverlapsAtTheLoadPosition) {
     int paires = 0;
     for (int j = 0; j <= d.Element; ++j) {
         for (int k = 0; k <= d.Element; ++k) {
-            if (d.Table_Collision.cellule(j, k) == 0) continue;
+            if (d.Table_Collision.cell(j, k) == 0) continue;
             ++paires;
             SCOPED_TRACE(d.Elements[static_cast<std::size_t>(j)].Nom + " / " + d.Elements[static_cast<std::size_t>(k)].Nom);
             EXPECT_NE(j, k);
@@ -370,7 +370,7 @@ TEST_P(DemoMachine, NoTestedPairOverlapsAtTheLoadPosition) {
             EXPECT_FALSE(chevauche);
         }
         // The part column: kind 4 or nothing.
-        const std::int16_t piece = d.Table_Collision.cellule(j, d.Element + 1);
+        const std::int16_t piece = d.Table_Collision.cell(j, d.Element + 1);
         EXPECT_TRUE(piece == 0 || piece == 4) << piece;
     }
     EXPECT_GE(paires, 2);
@@ -389,7 +389,7 @@ TEST(DemoChuck, JawsGripAtTheirValueAndCarryThePartOnTheirStep) {
     const MachineLue m = lire_machine("Montant_Mandrin");
     Definition_Machine d = m.machine;
     const Element_Machine& mandrin = d.Elements[0];
-    ASSERT_EQ(mandrin.Type_axe, kAxeMandrin);
+    ASSERT_EQ(mandrin.Type_axe, kAxisChuck);
     EXPECT_LT(mandrin.Mini_axe, mandrin.Maxi_axe);
     const int premier = mandrin.ElementAssocie;
     ASSERT_GT(premier, d.Element_Pilote);
@@ -398,7 +398,7 @@ TEST(DemoChuck, JawsGripAtTheirValueAndCarryThePartOnTheirStep) {
     a_l_origine(d);
     const double rayon = 40;
     for (int j = premier; j <= d.Element; ++j) d.Elements[static_cast<std::size_t>(j)].Valeur = static_cast<float>(rayon);
-    Etat_Cinematique etat;
+    KinematicsState etat;
     Placer_Elements(d, etat);
 
     double hauteur_gradin = -1;
@@ -407,7 +407,7 @@ TEST(DemoChuck, JawsGripAtTheirValueAndCarryThePartOnTheirStep) {
         const Element_Machine& mors = d.Elements[static_cast<std::size_t>(j)];
         SCOPED_TRACE(mors.Nom);
         // An auxiliary translation: drawn on the chuck, not on the jaw before it.
-        EXPECT_EQ(mors.Type_axe, kAxeAuxiliaireTranslation);
+        EXPECT_EQ(mors.Type_axe, kAxisAuxLinear);
         EXPECT_EQ(mors.Origine, (Vecteur3D{0, 0, 0}));
         const Vecteur3D v = normalise(mors.Vecteur);
         EXPECT_NEAR(length(mors.Vecteur), 1.0, 1e-12);
@@ -457,18 +457,18 @@ struct Connexion {
 std::map<std::string, Connexion> connexions() {
     std::map<std::string, Connexion> r;
     const std::string texte = texte_lf(kHome / "Config" / "Connexion.xml");
-    for (const std::string_view brute : decouper_liste(texte, '\n')) {
+    for (const std::string_view brute : split_list(texte, '\n')) {
         const std::string_view l = trim(brute);
         if (l.find("<Connexion>") == std::string_view::npos || l.rfind("<!", 0) == 0) continue;
-        const std::string_view valeur = avant_premier(apres_premier(l, '>'), '<');
-        const auto champs = decouper_liste(valeur, ',');
+        const std::string_view valeur = before_first(after_first(l, '>'), '<');
+        const auto champs = split_list(valeur, ',');
         if (champs.size() < 4) continue;
         Connexion c;
-        c.genre = static_cast<int>(lire_nombre(champs[0]));
-        c.diametre = lire_nombre(champs[3]);
+        c.genre = static_cast<int>(parse_number(champs[0]));
+        c.diametre = parse_number(champs[3]);
         if (c.genre == 2 && champs.size() >= 6) {
-            c.mini = lire_nombre(champs[4]);
-            c.maxi = lire_nombre(champs[5]);
+            c.mini = parse_number(champs[4]);
+            c.maxi = parse_number(champs[5]);
         }
         r[std::string(trim(champs[1]))] = c;
     }
@@ -495,10 +495,10 @@ TEST_P(DemoTools, LibraryHoldsEveryCutterKindTheMagazineAndCuttingData) {
             SCOPED_TRACE(c.Ident);
             // Drawn and tested from their mesh alone.
             EXPECT_GT(c.Solide.NbFacettes, 100);
-            EXPECT_EQ(nombre_elements(c.Profil), 0);
+            EXPECT_EQ(item_count(c.Profil), 0);
         }
         if (c.Numero_Type != 16) {
-            EXPECT_GT(nombre_elements(c.Params), 0) << c.Ident;
+            EXPECT_GT(item_count(c.Params), 0) << c.Ident;
         }
     }
     for (const int t : {1, 2, 7, 9, 8, 13, 16, 15}) EXPECT_TRUE(types.count(t)) << "cutter type " << t;
@@ -536,7 +536,7 @@ TEST_P(DemoTools, LibraryHoldsEveryCutterKindTheMagazineAndCuttingData) {
             EXPECT_DOUBLE_EQ(t.LengthToolHolder, holders);
             EXPECT_DOUBLE_EQ(t.Length, t.LengthToolHolder + t.LengthOuput);
             // Derived cutting data: the speed and feeds follow Vc and Fz.
-            ASSERT_GT(nombre_elements(t.Params), 0);
+            ASSERT_GT(item_count(t.Params), 0);
             EXPECT_GT(t.Params[1].Speed, 0);
             EXPECT_GT(t.Params[1].Feed1, 0);
         } else {
@@ -612,7 +612,7 @@ TEST_P(DemoTools, AssembliesFollowTheCouplingRulesAndTheConnectionList) {
         forme = forme || premier.Couplage_Bas.Type == "FORM";
         serrage = serrage || premier.Couplage_Bas.Type == "CLAMP";
         // Holders are drawn from their profile.
-        for (const std::int16_t h : outil.Composants) EXPECT_GE(nombre_elements(lib.Holders[static_cast<std::size_t>(h)].Profil), 4);
+        for (const std::int16_t h : outil.Composants) EXPECT_GE(item_count(lib.Holders[static_cast<std::size_t>(h)].Profil), 4);
     }
     EXPECT_TRUE(forme);
     EXPECT_TRUE(serrage);
@@ -626,13 +626,13 @@ TEST_P(DemoTools, MachineAndToolLibraryRoundTrip) {
     const Bibliotheque_Outils lib = lire_outils(m.dossier);
 
     const std::string fichier = texte_lf(m.dossier / "Tool.xml");
-    const std::string ligne_xsl = std::string(decouper_liste(fichier, '\n').at(2));
+    const std::string ligne_xsl = std::string(split_list(fichier, '\n').at(2));
     // The style sheet the file names on its third line, href="...".
     const std::size_t h = ligne_xsl.find("href=\"") + 6;
     const std::string xsl = ligne_xsl.substr(h, ligne_xsl.find('"', h) - h);
     Bibliotheque_Outils telle = lib;
     telle.Ident = "Tool.xml";
-    std::string texte = Texte_Bibliotheque(telle, true, xsl);
+    std::string texte = library_text(telle, true, xsl);
     texte.erase(std::remove(texte.begin(), texte.end(), '\r'), texte.end());
     EXPECT_EQ(texte, fichier);
 
@@ -641,15 +641,15 @@ TEST_P(DemoTools, MachineAndToolLibraryRoundTrip) {
     testing::RecordingUi ui;
     AppState app(ui);
     const fs::path dat = temp / m.fichier.filename().string();
-    ASSERT_TRUE(Ecrire_Definition_Machine(app, dat, m.machine, m.reglages, lib, app.reglages.Fichier_XSL));
+    ASSERT_TRUE(Ecrire_Definition_Machine(app, dat, m.machine, m.reglages, lib, app.user_settings.Fichier_XSL));
     EXPECT_TRUE(ui.boxes.empty());
     Definition_Machine relu;
     MachineFileSettings reglages_relus;
     Lire_Definition_Machine(app, dat, relu, reglages_relus);
     const Bibliotheque_Outils lib_relue = lire_outils(temp.path());
 
-    EXPECT_EQ(texte_definition_machine(relu, reglages_relus, {}, {}),
-              texte_definition_machine(m.machine, m.reglages, {}, {}));
+    EXPECT_EQ(machine_definition_text(relu, reglages_relus, {}, {}),
+              machine_definition_text(m.machine, m.reglages, {}, {}));
     ASSERT_EQ(relu.Elements.size(), m.machine.Elements.size());
     for (std::size_t i = 0; i < relu.Elements.size(); ++i) {
         const Element_Machine &x = relu.Elements[i], &y = m.machine.Elements[i];
@@ -669,15 +669,15 @@ TEST_P(DemoTools, MachineAndToolLibraryRoundTrip) {
     EXPECT_EQ(relu.Macros, m.machine.Macros);
     EXPECT_EQ(relu.Magasin.Origine, m.machine.Magasin.Origine);
     EXPECT_EQ(reglages_relus.CodeIso, m.reglages.CodeIso);
-    EXPECT_EQ(reglages_relus.Lumieres, m.reglages.Lumieres);
-    EXPECT_EQ(reglages_relus.Vue_Base, m.reglages.Vue_Base);
+    EXPECT_EQ(reglages_relus.lights, m.reglages.lights);
+    EXPECT_EQ(reglages_relus.base_view, m.reglages.base_view);
 
     Bibliotheque_Outils l1 = lib, l2 = lib_relue;
     l1.Ident = l2.Ident = "Tool.xml";
-    EXPECT_EQ(Texte_Bibliotheque(l2, true, xsl), Texte_Bibliotheque(l1, true, xsl));
-    EXPECT_EQ(nombre_elements(l2.Cutters), nombre_elements(lib.Cutters));
-    EXPECT_EQ(nombre_elements(l2.Holders), nombre_elements(lib.Holders));
-    EXPECT_EQ(nombre_elements(l2.Tools), nombre_elements(lib.Tools));
+    EXPECT_EQ(library_text(l2, true, xsl), library_text(l1, true, xsl));
+    EXPECT_EQ(item_count(l2.Cutters), item_count(lib.Cutters));
+    EXPECT_EQ(item_count(l2.Holders), item_count(lib.Holders));
+    EXPECT_EQ(item_count(l2.Tools), item_count(lib.Tools));
     EXPECT_EQ(l2.NB_Tset, lib.NB_Tset);
 }
 
@@ -740,7 +740,7 @@ TEST(DemoPrograms, KeepClearOfTheDialectsTrapsAndCallExistingTools) {
         SCOPED_TRACE(f.path().filename().string());
         const std::string texte = texte_lf(f.path());
         ASSERT_FALSE(texte.empty());
-        const std::vector<std::string_view> lignes = decouper_liste(texte, '\n');
+        const std::vector<std::string_view> lignes = split_list(texte, '\n');
         EXPECT_EQ(lignes.front().substr(0, 1), "%");
         std::set<int> outils;
         for (std::size_t i = 1; i < lignes.size(); ++i) {
@@ -753,7 +753,7 @@ TEST(DemoPrograms, KeepClearOfTheDialectsTrapsAndCallExistingTools) {
             const std::size_t t = l.find('T');
             if (t != std::string_view::npos) {
                 EXPECT_NE(l.find("M6"), std::string_view::npos);
-                outils.insert(static_cast<int>(lire_nombre(l.substr(t + 1))));
+                outils.insert(static_cast<int>(parse_number(l.substr(t + 1))));
             }
         }
         EXPECT_FALSE(outils.empty());
@@ -775,14 +775,14 @@ TEST(DemoPrograms, ToolChangeMacrosJumpToTheirOwnLines) {
         const std::string texte = texte_lf(kHome / "Machine_def" / a.repertoire / "M06.TXT");
         std::set<int> numeros, cibles;
         bool monte = false, tourne = false;
-        for (const std::string_view brute : decouper_liste(texte, '\n')) {
+        for (const std::string_view brute : split_list(texte, '\n')) {
             const std::string_view l = trim(brute);
             if (l.empty() || l.front() == '(') continue;
             monte = monte || l == "M6";
             tourne = tourne || l == "TRA" || l == "TRC";
-            if (l.front() == 'N') numeros.insert(static_cast<int>(lire_nombre(l.substr(1))));
+            if (l.front() == 'N') numeros.insert(static_cast<int>(parse_number(l.substr(1))));
             if (const std::size_t g = l.find("G79"); g != std::string_view::npos)
-                cibles.insert(static_cast<int>(lire_nombre(apres_premier(l.substr(g), 'N'))));
+                cibles.insert(static_cast<int>(parse_number(after_first(l.substr(g), 'N'))));
             // A "M6" with anything else on its line would run as a program line instead.
             if (l.find("M6") != std::string_view::npos) {
                 EXPECT_EQ(l, "M6");

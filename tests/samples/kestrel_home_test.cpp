@@ -131,10 +131,10 @@ TEST(DemoSeed, SeededHomeListsTheDemoMachines) {
     testing::RecordingUi ui;
     AppState app(ui);
     app.home = home;
-    const Liste_Machines liste = Lire_Liste_Machines(app, fichier_liste_machines(app.home));
+    const MachineList liste = read_machine_list(app, machine_list_file(app.home));
     ASSERT_EQ(liste.NB_machine, 3);
     for (int i = 1; i <= liste.NB_machine; ++i) {
-        const auto chemins = chemins_machine(app, app.home, liste.Machines[static_cast<std::size_t>(i)]);
+        const auto chemins = machine_paths(app, app.home, liste.machines[static_cast<std::size_t>(i)]);
         ASSERT_TRUE(chemins.has_value());
         EXPECT_TRUE(fs::is_regular_file(chemins->Fichier_Machine));
     }

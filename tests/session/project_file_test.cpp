@@ -34,28 +34,28 @@ const fs::path kDemo = KESTREL_SAMPLES_DIR;
 std::string decrire(const AppState& app) {
     std::ostringstream s;
     s.precision(17);
-    const Etat_Vue& v = app.vue;
-    s << "machine " << app.fichier_machine.generic_string() << " gen " << app.generation_machine << " ref "
-      << app.machine_courante << " outil " << app.machine.Outil_Courant << "\naxes";
+    const ViewState& v = app.view;
+    s << "machine " << app.machine_file.generic_string() << " gen " << app.machine_generation << " ref "
+      << app.current_machine << " outil " << app.machine.Outil_Courant << "\naxes";
     for (std::size_t i = 1; i < app.machine.Elements.size(); ++i) s << ' ' << app.machine.Elements[i].Valeur;
     s << "\nvue " << v.Xm << ' ' << v.Ym << ' ' << v.Zm << ' ' << v.Zoom << ' ' << v.PosX << ' ' << v.PosY << ' '
-      << v.PosZ << "\norigine piece " << app.piece.Origine_Piece.X << ' ' << app.piece.Origine_Piece.Y << ' '
-      << app.piece.Origine_Piece.Z << ' ' << app.piece.Valeur;
-    const Repere_Programme& r = app.programme.Origine_Programme;
-    s << "\norigine programme " << r.origine.X << ' ' << r.origine.Y << ' ' << r.origine.Z << ' ' << r.angle_deg
-      << "\ninterrupteurs repere " << v.Voir_Repere << " parcours " << app.programme.Voir_Parcours << " rtcp "
-      << app.cinematique.RTCP << " exacte " << app.programme.Visualisation_Exacte << " manuel "
-      << app.programme.Voir_Deplacement_Manuel << " visible " << v.Piece_Visible << "\ncurseurs pas "
-      << app.panneau_axes.Pas_Simulation.Valeur << " (" << app.programme.Pas_Simulation << ") mandrin "
-      << app.panneau_axes.Mandrin.Valeur << "\nlumieres " << app.reglages_machine.Lumieres.DefinitionLumieres;
+      << v.PosZ << "\norigine piece " << app.workpiece.Origine_Piece.X << ' ' << app.workpiece.Origine_Piece.Y << ' '
+      << app.workpiece.Origine_Piece.Z << ' ' << app.workpiece.Valeur;
+    const Repere_Programme& r = app.program_state.Origine_Programme;
+    s << "\norigine programme " << r.origin.X << ' ' << r.origin.Y << ' ' << r.origin.Z << ' ' << r.angle_deg
+      << "\ninterrupteurs repere " << v.show_frame << " parcours " << app.program_state.Voir_Parcours << " rtcp "
+      << app.kinematics.RTCP << " exacte " << app.program_state.VisuExacte << " manuel "
+      << app.program_state.VisuManuel << " visible " << v.PieceVisible << "\ncurseurs pas "
+      << app.axis_panel.step_slider.value << " (" << app.program_state.simulation_step << ") mandrin "
+      << app.axis_panel.Mandrin.value << "\nlumieres " << app.machine_settings.lights.DefinitionLumieres;
     for (int n = 1; n <= 2; ++n) {
-        const Lumiere& l = app.reglages_machine.Lumieres.Lumieres[static_cast<std::size_t>(n)];
+        const Light& l = app.machine_settings.lights.Lumieres[static_cast<std::size_t>(n)];
         for (const auto* p : {&l.Ambient, &l.Diffuse, &l.Position, &l.Specular})
             s << " (" << (*p)[0] << ',' << (*p)[1] << ',' << (*p)[2] << ')';
     }
-    s << "\npiece " << app.piece.Chemin_Piece.generic_string() << " nom " << app.piece.Nom << " couleur "
-      << app.piece.Couleur.R << ',' << app.piece.Couleur.G << ',' << app.piece.Couleur.B << " transparence "
-      << app.piece.Transparence << "\nprogramme " << app.fichier_programme.generic_string();
+    s << "\npiece " << app.workpiece.file_path.generic_string() << " nom " << app.workpiece.Nom << " couleur "
+      << app.workpiece.Couleur.R << ',' << app.workpiece.Couleur.G << ',' << app.workpiece.Couleur.B << " transparence "
+      << app.workpiece.Transparence << "\nprogramme " << app.program_file.generic_string();
     return s.str();
 }
 
@@ -84,23 +84,23 @@ class ProjetTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!fs::exists(kDemo / "Machine_def" / "Centre_3X")) GTEST_SKIP() << "no demo home at " << kDemo;
-        app.catalogue = Charger_Catalogue(kLangueFrancais);
+        app.catalogue = Charger_Catalogue(kLanguageFrench);
         app.home = dossier / "home";
         fs::create_directories(app.home / "Machine_def");
         fs::copy(kDemo / "Machine_def" / "Centre_3X", machine, fs::copy_options::recursive);
         fs::copy(kDemo / "Pieces" / "Bloc_100x80x40.stl", bloc);
         write_text_file_cp1252(programme, "%1\nG0 X10 Y10\nG1 Z-5 F500\nM30\n");
         Charger_Machine(app, 1, machine, machine / "Centre_3X.dat");
-        ASSERT_TRUE(app.machine_chargee);
+        ASSERT_TRUE(app.machine_loaded);
     }
 
-    void charger_piece() { ASSERT_TRUE(Load_Piece(app.workpiece_environment(), app.piece, bloc, app.programme.Origine_Programme)); }
+    void charger_piece() { ASSERT_TRUE(Load_Piece(app.workpiece_environment(), app.workpiece, bloc, app.program_state.Origine_Programme)); }
 
     void poser_axes(float x, float y, float z) {
         app.machine.Elements[1].Valeur = x;
         app.machine.Elements[2].Valeur = y;
         app.machine.Elements[3].Valeur = z;
-        Placer_Elements(app.machine, app.cinematique);
+        Placer_Elements(app.machine, app.kinematics);
     }
 
     testing::TempDir dossier;
@@ -136,12 +136,12 @@ TEST_F(ProjetTest, ANewFileGetsEveryKeyInTheTableOrder) {
 
 TEST_F(ProjetTest, NumbersAreWrittenAsPlainDecimalText) {
     poser_axes(12.5f, -3.0f, 0.0f);
-    app.vue.Xm = 1.0f / 3.0f;
-    app.vue.Zoom = 1e-5f;
-    app.vue.Voir_Repere = false;
-    app.piece.Origine_Piece = {1.0 / 3.0, 0.0, 0.0};
-    app.programme.Origine_Programme.origine = {0.0, -12.5, 0.0};
-    app.programme.Origine_Programme.angle_deg = 90.0;
+    app.view.Xm = 1.0f / 3.0f;
+    app.view.Zoom = 1e-5f;
+    app.view.show_frame = false;
+    app.workpiece.Origine_Piece = {1.0 / 3.0, 0.0, 0.0};
+    app.program_state.Origine_Programme.origin = {0.0, -12.5, 0.0};
+    app.program_state.Origine_Programme.angle_deg = 90.0;
     ASSERT_TRUE(Sauver_Projet(app, projet, {640, 200, 480, 2}));
 
     const IniDocument doc = IniDocument::load(projet);
@@ -173,7 +173,7 @@ TEST_F(ProjetTest, NumbersAreWrittenAsPlainDecimalText) {
 TEST_F(ProjetTest, SavingOverAnOlderProjectKeepsItsOtherKeys) {
     write_text_file_cp1252(projet,
                            "; projet de l'atelier\n[Kestrel]\nZoom=5\nRemarque=garder\n\n[Atelier]\nPoste=3\n");
-    app.vue.Zoom = 0.25f;
+    app.view.Zoom = 0.25f;
     ASSERT_TRUE(Sauver_Projet(app, projet, {}));
 
     const IniDocument doc = IniDocument::load(projet);
@@ -194,55 +194,55 @@ TEST_F(ProjetTest, ARoundTripBringsBackTheViewOriginsSwitchesSlidersAndLights) {
     charger_piece();
     ASSERT_TRUE(Load_ISO(app, programme));
     poser_axes(100.0f, -50.0f, -120.0f);
-    app.vue = {};
-    app.vue.Xm = 12.5f, app.vue.Ym = -33.25f, app.vue.Zm = 270.0f, app.vue.Zoom = 0.0125f;
-    app.vue.PosX = 10.0f, app.vue.PosY = -20.0f, app.vue.PosZ = 30.5f;
-    app.vue.Voir_Repere = false;
-    app.vue.Piece_Visible = false;
-    Placer_Piece(app.workpiece_environment(), app.piece, {11.125, -22.5, 3.0}, 15.0);
-    Definir_Repere_Programme(app.programme.Origine_Programme, {-5.0, 6.0, -7.25}, -30.0);
-    app.programme.Voir_Parcours = false;
-    app.programme.Visualisation_Exacte = false;
-    app.programme.Voir_Deplacement_Manuel = false;
-    app.cinematique.RTCP = true;
+    app.view = {};
+    app.view.Xm = 12.5f, app.view.Ym = -33.25f, app.view.Zm = 270.0f, app.view.Zoom = 0.0125f;
+    app.view.PosX = 10.0f, app.view.PosY = -20.0f, app.view.PosZ = 30.5f;
+    app.view.show_frame = false;
+    app.view.PieceVisible = false;
+    Placer_Piece(app.workpiece_environment(), app.workpiece, {11.125, -22.5, 3.0}, 15.0);
+    set_program_frame(app.program_state.Origine_Programme, {-5.0, 6.0, -7.25}, -30.0);
+    app.program_state.Voir_Parcours = false;
+    app.program_state.VisuExacte = false;
+    app.program_state.VisuManuel = false;
+    app.kinematics.RTCP = true;
     app.collision.Test_Collision_Actif = true;
-    app.panneau_axes.Pas_Simulation.Valeur = 20;
-    app.programme.Pas_Simulation = 20;
-    app.panneau_axes.Mandrin = {0, 100, 10, 40};
-    app.reglages_machine.Lumieres.DefinitionLumieres = 2;
-    app.reglages_machine.Lumieres.Lumieres[2].Diffuse = {0.25f, 0.5f, 0.75f, 1.0f};
-    app.reglages_machine.Lumieres.Lumieres[1].Position = {-100.0f, 200.0f, 3000.0f, 1.0f};
+    app.axis_panel.step_slider.value = 20;
+    app.program_state.simulation_step = 20;
+    app.axis_panel.Mandrin = {0, 100, 10, 40};
+    app.machine_settings.lights.DefinitionLumieres = 2;
+    app.machine_settings.lights.Lumieres[2].Diffuse = {0.25f, 0.5f, 0.75f, 1.0f};
+    app.machine_settings.lights.Lumieres[1].Position = {-100.0f, 200.0f, 3000.0f, 1.0f};
     const std::string avant = decrire(app);
-    const Disposition_Fenetre disposition{640, 200, 480, 2};
+    const WindowLayout disposition{640, 200, 480, 2};
     ASSERT_TRUE(Sauver_Projet(app, projet, disposition));
 
     // Another state: another tool (its change moves the axes), other values everywhere.
     ASSERT_TRUE(Changer_Outil(app, 2));
     ASSERT_EQ(app.machine.Outil_Courant, 2);
     poser_axes(1.0f, 2.0f, -3.0f);
-    app.vue = {};
-    Placer_Piece(app.workpiece_environment(), app.piece, {}, 0.0);
-    Definir_Repere_Programme(app.programme.Origine_Programme, {}, 0.0);
-    app.programme.Voir_Parcours = app.programme.Visualisation_Exacte = app.programme.Voir_Deplacement_Manuel = true;
-    app.cinematique.RTCP = false;
+    app.view = {};
+    Placer_Piece(app.workpiece_environment(), app.workpiece, {}, 0.0);
+    set_program_frame(app.program_state.Origine_Programme, {}, 0.0);
+    app.program_state.Voir_Parcours = app.program_state.VisuExacte = app.program_state.VisuManuel = true;
+    app.kinematics.RTCP = false;
     app.collision.Test_Collision_Actif = false;
-    app.panneau_axes.Pas_Simulation.Valeur = 5;
-    app.programme.Pas_Simulation = 5;
-    app.panneau_axes.Mandrin.Valeur = 0;
-    app.reglages_machine.Lumieres.DefinitionLumieres = 1;
-    app.reglages_machine.Lumieres.Lumieres[2].Diffuse = {0.0f, 0.0f, 0.0f, 1.0f};
-    app.reglages_machine.Lumieres.Lumieres[1].Position = {0.0f, 0.0f, 0.0f, 1.0f};
+    app.axis_panel.step_slider.value = 5;
+    app.program_state.simulation_step = 5;
+    app.axis_panel.Mandrin.value = 0;
+    app.machine_settings.lights.DefinitionLumieres = 1;
+    app.machine_settings.lights.Lumieres[2].Diffuse = {0.0f, 0.0f, 0.0f, 1.0f};
+    app.machine_settings.lights.Lumieres[1].Position = {0.0f, 0.0f, 0.0f, 1.0f};
     ASSERT_NE(decrire(app), avant);
 
     const int redraws = ui.redraws;
-    const Resultat_Projet r = Charger_Projet(app, projet);
-    EXPECT_TRUE(r.Lu);
+    const ProjectLoadResult r = Charger_Projet(app, projet);
+    EXPECT_TRUE(r.loaded);
     EXPECT_EQ(decrire(app), avant);
     EXPECT_TRUE(app.collision.Test_Collision_Actif);
-    EXPECT_EQ(r.Disposition, disposition);
-    EXPECT_TRUE(r.Placer_Separateurs);
-    EXPECT_FALSE(r.Machine_Changee);
-    EXPECT_TRUE(r.Programme_Charge);
+    EXPECT_EQ(r.layout, disposition);
+    EXPECT_TRUE(r.place_splitters);
+    EXPECT_FALSE(r.machine_changed);
+    EXPECT_TRUE(r.program_loaded);
     EXPECT_GT(ui.redraws, redraws);
     EXPECT_TRUE(ui.boxes.empty());
 }
@@ -265,15 +265,15 @@ TEST_F(ProjetTest, TheSameMachineAndWorkpieceFilesAreNotLoadedAgain) {
         SCOPED_TRACE(chemin);
         ASSERT_TRUE(Ecrire_Ini("Machine", "Fichier_Machine", chemin, projet));
         app.machine.Nom = "machine en memoire";
-        app.piece.Nom = "piece en memoire";
-        const std::uint64_t generation = app.generation_machine;
+        app.workpiece.Nom = "piece en memoire";
+        const std::uint64_t generation = app.machine_generation;
 
-        const Resultat_Projet r = Charger_Projet(app, projet);
-        EXPECT_FALSE(r.Machine_Changee);
+        const ProjectLoadResult r = Charger_Projet(app, projet);
+        EXPECT_FALSE(r.machine_changed);
         EXPECT_FALSE(r.Piece_Chargee);
-        EXPECT_EQ(app.generation_machine, generation);
+        EXPECT_EQ(app.machine_generation, generation);
         EXPECT_EQ(app.machine.Nom, "machine en memoire");
-        EXPECT_EQ(app.piece.Nom, "piece en memoire");
+        EXPECT_EQ(app.workpiece.Nom, "piece en memoire");
     }
 }
 
@@ -283,36 +283,36 @@ TEST_F(ProjetTest, TheSameMachineAndWorkpieceFilesAreNotLoadedAgain) {
 TEST_F(ProjetTest, AnotherMachineFileReloadsTheWorkpieceWithTheSameName) {
     fs::copy_file(machine / "Centre_3X.dat", machine / "Centre_3X_bis.dat");
     charger_piece();
-    const std::string nom_piece = app.piece.Nom;
-    Placer_Piece(app.workpiece_environment(), app.piece, {40.0, -30.0, 5.0}, 10.0);
-    Definir_Repere_Programme(app.programme.Origine_Programme, {1.0, 2.0, 3.0}, 0.0);
-    app.piece.Couleur = {0.25f, 0.5f, 0.125f};
-    app.piece.Transparence = 30;
+    const std::string nom_piece = app.workpiece.Nom;
+    Placer_Piece(app.workpiece_environment(), app.workpiece, {40.0, -30.0, 5.0}, 10.0);
+    set_program_frame(app.program_state.Origine_Programme, {1.0, 2.0, 3.0}, 0.0);
+    app.workpiece.Couleur = {0.25f, 0.5f, 0.125f};
+    app.workpiece.Transparence = 30;
     ASSERT_TRUE(Sauver_Projet(app, projet, {}));
     ASSERT_TRUE(Ecrire_Ini("Machine", "Fichier_Machine", (machine / "Centre_3X_bis.dat").generic_string(), projet));
     ASSERT_TRUE(Ecrire_Ini("Machine", "Ref_Machine", "3", projet));
-    app.piece.Nom = "piece en memoire";
-    app.piece.Couleur = {1.0f, 1.0f, 1.0f};
-    app.piece.Transparence = 0;
-    const std::uint64_t generation = app.generation_machine;
+    app.workpiece.Nom = "piece en memoire";
+    app.workpiece.Couleur = {1.0f, 1.0f, 1.0f};
+    app.workpiece.Transparence = 0;
+    const std::uint64_t generation = app.machine_generation;
 
-    const Resultat_Projet r = Charger_Projet(app, projet);
-    EXPECT_TRUE(r.Machine_Changee);
-    EXPECT_EQ(app.fichier_machine, machine / "Centre_3X_bis.dat");
-    EXPECT_EQ(app.repertoire_machine, machine);
-    EXPECT_EQ(app.machine_courante, 3);
-    EXPECT_GT(app.generation_machine, generation);
-    EXPECT_EQ(app.programme.Voyant, kVoyantSucces);
+    const ProjectLoadResult r = Charger_Projet(app, projet);
+    EXPECT_TRUE(r.machine_changed);
+    EXPECT_EQ(app.machine_file, machine / "Centre_3X_bis.dat");
+    EXPECT_EQ(app.machine_dir, machine);
+    EXPECT_EQ(app.current_machine, 3);
+    EXPECT_GT(app.machine_generation, generation);
+    EXPECT_EQ(app.program_state.Voyant, kLampSuccess);
 
     EXPECT_TRUE(r.Piece_Chargee);
-    EXPECT_EQ(app.piece.Nom, nom_piece);
-    EXPECT_EQ(app.piece.Couleur.R, 0.25f);
-    EXPECT_EQ(app.piece.Couleur.G, 0.5f);
-    EXPECT_EQ(app.piece.Couleur.B, 0.125f);
-    EXPECT_EQ(app.piece.Transparence, 30);
-    EXPECT_EQ(texte(app.piece.Origine_Piece), texte({40.0, -30.0, 5.0}));
-    EXPECT_FLOAT_EQ(app.piece.Valeur, 10.0f);
-    EXPECT_EQ(texte(app.programme.Origine_Programme.origine), texte({1.0, 2.0, 3.0}));
+    EXPECT_EQ(app.workpiece.Nom, nom_piece);
+    EXPECT_EQ(app.workpiece.Couleur.R, 0.25f);
+    EXPECT_EQ(app.workpiece.Couleur.G, 0.5f);
+    EXPECT_EQ(app.workpiece.Couleur.B, 0.125f);
+    EXPECT_EQ(app.workpiece.Transparence, 30);
+    EXPECT_EQ(texte(app.workpiece.Origine_Piece), texte({40.0, -30.0, 5.0}));
+    EXPECT_FLOAT_EQ(app.workpiece.Valeur, 10.0f);
+    EXPECT_EQ(texte(app.program_state.Origine_Programme.origin), texte({1.0, 2.0, 3.0}));
 }
 
 // A restore step whose operation fails (here the window fails while the other machine loads) is
@@ -327,21 +327,21 @@ public:
 
 TEST_F(ProjetTest, AFailedStepIsLoggedWithItsNumberAndReason) {
     fs::copy_file(machine / "Centre_3X.dat", machine / "Centre_3X_bis.dat");
-    Definir_Repere_Programme(app.programme.Origine_Programme, {1.0, 2.0, 3.0}, 0.0);
+    set_program_frame(app.program_state.Origine_Programme, {1.0, 2.0, 3.0}, 0.0);
     ASSERT_TRUE(Sauver_Projet(app, projet, {}));
     ASSERT_TRUE(Ecrire_Ini("Machine", "Fichier_Machine", (machine / "Centre_3X_bis.dat").generic_string(), projet));
-    Definir_Repere_Programme(app.programme.Origine_Programme, {0.0, 0.0, 0.0}, 0.0);
+    set_program_frame(app.program_state.Origine_Programme, {0.0, 0.0, 0.0}, 0.0);
     FenetreEnPanne panne;
     app.set_ui(panne);
     panne.en_panne = true;
     Charger_Projet(app, projet);
     app.set_ui(ui);
-    const auto& l = app.journal.lignes();
-    EXPECT_TRUE(std::any_of(l.begin(), l.end(), [](const LigneJournal& x) {
-        return x.type == 2 && x.texte == "Projet : l'étape 3 de la restauration n'a pas été faite : fenêtre en panne";
+    const auto& l = app.message_log.lines();
+    EXPECT_TRUE(std::any_of(l.begin(), l.end(), [](const LogLine& x) {
+        return x.type == 2 && x.text == "Projet : l'étape 3 de la restauration n'a pas été faite : fenêtre en panne";
     }));
     // Step 5, after it, restored the program origin.
-    EXPECT_EQ(texte(app.programme.Origine_Programme.origine), texte({1.0, 2.0, 3.0}));
+    EXPECT_EQ(texte(app.program_state.Origine_Programme.origin), texte({1.0, 2.0, 3.0}));
 }
 
 // Value k goes to element k; values past the last element are ignored, elements without a value
@@ -367,9 +367,9 @@ TEST_F(ProjetTest, AxisValuesGoToTheirElementsUpToTheLastOne) {
         EXPECT_EQ(app.machine.Elements[0].Valeur, 0.0f);
         for (std::size_t k = 1; k <= 4; ++k) EXPECT_EQ(app.machine.Elements[k].Valeur, c.attendu[k - 1]) << k;
         Definition_Machine attendue = app.machine;
-        Etat_Cinematique etat = app.cinematique;
+        KinematicsState etat = app.kinematics;
         Placer_Elements(attendue, etat);
-        EXPECT_EQ(texte(app.cinematique.Point_Pilote), texte(etat.Point_Pilote));
+        EXPECT_EQ(texte(app.kinematics.Point_Pilote), texte(etat.Point_Pilote));
     }
 }
 
@@ -379,17 +379,17 @@ TEST_F(ProjetTest, AMissingSwitchKeyLeavesTheSwitch) {
     write_text_file_cp1252(projet, "[Kestrel]\nVoir_Parcours=0\n");
     for (const bool avant : {true, false}) {
         SCOPED_TRACE(avant);
-        app.vue.Voir_Repere = avant;
-        app.cinematique.RTCP = avant;
+        app.view.show_frame = avant;
+        app.kinematics.RTCP = avant;
         app.collision.Test_Collision_Actif = true;
-        app.programme.Voir_Parcours = true;
-        const Resultat_Projet r = Charger_Projet(app, projet);
-        EXPECT_EQ(app.vue.Voir_Repere, avant);
-        EXPECT_EQ(app.cinematique.RTCP, avant);
+        app.program_state.Voir_Parcours = true;
+        const ProjectLoadResult r = Charger_Projet(app, projet);
+        EXPECT_EQ(app.view.show_frame, avant);
+        EXPECT_EQ(app.kinematics.RTCP, avant);
         EXPECT_FALSE(app.collision.Test_Collision_Actif);
-        EXPECT_FALSE(app.programme.Voir_Parcours);
-        EXPECT_EQ(r.Disposition, Disposition_Fenetre{});
-        EXPECT_FALSE(r.Placer_Separateurs);
+        EXPECT_FALSE(app.program_state.Voir_Parcours);
+        EXPECT_EQ(r.layout, WindowLayout{});
+        EXPECT_FALSE(r.place_splitters);
     }
 }
 
@@ -404,14 +404,14 @@ TEST_F(ProjetTest, AValueOf300CharactersIsReadBackCutTo254) {
     const std::string long_ = court + std::string(46, 'x');
     ASSERT_EQ(long_.size(), 300u);
 
-    app.fichier_programme = long_;
+    app.program_file = long_;
     ASSERT_TRUE(Sauver_Projet(app, projet, {}));
     EXPECT_NE(read_text_file(projet).find("Fichier_Iso=" + long_ + "\r\n"), std::string::npos);
 
-    app.fichier_programme.clear();
-    const Resultat_Projet r = Charger_Projet(app, projet);
-    EXPECT_TRUE(r.Programme_Charge);
-    EXPECT_EQ(app.fichier_programme.generic_string(), court);
+    app.program_file.clear();
+    const ProjectLoadResult r = Charger_Projet(app, projet);
+    EXPECT_TRUE(r.program_loaded);
+    EXPECT_EQ(app.program_file.generic_string(), court);
 }
 
 // Every value damaged: text, overflow, NaN, a zero zoom, slider positions out of range, missing
@@ -420,15 +420,15 @@ TEST_F(ProjetTest, AHostileProjectLosesNothing) {
     charger_piece();
     ASSERT_TRUE(Load_ISO(app, programme));
     poser_axes(100.0f, -50.0f, -120.0f);
-    app.vue.Xm = 12.5f, app.vue.Zoom = 0.0125f, app.vue.PosX = 10.0f;
-    app.vue.Voir_Repere = false;
-    Placer_Piece(app.workpiece_environment(), app.piece, {11.0, -22.0, 3.0}, 15.0);
-    Definir_Repere_Programme(app.programme.Origine_Programme, {-5.0, 6.0, -7.0}, -30.0);
-    app.cinematique.RTCP = true;
-    app.panneau_axes.Mandrin = {0, 100, 10, 40};
+    app.view.Xm = 12.5f, app.view.Zoom = 0.0125f, app.view.PosX = 10.0f;
+    app.view.show_frame = false;
+    Placer_Piece(app.workpiece_environment(), app.workpiece, {11.0, -22.0, 3.0}, 15.0);
+    set_program_frame(app.program_state.Origine_Programme, {-5.0, 6.0, -7.0}, -30.0);
+    app.kinematics.RTCP = true;
+    app.axis_panel.Mandrin = {0, 100, 10, 40};
     app.collision.Test_Collision_Actif = true;
     const std::string avant = decrire(app);
-    const std::size_t lignes_journal = app.journal.lignes().size();
+    const std::size_t lignes_journal = app.message_log.lines().size();
 
     std::string texte = R"([Machine]
 Fichier_Machine=pas un fichier
@@ -480,20 +480,20 @@ aflLightSpecular1=x
 aflLightAmbient2=;;;
 aflLightDiffuse2=nan,inf,-inf
 )";
-    texte.replace(texte.find("@DEF@"), 5, std::to_string(app.reglages_machine.Lumieres.DefinitionLumieres));
+    texte.replace(texte.find("@DEF@"), 5, std::to_string(app.machine_settings.lights.DefinitionLumieres));
     write_text_file_cp1252(projet, texte);
 
-    const Resultat_Projet r = Charger_Projet(app, projet);
-    EXPECT_TRUE(r.Lu);
+    const ProjectLoadResult r = Charger_Projet(app, projet);
+    EXPECT_TRUE(r.loaded);
     EXPECT_EQ(decrire(app), avant);
     EXPECT_FALSE(app.collision.Test_Collision_Actif);
-    EXPECT_EQ(r.Disposition, Disposition_Fenetre{});
-    EXPECT_FALSE(r.Placer_Separateurs);
-    EXPECT_FALSE(r.Machine_Changee);
+    EXPECT_EQ(r.layout, WindowLayout{});
+    EXPECT_FALSE(r.place_splitters);
+    EXPECT_FALSE(r.machine_changed);
     EXPECT_FALSE(r.Piece_Chargee);
-    EXPECT_FALSE(r.Programme_Charge);
+    EXPECT_FALSE(r.program_loaded);
     EXPECT_TRUE(ui.boxes.empty());
-    EXPECT_EQ(app.journal.lignes().size(), lignes_journal);
+    EXPECT_EQ(app.message_log.lines().size(), lignes_journal);
 }
 
 // A path that is not a readable file is not a project: nothing changes, not even the collision
@@ -502,8 +502,8 @@ TEST_F(ProjetTest, AFileThatCannotBeReadRestoresNothing) {
     app.collision.Test_Collision_Actif = true;
     for (const fs::path& f : {dossier / "absent.prj", dossier.path()}) {
         SCOPED_TRACE(f.string());
-        const Resultat_Projet r = Charger_Projet(app, f);
-        EXPECT_FALSE(r.Lu);
+        const ProjectLoadResult r = Charger_Projet(app, f);
+        EXPECT_FALSE(r.loaded);
         EXPECT_TRUE(app.collision.Test_Collision_Actif);
     }
     // Nor is a save into a folder possible.

@@ -116,8 +116,8 @@ void expect_point(const Vecteur3D& attendu, const Vecteur3D& obtenu, double tol 
 class ChargerMachineTest : public ::testing::Test {
 protected:
     ChargerMachineTest() : app(ui) {
-        app.reglages.MYLangId = kLangueFrancais;
-        app.catalogue = Charger_Catalogue(kLangueFrancais);
+        app.user_settings.MYLangId = kLanguageFrench;
+        app.catalogue = Charger_Catalogue(kLanguageFrench);
         fs::create_directories(dossier / "meshes");
         // The table spans X -200..200 and Y -100..100: a grid of 20 by 10 cells of 10 mm.
         ecrire_maillage("table.stl", {-200, -100, -10}, {200, 100, 0});
@@ -149,14 +149,14 @@ protected:
         return chemin;
     }
 
-    Bilan_Chargement charger(const fs::path& fichier, Options_Chargement options = {}) {
+    MachineLoadReport charger(const fs::path& fichier, MachineLoadOptions options = {}) {
         return Charger_Machine(app, 7, dossier.path(), fichier, options);
     }
 
     bool journal_contient(const std::string& morceau) const {
-        const auto& l = app.journal.lignes();
+        const auto& l = app.message_log.lines();
         return std::any_of(l.begin(), l.end(),
-                           [&](const LigneJournal& x) { return x.texte.find(morceau) != std::string::npos; });
+                           [&](const LogLine& x) { return x.text.find(morceau) != std::string::npos; });
     }
 
     testing::RecordingUi ui;
@@ -165,14 +165,14 @@ protected:
 };
 
 TEST_F(ChargerMachineTest, LoadsEveryMeshWithItsBoxesAndTheToolLibrary) {
-    const Bilan_Chargement b = charger(ecrire_definition());
+    const MachineLoadReport b = charger(ecrire_definition());
     const Definition_Machine& m = app.machine;
 
-    EXPECT_TRUE(b.Definition_Existe);
-    EXPECT_TRUE(app.machine_chargee);
-    EXPECT_EQ(app.machine_courante, 7);
-    EXPECT_EQ(app.fichier_machine, dossier / "essai.dat");
-    EXPECT_EQ(app.repertoire_machine, dossier.path());
+    EXPECT_TRUE(b.definition_exists);
+    EXPECT_TRUE(app.machine_loaded);
+    EXPECT_EQ(app.current_machine, 7);
+    EXPECT_EQ(app.machine_file, dossier / "essai.dat");
+    EXPECT_EQ(app.machine_dir, dossier.path());
     EXPECT_EQ(m.Nom, "Essai");
     ASSERT_EQ(m.Elements.size(), 5u);
     ASSERT_EQ(b.Elements.size(), 5u);
@@ -180,7 +180,7 @@ TEST_F(ChargerMachineTest, LoadsEveryMeshWithItsBoxesAndTheToolLibrary) {
         SCOPED_TRACE(i);
         const Element_Machine& e = m.Elements[static_cast<std::size_t>(i)];
         EXPECT_EQ(e.Numero, i + 1);
-        EXPECT_EQ(b.Elements[static_cast<std::size_t>(i)].Etat, Etat_Maillage::Lu);
+        EXPECT_EQ(b.Elements[static_cast<std::size_t>(i)].status, MeshLoadStatus::Read);
         EXPECT_EQ(e.Maillage.NbFacettes, 12);
         // Boxes only for the elements that take part in collision tests.
         if (e.TesteCollision != 0) {
@@ -192,22 +192,22 @@ TEST_F(ChargerMachineTest, LoadsEveryMeshWithItsBoxesAndTheToolLibrary) {
         }
     }
     // The sub-folder name with a backslash and another letter case finds meshes/chariot.stl.
-    EXPECT_EQ(b.Elements[1].Chemin, dossier / "meshes" / "chariot.stl");
-    EXPECT_FALSE(b.maillage_en_defaut());
+    EXPECT_EQ(b.Elements[1].path, dossier / "meshes" / "chariot.stl");
+    EXPECT_FALSE(b.has_mesh_fault());
     EXPECT_FALSE(m.Avec_Mandrin);
 
     // Grid from the table's root box: half extents 200 and 100 over cells of 10 mm.
-    EXPECT_EQ(app.reglages_machine.PasGrille, 10);
-    EXPECT_EQ(app.reglages_machine.GrilleX, 20);
-    EXPECT_EQ(app.reglages_machine.GrilleY, 10);
+    EXPECT_EQ(app.machine_settings.PasGrille, 10);
+    EXPECT_EQ(app.machine_settings.GrilleX, 20);
+    EXPECT_EQ(app.machine_settings.GrilleY, 10);
 
     // The library: two cutters, its places sized to the machine's three.
-    EXPECT_TRUE(b.Outils_Existe);
-    EXPECT_EQ(b.Resultat_Outils, 2);
-    EXPECT_EQ(nombre_elements(app.bibliotheque.Cutters), 2);
-    EXPECT_EQ(app.bibliotheque.NB_Tset, 2);
-    EXPECT_GE(app.bibliotheque.Tsets.size(), 4u);
-    EXPECT_EQ(app.bibliotheque.Tsets[1].NumTyp, 2);
+    EXPECT_TRUE(b.tool_file_exists);
+    EXPECT_EQ(b.tool_read_result, 2);
+    EXPECT_EQ(item_count(app.tool_library.Cutters), 2);
+    EXPECT_EQ(app.tool_library.NB_Tset, 2);
+    EXPECT_GE(app.tool_library.Tsets.size(), 4u);
+    EXPECT_EQ(app.tool_library.Tsets[1].NumTyp, 2);
 
     // The rack: place 1 at its origin, then one Vecteur (100 along X) per place; its mesh read
     // and its first place facing.
@@ -215,7 +215,7 @@ TEST_F(ChargerMachineTest, LoadsEveryMeshWithItsBoxesAndTheToolLibrary) {
     expect_point({0, 0, 0}, m.Emplacements_Magasin[1]);
     expect_point({100, 0, 0}, m.Emplacements_Magasin[2]);
     expect_point({200, 0, 0}, m.Emplacements_Magasin[3]);
-    EXPECT_EQ(b.Magasin.Etat, Etat_Maillage::Lu);
+    EXPECT_EQ(b.Magasin.status, MeshLoadStatus::Read);
     EXPECT_EQ(m.Magasin.Maillage.NbFacettes, 12);
     EXPECT_EQ(m.Magasin.Valeur, 1.0f);
 
@@ -223,7 +223,7 @@ TEST_F(ChargerMachineTest, LoadsEveryMeshWithItsBoxesAndTheToolLibrary) {
     expect_point({0, 0, -80}, m.Point_Porte_Outil);
 
     // The definition file was stamped with the version.
-    EXPECT_NE(read_file(dossier / "essai.dat").find("Version=" + texte_version()), std::string::npos);
+    EXPECT_NE(read_file(dossier / "essai.dat").find("Version=" + version_text()), std::string::npos);
 }
 
 TEST_F(ChargerMachineTest, ShowsProgressWithTwoDotsPerElement) {
@@ -236,42 +236,42 @@ TEST_F(ChargerMachineTest, ShowsProgressWithTwoDotsPerElement) {
 
 TEST_F(ChargerMachineTest, DescribesTheAxisPanel) {
     charger(ecrire_definition());
-    const Description_Panneau_Axes& p = app.panneau_axes;
-    EXPECT_EQ(p.Titre, "Kestrel - Essai");
+    const AxisPanelDescription& p = app.axis_panel;
+    EXPECT_EQ(p.title, "Kestrel - Essai");
     ASSERT_EQ(p.Axes.size(), 3u);
     const char* noms[] = {"X", "Y", "Z"};
     // Linear sliders over the travel, tick a tenth of it; values of the start position.
-    const Curseur attendus[] = {{-300, 300, 60, 10}, {-200, 200, 40, -20}, {-500, 0, 50, -380}};
+    const SliderRange attendus[] = {{-300, 300, 60, 10}, {-200, 200, 40, -20}, {-500, 0, 50, -380}};
     for (std::size_t a = 0; a < 3; ++a) {
         SCOPED_TRACE(noms[a]);
         EXPECT_EQ(p.Axes[a].Element, static_cast<int>(a) + 1);
         EXPECT_EQ(p.Axes[a].Nom, noms[a]);
-        EXPECT_EQ(p.Axes[a].Image, Image_Axe::Translation);
-        EXPECT_EQ(p.Axes[a].Curseur_Axe.Mini, attendus[a].Mini);
-        EXPECT_EQ(p.Axes[a].Curseur_Axe.Maxi, attendus[a].Maxi);
-        EXPECT_EQ(p.Axes[a].Curseur_Axe.Graduation, attendus[a].Graduation);
-        EXPECT_NEAR(p.Axes[a].Curseur_Axe.Valeur, attendus[a].Valeur, 1e-4);
+        EXPECT_EQ(p.Axes[a].Image, AxisImage::Translation);
+        EXPECT_EQ(p.Axes[a].slider.min, attendus[a].min);
+        EXPECT_EQ(p.Axes[a].slider.max, attendus[a].max);
+        EXPECT_EQ(p.Axes[a].slider.tick, attendus[a].tick);
+        EXPECT_NEAR(p.Axes[a].slider.value, attendus[a].value, 1e-4);
     }
-    EXPECT_EQ(p.Lettres_Destination, "XYZ");
+    EXPECT_EQ(p.destination_letters, "XYZ");
     EXPECT_FALSE(p.Avec_Mandrin);
     // Step slider 2..42, tick (42 - 2) / 10 + 1 = 5, value 10.
-    EXPECT_EQ(p.Pas_Simulation, (Curseur{2, 42, 5, 10}));
+    EXPECT_EQ(p.step_slider, (SliderRange{2, 42, 5, 10}));
 }
 
 TEST_F(ChargerMachineTest, BringsTheMachineToItsStartPosition) {
-    const Bilan_Chargement b = charger(ecrire_definition("G0 X10 Y-20 Z-50"));
+    const MachineLoadReport b = charger(ecrire_definition("G0 X10 Y-20 Z-50"));
     // The driven point goes from (0, 0, 330) to the programmed (10, -20, -50): X 10, Y -20,
     // Z -50 - 330 = -380.
-    EXPECT_TRUE(b.Position_Origine.Deplacement);
+    EXPECT_TRUE(b.Position_Origine.moved);
     EXPECT_NEAR(app.machine.Elements[1].Valeur, 10, 1e-4);
     EXPECT_NEAR(app.machine.Elements[2].Valeur, -20, 1e-4);
     EXPECT_NEAR(app.machine.Elements[3].Valeur, -380, 1e-4);
-    expect_point({10, -20, -50}, app.cinematique.Point_Pilote, 1e-4);
-    EXPECT_DOUBLE_EQ(app.programme.Position.X, 10);
-    EXPECT_DOUBLE_EQ(app.programme.Position.Y, -20);
-    EXPECT_DOUBLE_EQ(app.programme.Position.Z, -50);
+    expect_point({10, -20, -50}, app.kinematics.Point_Pilote, 1e-4);
+    EXPECT_DOUBLE_EQ(app.program_state.position.X, 10);
+    EXPECT_DOUBLE_EQ(app.program_state.position.Y, -20);
+    EXPECT_DOUBLE_EQ(app.program_state.position.Z, -50);
     // The workpiece takes element 0's axis.
-    expect_point({0, 0, 1}, app.piece.Vecteur);
+    expect_point({0, 0, 1}, app.workpiece.Vecteur);
 }
 
 TEST_F(ChargerMachineTest, StartLineVariants) {
@@ -301,43 +301,43 @@ TEST_F(ChargerMachineTest, StartLineVariants) {
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.ligne);
-        app.journal = MessageLog{};
-        app.programme = Etat_Programme{};
-        const Bilan_Chargement b = charger(ecrire_definition(c.ligne));
-        EXPECT_EQ(b.Position_Origine.Ligne_Vide, std::string(c.ligne).empty());
-        EXPECT_EQ(b.Position_Origine.Deplacement, c.deplacement);
-        EXPECT_EQ(b.Position_Origine.Hors_Course, c.hors_course);
+        app.message_log = MessageLog{};
+        app.program_state = ProgramState{};
+        const MachineLoadReport b = charger(ecrire_definition(c.ligne));
+        EXPECT_EQ(b.Position_Origine.empty_line, std::string(c.ligne).empty());
+        EXPECT_EQ(b.Position_Origine.moved, c.deplacement);
+        EXPECT_EQ(b.Position_Origine.out_of_travel, c.hors_course);
         EXPECT_NEAR(app.machine.Elements[1].Valeur, c.x, 1e-4);
         EXPECT_NEAR(app.machine.Elements[2].Valeur, c.y, 1e-4);
         EXPECT_NEAR(app.machine.Elements[3].Valeur, c.z, 1e-4);
         EXPECT_EQ(app.machine.Outil_Courant, c.outil);
         EXPECT_EQ(journal_contient(" Attention Axe  3 Hors Course"), c.hors_course);
-        EXPECT_TRUE(app.machine_chargee);
+        EXPECT_TRUE(app.machine_loaded);
     }
 }
 
 TEST_F(ChargerMachineTest, MachineCoordinatesBringTheProgrammedPositionBack) {
     charger(ecrire_definition("G52 X-7 Z-100"));
     // The chain end with X at -7 and Z at -100: (-7, 0, 330 - 100) in program coordinates.
-    EXPECT_NEAR(app.programme.Position.X, -7, 1e-9);
-    EXPECT_NEAR(app.programme.Position.Y, 0, 1e-9);
-    EXPECT_NEAR(app.programme.Position.Z, 230, 1e-9);
-    EXPECT_FALSE(app.cinematique.Coordonnees_Machine);
-    EXPECT_FALSE(app.lecteur.Etat.machine_coordinates);
+    EXPECT_NEAR(app.program_state.position.X, -7, 1e-9);
+    EXPECT_NEAR(app.program_state.position.Y, 0, 1e-9);
+    EXPECT_NEAR(app.program_state.position.Z, 230, 1e-9);
+    EXPECT_FALSE(app.kinematics.machine_coordinates);
+    EXPECT_FALSE(app.block_reader.modal.machine_coordinates);
 }
 
 TEST_F(ChargerMachineTest, AMissingMeshIsReportedAndTheLoadGoesOn) {
     fs::remove(dossier / "bati.stl");
-    const Bilan_Chargement b = charger(ecrire_definition());
-    EXPECT_EQ(b.Elements[2].Etat, Etat_Maillage::Manquant);
+    const MachineLoadReport b = charger(ecrire_definition());
+    EXPECT_EQ(b.Elements[2].status, MeshLoadStatus::Missing);
     EXPECT_EQ(app.machine.Elements[2].Maillage.NbFacettes, 0);
-    EXPECT_TRUE(b.maillage_en_defaut());
+    EXPECT_TRUE(b.has_mesh_fault());
     EXPECT_TRUE(journal_contient("ATTENTION FICHIER STL INEXISTANT !!!"));
     // The other elements, the magazine and the start position are there all the same.
-    for (int i : {0, 1, 3, 4}) EXPECT_EQ(b.Elements[static_cast<std::size_t>(i)].Etat, Etat_Maillage::Lu) << i;
-    EXPECT_EQ(b.Magasin.Etat, Etat_Maillage::Lu);
-    EXPECT_TRUE(b.Position_Origine.Deplacement);
-    EXPECT_TRUE(app.machine_chargee);
+    for (int i : {0, 1, 3, 4}) EXPECT_EQ(b.Elements[static_cast<std::size_t>(i)].status, MeshLoadStatus::Read) << i;
+    EXPECT_EQ(b.Magasin.status, MeshLoadStatus::Read);
+    EXPECT_TRUE(b.Position_Origine.moved);
+    EXPECT_TRUE(app.machine_loaded);
 }
 
 TEST_F(ChargerMachineTest, FileNamesLeavingTheMachineFolderAreRefused) {
@@ -352,14 +352,14 @@ TEST_F(ChargerMachineTest, FileNamesLeavingTheMachineFolderAreRefused) {
     };
     for (const std::string& nom : noms) {
         SCOPED_TRACE(nom);
-        app.journal = MessageLog{};
-        const Bilan_Chargement b = charger(ecrire_definition("", 0, nom));
-        EXPECT_EQ(b.Elements[1].Etat, Etat_Maillage::Refuse);
-        EXPECT_TRUE(b.Elements[1].Chemin.empty());
+        app.message_log = MessageLog{};
+        const MachineLoadReport b = charger(ecrire_definition("", 0, nom));
+        EXPECT_EQ(b.Elements[1].status, MeshLoadStatus::Refused);
+        EXPECT_TRUE(b.Elements[1].path.empty());
         EXPECT_EQ(app.machine.Elements[1].Maillage.NbFacettes, 0);
         EXPECT_TRUE(journal_contient("Element1 : fichier de maillage refusé"));
-        EXPECT_EQ(b.Elements[0].Etat, Etat_Maillage::Lu);
-        EXPECT_TRUE(app.machine_chargee);
+        EXPECT_EQ(b.Elements[0].status, MeshLoadStatus::Read);
+        EXPECT_TRUE(app.machine_loaded);
     }
     fs::remove(dehors);
 }
@@ -367,26 +367,26 @@ TEST_F(ChargerMachineTest, FileNamesLeavingTheMachineFolderAreRefused) {
 TEST_F(ChargerMachineTest, ACheckWritesNothing) {
     const fs::path fichier = ecrire_definition();
     const std::string avant = read_file(fichier);
-    Options_Chargement options;
-    options.ecrire_version = false;
+    MachineLoadOptions options;
+    options.write_version = false;
     charger(fichier, options);
     EXPECT_EQ(read_file(fichier), avant);
 
     // A missing definition stays missing.
-    const Bilan_Chargement b = charger(dossier / "absente.dat", options);
-    EXPECT_FALSE(b.Definition_Existe);
+    const MachineLoadReport b = charger(dossier / "absente.dat", options);
+    EXPECT_FALSE(b.definition_exists);
     EXPECT_FALSE(fs::exists(dossier / "absente.dat"));
 }
 
 TEST_F(ChargerMachineTest, AMultiSpindleMachineStartsWithToolOne) {
-    const Bilan_Chargement b = charger(ecrire_definition("", 1));
+    const MachineLoadReport b = charger(ecrire_definition("", 1));
     EXPECT_EQ(app.machine.Outil_Courant, 1);
     EXPECT_FLOAT_EQ(app.machine.Longueur_Outil_Courant, 120.0f);
     EXPECT_TRUE(journal_contient("Chargement outil N°1 Réglage outil=120"));
     // The programmed Z drops by L; the driven point hangs L below the nose at (0, 0, 330).
-    EXPECT_DOUBLE_EQ(app.programme.Position.Z, -120);
-    expect_point({0, 0, 210}, app.cinematique.Point_Pilote);
-    EXPECT_FALSE(b.Position_Origine.Deplacement);
+    EXPECT_DOUBLE_EQ(app.program_state.position.Z, -120);
+    expect_point({0, 0, 210}, app.kinematics.Point_Pilote);
+    EXPECT_FALSE(b.Position_Origine.moved);
 }
 
 TEST_F(ChargerMachineTest, AMultiSpindleMachineWithAnEmptyFirstPlaceMountsNothing) {
@@ -394,7 +394,7 @@ TEST_F(ChargerMachineTest, AMultiSpindleMachineWithAnEmptyFirstPlaceMountsNothin
     lib.NB_Tset = 1;
     lib.Tsets.resize(2);
     lib.Tsets[1].Number = 1;
-    write_file_atomic(dossier / "Tool.xml", Texte_Bibliotheque(lib, true, ""));
+    write_file_atomic(dossier / "Tool.xml", library_text(lib, true, ""));
     charger(ecrire_definition("", 1));
     EXPECT_EQ(app.machine.Outil_Courant, 0);
     EXPECT_TRUE(journal_contient("Pas d'outil dans le magasin !!!!!"));
@@ -408,19 +408,19 @@ TEST_F(ChargerMachineTest, AChuckShowsItsSliderAndAMissingLibraryIsReported) {
                       "[Element0]\nNom=Mandrin\nFichier=table.stl\nType_axe=9\nMini_axe=5\nMaxi_axe=60");
     write_text_file_cp1252(dossier / "mandrin.dat", texte);
     fs::remove(dossier / "Tool.xml");
-    const Bilan_Chargement b = charger(dossier / "mandrin.dat");
+    const MachineLoadReport b = charger(dossier / "mandrin.dat");
     EXPECT_TRUE(app.machine.Avec_Mandrin);
-    EXPECT_TRUE(app.panneau_axes.Avec_Mandrin);
-    EXPECT_EQ(app.panneau_axes.Mandrin.Mini, 5);
-    EXPECT_EQ(app.panneau_axes.Mandrin.Maxi, 60);
-    EXPECT_FALSE(b.Outils_Existe);
+    EXPECT_TRUE(app.axis_panel.Avec_Mandrin);
+    EXPECT_EQ(app.axis_panel.Mandrin.min, 5);
+    EXPECT_EQ(app.axis_panel.Mandrin.max, 60);
+    EXPECT_FALSE(b.tool_file_exists);
     // The magazine places are sized all the same.
-    EXPECT_GE(app.bibliotheque.Tsets.size(), 4u);
+    EXPECT_GE(app.tool_library.Tsets.size(), 4u);
 }
 
 TEST_F(ChargerMachineTest, ALoadReplacesThePreviousMachineWhole) {
     charger(ecrire_definition("", 1));
-    ASSERT_EQ(nombre_elements(app.bibliotheque.Cutters), 2);
+    ASSERT_EQ(item_count(app.tool_library.Cutters), 2);
     ASSERT_EQ(app.machine.Outil_Courant, 1);
 
     // The next machine has no tool library, no magazine, no tool: none of the first one's stay.
@@ -430,13 +430,13 @@ TEST_F(ChargerMachineTest, ALoadReplacesThePreviousMachineWhole) {
     texte = remplacer(texte, "@FICHIER1@", "x.stl");
     texte = remplacer(texte, "PositionMagasin=3", "PositionMagasin=0");
     write_text_file_cp1252(dossier / "autre.dat", texte);
-    const Bilan_Chargement b = charger(dossier / "autre.dat");
-    EXPECT_FALSE(b.Outils_Existe);
-    EXPECT_EQ(nombre_elements(app.bibliotheque.Cutters), 0);
-    EXPECT_EQ(app.bibliotheque.NB_Tset, 0);
+    const MachineLoadReport b = charger(dossier / "autre.dat");
+    EXPECT_FALSE(b.tool_file_exists);
+    EXPECT_EQ(item_count(app.tool_library.Cutters), 0);
+    EXPECT_EQ(app.tool_library.NB_Tset, 0);
     EXPECT_EQ(app.machine.Outil_Courant, 0);
     EXPECT_EQ(app.machine.Magasin.Maillage.NbFacettes, 0);
-    EXPECT_EQ(b.Magasin.Etat, Etat_Maillage::Sans_Fichier);
+    EXPECT_EQ(b.Magasin.status, MeshLoadStatus::NoFile);
     for (const Vecteur3D& p : app.machine.Emplacements_Magasin) expect_point({0, 0, 0}, p);
 }
 
@@ -447,9 +447,9 @@ TEST_F(ChargerMachineTest, AGridGivenByTheFileIsKept) {
     texte = remplacer(texte, "GrilleX=0\nGrilleY=0", "GrilleX=7\nGrilleY=0\nPasGrille=25");
     write_text_file_cp1252(dossier / "grille.dat", texte);
     charger(dossier / "grille.dat");
-    EXPECT_EQ(app.reglages_machine.GrilleX, 7);
-    EXPECT_EQ(app.reglages_machine.GrilleY, 0);
-    EXPECT_EQ(app.reglages_machine.PasGrille, 25);
+    EXPECT_EQ(app.machine_settings.GrilleX, 7);
+    EXPECT_EQ(app.machine_settings.GrilleY, 0);
+    EXPECT_EQ(app.machine_settings.PasGrille, 25);
 }
 
 TEST(EmplacementsMagasin, RackCarouselAndNone) {
@@ -460,7 +460,7 @@ TEST(EmplacementsMagasin, RackCarouselAndNone) {
     // A carousel of 24 places: every 15 degrees on a circle of 280 mm, place 1 on +Y.
     m.Magasin.Type_axe = 1;
     m.Magasin.Maxi_axe = 24;
-    auto p = Calculer_Emplacements_Magasin(m);
+    auto p = compute_magazine_places(m);
     ASSERT_EQ(p.size(), 25u);
     expect_point({0, 0, 0}, p[0]);
     expect_point({0, 280, 0}, p[1], 1e-12);
@@ -473,7 +473,7 @@ TEST(EmplacementsMagasin, RackCarouselAndNone) {
     // A straight rack: place i at (i - 1) Vecteur.
     m.Magasin.Type_axe = 0;
     m.Magasin.Vecteur = {0, -80, 5};
-    p = Calculer_Emplacements_Magasin(m);
+    p = compute_magazine_places(m);
     expect_point({0, 0, 0}, p[1]);
     expect_point({0, -80 * 23, 5 * 23}, p[24]);
 
@@ -482,7 +482,7 @@ TEST(EmplacementsMagasin, RackCarouselAndNone) {
         m.PositionMagasin = static_cast<std::int16_t>(position);
         m.Magasin.Type_axe = static_cast<std::int16_t>(type);
         m.Magasin.Maxi_axe = places;
-        p = Calculer_Emplacements_Magasin(m);
+        p = compute_magazine_places(m);
         ASSERT_EQ(p.size(), 25u);
         for (const Vecteur3D& v : p) expect_point({0, 0, 0}, v);
     }
@@ -494,14 +494,14 @@ TEST(CurseurAxe, RotaryLimitsFoldAndLinearOnesFollowTheUnit) {
         std::int16_t type;
         float mini, maxi, valeur;
         double facteur;
-        Curseur attendu;
+        SliderRange attendu;
     } cas[] = {
-        {"rotary far beyond two turns", kAxeRotation, -99999, 99999, 30, 1, {-360, 360, 72, 30}},
-        {"rotary at exactly two turns stays", kAxeRotationModulo, -720, 720, 0, 1, {-720, 720, 144, 0}},
-        {"roll-over just beyond", kAxeRotationRollOver, -721, 100, 0, 25.4, {-360, 100, 46, 0}},
-        {"linear in millimetres", kAxeTranslation, -500, 0, -380, 1, {-500, 0, 50, -380}},
-        {"linear in inches", kAxeTranslation, -508, 254, 25.4, 25.4, {-20, 10, 3, 1}},
-        {"auxiliary rotation stays in degrees", kAxeAuxiliaireRotation, 0, 254, 90, 25.4, {0, 254, 25, 90}},
+        {"rotary far beyond two turns", kAxisRotary, -99999, 99999, 30, 1, {-360, 360, 72, 30}},
+        {"rotary at exactly two turns stays", kAxisRotaryModulo, -720, 720, 0, 1, {-720, 720, 144, 0}},
+        {"roll-over just beyond", kAxisRotaryRollOver, -721, 100, 0, 25.4, {-360, 100, 46, 0}},
+        {"linear in millimetres", kAxisLinear, -500, 0, -380, 1, {-500, 0, 50, -380}},
+        {"linear in inches", kAxisLinear, -508, 254, 25.4, 25.4, {-20, 10, 3, 1}},
+        {"auxiliary rotation stays in degrees", kAxisAuxRotary, 0, 254, 90, 25.4, {0, 254, 25, 90}},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -510,11 +510,11 @@ TEST(CurseurAxe, RotaryLimitsFoldAndLinearOnesFollowTheUnit) {
         e.Mini_axe = c.mini;
         e.Maxi_axe = c.maxi;
         e.Valeur = c.valeur;
-        const Curseur r = curseur_axe(e, c.facteur);
-        EXPECT_EQ(r.Mini, c.attendu.Mini);
-        EXPECT_EQ(r.Maxi, c.attendu.Maxi);
-        EXPECT_EQ(r.Graduation, c.attendu.Graduation);
-        EXPECT_NEAR(r.Valeur, c.attendu.Valeur, 1e-5);
+        const SliderRange r = axis_slider_range(e, c.facteur);
+        EXPECT_EQ(r.min, c.attendu.min);
+        EXPECT_EQ(r.max, c.attendu.max);
+        EXPECT_EQ(r.tick, c.attendu.tick);
+        EXPECT_NEAR(r.value, c.attendu.value, 1e-5);
     }
 }
 
@@ -522,12 +522,12 @@ TEST(CheminMaillage, StaysInsideTheMachineFolder) {
     testing::TempDir d;
     fs::create_directories(d / "Sous");
     write_file_atomic(d / "Sous" / "Piece.stl", "solid\nendsolid\n");
-    EXPECT_EQ(chemin_maillage(d.path(), "sous\\PIECE.STL"), d / "Sous" / "Piece.stl");
-    EXPECT_EQ(chemin_maillage(d.path(), "autre/x.stl"), d / "autre" / "x.stl");
+    EXPECT_EQ(mesh_path(d.path(), "sous\\PIECE.STL"), d / "Sous" / "Piece.stl");
+    EXPECT_EQ(mesh_path(d.path(), "autre/x.stl"), d / "autre" / "x.stl");
     for (const char* refuse :
          {"", "..", "../x.stl", "a/../../x.stl", "/etc/x.stl", "\\x.stl", "D:\\x.stl", "a\tb.stl"}) {
         SCOPED_TRACE(refuse);
-        EXPECT_FALSE(chemin_maillage(d.path(), refuse).has_value());
+        EXPECT_FALSE(mesh_path(d.path(), refuse).has_value());
     }
 }
 
@@ -554,27 +554,27 @@ TEST(MachinesDemo, EveryDemoMachineLoadsWithEveryMesh) {
     testing::RecordingUi ui;
     AppState app(ui);
     app.home = home;
-    const Liste_Machines liste = Lire_Liste_Machines(app, fichier_liste_machines(app.home));
+    const MachineList liste = read_machine_list(app, machine_list_file(app.home));
     ASSERT_GE(liste.NB_machine, 1);
     for (int n = 1; n <= liste.NB_machine; ++n) {
-        const Entree_Machine& entree = liste.Machines[static_cast<std::size_t>(n)];
+        const MachineEntry& entree = liste.machines[static_cast<std::size_t>(n)];
         SCOPED_TRACE(entree.Repertoire);
-        const auto chemins = chemins_machine(app, app.home, entree);
+        const auto chemins = machine_paths(app, app.home, entree);
         ASSERT_TRUE(chemins.has_value());
-        Options_Chargement options;
-        options.ecrire_version = false;  // the demo home is shared: read only
-        const Bilan_Chargement b =
+        MachineLoadOptions options;
+        options.write_version = false;  // the demo home is shared: read only
+        const MachineLoadReport b =
             Charger_Machine(app, n, chemins->Dossier_Machine, chemins->Fichier_Machine, options);
-        EXPECT_TRUE(b.Definition_Existe);
-        EXPECT_FALSE(b.maillage_en_defaut());
+        EXPECT_TRUE(b.definition_exists);
+        EXPECT_FALSE(b.has_mesh_fault());
         const Definition_Machine& m = app.machine;
         int avec_maillage = 0;
         for (std::size_t i = 0; i < m.Elements.size(); ++i) {
-            const Bilan_Maillage& bm = b.Elements[i];
-            if (bm.Etat == Etat_Maillage::Sans_Fichier) continue;
+            const MeshLoadReport& bm = b.Elements[i];
+            if (bm.status == MeshLoadStatus::NoFile) continue;
             ++avec_maillage;
-            EXPECT_EQ(bm.Etat, Etat_Maillage::Lu) << bm.Fichier;
-            const std::string relatif = fs::relative(bm.Chemin, home).generic_string();
+            EXPECT_EQ(bm.status, MeshLoadStatus::Read) << bm.Fichier;
+            const std::string relatif = fs::relative(bm.path, home).generic_string();
             ASSERT_TRUE(facettes.count(relatif)) << relatif;
             EXPECT_EQ(m.Elements[i].Maillage.NbFacettes, facettes[relatif]) << relatif;
             if (m.Elements[i].TesteCollision != 0) {
@@ -583,16 +583,16 @@ TEST(MachinesDemo, EveryDemoMachineLoadsWithEveryMesh) {
         }
         EXPECT_GT(avec_maillage, 0);
         if (m.PositionMagasin != 0 && !b.Magasin.Fichier.empty()) {
-            EXPECT_EQ(b.Magasin.Etat, Etat_Maillage::Lu);
-            const std::string relatif = fs::relative(b.Magasin.Chemin, home).generic_string();
+            EXPECT_EQ(b.Magasin.status, MeshLoadStatus::Read);
+            const std::string relatif = fs::relative(b.Magasin.path, home).generic_string();
             EXPECT_EQ(m.Magasin.Maillage.NbFacettes, facettes[relatif]) << relatif;
         }
-        EXPECT_TRUE(b.Outils_Existe);
-        EXPECT_GT(b.Resultat_Outils, 0);
-        EXPECT_FALSE(b.Position_Origine.Hors_Course);
-        EXPECT_EQ(app.panneau_axes.Axes.size(), static_cast<std::size_t>(m.NB_axe));
-        for (const Constat& c : Verifier_Machine(app, m)) EXPECT_NE(c.gravite, Gravite::Probleme) << c.texte;
-        EXPECT_TRUE(app.machine_chargee);
+        EXPECT_TRUE(b.tool_file_exists);
+        EXPECT_GT(b.tool_read_result, 0);
+        EXPECT_FALSE(b.Position_Origine.out_of_travel);
+        EXPECT_EQ(app.axis_panel.Axes.size(), static_cast<std::size_t>(m.NB_axe));
+        for (const Finding& c : check_machine(app, m)) EXPECT_NE(c.severity, Severity::Problem) << c.text;
+        EXPECT_TRUE(app.machine_loaded);
     }
 }
 

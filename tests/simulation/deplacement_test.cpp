@@ -30,21 +30,21 @@ class Deplacement : public ::testing::Test {
 protected:
     Deplacement() : app(ui) {
         // The messages are compared in French, whatever the machine's language.
-        app.catalogue = Charger_Catalogue(kLangueFrancais);
+        app.catalogue = Charger_Catalogue(kLanguageFrench);
         app.machine = testing::gantry_3_axes(100.0f);
         Definition_Machine& m = app.machine;
-        Placer_Elements(m, app.cinematique);
-        app.panneau_axes = Decrire_Panneau_Axes(app, m, 1.0);
-        app.programme.Pas_Simulation = 1.0;
-        app.reglages.ToleranceCalcul = 0.05f;
-        app.reglages_machine.CodeIso.Type_G02G03 = 2;  // I J K relative to the start
-        app.lecteur.Etat.motion_code = 1;
+        Placer_Elements(m, app.kinematics);
+        app.axis_panel = describe_axis_panel(app, m, 1.0);
+        app.program_state.simulation_step = 1.0;
+        app.user_settings.ToleranceCalcul = 0.05f;
+        app.machine_settings.CodeIso.Type_G02G03 = 2;  // I J K relative to the start
+        app.block_reader.modal.motion_code = 1;
     }
 
     // A linear move from where the machine stands; the target is updated as the move leaves it.
-    int lineaire(Position_Programme& cible, int mode = kCourseTestee, bool collisions = false,
+    int lineaire(Position_Programme& cible, int mode = kTravelChecked, bool collisions = false,
                  std::int16_t pas = 1) {
-        Position_Auxiliaire aux = app.programme.Auxiliaire;
+        Position_Auxiliaire aux = app.program_state.auxiliary;
         return Deplacement_Lineaire(app, cible, aux, true, collisions, pas, true, {}, mode);
     }
     int aller(double x, double y, double z) {
@@ -52,10 +52,10 @@ protected:
         return lineaire(p);
     }
     int arc(int code, Position_Programme cible, Vecteur3D ijk, double r = 0.0) {
-        const Position_Programme depart = app.programme.Position;
-        const Cercle c = Preparer_Cercle(app, code, cible, depart, ijk, r);
-        EXPECT_TRUE(c.Valide);
-        return Execute_Deplacement_Circulaire(app, true, false, cible, depart, app.programme.Auxiliaire, c, code);
+        const Position_Programme depart = app.program_state.position;
+        const ArcGeometry c = Preparer_Cercle(app, code, cible, depart, ijk, r);
+        EXPECT_TRUE(c.valid);
+        return Execute_Deplacement_Circulaire(app, true, false, cible, depart, app.program_state.auxiliary, c, code);
     }
     Vecteur3D valeurs_axes() const {
         const auto& e = app.machine.Elements;
@@ -63,12 +63,12 @@ protected:
     }
     std::vector<Vecteur3D> parcours() const {
         std::vector<Vecteur3D> r;
-        for (const Point_Parcours& p : app.programme.Parcours_Outil) r.push_back(p.Point);
+        for (const Point_Parcours& p : app.program_state.Parcours_Outil) r.push_back(p.Point);
         return r;
     }
     void vider() {
-        app.programme.Parcours_Outil.clear();
-        app.journal.effacer();
+        app.program_state.Parcours_Outil.clear();
+        app.message_log.clear();
         ui.redraws = 0;
     }
     // A workpiece slab whose top is at `haut` and a 2 × 2 × 10 mm spindle solid standing on the
@@ -76,15 +76,15 @@ protected:
     void piece_et_broche(double haut) {
         Definition_Machine& m = app.machine;
         Element_Machine broche = element_solide(app, pave({-1, -1, 0}, {1, 1, 10}), 2, "Broche");
-        broche.Type_axe = kAxeFixeLu;
+        broche.Type_axe = kAxisFixedAsRead;
         broche.Vecteur = {0, 0, 1};
         m.Elements[4] = broche;
-        m.Table_Collision.dimensionner(m.Element);
-        m.Table_Collision.definir(4, m.Element + 1, kPairePiece);
+        m.Table_Collision.reset_size(m.Element);
+        m.Table_Collision.set_cell(4, m.Element + 1, kPairWorkpiece);
         piece = element_solide(app, pave({-20, -20, -10}, {20, 20, haut}), 2, "piece");
         Preparer_Piece_Collision(app.collision, piece, true);
-        Oublier_Placements(app.collision);
-        Placer_Elements(m, app.cinematique);
+        forget_placements(app.collision);
+        Placer_Elements(m, app.kinematics);
     }
 
     testing::RecordingUi ui;
@@ -111,7 +111,7 @@ TEST_F(Deplacement, StepCountFromTheLargestAxisChange) {
         {"halves go to the even count (3.5)", {3.5, 0, 0}, 1.0, 4},
         {"a step of 0 counts as 1", {0, 0, 12}, 0.0, 12},
         {"a negative step counts as 1", {0, 0, 12}, -5.0, 12},
-        {"the count is a 16-bit number", {90, 0, 0}, 1e-4, kPasMaxi},
+        {"the count is a 16-bit number", {90, 0, 0}, 1e-4, kMaxSteps},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -119,16 +119,16 @@ TEST_F(Deplacement, StepCountFromTheLargestAxisChange) {
         v[1] = c.cible.X;
         v[2] = c.cible.Y;
         v[3] = c.cible.Z;
-        EXPECT_EQ(Nombre_Pas(app, v, c.pas), c.attendu);
+        EXPECT_EQ(step_count(app, v, c.pas), c.attendu);
     }
 }
 
 TEST_F(Deplacement, ShortMoveMakesTwoStepsAndReportsTheCount) {
-    app.programme.Pas_Simulation = 25.0;
+    app.program_state.simulation_step = 25.0;
     Position_Programme p{0.1, 0, 0};
     std::int16_t pas = 1;
     Position_Auxiliaire aux;
-    EXPECT_EQ(Deplacement_Lineaire(app, p, aux, true, false, pas, true, {}, kCourseTestee), kDeplacementFait);
+    EXPECT_EQ(Deplacement_Lineaire(app, p, aux, true, false, pas, true, {}, kTravelChecked), kMoveDone);
     EXPECT_EQ(pas, 2);
     // Two steps with the exact path, then the end point.
     const std::vector<Vecteur3D> points = parcours();
@@ -141,27 +141,27 @@ TEST_F(Deplacement, ShortMoveMakesTwoStepsAndReportsTheCount) {
     // A count given by the caller is used as it is.
     pas = 5;
     p = {0.6, 0, 0};
-    app.programme.Parcours_Outil.clear();
-    EXPECT_EQ(Deplacement_Lineaire(app, p, aux, false, false, pas, true, {}, kCourseTestee), kDeplacementFait);
+    app.program_state.Parcours_Outil.clear();
+    EXPECT_EQ(Deplacement_Lineaire(app, p, aux, false, false, pas, true, {}, kTravelChecked), kMoveDone);
     EXPECT_EQ(pas, 5);
-    EXPECT_EQ(app.programme.Parcours_Outil.size(), 6u);
-    EXPECT_NEAR(app.programme.Parcours_Outil[0].Point.X, 0.2, 1e-12);
+    EXPECT_EQ(app.program_state.Parcours_Outil.size(), 6u);
+    EXPECT_NEAR(app.program_state.Parcours_Outil[0].Point.X, 0.2, 1e-12);
 }
 
 // ---- linear moves -------------------------------------------------------------------------------
 
 TEST_F(Deplacement, LinearMoveReachesTheTargetAndShowsIt) {
-    app.lecteur.Facteur_Unite = 25.4;  // the axis fields show inches
-    EXPECT_EQ(aller(30, -20, 5), kDeplacementFait);
-    EXPECT_EQ(app.programme.Position, (Position_Programme{30, -20, 5}));
+    app.block_reader.Facteur_Unite = 25.4;  // the axis fields show inches
+    EXPECT_EQ(aller(30, -20, 5), kMoveDone);
+    EXPECT_EQ(app.program_state.position, (Position_Programme{30, -20, 5}));
     const Vecteur3D v = valeurs_axes();
     EXPECT_FLOAT_EQ(v.X, 30.0f);
     EXPECT_FLOAT_EQ(v.Y, -20.0f);
     EXPECT_FLOAT_EQ(v.Z, 5.0f);
-    EXPECT_NEAR(app.cinematique.Point_Pilote.X, 30.0, 1e-6);
-    ASSERT_EQ(app.panneau_axes.Axes.size(), 3u);
-    EXPECT_NEAR(app.panneau_axes.Axes[0].Curseur_Axe.Valeur, 30.0 / 25.4, 1e-6);
-    EXPECT_NEAR(app.panneau_axes.Axes[1].Curseur_Axe.Valeur, -20.0 / 25.4, 1e-6);
+    EXPECT_NEAR(app.kinematics.Point_Pilote.X, 30.0, 1e-6);
+    ASSERT_EQ(app.axis_panel.Axes.size(), 3u);
+    EXPECT_NEAR(app.axis_panel.Axes[0].slider.value, 30.0 / 25.4, 1e-6);
+    EXPECT_NEAR(app.axis_panel.Axes[1].slider.value, -20.0 / 25.4, 1e-6);
     // The steps lie on the segment.
     for (const Vecteur3D& p : parcours()) {
         EXPECT_NEAR(p.Y, -20.0 / 30.0 * p.X, 1e-6);
@@ -172,36 +172,36 @@ TEST_F(Deplacement, LinearMoveReachesTheTargetAndShowsIt) {
 TEST_F(Deplacement, TargetBeyondTheLimitIsRefusedWithThreeLines) {
     aller(10, 10, 10);
     vider();
-    const float temps = app.programme.Rapport.Temps_Deplacement;
+    const float temps = app.program_state.report.Temps_Deplacement;
 
     // X 1 mm beyond its maximum, and Y too: only the first axis is reported.
     Position_Programme p{101, 150, 0};
-    EXPECT_EQ(lineaire(p), kDeplacementLimite);
-    EXPECT_EQ(app.programme.Position, (Position_Programme{10, 10, 10}));
+    EXPECT_EQ(lineaire(p), kMoveLimit);
+    EXPECT_EQ(app.program_state.position, (Position_Programme{10, 10, 10}));
     EXPECT_EQ(p, (Position_Programme{101, 150, 0}));
     const Vecteur3D v = valeurs_axes();
     EXPECT_FLOAT_EQ(v.X, 10.0f);
     EXPECT_FLOAT_EQ(v.Z, 10.0f);
-    const auto& lignes = app.journal.lignes();
+    const auto& lignes = app.message_log.lines();
     ASSERT_EQ(lignes.size(), 3u);
-    EXPECT_EQ(lignes[0].texte, MyLoadResString(app, 1610) + " 1" + MyLoadResString(app, 1611));
+    EXPECT_EQ(lignes[0].text, MyLoadResString(app, 1610) + " 1" + MyLoadResString(app, 1611));
     EXPECT_EQ(lignes[0].type, 3);
-    EXPECT_EQ(lignes[1].texte, MyLoadResString(app, 1612) + " X" + MyLoadResString(app, 1613) + " -100" +
+    EXPECT_EQ(lignes[1].text, MyLoadResString(app, 1612) + " X" + MyLoadResString(app, 1613) + " -100" +
                                    MyLoadResString(app, 1614) + " 100");
     EXPECT_EQ(lignes[1].type, 0);
-    EXPECT_EQ(lignes[2].texte, MyLoadResString(app, 1615) + " " + format_masque(101.0, "# ###.###"));
+    EXPECT_EQ(lignes[2].text, MyLoadResString(app, 1615) + " " + format_mask(101.0, "# ###.###"));
     EXPECT_EQ(lignes[2].type, 0);
     // Nothing moved, no time; the end point is still recorded.
-    EXPECT_EQ(app.programme.Rapport.Temps_Deplacement, temps);
-    ASSERT_EQ(app.programme.Parcours_Outil.size(), 1u);
-    EXPECT_NEAR(app.programme.Parcours_Outil[0].Point.X, 10.0, 1e-6);
+    EXPECT_EQ(app.program_state.report.Temps_Deplacement, temps);
+    ASSERT_EQ(app.program_state.Parcours_Outil.size(), 1u);
+    EXPECT_NEAR(app.program_state.Parcours_Outil[0].Point.X, 10.0, 1e-6);
 
     // Without the test the move is made.
     vider();
     p = {101, 0, 0};
-    EXPECT_EQ(lineaire(p, kCourseLibre), kDeplacementFait);
+    EXPECT_EQ(lineaire(p, kTravelFree), kMoveDone);
     EXPECT_FLOAT_EQ(valeurs_axes().X, 101.0f);
-    EXPECT_TRUE(app.journal.lignes().empty());
+    EXPECT_TRUE(app.message_log.lines().empty());
 }
 
 TEST_F(Deplacement, ClampedMoveEndsOnTheLimit) {
@@ -217,16 +217,16 @@ TEST_F(Deplacement, ClampedMoveEndsOnTheLimit) {
         SCOPED_TRACE(c.nom);
         aller(0, 0, 0);
         Position_Programme p = c.cible;
-        EXPECT_EQ(lineaire(p, kCourseBornee), kDeplacementLimite);
+        EXPECT_EQ(lineaire(p, kTravelClamped), kMoveLimit);
         EXPECT_EQ(p, c.attendu);  // the programmed coordinate reduced by what lay beyond
-        EXPECT_EQ(app.programme.Position, c.attendu);
+        EXPECT_EQ(app.program_state.position, c.attendu);
         const Vecteur3D v = valeurs_axes();
         EXPECT_FLOAT_EQ(v.X, static_cast<float>(c.attendu.X));
         EXPECT_FLOAT_EQ(v.Y, static_cast<float>(c.attendu.Y));
     }
     // Within the limits the clamping mode is a plain move.
     Position_Programme p{50, 50, 50};
-    EXPECT_EQ(lineaire(p, kCourseBornee), kDeplacementFait);
+    EXPECT_EQ(lineaire(p, kTravelClamped), kMoveDone);
 }
 
 TEST_F(Deplacement, CollisionStopsTheLinearMoveAtTheCollidingStep) {
@@ -236,24 +236,24 @@ TEST_F(Deplacement, CollisionStopsTheLinearMoveAtTheCollidingStep) {
 
     // Steps of 1 mm down to -5: Z = 0 is the first step into the slab.
     Position_Programme p{0, 0, -5};
-    EXPECT_EQ(lineaire(p, kCourseTestee, true), kDeplacementCollision);
-    EXPECT_NEAR(app.programme.Position.Z, 0.0, 1e-9);
+    EXPECT_EQ(lineaire(p, kTravelChecked, true), kMoveCollision);
+    EXPECT_NEAR(app.program_state.position.Z, 0.0, 1e-9);
     EXPECT_NEAR(p.Z, 0.0, 1e-9);
     EXPECT_NEAR(valeurs_axes().Z, 0.0, 1e-6);
-    EXPECT_EQ(app.programme.Voyant, kVoyantEchec);
-    ASSERT_FALSE(app.journal.lignes().empty());
-    EXPECT_EQ(app.journal.lignes().back().texte, MyLoadResString(app, 1616));
-    EXPECT_EQ(app.journal.lignes().back().type, 3);
-    EXPECT_EQ(app.collision.Paire_Collision.Trouvee, 1);
+    EXPECT_EQ(app.program_state.Voyant, kLampFailure);
+    ASSERT_FALSE(app.message_log.lines().empty());
+    EXPECT_EQ(app.message_log.lines().back().text, MyLoadResString(app, 1616));
+    EXPECT_EQ(app.message_log.lines().back().type, 3);
+    EXPECT_EQ(app.collision.Paire_Collision.found, 1);
     // Ten steps made, plus the end point.
-    EXPECT_EQ(app.programme.Parcours_Outil.size(), 11u);
+    EXPECT_EQ(app.program_state.Parcours_Outil.size(), 11u);
 
     // The next move clears the collision; without the test the move goes through the slab.
     aller(0, 0, 10);
-    EXPECT_EQ(app.collision.Paire_Collision.Trouvee, 0);
+    EXPECT_EQ(app.collision.Paire_Collision.found, 0);
     p = {0, 0, -5};
-    EXPECT_EQ(lineaire(p, kCourseTestee, false), kDeplacementFait);
-    EXPECT_NEAR(app.programme.Position.Z, -5.0, 1e-12);
+    EXPECT_EQ(lineaire(p, kTravelChecked, false), kMoveDone);
+    EXPECT_NEAR(app.program_state.position.Z, -5.0, 1e-12);
 }
 
 // A collision test that cannot be made (here the window fails as the collided solids turn red) is
@@ -262,7 +262,7 @@ class FenetreQuiEchoue : public testing::RecordingUi {
 public:
     explicit FenetreQuiEchoue(const AppState& app) : app_(app) {}
     void redraw() override {
-        if (app_.collision.Paire_Collision.Trouvee) throw std::bad_alloc();
+        if (app_.collision.Paire_Collision.found) throw std::bad_alloc();
     }
 
 private:
@@ -275,59 +275,59 @@ TEST_F(Deplacement, ACollisionTestThatFailsIsNeverAClearStep) {
     FenetreQuiEchoue echoue(app);
     app.set_ui(echoue);
     Position_Programme p{0, 0, -5};
-    EXPECT_THROW(lineaire(p, kCourseTestee, true), std::bad_alloc);
+    EXPECT_THROW(lineaire(p, kTravelChecked, true), std::bad_alloc);
     app.set_ui(ui);
 }
 
 TEST_F(Deplacement, RtcpLeavesTheDrivenPointAsThePosition) {
-    app.cinematique.RTCP = true;
-    Definir_Repere_Programme(app.programme.Origine_Programme, {10, 0, 0}, 90.0);
+    app.kinematics.RTCP = true;
+    set_program_frame(app.program_state.Origine_Programme, {10, 0, 0}, 90.0);
     Position_Programme p{5, 0, 0};
-    EXPECT_EQ(lineaire(p), kDeplacementFait);
-    const Vecteur3D machine = programme_vers_machine(app.programme.Origine_Programme, {5, 0, 0});
-    EXPECT_NEAR(distance(app.cinematique.Point_Pilote, machine), 0.0, 1e-6);
+    EXPECT_EQ(lineaire(p), kMoveDone);
+    const Vecteur3D machine = program_to_machine(app.program_state.Origine_Programme, {5, 0, 0});
+    EXPECT_NEAR(distance(app.kinematics.Point_Pilote, machine), 0.0, 1e-6);
     EXPECT_NEAR(p.X, 5.0, 1e-6);
     EXPECT_NEAR(p.Y, 0.0, 1e-6);
-    EXPECT_EQ(app.programme.Position, p);
+    EXPECT_EQ(app.program_state.position, p);
 }
 
 // ---- movement time ------------------------------------------------------------------------------
 
 TEST_F(Deplacement, MovementTimeFollowsTheFeed) {
-    float& temps = app.programme.Rapport.Temps_Deplacement;
+    float& temps = app.program_state.report.Temps_Deplacement;
     // 30 mm at 600 mm/min: 3 s.
-    app.lecteur.Bloc.F = "600";
+    app.block_reader.block.F = "600";
     aller(30, 0, 0);
     EXPECT_NEAR(temps, 3.0, 1e-5);
     // Inches: F10 is 254 mm/min; 25.4 mm take 6 s.
     temps = 0;
-    app.lecteur.Facteur_Unite = 25.4;
-    app.lecteur.Bloc.F = "10";
+    app.block_reader.Facteur_Unite = 25.4;
+    app.block_reader.block.F = "10";
     aller(30, 25.4, 0);
     EXPECT_NEAR(temps, 6.0, 1e-5);
     // A rapid, and a feed move without feed, go at the rapid rate.
-    app.lecteur.Facteur_Unite = 1.0;
+    app.block_reader.Facteur_Unite = 1.0;
     for (const auto& [code, f] : {std::pair{0, "600"}, std::pair{1, "0"}, std::pair{1, ""}, std::pair{1, "abc"}}) {
         SCOPED_TRACE(std::to_string(code) + " F" + f);
         aller(0, 0, 0);
         temps = 0;
-        app.lecteur.Etat.motion_code = static_cast<std::int16_t>(code);
-        app.lecteur.Bloc.F = f;
+        app.block_reader.modal.motion_code = static_cast<std::int16_t>(code);
+        app.block_reader.block.F = f;
         aller(0, 50, 0);
-        EXPECT_NEAR(temps, 50.0 / kAvanceRapide * 60.0, 1e-6);
+        EXPECT_NEAR(temps, 50.0 / kRapidFeed * 60.0, 1e-6);
     }
     // A move refused at the limits takes no time.
     temps = 0;
-    app.lecteur.Etat.motion_code = 1;
-    app.lecteur.Bloc.F = "600";
+    app.block_reader.modal.motion_code = 1;
+    app.block_reader.block.F = "600";
     aller(0, 150, 0);
     EXPECT_EQ(temps, 0.0f);
     // A quarter circle of radius 10 at 600 mm/min: 5π mm in π/2 s.
-    app.lecteur.Etat.motion_code = 3;
-    app.lecteur.Bloc.F = "600";
+    app.block_reader.modal.motion_code = 3;
+    app.block_reader.block.F = "600";
     aller(10, 0, 0);
     temps = 0;
-    EXPECT_EQ(arc(3, {0, 10, 0}, {-10, 0, 0}), kDeplacementFait);
+    EXPECT_EQ(arc(3, {0, 10, 0}, {-10, 0, 0}), kMoveDone);
     EXPECT_NEAR(temps, PI() / 2.0, 1e-5);
 }
 
@@ -354,17 +354,17 @@ TEST_F(Deplacement, ArcStepFollowsToleranceAndRadius) {
         SCOPED_TRACE(c.nom);
         aller(c.rayon, 0, 0);
         vider();
-        const Position_Programme depart = app.programme.Position;
-        EXPECT_EQ(arc(2, depart, {-c.rayon, 0, 0}), kDeplacementFait);
+        const Position_Programme depart = app.program_state.position;
+        EXPECT_EQ(arc(2, depart, {-c.rayon, 0, 0}), kMoveDone);
         const std::vector<Vecteur3D> points = parcours();
         ASSERT_EQ(points.size(), c.points);
         // The first step, clockwise by the step angle.
-        const double a = std::atan2(points[0].Y, points[0].X) * degres_par_radian();
+        const double a = std::atan2(points[0].Y, points[0].X) * degrees_per_radian();
         EXPECT_NEAR(a, -c.pas_deg, 1e-9);
         for (const Vecteur3D& p : points) EXPECT_NEAR(rayon_de(p, {}), c.rayon, 1e-9 * c.rayon);
         EXPECT_NEAR(points.back().X, c.rayon, 1e-9);
         EXPECT_NEAR(points.back().Y, 0.0, 1e-9);
-        EXPECT_EQ(app.programme.Position, depart);
+        EXPECT_EQ(app.program_state.position, depart);
     }
 }
 
@@ -379,14 +379,14 @@ TEST_F(Deplacement, ArcsEndOnTheTargetAndStayOnTheCircle) {
         SCOPED_TRACE(c.nom);
         aller(10, 0, 0);
         vider();
-        EXPECT_EQ(arc(c.code, {0, 10, 0}, {-10, 0, 0}), kDeplacementFait);
+        EXPECT_EQ(arc(c.code, {0, 10, 0}, {-10, 0, 0}), kMoveDone);
         const std::vector<Vecteur3D> points = parcours();
         ASSERT_FALSE(points.empty());
         // Every step on the circle, turning the right way by 11° (the last one by less than two steps).
         double avant = 0.0, total = 0.0;
         for (const Vecteur3D& p : points) {
             EXPECT_NEAR(rayon_de(p, {}), 10.0, 1e-9);
-            double a = std::atan2(p.Y, p.X) * degres_par_radian();
+            double a = std::atan2(p.Y, p.X) * degrees_per_radian();
             double d = (c.code == 3 ? a - avant : avant - a);
             if (d < 0) d += 360.0;
             EXPECT_GT(d, 0.0);
@@ -397,7 +397,7 @@ TEST_F(Deplacement, ArcsEndOnTheTargetAndStayOnTheCircle) {
         EXPECT_NEAR(total, c.balayage_deg, 1e-9);
         EXPECT_NEAR(points.back().X, 0.0, 1e-9);
         EXPECT_NEAR(points.back().Y, 10.0, 1e-9);
-        EXPECT_EQ(app.programme.Position, (Position_Programme{0, 10, 0}));
+        EXPECT_EQ(app.program_state.position, (Position_Programme{0, 10, 0}));
         const Vecteur3D v = valeurs_axes();
         EXPECT_FLOAT_EQ(v.X, 0.0f);
         EXPECT_FLOAT_EQ(v.Y, 10.0f);
@@ -425,14 +425,14 @@ TEST_F(Deplacement, ArcCentreFromTheRadiusBothSigns) {
         SCOPED_TRACE(c.nom);
         aller(0, 0, 0);
         vider();
-        const Cercle cercle = Preparer_Cercle(app, c.code, {10, 0, 0}, {0, 0, 0}, {0, 0, 0}, c.r);
-        ASSERT_TRUE(cercle.Valide);
+        const ArcGeometry cercle = Preparer_Cercle(app, c.code, {10, 0, 0}, {0, 0, 0}, {0, 0, 0}, c.r);
+        ASSERT_TRUE(cercle.valid);
         EXPECT_NEAR(cercle.Centre.X, 5.0, 1e-12);
         EXPECT_NEAR(cercle.Centre.Y, c.centre_y, 1e-12);
-        EXPECT_NEAR(cercle.Rayon, 10.0, 1e-12);
-        EXPECT_EQ(cercle.Normale, (Vecteur3D{0, 0, c.normale_z}));
+        EXPECT_NEAR(cercle.radius, 10.0, 1e-12);
+        EXPECT_EQ(cercle.normal, (Vecteur3D{0, 0, c.normale_z}));
         EXPECT_EQ(Execute_Deplacement_Circulaire(app, true, false, {10, 0, 0}, {0, 0, 0}, {}, cercle, c.code),
-                  kDeplacementFait);
+                  kMoveDone);
         double y_mini = 0.0, y_maxi = 0.0;
         for (const Vecteur3D& p : parcours()) {
             y_mini = std::min(y_mini, p.Y);
@@ -443,15 +443,15 @@ TEST_F(Deplacement, ArcCentreFromTheRadiusBothSigns) {
     }
 
     // A half circle programmed by its radius (R = h) has its centre on the chord.
-    const Cercle demi = Preparer_Cercle(app, 3, {10, 0, 0}, {0, 0, 0}, {0, 0, 0}, 5.0);
-    ASSERT_TRUE(demi.Valide);
+    const ArcGeometry demi = Preparer_Cercle(app, 3, {10, 0, 0}, {0, 0, 0}, {0, 0, 0}, 5.0);
+    ASSERT_TRUE(demi.valid);
     EXPECT_NEAR(demi.Centre.X, 5.0, 1e-12);
     EXPECT_NEAR(demi.Centre.Y, 0.0, 1e-12);
     EXPECT_TRUE(ui.boxes.empty());
 
     // A radius shorter than half the chord: the box, and no circle.
-    const Cercle court = Preparer_Cercle(app, 3, {10, 0, 0}, {0, 0, 0}, {0, 0, 0}, 4.9);
-    EXPECT_FALSE(court.Valide);
+    const ArcGeometry court = Preparer_Cercle(app, 3, {10, 0, 0}, {0, 0, 0}, {0, 0, 0}, 4.9);
+    EXPECT_FALSE(court.valid);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text, "Erreur Distance Point > Rayon");
 }
@@ -460,17 +460,17 @@ TEST_F(Deplacement, ArcCentreFromIjkAndThePlane) {
     const Position_Programme depart{10, 0, 2}, cible{0, 10, 5};
     // Relative (Type_G02G03 2 and 3): start + (I, J, K).
     for (const std::int16_t type : {2, 3}) {
-        app.reglages_machine.CodeIso.Type_G02G03 = type;
-        const Cercle c = Preparer_Cercle(app, 3, cible, depart, {-10, 0, 0}, 0.0);
+        app.machine_settings.CodeIso.Type_G02G03 = type;
+        const ArcGeometry c = Preparer_Cercle(app, 3, cible, depart, {-10, 0, 0}, 0.0);
         EXPECT_EQ(c.Centre, (Vecteur3D{0, 0, 2}));
-        EXPECT_NEAR(c.Rayon, 10.0, 1e-12);
+        EXPECT_NEAR(c.radius, 10.0, 1e-12);
     }
     // Absolute (0 and 1): I J K, the coordinate along the plane axis from the target.
     for (const std::int16_t type : {0, 1}) {
-        app.reglages_machine.CodeIso.Type_G02G03 = type;
-        const Cercle c = Preparer_Cercle(app, 2, cible, depart, {1, 2, 3}, 0.0);
+        app.machine_settings.CodeIso.Type_G02G03 = type;
+        const ArcGeometry c = Preparer_Cercle(app, 2, cible, depart, {1, 2, 3}, 0.0);
         EXPECT_EQ(c.Centre, (Vecteur3D{1, 2, 5}));
-        EXPECT_EQ(c.Normale, (Vecteur3D{0, 0, -1}));
+        EXPECT_EQ(c.normal, (Vecteur3D{0, 0, -1}));
     }
     // The normal by plane code and direction; A B C of the arc record, the mean.
     struct Plan {
@@ -480,11 +480,11 @@ TEST_F(Deplacement, ArcCentreFromIjkAndThePlane) {
     for (const Plan& p : {Plan{17, {0, 0, 1}}, Plan{-17, {0, 0, -1}}, Plan{18, {0, 1, 0}}, Plan{-18, {0, -1, 0}},
                           Plan{19, {1, 0, 0}}, Plan{-19, {-1, 0, 0}}}) {
         SCOPED_TRACE(p.code);
-        app.lecteur.Etat.plane = p.code;
-        EXPECT_EQ(Preparer_Cercle(app, 3, cible, depart, {1, 1, 1}, 0.0).Normale, p.g3);
-        EXPECT_EQ(Preparer_Cercle(app, 2, cible, depart, {1, 1, 1}, 0.0).Normale, -1.0 * p.g3);
+        app.block_reader.modal.plane = p.code;
+        EXPECT_EQ(Preparer_Cercle(app, 3, cible, depart, {1, 1, 1}, 0.0).normal, p.g3);
+        EXPECT_EQ(Preparer_Cercle(app, 2, cible, depart, {1, 1, 1}, 0.0).normal, -1.0 * p.g3);
     }
-    const Cercle c = Preparer_Cercle(app, 3, {0, 10, 0, 10, 20, 30}, {10, 0, 0, 0, 0, 90}, {-10, 0, 0}, 0.0);
+    const ArcGeometry c = Preparer_Cercle(app, 3, {0, 10, 0, 10, 20, 30}, {10, 0, 0, 0, 0, 90}, {-10, 0, 0}, 0.0);
     EXPECT_EQ(c.Arc.A, 5.0f);
     EXPECT_EQ(c.Arc.B, 10.0f);
     EXPECT_EQ(c.Arc.C, 60.0f);
@@ -492,20 +492,20 @@ TEST_F(Deplacement, ArcCentreFromIjkAndThePlane) {
 
 TEST_F(Deplacement, ThreePointArc) {
     // Through (1, 0), (0, 1), (-1, 0): the unit circle, counter-clockwise; the other way round, clockwise.
-    Cercle c = Preparer_Cercle_Trois_Points(app, {-1, 0, 0}, {1, 0, 0}, {0, 1, 0});
-    ASSERT_TRUE(c.Valide);
+    ArcGeometry c = prepare_three_point_arc(app, {-1, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    ASSERT_TRUE(c.valid);
     EXPECT_NEAR(length(c.Centre), 0.0, 1e-12);
-    EXPECT_NEAR(c.Rayon, 1.0, 1e-12);
-    EXPECT_NEAR(c.Normale.Z, 1.0, 1e-12);
-    c = Preparer_Cercle_Trois_Points(app, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0});
-    EXPECT_NEAR(c.Normale.Z, -1.0, 1e-12);
+    EXPECT_NEAR(c.radius, 1.0, 1e-12);
+    EXPECT_NEAR(c.normal.Z, 1.0, 1e-12);
+    c = prepare_three_point_arc(app, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0});
+    EXPECT_NEAR(c.normal.Z, -1.0, 1e-12);
     // A circle off the axes, in a tilted plane: every point at the same distance from the centre.
     const Vecteur3D a{3, 1, 2}, b{5, 4, -1}, e{-2, 6, 4};
-    c = Preparer_Cercle_Trois_Points(app, {e.X, e.Y, e.Z}, {a.X, a.Y, a.Z}, b);
-    ASSERT_TRUE(c.Valide);
-    EXPECT_NEAR(distance(b, c.Centre), c.Rayon, 1e-9);
-    EXPECT_NEAR(distance(e, c.Centre), c.Rayon, 1e-9);
-    EXPECT_NEAR(dot(c.Centre - a, c.Normale), 0.0, 1e-9);
+    c = prepare_three_point_arc(app, {e.X, e.Y, e.Z}, {a.X, a.Y, a.Z}, b);
+    ASSERT_TRUE(c.valid);
+    EXPECT_NEAR(distance(b, c.Centre), c.radius, 1e-9);
+    EXPECT_NEAR(distance(e, c.Centre), c.radius, 1e-9);
+    EXPECT_NEAR(dot(c.Centre - a, c.normal), 0.0, 1e-9);
     EXPECT_TRUE(ui.boxes.empty());
 
     // Aligned or identical points: the box, and no circle.
@@ -517,9 +517,9 @@ TEST_F(Deplacement, ThreePointArc) {
                          Cas{"all the same", {1, 2, 3}, {1, 2, 3}, {1, 2, 3}}}) {
         SCOPED_TRACE(d.nom);
         ui.boxes.clear();
-        c = Preparer_Cercle_Trois_Points(app, {d.cible.X, d.cible.Y, d.cible.Z}, {d.depart.X, d.depart.Y, d.depart.Z},
+        c = prepare_three_point_arc(app, {d.cible.X, d.cible.Y, d.cible.Z}, {d.depart.X, d.depart.Y, d.depart.Z},
                                          d.milieu);
-        EXPECT_FALSE(c.Valide);
+        EXPECT_FALSE(c.valid);
         ASSERT_EQ(ui.boxes.size(), 1u);
         EXPECT_EQ(ui.boxes[0].title, "ERROR Subroutine CircleThreePt in Module Circle");
         EXPECT_EQ(ui.boxes[0].text, MyLoadResString(app, 2026));
@@ -528,15 +528,15 @@ TEST_F(Deplacement, ThreePointArc) {
     // The move itself, in the tilted plane: on the circle, through the intermediate point's side.
     aller(a.X, a.Y, a.Z);
     vider();
-    c = Preparer_Cercle_Trois_Points(app, {e.X, e.Y, e.Z}, {a.X, a.Y, a.Z}, b);
+    c = prepare_three_point_arc(app, {e.X, e.Y, e.Z}, {a.X, a.Y, a.Z}, b);
     EXPECT_EQ(Execute_Deplacement_Circulaire(app, true, false, {e.X, e.Y, e.Z}, {a.X, a.Y, a.Z}, {}, c, 23),
-              kDeplacementFait);
+              kMoveDone);
     double plus_pres_de_b = 1e9;
     for (const Vecteur3D& p : parcours()) {
-        EXPECT_NEAR(distance(p, c.Centre), c.Rayon, 1e-9);
+        EXPECT_NEAR(distance(p, c.Centre), c.radius, 1e-9);
         plus_pres_de_b = std::min(plus_pres_de_b, distance(p, b));
     }
-    EXPECT_LT(plus_pres_de_b, 0.35 * c.Rayon);  // steps under 36°: within half of that of b
+    EXPECT_LT(plus_pres_de_b, 0.35 * c.radius);  // steps under 36°: within half of that of b
     EXPECT_NEAR(distance(parcours().back(), e), 0.0, 1e-9);
 }
 
@@ -544,21 +544,21 @@ TEST_F(Deplacement, ArcStopsAtTheLastStepWithinTheLimits) {
     // A circle of radius 10 about (95, 0) leaves the X travel (100) after 60°.
     aller(85, 0, 0);
     vider();
-    EXPECT_EQ(arc(3, {85, 0, 0}, {10, 0, 0}), kDeplacementLimite);
+    EXPECT_EQ(arc(3, {85, 0, 0}, {10, 0, 0}), kMoveLimit);
     // From (85, 0) counter-clockwise, the step at a° is (95 - 10 cos a, -10 sin a): 121° lies beyond
     // X 100, 110° is the last step made.
-    const Position_Programme p = app.programme.Position;
-    const double a = 110.0 * radians_par_degre();
+    const Position_Programme p = app.program_state.position;
+    const double a = 110.0 * radians_per_degree();
     EXPECT_NEAR(p.X, 95.0 - 10.0 * std::cos(a), 1e-9);
     EXPECT_NEAR(p.Y, -10.0 * std::sin(a), 1e-9);
-    const auto& lignes = app.journal.lignes();
+    const auto& lignes = app.message_log.lines();
     ASSERT_EQ(lignes.size(), 3u);
-    EXPECT_EQ(lignes[0].texte, MyLoadResString(app, 1610) + " 1" + MyLoadResString(app, 1611));
+    EXPECT_EQ(lignes[0].text, MyLoadResString(app, 1610) + " 1" + MyLoadResString(app, 1611));
     EXPECT_FLOAT_EQ(valeurs_axes().X, static_cast<float>(p.X));
 
     // With the travel test off (G152), the whole circle.
-    app.programme.Mode_Course = kCourseLibre;
-    EXPECT_EQ(arc(3, app.programme.Position, {95 - p.X, -p.Y, 0}), kDeplacementFait);
+    app.program_state.Mode_Course = kTravelFree;
+    EXPECT_EQ(arc(3, app.program_state.position, {95 - p.X, -p.Y, 0}), kMoveDone);
 }
 
 TEST_F(Deplacement, ArcThatCannotBeComputedShowsTheErrorBox) {
@@ -572,29 +572,29 @@ TEST_F(Deplacement, ArcThatCannotBeComputedShowsTheErrorBox) {
     for (const Cas& c : {Cas{"tolerance above twice the radius", {-0.01, 0, 0}}, Cas{"radius 0", {0, 0, 0}}}) {
         SCOPED_TRACE(c.nom);
         ui.boxes.clear();
-        const Position_Programme avant = app.programme.Position;
-        EXPECT_EQ(arc(3, {-0.01, 0, 0}, c.ijk), kDeplacementErreurCalcul);
+        const Position_Programme avant = app.program_state.position;
+        EXPECT_EQ(arc(3, {-0.01, 0, 0}, c.ijk), kMoveComputeError);
         ASSERT_EQ(ui.boxes.size(), 1u);
         EXPECT_EQ(ui.boxes[0].title, "ERROR Subroutine Execute_Deplacement_Circulaire in Module Déplacement");
         EXPECT_EQ(ui.boxes[0].icon, MessageIcon::Error);
         EXPECT_EQ(ui.boxes[0].text.rfind(MyLoadResString(app, 2030) + " (", 0), 0u);
-        EXPECT_EQ(app.programme.Position, avant);
+        EXPECT_EQ(app.program_state.position, avant);
     }
 }
 
 TEST_F(Deplacement, CollisionStopsTheArc) {
     piece_et_broche(0.35);
     // A vertical circle in the XZ plane (G18) about (0, 0, 10) dips into the slab at its bottom.
-    app.lecteur.Etat.plane = 18;
+    app.block_reader.modal.plane = 18;
     aller(10, 0, 10);
     vider();
     EXPECT_EQ(Execute_Deplacement_Circulaire(app, true, true, {10, 0, 10}, {10, 0, 10}, {},
                                              Preparer_Cercle(app, 3, {10, 0, 10}, {10, 0, 10}, {-10, 0, 0}, 0.0), 3),
-              kDeplacementCollision);
-    EXPECT_LE(app.programme.Position.Z, 0.35 + 1e-9);
-    EXPECT_GT(app.programme.Position.Z, -1.0);
-    EXPECT_EQ(app.programme.Voyant, kVoyantEchec);
-    EXPECT_EQ(app.journal.lignes().back().texte, MyLoadResString(app, 1616));
+              kMoveCollision);
+    EXPECT_LE(app.program_state.position.Z, 0.35 + 1e-9);
+    EXPECT_GT(app.program_state.position.Z, -1.0);
+    EXPECT_EQ(app.program_state.Voyant, kLampFailure);
+    EXPECT_EQ(app.message_log.lines().back().text, MyLoadResString(app, 1616));
 }
 
 // ---- measuring move -----------------------------------------------------------------------------
@@ -610,27 +610,27 @@ TEST_F(Deplacement, MeasuringMoveStopsBeforeTheContact) {
     };
     const Cas cas[] = {
         // Steps of 1 mm from 10: Z = 0 touches, back to 1, then tenths: 0.3 touches, back to 0.4.
-        {"precise", true, -5.0, kDeplacementContact, 0.4},
-        {"coarse", false, -5.0, kDeplacementContact, 1.0},
+        {"precise", true, -5.0, kMoveContact, 0.4},
+        {"coarse", false, -5.0, kMoveContact, 1.0},
         // Ten steps of 0.98: only the target touches; tenths of 0.098 from 1.18 stop at 0.396.
-        {"contact only at the target", true, 0.2, kDeplacementContact, 1.18 - 8 * 0.098},
-        {"no contact", true, 5.0, kDeplacementFait, 5.0},
+        {"contact only at the target", true, 0.2, kMoveContact, 1.18 - 8 * 0.098},
+        {"no contact", true, 5.0, kMoveDone, 5.0},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        app.programme.Mode_Palpage_Precis = c.precis;
+        app.program_state.precise_probing = c.precis;
         aller(0, 0, 10);
         vider();
-        app.programme.Voyant = kVoyantEchec;
+        app.program_state.Voyant = kLampFailure;
         Position_Programme cible{0, 0, c.cible_z};
         Position_Auxiliaire aux;
         std::int16_t pas = 1;
         EXPECT_EQ(Cycle_Palpage(app, cible, aux, true, pas, false), c.resultat);
-        EXPECT_NEAR(app.programme.Position.Z, c.z, 1e-9);
+        EXPECT_NEAR(app.program_state.position.Z, c.z, 1e-9);
         EXPECT_NEAR(cible.Z, c.z, 1e-9);
         EXPECT_NEAR(valeurs_axes().Z, c.z, 1e-6);
-        EXPECT_EQ(app.programme.Voyant, c.resultat == kDeplacementFait ? kVoyantSucces : kVoyantNeutre);
-        EXPECT_EQ(app.programme.Parcours_Outil.size(), 1u);  // no exact path: the end point only
+        EXPECT_EQ(app.program_state.Voyant, c.resultat == kMoveDone ? kLampSuccess : kLampNeutral);
+        EXPECT_EQ(app.program_state.Parcours_Outil.size(), 1u);  // no exact path: the end point only
     }
 
     // A target beyond the travel: refused, nothing moved.
@@ -639,38 +639,38 @@ TEST_F(Deplacement, MeasuringMoveStopsBeforeTheContact) {
     Position_Programme cible{0, 0, -150};
     Position_Auxiliaire aux;
     std::int16_t pas = 1;
-    EXPECT_EQ(Cycle_Palpage(app, cible, aux, true, pas, true), kDeplacementLimite);
-    EXPECT_EQ(app.programme.Position.Z, 10.0);
-    EXPECT_EQ(app.journal.lignes().size(), 3u);
+    EXPECT_EQ(Cycle_Palpage(app, cible, aux, true, pas, true), kMoveLimit);
+    EXPECT_EQ(app.program_state.position.Z, 10.0);
+    EXPECT_EQ(app.message_log.lines().size(), 3u);
 }
 
 // ---- machine values -----------------------------------------------------------------------------
 
 TEST_F(Deplacement, MoveInMachineValues) {
-    Definir_Repere_Programme(app.programme.Origine_Programme, {10, 0, 0}, 0.0);
-    app.lecteur.Etat.machine_coordinates = true;
+    set_program_frame(app.program_state.Origine_Programme, {10, 0, 0}, 0.0);
+    app.block_reader.modal.machine_coordinates = true;
     Bloc_ISO bloc;
-    bloc.Position.X = 5;
-    bloc.Position.Z = -3;
-    bloc.Position.Y = 77;  // not in the block: ignored
-    bloc.Presents.X = bloc.Presents.Z = true;
+    bloc.position.X = 5;
+    bloc.position.Z = -3;
+    bloc.position.Y = 77;  // not in the block: ignored
+    bloc.present.X = bloc.present.Z = true;
     std::int16_t pas = 1;
-    EXPECT_EQ(Deplacement_Machine(app, bloc, true, false, pas, true), kDeplacementFait);
+    EXPECT_EQ(Deplacement_Machine(app, bloc, true, false, pas, true), kMoveDone);
     EXPECT_EQ(pas, 5);
     const Vecteur3D v = valeurs_axes();
     EXPECT_FLOAT_EQ(v.X, 5.0f);
     EXPECT_FLOAT_EQ(v.Y, 0.0f);
     EXPECT_FLOAT_EQ(v.Z, -3.0f);
     // The programmed position is the chain end seen from the program origin.
-    EXPECT_NEAR(app.programme.Position.X, -5.0, 1e-9);
-    EXPECT_NEAR(app.programme.Position.Z, -3.0, 1e-9);
-    EXPECT_FALSE(app.cinematique.Coordonnees_Machine);
-    EXPECT_FALSE(app.lecteur.Etat.machine_coordinates);
+    EXPECT_NEAR(app.program_state.position.X, -5.0, 1e-9);
+    EXPECT_NEAR(app.program_state.position.Z, -3.0, 1e-9);
+    EXPECT_FALSE(app.kinematics.machine_coordinates);
+    EXPECT_FALSE(app.block_reader.modal.machine_coordinates);
     // Five steps on the way, then the end point, in the G52 colour.
-    app.reglages_machine.Couleurs_Lignes[COULEUR_G52] = 0x0000FF;
-    EXPECT_EQ(app.programme.Parcours_Outil.size(), 6u);
-    EXPECT_NEAR(app.programme.Parcours_Outil[0].Point.X, 1.0, 1e-6);
-    EXPECT_EQ(Couleur_Parcours(app, COULEUR_G52), (CouleurRVB{1, 0, 0}));
+    app.machine_settings.line_colours[COULEUR_G52] = 0x0000FF;
+    EXPECT_EQ(app.program_state.Parcours_Outil.size(), 6u);
+    EXPECT_NEAR(app.program_state.Parcours_Outil[0].Point.X, 1.0, 1e-6);
+    EXPECT_EQ(path_colour(app, COULEUR_G52), (CouleurRVB{1, 0, 0}));
 }
 
 }  // namespace

@@ -101,8 +101,8 @@ constexpr const char* kMacro = "( CHANGEMENT D'OUTIL )\n"
 class PiloteTest : public ::testing::Test {
 protected:
     PiloteTest() : app(ui) {
-        app.reglages.MYLangId = kLangueFrancais;
-        app.catalogue = Charger_Catalogue(kLangueFrancais);
+        app.user_settings.MYLangId = kLanguageFrench;
+        app.catalogue = Charger_Catalogue(kLanguageFrench);
         app.home = dossier / "home";
         fs::create_directories(app.home);
         fs::create_directories(machine);
@@ -124,9 +124,9 @@ protected:
     void bibliotheque() { testing::write_tool_library(machine, testing::end_mill_library({{1, 120}, {2, 80}, {}})); }
 
     void charger_machine() {
-        const Bilan_Chargement b = Charger_Machine(app, 1, machine, machine / "essai.dat", {});
-        ASSERT_TRUE(b.Definition_Existe);
-        ASSERT_TRUE(app.machine_chargee);
+        const MachineLoadReport b = Charger_Machine(app, 1, machine, machine / "essai.dat", {});
+        ASSERT_TRUE(b.definition_exists);
+        ASSERT_TRUE(app.machine_loaded);
     }
 
     // Writes the program (lines joined by CR LF) beside the machine, loads the machine and the
@@ -141,25 +141,25 @@ protected:
 
     std::vector<std::string> textes_evenements() const {
         std::vector<std::string> r;
-        for (const Evenement& e : app.programme.Evenements) r.push_back(e.Texte);
+        for (const Evenement& e : app.program_state.Evenements) r.push_back(e.Texte);
         return r;
     }
 
     bool journal_contient(const std::string& morceau) const {
-        const auto& l = app.journal.lignes();
+        const auto& l = app.message_log.lines();
         return std::any_of(l.begin(), l.end(),
-                           [&](const LigneJournal& x) { return x.texte.find(morceau) != std::string::npos; });
+                           [&](const LogLine& x) { return x.text.find(morceau) != std::string::npos; });
     }
 
     // The log, for failure messages.
     std::string journal() const {
         std::string t;
-        for (const LigneJournal& l : app.journal.lignes()) t += l.texte + "\n";
+        for (const LogLine& l : app.message_log.lines()) t += l.text + "\n";
         return t;
     }
 
-    const Position_Programme& position() const { return app.programme.Position; }
-    double diese(int n) const { return app.variables.Diese[static_cast<std::size_t>(n)]; }
+    const Position_Programme& position() const { return app.program_state.position; }
+    double diese(int n) const { return app.variables.hash[static_cast<std::size_t>(n)]; }
     double l(int n) const { return app.variables.L[static_cast<std::size_t>(n)]; }
 
     testing::RecordingUi ui;
@@ -173,62 +173,62 @@ protected:
 
 TEST_F(PiloteTest, ToolWordWithoutM6OnlyChangesTheTool) {
     programme({"G0 X0 Y0 Z100", "T1 G0 X10"});
-    const Bilan_Execution b = Executer_Depuis_Debut(app);
-    EXPECT_TRUE(b.termine());
+    const RunReport b = run_from_start(app);
+    EXPECT_TRUE(b.completed());
     EXPECT_EQ(app.machine.Outil_Courant, 1);
     // The move of the line is not made; Z takes the tool's set length.
     EXPECT_DOUBLE_EQ(position().X, 0.0);
     EXPECT_DOUBLE_EQ(position().Z, 100.0 - 120.0);
-    ASSERT_EQ(app.programme.Liste_Outils_Utilises.size(), 1u);
-    const Outil_Utilise& o = app.programme.Liste_Outils_Utilises[0];
+    ASSERT_EQ(app.program_state.Liste_Outils_Utilises.size(), 1u);
+    const ToolCall& o = app.program_state.Liste_Outils_Utilises[0];
     EXPECT_EQ(o.Texte, "T1 - (Fraise 10)");
     EXPECT_EQ(o.Outil, 1);
-    EXPECT_EQ(o.Numero_Ligne, 2);
-    EXPECT_TRUE(app.programme.Evenements.empty());
+    EXPECT_EQ(o.line_number, 2);
+    EXPECT_TRUE(app.program_state.Evenements.empty());
     EXPECT_TRUE(journal_contient("Chargement outil N°1 Réglage outil=120"));
 }
 
 TEST_F(PiloteTest, M6AloneChangesToTheLastToolWord) {
     programme({"G0 X0 Y0 Z100", "T2", "G0 X20", "M6"});
-    const Resultat_Ligne t2 = Executer_Ligne(app, "T2", 1, false);
-    EXPECT_EQ(t2.Code, kCodeChangementOutil);
+    const LineResult t2 = Executer_Ligne(app, "T2", 1, false);
+    EXPECT_EQ(t2.code, kCodeToolChange);
     EXPECT_EQ(app.machine.Outil_Courant, 2);
-    const Resultat_Ligne m6 = Executer_Ligne(app, "M6", 3, false);
-    EXPECT_EQ(m6.Code, kCodeChangementOutil);
-    ASSERT_EQ(app.programme.Liste_Outils_Utilises.size(), 2u);
-    EXPECT_EQ(app.programme.Liste_Outils_Utilises[1].Outil, 2);
-    EXPECT_EQ(app.programme.Liste_Outils_Utilises[1].Ligne, "M6");
-    EXPECT_EQ(app.programme.Liste_Outils_Utilises[1].Numero_Ligne, 4);
+    const LineResult m6 = Executer_Ligne(app, "M6", 3, false);
+    EXPECT_EQ(m6.code, kCodeToolChange);
+    ASSERT_EQ(app.program_state.Liste_Outils_Utilises.size(), 2u);
+    EXPECT_EQ(app.program_state.Liste_Outils_Utilises[1].Outil, 2);
+    EXPECT_EQ(app.program_state.Liste_Outils_Utilises[1].Ligne, "M6");
+    EXPECT_EQ(app.program_state.Liste_Outils_Utilises[1].line_number, 4);
     EXPECT_TRUE(journal_contient("Outil Identique !!!!!"));
 }
 
 TEST_F(PiloteTest, ToolChangeFailuresLogAndGiveColourZero) {
     programme({"G0 X0 Y0 Z100"});
     // Place 3 is empty; place 9 is beyond the machine's three.
-    const Resultat_Ligne vide = Executer_Ligne(app, "T3", 0, false);
-    EXPECT_EQ(vide.Couleur, 0);
-    EXPECT_EQ(vide.Code, kCodeRien);
+    const LineResult vide = Executer_Ligne(app, "T3", 0, false);
+    EXPECT_EQ(vide.colour, 0);
+    EXPECT_EQ(vide.code, kCodeNone);
     EXPECT_TRUE(journal_contient("Pas d'outil dans le magasin !!!!!"));
-    EXPECT_TRUE(app.programme.Evenements.empty());
+    EXPECT_TRUE(app.program_state.Evenements.empty());
     // A tool change by M06 the machine cannot make is an error event of the run.
-    const Resultat_Ligne loin = Executer_Ligne(app, "T9 M6", 0, false);
-    EXPECT_EQ(loin.Couleur, 0);
-    EXPECT_EQ(loin.Code, kCodeErreurOutil);
+    const LineResult loin = Executer_Ligne(app, "T9 M6", 0, false);
+    EXPECT_EQ(loin.colour, 0);
+    EXPECT_EQ(loin.code, kCodeToolError);
     EXPECT_TRUE(journal_contient("Outil inexistant sur Machine courante"));
     EXPECT_TRUE(journal_contient("Arrêt simulation sur erreur chargement outil"));
-    ASSERT_EQ(app.programme.Evenements.size(), 1u);
-    EXPECT_EQ(app.programme.Evenements[0].Code, kCodeErreurOutil);
-    EXPECT_EQ(app.programme.Evenements[0].Texte, "Arrêt simulation sur erreur chargement outil");
+    ASSERT_EQ(app.program_state.Evenements.size(), 1u);
+    EXPECT_EQ(app.program_state.Evenements[0].code, kCodeToolError);
+    EXPECT_EQ(app.program_state.Evenements[0].Texte, "Arrêt simulation sur erreur chargement outil");
     EXPECT_EQ(app.machine.Outil_Courant, 0);
-    ASSERT_EQ(app.programme.Liste_Outils_Utilises.size(), 2u);
-    EXPECT_EQ(app.programme.Liste_Outils_Utilises[1].Texte, "T9- ( Outil Inexistant dans liste )");
+    ASSERT_EQ(app.program_state.Liste_Outils_Utilises.size(), 2u);
+    EXPECT_EQ(app.program_state.Liste_Outils_Utilises[1].Texte, "T9- ( Outil Inexistant dans liste )");
 }
 
 TEST_F(PiloteTest, ToolChangeRunsTheMacroWithItsJumpsAndTdUnmounts) {
     write_text_file_cp1252(machine / "M06.TXT", kMacro);
     programme({"G0 X0 Y0 Z100", "T1 M6", "T2 M6"});
-    const Bilan_Execution b = Executer_Depuis_Debut(app);
-    EXPECT_TRUE(b.termine());
+    const RunReport b = run_from_start(app);
+    EXPECT_TRUE(b.completed());
     EXPECT_EQ(app.machine.Outil_Courant, 2);
     // Empty spindle: the first G79 jumps over TD. Second change: TD unmounts T1 first, and TCHANGE
     // still names the requested tool after it.
@@ -237,67 +237,67 @@ TEST_F(PiloteTest, ToolChangeRunsTheMacroWithItsJumpsAndTdUnmounts) {
     EXPECT_EQ(textes_evenements(),
               (std::vector<std::string>{"Affectation Variable #7=1", "Affectation Variable #8=1",
                                         "Affectation Variable #7=2", "Affectation Variable #8=2"}));
-    EXPECT_EQ(app.programme.Dernier_Outil, 1);
+    EXPECT_EQ(app.program_state.last_tool, 1);
     // T1 mounted (−120), T1 put back (+120), T2 mounted (−80).
     EXPECT_DOUBLE_EQ(position().Z, 100.0 - 80.0);
-    EXPECT_FALSE(app.programme.Dans_Macro_Outil);
-    ASSERT_EQ(app.programme.Liste_Outils_Utilises.size(), 2u);
-    EXPECT_EQ(app.programme.Liste_Outils_Utilises[0].Numero_Ligne, 2);
+    EXPECT_FALSE(app.program_state.in_tool_macro);
+    ASSERT_EQ(app.program_state.Liste_Outils_Utilises.size(), 2u);
+    EXPECT_EQ(app.program_state.Liste_Outils_Utilises[0].line_number, 2);
 }
 
 // --- Assignments and M codes ------------------------------------------------------------------------
 
 TEST_F(PiloteTest, AssignmentsRecordEventsWithTheirLine) {
     programme({"G0 X0 Y0 Z100", "$#1=5", "$L2=1+2"});
-    EXPECT_TRUE(Executer_Depuis_Debut(app).termine());
-    ASSERT_EQ(app.programme.Evenements.size(), 2u);
-    const Evenement& e = app.programme.Evenements[0];
-    EXPECT_EQ(e.Type, kEvenementAffectation);
-    EXPECT_EQ(e.Code, kCodeAffectation);
+    EXPECT_TRUE(run_from_start(app).completed());
+    ASSERT_EQ(app.program_state.Evenements.size(), 2u);
+    const Evenement& e = app.program_state.Evenements[0];
+    EXPECT_EQ(e.Type, kEventAssignment);
+    EXPECT_EQ(e.code, kCodeAssignment);
     EXPECT_EQ(e.Texte, "Affectation Variable #1=5");
     EXPECT_EQ(e.Ligne, "$#1=5");
-    EXPECT_EQ(e.Position_Editeur, 1);
-    EXPECT_DOUBLE_EQ(e.Position.Z, 100.0);
-    EXPECT_EQ(app.programme.Evenements[1].Texte, "Affectation Variable L2=3");
-    EXPECT_EQ(app.programme.Evenements[1].Position_Editeur, 2);
+    EXPECT_EQ(e.editor_position, 1);
+    EXPECT_DOUBLE_EQ(e.position.Z, 100.0);
+    EXPECT_EQ(app.program_state.Evenements[1].Texte, "Affectation Variable L2=3");
+    EXPECT_EQ(app.program_state.Evenements[1].editor_position, 2);
 }
 
 TEST_F(PiloteTest, M20WithoutConstantsFileIsAFileErrorEvent) {
     programme({"M20", "$#1=1"});
-    const Resultat_Ligne r = Executer_Ligne(app, "M20", 0, false);
-    EXPECT_EQ(r.Code, kCodeErreurFichier);
-    EXPECT_EQ(r.Couleur, 0);
-    ASSERT_EQ(app.programme.Evenements.size(), 1u);
-    EXPECT_EQ(app.programme.Evenements[0].Type, kEvenementFichier);
-    EXPECT_EQ(app.programme.Evenements[0].Texte, "FICHIER INEXISTANT sur M20");
+    const LineResult r = Executer_Ligne(app, "M20", 0, false);
+    EXPECT_EQ(r.code, kCodeFileError);
+    EXPECT_EQ(r.colour, 0);
+    ASSERT_EQ(app.program_state.Evenements.size(), 1u);
+    EXPECT_EQ(app.program_state.Evenements[0].Type, kEventFileError);
+    EXPECT_EQ(app.program_state.Evenements[0].Texte, "FICHIER INEXISTANT sur M20");
     // The stop switch reacts to it.
-    app.programme.StopErreur = true;
-    const Bilan_Execution b = Executer_Depuis_Debut(app);
-    EXPECT_EQ(b.Fin, Fin_Execution::Erreur);
+    app.program_state.StopErreur = true;
+    const RunReport b = run_from_start(app);
+    EXPECT_EQ(b.end, RunEnd::Error);
     EXPECT_EQ(diese(1), 0.0);
 }
 
 TEST_F(PiloteTest, M02RunsItsFileAndEndsTheRun) {
     write_text_file_cp1252(machine / "M02.txt", "$#9=42\r\n");
     programme({"G0 X0 Y0 Z100", "G0 X10", "M02", "G0 X20"});
-    const Bilan_Execution b = Executer_Depuis_Debut(app);
-    EXPECT_EQ(b.Fin, Fin_Execution::Fin_Programme);
-    EXPECT_TRUE(b.termine());
-    EXPECT_EQ(b.Lignes_Executees, 3);
+    const RunReport b = run_from_start(app);
+    EXPECT_EQ(b.end, RunEnd::ProgramEnd);
+    EXPECT_TRUE(b.completed());
+    EXPECT_EQ(b.lines_run, 3);
     EXPECT_DOUBLE_EQ(position().X, 10.0);
     EXPECT_EQ(diese(9), 42.0);
     EXPECT_EQ(textes_evenements(), std::vector<std::string>{"Affectation Variable #9=42"});
-    EXPECT_EQ(app.texte.caret(), 3u);
+    EXPECT_EQ(app.program_text.caret(), 3u);
 }
 
 TEST_F(PiloteTest, M00RecordsAStopAndTheLineGoesOn) {
     programme({"G0 X0 Y0 Z100", "M0 G0 X30"});
-    EXPECT_TRUE(Executer_Depuis_Debut(app).termine());
+    EXPECT_TRUE(run_from_start(app).completed());
     ASSERT_EQ(ui.waits.size(), 1u);
     EXPECT_EQ(ui.waits[0], "M0 G0 X30");
-    ASSERT_EQ(app.programme.Evenements.size(), 1u);
-    EXPECT_EQ(app.programme.Evenements[0].Type, kEvenementArret);
-    EXPECT_EQ(app.programme.Evenements[0].Texte, "Arrêt programmé");
+    ASSERT_EQ(app.program_state.Evenements.size(), 1u);
+    EXPECT_EQ(app.program_state.Evenements[0].Type, kEventStop);
+    EXPECT_EQ(app.program_state.Evenements[0].Texte, "Arrêt programmé");
     EXPECT_DOUBLE_EQ(position().X, 30.0);
 }
 
@@ -305,19 +305,19 @@ TEST_F(PiloteTest, M00RecordsAStopAndTheLineGoesOn) {
 
 TEST_F(PiloteTest, LimitWithoutStopSwitchLogsRecordsAndGoesOnFromWhereItWas) {
     programme({"G0 X0 Y0 Z100", "G0 X400", "G1 Y10 F1000"});
-    const Bilan_Execution b = Executer_Depuis_Debut(app);
-    EXPECT_TRUE(b.termine());
-    EXPECT_EQ(b.Lignes_Executees, 3);
-    ASSERT_EQ(app.programme.Evenements.size(), 1u);
-    const Evenement& e = app.programme.Evenements[0];
-    EXPECT_EQ(e.Type, kDeplacementLimite);
-    EXPECT_EQ(e.Code, kCodeLimite);
+    const RunReport b = run_from_start(app);
+    EXPECT_TRUE(b.completed());
+    EXPECT_EQ(b.lines_run, 3);
+    ASSERT_EQ(app.program_state.Evenements.size(), 1u);
+    const Evenement& e = app.program_state.Evenements[0];
+    EXPECT_EQ(e.Type, kMoveLimit);
+    EXPECT_EQ(e.code, kCodeLimit);
     EXPECT_EQ(e.Texte, "Dépassement Limite sur G0");
-    EXPECT_EQ(e.Position_Editeur, 1);
-    EXPECT_DOUBLE_EQ(e.Position.X, 0.0);
-    EXPECT_DOUBLE_EQ(e.Cible.X, 400.0);
+    EXPECT_EQ(e.editor_position, 1);
+    EXPECT_DOUBLE_EQ(e.position.X, 0.0);
+    EXPECT_DOUBLE_EQ(e.target.X, 400.0);
     EXPECT_TRUE(journal_contient("Erreur sur  : G0 X400"));
-    EXPECT_EQ(app.texte.ligne(1).couleur, 255);
+    EXPECT_EQ(app.program_text.line(1).colour, 255);
     // The next line starts from the unchanged position.
     EXPECT_DOUBLE_EQ(position().X, 0.0);
     EXPECT_DOUBLE_EQ(position().Y, 10.0);
@@ -325,12 +325,12 @@ TEST_F(PiloteTest, LimitWithoutStopSwitchLogsRecordsAndGoesOnFromWhereItWas) {
 
 TEST_F(PiloteTest, LimitWithStopSwitchStopsAfterTheLine) {
     programme({"G0 X0 Y0 Z100", "G0 X400", "G0 Y10"});
-    app.programme.StopErreur = true;
-    const Bilan_Execution b = Executer_Depuis_Debut(app);
-    EXPECT_EQ(b.Fin, Fin_Execution::Limite);
-    EXPECT_FALSE(b.termine());
-    EXPECT_EQ(b.Lignes_Executees, 2);
-    EXPECT_EQ(app.texte.caret(), 2u);
+    app.program_state.StopErreur = true;
+    const RunReport b = run_from_start(app);
+    EXPECT_EQ(b.end, RunEnd::Limit);
+    EXPECT_FALSE(b.completed());
+    EXPECT_EQ(b.lines_run, 2);
+    EXPECT_EQ(app.program_text.caret(), 2u);
     EXPECT_DOUBLE_EQ(position().Y, 0.0);
 }
 
@@ -338,59 +338,59 @@ TEST_F(PiloteTest, LimitWithStopSwitchStopsAfterTheLine) {
 
 TEST_F(PiloteTest, RunFromTheEndStartsAgainAtTheFirstLine) {
     programme({"$L1=L1+1", "$L2=L2+1"});
-    EXPECT_TRUE(Executer_Programme(app).termine());
-    ASSERT_TRUE(app.texte.caret_a_la_fin());
+    EXPECT_TRUE(Executer_Programme(app).completed());
+    ASSERT_TRUE(app.program_text.caret_at_end());
     // (The load's analysis already ran the assignments once.)
     const double l1 = l(1), l2 = l(2);
-    const Bilan_Execution b = Executer_Programme(app);
-    EXPECT_TRUE(b.termine());
-    EXPECT_EQ(b.Lignes_Executees, 2);
+    const RunReport b = Executer_Programme(app);
+    EXPECT_TRUE(b.completed());
+    EXPECT_EQ(b.lines_run, 2);
     EXPECT_EQ(l(1), l1 + 1);
     EXPECT_EQ(l(2), l2 + 1);
 }
 
 TEST_F(PiloteTest, ContinuedRunPassesTheBreakpointItResumesOnAndStopsAtTheNext) {
     programme({"$#1=1", "$#2=2", "$#3=3", "$#4=4", "$#5=5"});
-    app.texte.poser_point_arret(2, true);
-    app.texte.poser_point_arret(4, true);
+    app.program_text.set_breakpoint(2, true);
+    app.program_text.set_breakpoint(4, true);
 
-    Bilan_Execution b = Executer_Depuis_Debut(app);
-    EXPECT_EQ(b.Fin, Fin_Execution::Point_Arret);
-    EXPECT_EQ(app.texte.caret(), 2u);
+    RunReport b = run_from_start(app);
+    EXPECT_EQ(b.end, RunEnd::Breakpoint);
+    EXPECT_EQ(app.program_text.caret(), 2u);
     EXPECT_EQ(diese(3), 0.0);
     EXPECT_TRUE(journal_contient("Interruption Débogage"));
 
-    b = Continuer_Execution(app);
-    EXPECT_EQ(b.Fin, Fin_Execution::Point_Arret);
-    EXPECT_EQ(b.Lignes_Executees, 2);
+    b = continue_run(app);
+    EXPECT_EQ(b.end, RunEnd::Breakpoint);
+    EXPECT_EQ(b.lines_run, 2);
     EXPECT_EQ(diese(3), 3.0);
     EXPECT_EQ(diese(4), 4.0);
     EXPECT_EQ(diese(5), 0.0);
-    EXPECT_EQ(app.texte.caret(), 4u);
+    EXPECT_EQ(app.program_text.caret(), 4u);
 
-    b = Continuer_Execution(app);
-    EXPECT_EQ(b.Fin, Fin_Execution::Fin_Texte);
+    b = continue_run(app);
+    EXPECT_EQ(b.end, RunEnd::EndOfText);
     EXPECT_EQ(diese(5), 5.0);
     // A plain run from the caret does stop on the breakpoint it stands on.
-    app.texte.placer_caret(2);
-    EXPECT_EQ(Executer_Programme(app).Fin, Fin_Execution::Point_Arret);
+    app.program_text.set_caret(2);
+    EXPECT_EQ(Executer_Programme(app).end, RunEnd::Breakpoint);
 }
 
 TEST_F(PiloteTest, StepExecutesTheCaretLineAndMovesTheCaret) {
     programme({"$#1=1", "$#2=2"});
-    const Resultat_Ligne r = Executer_Ligne_Suivante(app);
-    EXPECT_EQ(r.Code, kCodeAffectation);
-    EXPECT_EQ(app.texte.caret(), 1u);
-    EXPECT_TRUE(app.programme.Mode_Pas_A_Pas);
-    ASSERT_EQ(app.programme.Evenements.size(), 1u);
-    EXPECT_EQ(app.programme.Evenements[0].Position_Editeur, 0);
+    const LineResult r = Executer_Ligne_Suivante(app);
+    EXPECT_EQ(r.code, kCodeAssignment);
+    EXPECT_EQ(app.program_text.caret(), 1u);
+    EXPECT_TRUE(app.program_state.Mode_Pas_A_Pas);
+    ASSERT_EQ(app.program_state.Evenements.size(), 1u);
+    EXPECT_EQ(app.program_state.Evenements[0].editor_position, 0);
 }
 
 TEST_F(PiloteTest, WithoutAMachineNothingRuns) {
     write_text_file_cp1252(dossier / "p.nc", "$#1=1\r\n");
-    app.texte.charger_fichier(dossier / "p.nc");
-    EXPECT_EQ(Executer_Programme(app).Fin, Fin_Execution::Sans_Machine);
-    EXPECT_EQ(Continuer_Execution(app).Fin, Fin_Execution::Sans_Machine);
+    app.program_text.load_file(dossier / "p.nc");
+    EXPECT_EQ(Executer_Programme(app).end, RunEnd::NoMachine);
+    EXPECT_EQ(continue_run(app).end, RunEnd::NoMachine);
     EXPECT_TRUE(journal_contient("Vous devez charger une machine !!!!!"));
     EXPECT_EQ(diese(1), 0.0);
 }
@@ -408,12 +408,12 @@ class PiloteSautTest : public PiloteTest, public ::testing::WithParamInterface<C
 TEST_P(PiloteSautTest, JumpsOnlyOnATrueConditionToAKnownLine) {
     const CasSaut& c = GetParam();
     programme({std::string("N10 ") + c.ligne_saut, "N20 $#1=1", "N40 $#2=2"});
-    EXPECT_TRUE(Executer_Depuis_Debut(app).termine());
+    EXPECT_TRUE(run_from_start(app).completed());
     EXPECT_EQ(diese(1), c.saute ? 0.0 : 1.0);
     EXPECT_EQ(diese(2), 2.0);
-    const auto& ev = app.programme.Evenements;
+    const auto& ev = app.program_state.Evenements;
     const bool evenement_saut = std::any_of(ev.begin(), ev.end(), [](const Evenement& e) {
-        return e.Type == kEvenementSaut && e.Texte == "Saut à la ligne 40";
+        return e.Type == kEventJump && e.Texte == "Saut à la ligne 40";
     });
     EXPECT_EQ(evenement_saut, c.saute);
 }
@@ -427,20 +427,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PiloteTest, JumpMovesTheCaretToTheTargetLine) {
     programme({"N10 G79 N40", "N20 $#1=1", "N40 $#2=2"});
     Executer_Ligne_Suivante(app);
-    EXPECT_EQ(app.texte.caret(), 2u);
-    ASSERT_EQ(app.programme.Evenements.size(), 1u);
-    EXPECT_EQ(app.programme.Evenements[0].Type, kEvenementSaut);
-    EXPECT_EQ(app.programme.Evenements[0].Ligne, "N10 G79 N40");
+    EXPECT_EQ(app.program_text.caret(), 2u);
+    ASSERT_EQ(app.program_state.Evenements.size(), 1u);
+    EXPECT_EQ(app.program_state.Evenements[0].Type, kEventJump);
+    EXPECT_EQ(app.program_state.Evenements[0].Ligne, "N10 G79 N40");
 }
 
 TEST_F(PiloteTest, LoopOnAnLVariableTurnsUntilItsConditionFails) {
     programme({"N10 G0 X0 Y0 Z100", "N20 $L1=0", "N30 $L1=L1+1", "N40 G91 G0 X10", "N50 G90", "N60 G79 N30 [L1<4]",
                "N70 $#1=L1"});
-    EXPECT_TRUE(Executer_Depuis_Debut(app).termine());
+    EXPECT_TRUE(run_from_start(app).completed());
     EXPECT_DOUBLE_EQ(position().X, 40.0);
     EXPECT_EQ(diese(1), 4.0);
-    const auto& ev = app.programme.Evenements;
-    EXPECT_EQ(std::count_if(ev.begin(), ev.end(), [](const Evenement& e) { return e.Type == kEvenementSaut; }), 3);
+    const auto& ev = app.program_state.Evenements;
+    EXPECT_EQ(std::count_if(ev.begin(), ev.end(), [](const Evenement& e) { return e.Type == kEventJump; }), 3);
 }
 
 // --- G77 -------------------------------------------------------------------------------------------------
@@ -448,18 +448,18 @@ TEST_F(PiloteTest, LoopOnAnLVariableTurnsUntilItsConditionFails) {
 TEST_F(PiloteTest, G77RangeRepeatsItsLinesAndMarksTheirEvents) {
     programme({"N10 G0 X0 Y0 Z100", "N20 $L1=0", "N30 G79 N70", "N40 $L1=L1+1", "N50 G91 G0 X5", "N60 G90",
                "N70 G77 N40 N60 S3", "N80 $#1=L1"});
-    EXPECT_TRUE(Executer_Depuis_Debut(app).termine());
+    EXPECT_TRUE(run_from_start(app).completed());
     EXPECT_DOUBLE_EQ(position().X, 15.0);
     EXPECT_EQ(diese(1), 3.0);
     std::vector<std::string> dans_g77;
-    for (const Evenement& e : app.programme.Evenements) {
-        if (!e.Dans_G77) continue;
-        dans_g77.push_back(e.Texte + " @" + std::to_string(e.Repetition));
-        EXPECT_EQ(e.Ligne_G77, "N70 G77 N40 N60 S3");
+    for (const Evenement& e : app.program_state.Evenements) {
+        if (!e.in_g77) continue;
+        dans_g77.push_back(e.Texte + " @" + std::to_string(e.repetition));
+        EXPECT_EQ(e.g77_line, "N70 G77 N40 N60 S3");
     }
     EXPECT_EQ(dans_g77, (std::vector<std::string>{"Affectation Variable L1=1 @1", "Affectation Variable L1=2 @2",
                                                   "Affectation Variable L1=3 @3"}));
-    EXPECT_FALSE(app.programme.Dans_G77);
+    EXPECT_FALSE(app.program_state.in_g77);
     // The G77 window: shown once, each executed line appended, hidden at the end.
     EXPECT_EQ(ui.sub_program_windows, (std::vector<bool>{true, false}));
     ASSERT_EQ(ui.sub_program_lines.size(), 9u);
@@ -470,7 +470,7 @@ TEST_F(PiloteTest, G77RangeRepeatsItsLinesAndMarksTheirEvents) {
 TEST_F(PiloteTest, G77FileRunsTheNumberedFileBesideTheProgram) {
     write_text_file_cp1252(fichier_programme.parent_path() / "9001", "$#3=7\r\nG0 Y25\r\n");
     programme({"G0 X0 Y0 Z100", "G77 H9001"});
-    EXPECT_TRUE(Executer_Depuis_Debut(app).termine());
+    EXPECT_TRUE(run_from_start(app).completed());
     EXPECT_EQ(diese(3), 7.0) << journal();
     EXPECT_DOUBLE_EQ(position().Y, 25.0) << journal();
 }
@@ -480,36 +480,36 @@ TEST_F(PiloteTest, G77FileRunsTheNumberedFileBesideTheProgram) {
 TEST_F(PiloteTest, SelfCallingSubProgramFileStopsTheRunAtTheNestingLimit) {
     write_text_file_cp1252(fichier_programme.parent_path() / "9002", "$L1=L1+1\r\nG77 H9002\r\nG77 H9002\r\n");
     programme({"G77 H9002", "$#2=1"});
-    const Bilan_Execution b = Executer_Depuis_Debut(app);
-    EXPECT_EQ(b.Fin, Fin_Execution::Arret);
-    EXPECT_EQ(l(1), static_cast<double>(kProfondeurSousProgrammesMaxi)) << journal();
+    const RunReport b = run_from_start(app);
+    EXPECT_EQ(b.end, RunEnd::Stopped);
+    EXPECT_EQ(l(1), static_cast<double>(kMaxSubProgramDepth)) << journal();
     EXPECT_EQ(diese(2), 0.0);
-    const auto& ev = app.programme.Evenements;
-    ASSERT_EQ(std::count_if(ev.begin(), ev.end(), [](const Evenement& e) { return e.Code == kCodeErreurDeplacement; }),
+    const auto& ev = app.program_state.Evenements;
+    ASSERT_EQ(std::count_if(ev.begin(), ev.end(), [](const Evenement& e) { return e.code == kCodeMoveError; }),
               1);
     EXPECT_NE(ev.back().Texte.find("G77 H9002 : appel refusé"), std::string::npos);
-    EXPECT_EQ(app.programme.Profondeur_Fichiers, 0);
-    EXPECT_FALSE(app.programme.Dans_G77);
+    EXPECT_EQ(app.program_state.file_depth, 0);
+    EXPECT_FALSE(app.program_state.in_g77);
 }
 
 TEST_F(PiloteTest, RangeHoldingItsOwnG77LineStopsTheRunAtTheNestingLimit) {
     programme({"N10 $L1=L1+1", "N20 G77 N10 N20 S3", "N30 $#2=1"});
-    const Bilan_Execution b = Executer_Depuis_Debut(app);
-    EXPECT_EQ(b.Fin, Fin_Execution::Arret);
+    const RunReport b = run_from_start(app);
+    EXPECT_EQ(b.end, RunEnd::Stopped);
     // The main run and each of the nested ranges ran N10 once before the refused call.
-    EXPECT_EQ(l(1), static_cast<double>(kProfondeurSousProgrammesMaxi + 1)) << journal();
+    EXPECT_EQ(l(1), static_cast<double>(kMaxSubProgramDepth + 1)) << journal();
     EXPECT_EQ(diese(2), 0.0);
-    const auto& ev = app.programme.Evenements;
-    ASSERT_EQ(std::count_if(ev.begin(), ev.end(), [](const Evenement& e) { return e.Code == kCodeErreurDeplacement; }),
+    const auto& ev = app.program_state.Evenements;
+    ASSERT_EQ(std::count_if(ev.begin(), ev.end(), [](const Evenement& e) { return e.code == kCodeMoveError; }),
               1);
-    EXPECT_TRUE(ev.back().Dans_G77);
-    EXPECT_EQ(app.programme.Profondeur_Fichiers, 0);
-    EXPECT_FALSE(app.programme.Dans_G77);
+    EXPECT_TRUE(ev.back().in_g77);
+    EXPECT_EQ(app.program_state.file_depth, 0);
+    EXPECT_FALSE(app.program_state.in_g77);
 }
 
 TEST_F(PiloteTest, G77RangeOverAWideRangeRunsOnlyItsLines) {
     programme({"N1 G77 N10 N999999999 S2", "N10 $L1=L1+1", "N20 $L2=L2+1"});
-    EXPECT_TRUE(Executer_Depuis_Debut(app).termine());
+    EXPECT_TRUE(run_from_start(app).completed());
     // Twice in the range, then once more as the run reaches them.
     EXPECT_EQ(l(1), 3.0);
     EXPECT_EQ(l(2), 3.0);
@@ -522,32 +522,32 @@ TEST_F(PiloteTest, JumpInASubProgramFileDoesNotLeakIntoTheNextRange) {
     write_text_file_cp1252(fichier_programme.parent_path() / "9003", "G79 N70\r\n");
     programme({"N10 G77 H9003", "N20 G77 N50 N70 S1", "N30 G79 N80", "N50 $L1=L1+1", "N60 $L2=L2+1",
                "N70 $L3=L3+1", "N80 $#4=1"});
-    EXPECT_TRUE(Executer_Depuis_Debut(app).termine());
+    EXPECT_TRUE(run_from_start(app).completed());
     EXPECT_EQ(l(1), 1.0);
     EXPECT_EQ(l(2), 1.0);
     EXPECT_EQ(l(3), 1.0);
     EXPECT_EQ(diese(4), 1.0);
-    EXPECT_EQ(app.programme.Cible_Saut, 0);
+    EXPECT_EQ(app.program_state.jump_target, 0);
 }
 
 // A sub-program that is not there is an error event, not a line that ran clean; the stop switch
 // stops the run on it.
 TEST_F(PiloteTest, MissingSubProgramFileIsAnErrorEvent) {
     programme({"G77 H9555", "$#2=1"});
-    EXPECT_TRUE(Executer_Depuis_Debut(app).termine());
+    EXPECT_TRUE(run_from_start(app).completed());
     EXPECT_TRUE(journal_contient("Fichier Inexistant :"));
     EXPECT_EQ(diese(2), 1.0);
-    ASSERT_GE(app.programme.Evenements.size(), 1u);
-    const Evenement& e = app.programme.Evenements[0];
-    EXPECT_EQ(e.Code, kCodeErreurFichier);
-    EXPECT_EQ(e.Type, kEvenementFichier);
+    ASSERT_GE(app.program_state.Evenements.size(), 1u);
+    const Evenement& e = app.program_state.Evenements[0];
+    EXPECT_EQ(e.code, kCodeFileError);
+    EXPECT_EQ(e.Type, kEventFileError);
     EXPECT_EQ(e.Ligne, "G77 H9555");
-    EXPECT_EQ(e.Position_Editeur, 0);
+    EXPECT_EQ(e.editor_position, 0);
     EXPECT_NE(e.Texte.find("Fichier Inexistant :"), std::string::npos);
 
-    app.programme.StopErreur = true;
-    app.variables.Diese[2] = 0;
-    EXPECT_EQ(Executer_Depuis_Debut(app).Fin, Fin_Execution::Erreur);
+    app.program_state.StopErreur = true;
+    app.variables.hash[2] = 0;
+    EXPECT_EQ(run_from_start(app).end, RunEnd::Error);
     EXPECT_EQ(diese(2), 0.0);
 }
 
@@ -556,23 +556,23 @@ TEST_F(PiloteTest, MissingSubProgramFileIsAnErrorEvent) {
 TEST_F(PiloteTest, RecordsOfARunStayBoundedAndCountWhatTheyLeaveOut) {
     programme({"N10 G0 X0 Y0 Z100", "N20 T1", "N30 G79 N20"});
     // The limits in force by default are what a session starts with.
-    EXPECT_EQ(app.programme.record_limits.events, kMaxRunEvents);
-    EXPECT_EQ(app.programme.record_limits.tool_calls, kMaxToolCalls);
-    EXPECT_EQ(app.programme.record_limits.path_points, kMaxPathPoints);
-    app.programme.record_limits = {200, 300, 100000};
-    app.programme.Lignes_Maxi = 2001;
-    const Bilan_Execution b = Executer_Depuis_Debut(app);
-    EXPECT_EQ(b.Fin, Fin_Execution::Arret);  // the line limit
-    const Etat_Programme& p = app.programme;
+    EXPECT_EQ(app.program_state.record_limits.events, kMaxRunEvents);
+    EXPECT_EQ(app.program_state.record_limits.tool_calls, kMaxToolCalls);
+    EXPECT_EQ(app.program_state.record_limits.path_points, kMaxPathPoints);
+    app.program_state.record_limits = {200, 300, 100000};
+    app.program_state.max_lines = 2001;
+    const RunReport b = run_from_start(app);
+    EXPECT_EQ(b.end, RunEnd::Stopped);  // the line limit
+    const ProgramState& p = app.program_state;
     EXPECT_EQ(p.Evenements.size(), 200u);
     EXPECT_EQ(p.Liste_Outils_Utilises.size(), 300u);
     // One jump event and one tool call every two of the lines after the first.
-    const std::int64_t boucles = (app.programme.Lignes_Maxi - 1) / 2;
+    const std::int64_t boucles = (app.program_state.max_lines - 1) / 2;
     EXPECT_EQ(p.events_dropped, boucles - 200);
     EXPECT_EQ(p.tool_calls_dropped, boucles - 300);
     const auto compter = [&](const std::string& morceau) {
-        return std::count_if(app.journal.lignes().begin(), app.journal.lignes().end(),
-                             [&](const LigneJournal& l) { return l.texte.find(morceau) != std::string::npos; });
+        return std::count_if(app.message_log.lines().begin(), app.message_log.lines().end(),
+                             [&](const LogLine& l) { return l.text.find(morceau) != std::string::npos; });
     };
     EXPECT_EQ(compter(MyLoadResString(app, 8002)), 1);
     EXPECT_EQ(compter(MyLoadResString(app, 8003)), 1);
@@ -580,8 +580,8 @@ TEST_F(PiloteTest, RecordsOfARunStayBoundedAndCountWhatTheyLeaveOut) {
     EXPECT_EQ(compter(std::to_string(p.tool_calls_dropped) + MyLoadResString(app, 8006)), 1);
 
     // A new run starts the counts again.
-    app.programme.Lignes_Maxi = 7;
-    Executer_Depuis_Debut(app);
+    app.program_state.max_lines = 7;
+    run_from_start(app);
     EXPECT_EQ(p.events_dropped, 0);
     EXPECT_EQ(p.tool_calls_dropped, 0);
     EXPECT_EQ(p.Evenements.size(), 3u);
@@ -590,16 +590,16 @@ TEST_F(PiloteTest, RecordsOfARunStayBoundedAndCountWhatTheyLeaveOut) {
 // The path keeps at most its limit of points; the rest are counted and logged once.
 TEST_F(PiloteTest, ToolPathStopsGrowingAtItsLimit) {
     charger_machine();
-    app.programme.Effacer_Parcours();  // the load's move to the start position recorded points
-    app.programme.record_limits.path_points = 1000;
-    app.programme.Voir_Parcours_Bout_Outil = true;
-    for (std::size_t i = 0; i < 1005; ++i) Enregistrer_Point_Parcours(app, {1, 0, 0});
-    EXPECT_EQ(app.programme.Parcours_Outil.size(), 1000u);
-    EXPECT_EQ(app.programme.Parcours_Bout_Outil.size(), 1000u);
-    EXPECT_EQ(app.programme.path_points_dropped, 5);
+    app.program_state.clear_paths();  // the load's move to the start position recorded points
+    app.program_state.record_limits.path_points = 1000;
+    app.program_state.show_tip_path = true;
+    for (std::size_t i = 0; i < 1005; ++i) record_path_point(app, {1, 0, 0});
+    EXPECT_EQ(app.program_state.Parcours_Outil.size(), 1000u);
+    EXPECT_EQ(app.program_state.Parcours_Bout_Outil.size(), 1000u);
+    EXPECT_EQ(app.program_state.path_points_dropped, 5);
     EXPECT_TRUE(journal_contient(MyLoadResString(app, 8004) + "1000"));
-    app.programme.Effacer_Parcours();
-    EXPECT_EQ(app.programme.path_points_dropped, 0);
+    app.program_state.clear_paths();
+    EXPECT_EQ(app.program_state.path_points_dropped, 0);
 }
 
 // A run that runs out of memory stops with a message instead of ending the program.
@@ -612,46 +612,46 @@ TEST_F(PiloteTest, OutOfMemoryStopsTheRunWithAMessage) {
     ManqueMemoireUi manque;
     AppState autre(manque);
     autre.catalogue = app.catalogue;
-    autre.reglages = app.reglages;
-    ASSERT_TRUE(Charger_Machine(autre, 1, machine, machine / "essai.dat", {}).Definition_Existe);
+    autre.user_settings = app.user_settings;
+    ASSERT_TRUE(Charger_Machine(autre, 1, machine, machine / "essai.dat", {}).definition_exists);
     write_text_file_cp1252(fichier_programme, "G0 X0 Y0 Z100\r\nM00\r\nG0 X10\r\n");
     ASSERT_TRUE(Load_ISO(autre, fichier_programme));
-    const Bilan_Execution b = Executer_Depuis_Debut(autre);
-    EXPECT_EQ(b.Fin, Fin_Execution::Erreur_Interne);
-    EXPECT_EQ(b.Lignes_Executees, 1);
-    const auto& l = autre.journal.lignes();
-    EXPECT_TRUE(std::any_of(l.begin(), l.end(), [&](const LigneJournal& x) {
-        return x.texte == MyLoadResString(autre, 8008) && x.type == 3;
+    const RunReport b = run_from_start(autre);
+    EXPECT_EQ(b.end, RunEnd::InternalError);
+    EXPECT_EQ(b.lines_run, 1);
+    const auto& l = autre.message_log.lines();
+    EXPECT_TRUE(std::any_of(l.begin(), l.end(), [&](const LogLine& x) {
+        return x.text == MyLoadResString(autre, 8008) && x.type == 3;
     }));
     // And an error event on the line, for the report and the exit code of a batch run.
-    ASSERT_FALSE(autre.programme.Evenements.empty());
-    const Evenement& e = autre.programme.Evenements.back();
-    EXPECT_EQ(e.Code, kCodeErreurInterne);
+    ASSERT_FALSE(autre.program_state.Evenements.empty());
+    const Evenement& e = autre.program_state.Evenements.back();
+    EXPECT_EQ(e.code, kCodeErreurInterne);
     EXPECT_EQ(e.Ligne, "M00");
-    EXPECT_EQ(e.Position_Editeur, 1);
+    EXPECT_EQ(e.editor_position, 1);
 }
 
 // --- Load and analysis -------------------------------------------------------------------------------
 
 TEST_F(PiloteTest, LoadAnalysesTheProgramAndEmptiesTheRunLists) {
     charger_machine();
-    app.programme.Evenements.push_back({});
-    app.programme.Liste_Outils_Utilises.push_back({});
+    app.program_state.Evenements.push_back({});
+    app.program_state.Liste_Outils_Utilises.push_back({});
     write_text_file_cp1252(fichier_programme, "%1\r\nN10 G0 X-20 Y5 Z50\r\nN20 T2\r\nG1 X35 Y-15 Z-3\r\nN40 M30\r\n");
     ASSERT_TRUE(Load_ISO(app, fichier_programme));
-    const Etat_Programme& p = app.programme;
+    const ProgramState& p = app.program_state;
     EXPECT_EQ(p.Table_Lignes_N.size(), 3u);
     ASSERT_EQ(p.Table_Lignes_N.count(20), 1u);
     EXPECT_EQ(p.Table_Lignes_N.at(20), "N20 T2");
     EXPECT_TRUE(p.Evenements.empty());
     EXPECT_TRUE(p.Liste_Outils_Utilises.empty());
-    EXPECT_EQ(p.Rapport.Fichier, "essai.nc");
-    EXPECT_DOUBLE_EQ(p.Rapport.Mini.X, -20.0);
-    EXPECT_DOUBLE_EQ(p.Rapport.Maxi.X, 35.0);
-    EXPECT_DOUBLE_EQ(p.Rapport.Mini.Y, -15.0);
-    EXPECT_DOUBLE_EQ(p.Rapport.Maxi.Z, 50.0);
-    EXPECT_DOUBLE_EQ(p.Rapport.Mini.Z, -3.0);
-    EXPECT_EQ(app.texte.nombre_lignes(), 5u);
+    EXPECT_EQ(p.report.Fichier, "essai.nc");
+    EXPECT_DOUBLE_EQ(p.report.min_corner.X, -20.0);
+    EXPECT_DOUBLE_EQ(p.report.max_corner.X, 35.0);
+    EXPECT_DOUBLE_EQ(p.report.min_corner.Y, -15.0);
+    EXPECT_DOUBLE_EQ(p.report.max_corner.Z, 50.0);
+    EXPECT_DOUBLE_EQ(p.report.min_corner.Z, -3.0);
+    EXPECT_EQ(app.program_text.line_count(), 5u);
     // Loading changes no tool, the analysis's modal state does not stay behind.
     EXPECT_EQ(app.machine.Outil_Courant, 0);
 
@@ -659,7 +659,7 @@ TEST_F(PiloteTest, LoadAnalysesTheProgramAndEmptiesTheRunLists) {
     ASSERT_TRUE(Analyser_Programme(app, fichier_programme, false));
     ASSERT_EQ(p.Liste_Outils_Utilises.size(), 1u);
     EXPECT_EQ(p.Liste_Outils_Utilises[0].Texte, "T2 - (Fraise 6)");
-    EXPECT_EQ(p.Liste_Outils_Utilises[0].Numero_Ligne, 3);
+    EXPECT_EQ(p.Liste_Outils_Utilises[0].line_number, 3);
 
     EXPECT_FALSE(Analyser_Programme(app, dossier / "absent.nc", false));
     EXPECT_FALSE(Load_ISO(app, {}));

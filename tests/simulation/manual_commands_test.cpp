@@ -25,23 +25,23 @@ namespace fs = std::filesystem;
 class CommandesManuellesTest : public ::testing::Test {
 protected:
     // The messages are compared in French, whatever the machine's language.
-    CommandesManuellesTest() { app.catalogue = Charger_Catalogue(kLangueFrancais); }
+    CommandesManuellesTest() { app.catalogue = Charger_Catalogue(kLanguageFrench); }
 
     void charger(const std::string& machine) {
         const fs::path dossier = fs::path(KESTREL_SAMPLES_DIR) / "Machine_def" / machine;
-        Options_Chargement options;
-        options.ecrire_version = false;
+        MachineLoadOptions options;
+        options.write_version = false;
         app.home = KESTREL_SAMPLES_DIR;
         Charger_Machine(app, 0, dossier, dossier / (machine + ".dat"), options);
-        ASSERT_TRUE(app.machine_chargee);
-        app.journal.effacer();
+        ASSERT_TRUE(app.machine_loaded);
+        app.message_log.clear();
     }
 
     double valeur(int axe) const { return app.machine.Elements[static_cast<std::size_t>(axe)].Valeur; }
 
     bool journal_contient(const std::string& morceau) const {
-        const auto& l = app.journal.lignes();
-        return std::any_of(l.begin(), l.end(), [&](const LigneJournal& x) { return x.texte.find(morceau) != std::string::npos; });
+        const auto& l = app.message_log.lines();
+        return std::any_of(l.begin(), l.end(), [&](const LogLine& x) { return x.text.find(morceau) != std::string::npos; });
     }
 
     testing::RecordingUi ui;
@@ -50,39 +50,39 @@ protected:
 
 TEST_F(CommandesManuellesTest, UndoThenRedoComesBackWhereTheMachineWas) {
     charger("Centre_3X");
-    ASSERT_TRUE(Valider_Axe(app, 1, 100.0));
-    ASSERT_TRUE(Valider_Axe(app, 2, -50.0));
+    ASSERT_TRUE(set_axis_value(app, 1, 100.0));
+    ASSERT_TRUE(set_axis_value(app, 2, -50.0));
     EXPECT_NEAR(valeur(1), 100.0, 1e-4);
     EXPECT_NEAR(valeur(2), -50.0, 1e-4);
 
     // Undo: back to before the last entry (Y as it was, X kept).
-    ASSERT_TRUE(Annuler_Deplacement(app));
+    ASSERT_TRUE(undo_move(app));
     EXPECT_NEAR(valeur(1), 100.0, 1e-4);
     EXPECT_NEAR(valeur(2), 0.0, 1e-4);
     // Redo: where the machine was before the undo.
-    ASSERT_TRUE(Annuler_Deplacement(app));
+    ASSERT_TRUE(undo_move(app));
     EXPECT_NEAR(valeur(1), 100.0, 1e-4);
     EXPECT_NEAR(valeur(2), -50.0, 1e-4);
     // The programmed position follows the driven point.
-    const Vecteur3D q = machine_vers_programme(app.programme.Origine_Programme, app.cinematique.Point_Pilote);
-    EXPECT_NEAR(app.programme.Position.X, q.X, 1e-9);
-    EXPECT_NEAR(app.programme.Position.Y, q.Y, 1e-9);
+    const Vecteur3D q = machine_to_program(app.program_state.Origine_Programme, app.kinematics.Point_Pilote);
+    EXPECT_NEAR(app.program_state.position.X, q.X, 1e-9);
+    EXPECT_NEAR(app.program_state.position.Y, q.Y, 1e-9);
 }
 
 TEST_F(CommandesManuellesTest, AValueBelowTheSliderIsBroughtToItsMinimumAndLogged) {
     charger("Centre_3X");
-    const Description_Axe& x = app.panneau_axes.Axes.front();
+    const AxisDescription& x = app.axis_panel.Axes.front();
     ASSERT_EQ(x.Element, 1);
-    ASSERT_TRUE(Valider_Axe(app, 1, x.Curseur_Axe.Mini - 25.0));
-    EXPECT_NEAR(valeur(1), x.Curseur_Axe.Mini, 1e-4);
+    ASSERT_TRUE(set_axis_value(app, 1, x.slider.min - 25.0));
+    EXPECT_NEAR(valeur(1), x.slider.min, 1e-4);
     EXPECT_TRUE(journal_contient(" < limite "));
 }
 
 TEST_F(CommandesManuellesTest, ATargetOutsideTheTravelIsRefusedAndNothingMoves) {
     charger("Centre_3X");
-    app.programme.Valeurs_Precedentes = {};
-    app.programme.Valeurs_Cible = {};
-    app.programme.Valeurs_Cible[3] = 50.0;  // Z travels -580 .. 0
+    app.program_state.previous_axis_values = {};
+    app.program_state.target_axis_values = {};
+    app.program_state.target_axis_values[3] = 50.0;  // Z travels -580 .. 0
     EXPECT_FALSE(Execute_mouvement(app, false));
     EXPECT_TRUE(journal_contient(" Attention Axe 3"));
     EXPECT_NEAR(valeur(3), 0.0, 1e-9);
@@ -94,16 +94,16 @@ TEST_F(CommandesManuellesTest, ATargetOutsideTheTravelIsRefusedAndNothingMoves) 
 TEST_F(CommandesManuellesTest, WithRtcpANewAngleKeepsTheDrivenPointInPlace) {
     charger("Portique_5X");
     // Somewhere inside the travel, head vertical, 200 mm below the start position.
-    ASSERT_TRUE(Aller_A(app, {100.0, 50.0, app.programme.Position.Z - 200.0, 0.0, 0.0, 0.0}));
-    const Vecteur3D avant = app.cinematique.Point_Pilote;
-    const int y = Numero_Axe(app.machine, 'Y'), z = Numero_Axe(app.machine, 'Z');
+    ASSERT_TRUE(go_to(app, {100.0, 50.0, app.program_state.position.Z - 200.0, 0.0, 0.0, 0.0}));
+    const Vecteur3D avant = app.kinematics.Point_Pilote;
+    const int y = axis_number(app.machine, 'Y'), z = axis_number(app.machine, 'Z');
     const double y_avant = valeur(y), z_avant = valeur(z);
-    app.cinematique.RTCP = true;
-    const int a = Numero_Axe(app.machine, 'A');
+    app.kinematics.RTCP = true;
+    const int a = axis_number(app.machine, 'A');
     ASSERT_GT(a, 0);
-    ASSERT_TRUE(Valider_Axe(app, a, 20.0));
+    ASSERT_TRUE(set_axis_value(app, a, 20.0));
     EXPECT_NEAR(valeur(a), 20.0, 1e-4);
-    const Vecteur3D apres = app.cinematique.Point_Pilote;
+    const Vecteur3D apres = app.kinematics.Point_Pilote;
     EXPECT_NEAR(apres.X, avant.X, 1e-3);
     EXPECT_NEAR(apres.Y, avant.Y, 1e-3);
     EXPECT_NEAR(apres.Z, avant.Z, 1e-3);
@@ -113,45 +113,45 @@ TEST_F(CommandesManuellesTest, WithRtcpANewAngleKeepsTheDrivenPointInPlace) {
 
 TEST_F(CommandesManuellesTest, WithModeG59TheProgramOriginMovesTheWorkpiece) {
     charger("Centre_3X");
-    ASSERT_TRUE(app.programme.Mode_G59);
-    Valider_Origine_Programme(app, 10.0, -20.0, 40.0, 15.0);
-    EXPECT_DOUBLE_EQ(app.programme.Origine_Programme.origine.Z, 40.0);
-    EXPECT_DOUBLE_EQ(app.piece.Origine_Piece.X, 10.0);
-    EXPECT_DOUBLE_EQ(app.piece.Origine_Piece.Y, -20.0);
-    EXPECT_DOUBLE_EQ(app.piece.Origine_Piece.Z, 40.0);
-    EXPECT_FLOAT_EQ(app.piece.Valeur, 15.0f);
+    ASSERT_TRUE(app.program_state.Mode_G59);
+    set_program_origin(app, 10.0, -20.0, 40.0, 15.0);
+    EXPECT_DOUBLE_EQ(app.program_state.Origine_Programme.origin.Z, 40.0);
+    EXPECT_DOUBLE_EQ(app.workpiece.Origine_Piece.X, 10.0);
+    EXPECT_DOUBLE_EQ(app.workpiece.Origine_Piece.Y, -20.0);
+    EXPECT_DOUBLE_EQ(app.workpiece.Origine_Piece.Z, 40.0);
+    EXPECT_FLOAT_EQ(app.workpiece.Valeur, 15.0f);
 
     // And the reverse; without G59 they part.
-    Valider_Origine_Piece(app, 1.0, 2.0, 3.0, 0.0);
-    EXPECT_DOUBLE_EQ(app.programme.Origine_Programme.origine.X, 1.0);
-    Basculer_Mode_G59(app);
-    Valider_Origine_Programme(app, 5.0, 5.0, 5.0, 0.0);
-    EXPECT_DOUBLE_EQ(app.piece.Origine_Piece.X, 1.0);
+    set_workpiece_origin(app, 1.0, 2.0, 3.0, 0.0);
+    EXPECT_DOUBLE_EQ(app.program_state.Origine_Programme.origin.X, 1.0);
+    toggle_g59_mode(app);
+    set_program_origin(app, 5.0, 5.0, 5.0, 0.0);
+    EXPECT_DOUBLE_EQ(app.workpiece.Origine_Piece.X, 1.0);
 }
 
 TEST_F(CommandesManuellesTest, CommandsThatNeedAMachineSaySo) {
-    EXPECT_FALSE(Aller_A(app, {}));
-    EXPECT_FALSE(Annuler_Deplacement(app));
+    EXPECT_FALSE(go_to(app, {}));
+    EXPECT_FALSE(undo_move(app));
     EXPECT_FALSE(Atteindre_Position(app));
-    const auto& l = app.journal.lignes();
+    const auto& l = app.message_log.lines();
     ASSERT_EQ(l.size(), 3u);
     EXPECT_EQ(l[0].type, 2);  // goto: warning
     EXPECT_EQ(l[1].type, 0);  // undo: plain
-    for (const LigneJournal& x : l) EXPECT_NE(x.texte.find("machine"), std::string::npos);
+    for (const LogLine& x : l) EXPECT_NE(x.text.find("machine"), std::string::npos);
 }
 
 TEST_F(CommandesManuellesTest, TheReportTreeShortcutsChangeToolsAndFrames) {
     charger("Centre_3X");
-    EXPECT_TRUE(Commande_Arbre_Rapport(app, "Outil_Machine_2"));
+    EXPECT_TRUE(report_tree_command(app, "Outil_Machine_2"));
     EXPECT_EQ(app.machine.Outil_Courant, 2);
-    EXPECT_TRUE(Decharger_Outil(app));
+    EXPECT_TRUE(unload_tool(app));
     EXPECT_EQ(app.machine.Outil_Courant, 0);
-    EXPECT_TRUE(Charger_Dernier_Outil(app));
+    EXPECT_TRUE(load_last_tool(app));
     EXPECT_EQ(app.machine.Outil_Courant, 2);
-    EXPECT_FALSE(Commande_Arbre_Rapport(app, "Outil_Machine_x"));
-    if (nb_reperes(app.machine) >= 1) {
-        EXPECT_TRUE(Commande_Arbre_Rapport(app, "Repere_1"));
-        EXPECT_DOUBLE_EQ(app.piece.Origine_Piece.X, app.machine.Reperes[1].X);
+    EXPECT_FALSE(report_tree_command(app, "Outil_Machine_x"));
+    if (frame_count(app.machine) >= 1) {
+        EXPECT_TRUE(report_tree_command(app, "Repere_1"));
+        EXPECT_DOUBLE_EQ(app.workpiece.Origine_Piece.X, app.machine.Reperes[1].X);
     }
 }
 
@@ -168,30 +168,30 @@ TEST(CommandesFichiers, OpenDispatchesOnTheExtensionAndSaveWritesTheText) {
     testing::TempDir dossier;
     const fs::path programme = dossier / "essai.nc";
     write_text_file_cp1252(programme, "N10 G0 X1\r\nN20 G1 Y2 F100\r\n");
-    EXPECT_EQ(Ouvrir_Fichier(app, programme), Ouverture::Programme);
-    EXPECT_EQ(app.texte.nombre_lignes(), 2u);
-    EXPECT_EQ(app.fichier_programme, programme);
-    EXPECT_EQ(app.programme.Rapport.Fichier, "essai.nc");
-    EXPECT_EQ(Ouvrir_Fichier(app, dossier / "absent.nc"), Ouverture::Echec);
+    EXPECT_EQ(open_file(app, programme), OpenResult::Program);
+    EXPECT_EQ(app.program_text.line_count(), 2u);
+    EXPECT_EQ(app.program_file, programme);
+    EXPECT_EQ(app.program_state.report.Fichier, "essai.nc");
+    EXPECT_EQ(open_file(app, dossier / "absent.nc"), OpenResult::Failed);
     write_file_atomic(dossier / "projet.PRJ", "[Projet]\r\n");
-    EXPECT_EQ(Ouvrir_Fichier(app, dossier / "projet.PRJ"), Ouverture::Projet);
+    EXPECT_EQ(open_file(app, dossier / "projet.PRJ"), OpenResult::Project);
     // A workpiece by its extension, whatever its case.
     write_file_atomic(dossier / "piece.STL", "solid p\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
                                              "vertex 0 1 0\nendloop\nendfacet\nendsolid p\n");
-    EXPECT_EQ(Ouvrir_Fichier(app, dossier / "piece.STL"), Ouverture::Piece);
-    EXPECT_TRUE(app.piece.Piece_Chargee);
+    EXPECT_EQ(open_file(app, dossier / "piece.STL"), OpenResult::Workpiece);
+    EXPECT_TRUE(app.workpiece.Piece_Chargee);
 
-    app.texte.remplacer_ligne(1, "N20 G1 Y3 F100");
+    app.program_text.replace_line(1, "N20 G1 Y3 F100");
     const fs::path copie = dossier / "copie.nc";
-    ASSERT_TRUE(Sauver_Programme(app, copie));
+    ASSERT_TRUE(save_program(app, copie));
     EXPECT_EQ(read_file(copie), "N10 G0 X1\r\nN20 G1 Y3 F100\r\n");
-    EXPECT_EQ(app.fichier_programme, copie);
-    EXPECT_EQ(app.programme.Rapport.Fichier, "copie.nc");
-    EXPECT_FALSE(Sauver_Programme(app, dossier / "pas_de_dossier" / "x.nc"));
+    EXPECT_EQ(app.program_file, copie);
+    EXPECT_EQ(app.program_state.report.Fichier, "copie.nc");
+    EXPECT_FALSE(save_program(app, dossier / "pas_de_dossier" / "x.nc"));
 
-    Nouveau_Programme(app);
-    EXPECT_TRUE(app.texte.vide());
-    EXPECT_TRUE(app.fichier_programme.empty());
+    new_program(app);
+    EXPECT_TRUE(app.program_text.empty());
+    EXPECT_TRUE(app.program_file.empty());
 }
 
 }  // namespace

@@ -17,15 +17,15 @@
 namespace kestrel {
 namespace {
 
-std::vector<std::string> textes(const Texte_Programme& t) {
+std::vector<std::string> textes(const ProgramText& t) {
     std::vector<std::string> r;
-    for (const auto& l : t.lignes()) r.push_back(l.texte);
+    for (const auto& l : t.lines()) r.push_back(l.text);
     return r;
 }
 
-Texte_Programme charge(std::string_view octets) {
-    Texte_Programme t;
-    t.charger_octets(octets);
+ProgramText charge(std::string_view octets) {
+    ProgramText t;
+    t.load_bytes(octets);
     return t;
 }
 
@@ -38,262 +38,262 @@ TEST(TexteProgramme, LoadCutsLinesAtEveryKindOfLineEnd) {
         std::string octets;
         std::vector<std::string> lignes;
         bool finale;
-        FinDeLigne premiere;
+        LineEnding premiere;
     };
     const std::vector<Case> cases = {
-        {"mixed", "N10 G0\r\nN20 G1\nN30 G2\rN40", {"N10 G0", "N20 G1", "N30 G2", "N40"}, false, FinDeLigne::CrLf},
-        {"lf first, final break", "A\nB\r\n", {"A", "B"}, true, FinDeLigne::Lf},
-        {"lone cr then cr lf", "A\r\r\nB", {"A", "", "B"}, false, FinDeLigne::Cr},
-        {"blank lines kept", "A\n\nB\n", {"A", "", "B"}, true, FinDeLigne::Lf},
-        {"only a break", "\r\n", {""}, true, FinDeLigne::CrLf},
-        {"two breaks", "\n\n", {"", ""}, true, FinDeLigne::Lf},
-        {"no break", "G0X0", {"G0X0"}, false, FinDeLigne::CrLf},
-        {"empty", "", {}, false, FinDeLigne::CrLf},
+        {"mixed", "N10 G0\r\nN20 G1\nN30 G2\rN40", {"N10 G0", "N20 G1", "N30 G2", "N40"}, false, LineEnding::CrLf},
+        {"lf first, final break", "A\nB\r\n", {"A", "B"}, true, LineEnding::Lf},
+        {"lone cr then cr lf", "A\r\r\nB", {"A", "", "B"}, false, LineEnding::Cr},
+        {"blank lines kept", "A\n\nB\n", {"A", "", "B"}, true, LineEnding::Lf},
+        {"only a break", "\r\n", {""}, true, LineEnding::CrLf},
+        {"two breaks", "\n\n", {"", ""}, true, LineEnding::Lf},
+        {"no break", "G0X0", {"G0X0"}, false, LineEnding::CrLf},
+        {"empty", "", {}, false, LineEnding::CrLf},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Texte_Programme t = charge(c.octets);
+        const ProgramText t = charge(c.octets);
         EXPECT_EQ(textes(t), c.lignes);
-        EXPECT_EQ(t.fin_de_ligne_finale(), c.finale);
-        EXPECT_EQ(t.fin_de_ligne(), c.premiere);
+        EXPECT_EQ(t.has_final_line_break(), c.finale);
+        EXPECT_EQ(t.line_ending(), c.premiere);
         EXPECT_EQ(t.caret(), 0u);
     }
 
     // The text comes back with the line break asked for.
-    const Texte_Programme t = charge("A\nB\rC\r\n");
-    EXPECT_EQ(t.texte(), "A\r\nB\r\nC\r\n");
-    EXPECT_EQ(t.texte(FinDeLigne::Lf), "A\nB\nC\n");
+    const ProgramText t = charge("A\nB\rC\r\n");
+    EXPECT_EQ(t.text(), "A\r\nB\r\nC\r\n");
+    EXPECT_EQ(t.text(LineEnding::Lf), "A\nB\nC\n");
 }
 
 TEST(TexteProgramme, UnchangedTextSavesTheBytesItWasReadFrom) {
     struct Case {
         const char* name;
         std::string octets;
-        EncodageTexte encodage;
+        TextEncoding encodage;
         std::string premiere_ligne;  // UTF-8
     };
     const std::vector<Case> cases = {
-        {"windows-1252", "N10 (PI\xC8" "CE \xE9)\r\nN20 G1 X10\r\n", EncodageTexte::Cp1252, "N10 (PI\xC3\x88" "CE \xC3\xA9)"},
-        {"windows-1252, undefined byte 0x81 and euro", "(\x81\x80)\r\nG0", EncodageTexte::Cp1252, "(\xC2\x81\xE2\x82\xAC)"},
-        {"utf-8", "N10 (\xC3\xA9)\nN20\n", EncodageTexte::Utf8, "N10 (\xC3\xA9)"},
-        {"utf-8 with byte-order mark", "\xEF\xBB\xBFN10\r\nN20", EncodageTexte::Utf8Bom, "N10"},
-        {"ascii, lone cr", "N10\rN20\r", EncodageTexte::Indetermine, "N10"},
+        {"windows-1252", "N10 (PI\xC8" "CE \xE9)\r\nN20 G1 X10\r\n", TextEncoding::Cp1252, "N10 (PI\xC3\x88" "CE \xC3\xA9)"},
+        {"windows-1252, undefined byte 0x81 and euro", "(\x81\x80)\r\nG0", TextEncoding::Cp1252, "(\xC2\x81\xE2\x82\xAC)"},
+        {"utf-8", "N10 (\xC3\xA9)\nN20\n", TextEncoding::Utf8, "N10 (\xC3\xA9)"},
+        {"utf-8 with byte-order mark", "\xEF\xBB\xBFN10\r\nN20", TextEncoding::Utf8Bom, "N10"},
+        {"ascii, lone cr", "N10\rN20\r", TextEncoding::Unknown, "N10"},
     };
     testing::TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto chemin = dir / "prog.nc";
         write_file_atomic(chemin, c.octets);
-        Texte_Programme t;
-        t.charger_fichier(chemin);
-        EXPECT_EQ(t.encodage(), c.encodage);
-        ASSERT_FALSE(t.vide());
-        EXPECT_EQ(t.ligne(0).texte, c.premiere_ligne);
-        EXPECT_EQ(t.octets(), c.octets);
-        t.sauver(dir / "copie.nc");
+        ProgramText t;
+        t.load_file(chemin);
+        EXPECT_EQ(t.encoding(), c.encodage);
+        ASSERT_FALSE(t.empty());
+        EXPECT_EQ(t.line(0).text, c.premiere_ligne);
+        EXPECT_EQ(t.bytes(), c.octets);
+        t.save(dir / "copie.nc");
         EXPECT_EQ(read_file(dir / "copie.nc"), c.octets);
     }
 }
 
 TEST(TexteProgramme, SaveEncodingKeepsEveryCharacter) {
     // A new text is Windows-1252 when it fits, with CR LF.
-    Texte_Programme t;
-    t.nouveau();
-    t.inserer_lignes(0, "N10 (\xC3\xA9)\nN20");
-    EXPECT_EQ(t.encodage_sauvegarde(), EncodageTexte::Cp1252);
-    EXPECT_EQ(t.octets(), "N10 (\xE9)\r\nN20");
+    ProgramText t;
+    t.clear_all();
+    t.insert_lines(0, "N10 (\xC3\xA9)\nN20");
+    EXPECT_EQ(t.save_encoding(), TextEncoding::Cp1252);
+    EXPECT_EQ(t.bytes(), "N10 (\xE9)\r\nN20");
 
     // ... and UTF-8 when it holds an arrow, which Windows-1252 lacks.
-    t.remplacer_ligne(1, "(\xE2\x86\x92)");
-    EXPECT_EQ(t.encodage_sauvegarde(), EncodageTexte::Utf8);
-    EXPECT_EQ(t.octets(), "N10 (\xC3\xA9)\r\n(\xE2\x86\x92)");
+    t.replace_line(1, "(\xE2\x86\x92)");
+    EXPECT_EQ(t.save_encoding(), TextEncoding::Utf8);
+    EXPECT_EQ(t.bytes(), "N10 (\xC3\xA9)\r\n(\xE2\x86\x92)");
 
     // A Windows-1252 file given a Greek omega is written as UTF-8 rather than with a "?".
     testing::TempDir dir;
-    Texte_Programme w = charge("(\xE9)\r\nG0\r\n");
-    w.remplacer_ligne(1, "(\xCE\xA9)");
-    w.sauver(dir / "w.nc");
+    ProgramText w = charge("(\xE9)\r\nG0\r\n");
+    w.replace_line(1, "(\xCE\xA9)");
+    w.save(dir / "w.nc");
     EXPECT_EQ(read_file(dir / "w.nc"), "(\xC3\xA9)\r\n(\xCE\xA9)\r\n");
-    EXPECT_EQ(w.encodage(), EncodageTexte::Utf8);
+    EXPECT_EQ(w.encoding(), TextEncoding::Utf8);
 
     // A plain ASCII file given an "é" stays in the dialect's Windows-1252; a file with mixed line
     // ends is written with the first one.
-    Texte_Programme a = charge("G0\nG1\r\nG2");
-    a.remplacer_ligne(0, "(\xC3\xA9)");
-    EXPECT_EQ(a.octets(), "(\xE9)\nG1\nG2");
+    ProgramText a = charge("G0\nG1\r\nG2");
+    a.replace_line(0, "(\xC3\xA9)");
+    EXPECT_EQ(a.bytes(), "(\xE9)\nG1\nG2");
 
     // A UTF-8 file stays UTF-8 even when every character would fit Windows-1252.
-    Texte_Programme u = charge("(\xC3\xA9)\n");
-    EXPECT_EQ(u.octets(), "(\xC3\xA9)\n");
+    ProgramText u = charge("(\xC3\xA9)\n");
+    EXPECT_EQ(u.bytes(), "(\xC3\xA9)\n");
 }
 
 TEST(TexteProgramme, FileErrorsLeaveTheTextAsItWas) {
     testing::TempDir dir;
-    Texte_Programme t = charge("N10\r\nN20\r\n");
+    ProgramText t = charge("N10\r\nN20\r\n");
     const auto avant = t.revision();
-    EXPECT_THROW(t.charger_fichier(dir / "absent.nc"), FileError);
+    EXPECT_THROW(t.load_file(dir / "absent.nc"), FileError);
     EXPECT_EQ(textes(t), (std::vector<std::string>{"N10", "N20"}));
     EXPECT_EQ(t.revision(), avant);
-    EXPECT_THROW(t.sauver(dir / "no_such_folder" / "p.nc"), FileError);
+    EXPECT_THROW(t.save(dir / "no_such_folder" / "p.nc"), FileError);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Caret, edits, formatting
 
 TEST(TexteProgramme, CaretWalksTheLinesAndStopsAtTheEnd) {
-    Texte_Programme t = charge("A\r\nB\r\nC\r\n");
+    ProgramText t = charge("A\r\nB\r\nC\r\n");
     std::vector<std::size_t> vues;
-    while (auto l = t.ligne_au_caret()) {
+    while (auto l = t.line_at_caret()) {
         vues.push_back(*l);
-        t.avancer_caret();
+        t.advance_caret();
     }
     EXPECT_EQ(vues, (std::vector<std::size_t>{0, 1, 2}));
-    EXPECT_TRUE(t.caret_a_la_fin());
+    EXPECT_TRUE(t.caret_at_end());
     EXPECT_EQ(t.caret(), 3u);
-    t.avancer_caret();
+    t.advance_caret();
     EXPECT_EQ(t.caret(), 3u);
 
-    t.aller_au_debut();
-    EXPECT_EQ(t.ligne_au_caret(), 0u);
-    t.placer_caret(99);
-    EXPECT_TRUE(t.caret_a_la_fin());
+    t.caret_to_start();
+    EXPECT_EQ(t.line_at_caret(), 0u);
+    t.set_caret(99);
+    EXPECT_TRUE(t.caret_at_end());
 
     // An empty text: the caret is at the end from the start.
-    Texte_Programme vide;
-    EXPECT_TRUE(vide.caret_a_la_fin());
-    EXPECT_FALSE(vide.ligne_au_caret());
+    ProgramText vide;
+    EXPECT_TRUE(vide.caret_at_end());
+    EXPECT_FALSE(vide.line_at_caret());
 }
 
 TEST(TexteProgramme, EditsKeepTheCaretOnItsLine) {
-    Texte_Programme t = charge("A\nB\nC\nD\n");
-    t.placer_caret(2);  // before C
-    t.inserer_lignes(1, "X\nY");
+    ProgramText t = charge("A\nB\nC\nD\n");
+    t.set_caret(2);  // before C
+    t.insert_lines(1, "X\nY");
     EXPECT_EQ(textes(t), (std::vector<std::string>{"A", "X", "Y", "B", "C", "D"}));
-    EXPECT_EQ(t.ligne_au_caret(), 4u);
-    t.inserer_lignes(6, "");  // appends one empty line
-    EXPECT_EQ(t.nombre_lignes(), 7u);
-    EXPECT_EQ(t.ligne(6).texte, "");
+    EXPECT_EQ(t.line_at_caret(), 4u);
+    t.insert_lines(6, "");  // appends one empty line
+    EXPECT_EQ(t.line_count(), 7u);
+    EXPECT_EQ(t.line(6).text, "");
 
     // Removing lines before the caret pulls it back; removing its own line leaves it where the
     // lines stood; a count past the end removes to the end.
-    t.supprimer_lignes(0, 2);
-    EXPECT_EQ(t.ligne(*t.ligne_au_caret()).texte, "C");
-    t.supprimer_lignes(1, 2);
+    t.erase_lines(0, 2);
+    EXPECT_EQ(t.line(*t.line_at_caret()).text, "C");
+    t.erase_lines(1, 2);
     EXPECT_EQ(textes(t), (std::vector<std::string>{"Y", "D", ""}));
     EXPECT_EQ(t.caret(), 1u);
-    t.supprimer_lignes(1, 100);
+    t.erase_lines(1, 100);
     EXPECT_EQ(textes(t), (std::vector<std::string>{"Y"}));
-    EXPECT_TRUE(t.caret_a_la_fin());
+    EXPECT_TRUE(t.caret_at_end());
 
-    EXPECT_THROW(t.ligne(1), std::out_of_range);
-    EXPECT_THROW(t.remplacer_ligne(1, "Z"), std::out_of_range);
-    EXPECT_THROW(t.inserer_lignes(2, "Z"), std::out_of_range);
-    EXPECT_THROW(t.basculer_point_arret(5), std::out_of_range);
+    EXPECT_THROW(t.line(1), std::out_of_range);
+    EXPECT_THROW(t.replace_line(1, "Z"), std::out_of_range);
+    EXPECT_THROW(t.insert_lines(2, "Z"), std::out_of_range);
+    EXPECT_THROW(t.toggle_breakpoint(5), std::out_of_range);
 }
 
 TEST(TexteProgramme, ReplacingALineKeepsItsFormattingAndSplitsAtLineBreaks) {
-    Texte_Programme t = charge("N10\r\nN20\r\nN30\r\n");
-    t.basculer_point_arret(1);
-    t.souligner_ligne(1, true);
-    t.placer_caret(2);
-    t.remplacer_ligne(1, "N21\r\nN22");
+    ProgramText t = charge("N10\r\nN20\r\nN30\r\n");
+    t.toggle_breakpoint(1);
+    t.set_line_underline(1, true);
+    t.set_caret(2);
+    t.replace_line(1, "N21\r\nN22");
     EXPECT_EQ(textes(t), (std::vector<std::string>{"N10", "N21", "N22", "N30"}));
-    EXPECT_TRUE(t.ligne(1).Point_Arret);
-    EXPECT_TRUE(t.ligne(1).souligne);
-    EXPECT_FALSE(t.ligne(2).Point_Arret);
-    EXPECT_EQ(t.ligne(2).couleur, kCouleurNoir);
-    EXPECT_EQ(t.ligne(*t.ligne_au_caret()).texte, "N30");
-    EXPECT_EQ(t.texte(), "N10\r\nN21\r\nN22\r\nN30\r\n");
+    EXPECT_TRUE(t.line(1).Point_Arret);
+    EXPECT_TRUE(t.line(1).underlined);
+    EXPECT_FALSE(t.line(2).Point_Arret);
+    EXPECT_EQ(t.line(2).colour, kColourBlack);
+    EXPECT_EQ(t.line(*t.line_at_caret()).text, "N30");
+    EXPECT_EQ(t.text(), "N10\r\nN21\r\nN22\r\nN30\r\n");
 }
 
 TEST(TexteProgramme, RevisionRisesOnEveryChangeButNotOnCaretMoves) {
-    Texte_Programme t;
+    ProgramText t;
     auto r = t.revision();
     auto change = [&](const char* quoi) {
         SCOPED_TRACE(quoi);
         EXPECT_GT(t.revision(), r);
         r = t.revision();
     };
-    t.charger_octets("A\nB\n");
+    t.load_bytes("A\nB\n");
     change("load");
-    t.remplacer_texte("C\nD");
+    t.replace_text("C\nD");
     change("replace text");
-    t.remplacer_ligne(0, "E");
+    t.replace_line(0, "E");
     change("replace line");
-    t.inserer_lignes(0, "F");
+    t.insert_lines(0, "F");
     change("insert");
-    t.supprimer_lignes(0, 1);
+    t.erase_lines(0, 1);
     change("remove");
-    t.colorer_ligne(0, 255);
+    t.set_line_colour(0, 255);
     change("colour");
-    t.mettre_en_gras(0, true);
+    t.set_line_bold(0, true);
     change("bold");
-    t.souligner_ligne(0, true);
+    t.set_line_underline(0, true);
     change("underline");
-    t.basculer_point_arret(0);
+    t.toggle_breakpoint(0);
     change("breakpoint");
-    t.effacer_mise_en_forme();
+    t.clear_formatting();
     change("reset");
-    t.nouveau();
+    t.clear_all();
     change("new");
 
-    t.charger_octets("A\nB\n");
+    t.load_bytes("A\nB\n");
     r = t.revision();
-    t.avancer_caret();
-    t.placer_caret(2);
-    t.aller_au_debut();
+    t.advance_caret();
+    t.set_caret(2);
+    t.caret_to_start();
     EXPECT_EQ(t.revision(), r);
 }
 
 TEST(TexteProgramme, BreakpointsToggleAndSurviveAFormattingReset) {
-    Texte_Programme t = charge("N10 G0\r\nN20 G1\r\nN30 G1\r\n");
-    t.basculer_point_arret(1);
-    EXPECT_TRUE(t.ligne(1).Point_Arret);
-    EXPECT_EQ(t.ligne(1).couleur, kCouleurPointArret);
-    EXPECT_TRUE(t.ligne(1).gras);
+    ProgramText t = charge("N10 G0\r\nN20 G1\r\nN30 G1\r\n");
+    t.toggle_breakpoint(1);
+    EXPECT_TRUE(t.line(1).Point_Arret);
+    EXPECT_EQ(t.line(1).colour, kBreakpointColour);
+    EXPECT_TRUE(t.line(1).bold);
 
     // A run colours lines and underlines; the reset before a run from the beginning makes every
     // line black and plain, and shows the breakpoint again.
-    t.colorer_ligne(0, 16711680);
-    t.souligner_ligne(0, true);
-    t.mettre_en_gras(2, true);
-    t.colorer_ligne(1, 65280);
-    t.souligner_ligne(1, true);
-    t.effacer_mise_en_forme();
+    t.set_line_colour(0, 16711680);
+    t.set_line_underline(0, true);
+    t.set_line_bold(2, true);
+    t.set_line_colour(1, 65280);
+    t.set_line_underline(1, true);
+    t.clear_formatting();
     for (std::size_t i : {0u, 2u}) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(t.ligne(i).couleur, kCouleurNoir);
-        EXPECT_FALSE(t.ligne(i).gras);
-        EXPECT_FALSE(t.ligne(i).souligne);
-        EXPECT_FALSE(t.ligne(i).Point_Arret);
+        EXPECT_EQ(t.line(i).colour, kColourBlack);
+        EXPECT_FALSE(t.line(i).bold);
+        EXPECT_FALSE(t.line(i).underlined);
+        EXPECT_FALSE(t.line(i).Point_Arret);
     }
-    EXPECT_TRUE(t.ligne(1).Point_Arret);
-    EXPECT_EQ(t.ligne(1).couleur, kCouleurPointArret);
-    EXPECT_TRUE(t.ligne(1).gras);
-    EXPECT_FALSE(t.ligne(1).souligne);
+    EXPECT_TRUE(t.line(1).Point_Arret);
+    EXPECT_EQ(t.line(1).colour, kBreakpointColour);
+    EXPECT_TRUE(t.line(1).bold);
+    EXPECT_FALSE(t.line(1).underlined);
 
     // Toggled off: black and not bold.
-    t.basculer_point_arret(1);
-    EXPECT_FALSE(t.ligne(1).Point_Arret);
-    EXPECT_EQ(t.ligne(1).couleur, kCouleurNoir);
-    EXPECT_FALSE(t.ligne(1).gras);
+    t.toggle_breakpoint(1);
+    EXPECT_FALSE(t.line(1).Point_Arret);
+    EXPECT_EQ(t.line(1).colour, kColourBlack);
+    EXPECT_FALSE(t.line(1).bold);
 
     // Loading another program clears the breakpoints.
-    t.basculer_point_arret(2);
-    t.charger_octets("N10\r\nN20\r\nN30\r\n");
-    for (const auto& l : t.lignes()) EXPECT_FALSE(l.Point_Arret);
+    t.toggle_breakpoint(2);
+    t.load_bytes("N10\r\nN20\r\nN30\r\n");
+    for (const auto& l : t.lines()) EXPECT_FALSE(l.Point_Arret);
 }
 
 TEST(TexteProgramme, FindLineMatchesWholeLinesFromTheTop) {
-    const Texte_Programme t = charge("N1 G0 X5\r\nN1 G0\r\nN2 G1\r\nN1 G0\r\n\r\n");
-    EXPECT_EQ(t.chercher_ligne("N1 G0"), 1u);          // not inside "N1 G0 X5"
-    EXPECT_EQ(t.chercher_ligne("N1 G0", 2), 3u);
-    EXPECT_EQ(t.chercher_ligne("N1 G0\r\n"), 1u);      // a line break on the searched text
-    EXPECT_EQ(t.chercher_ligne("N2 G1"), 2u);
-    EXPECT_FALSE(t.chercher_ligne("N2"));
-    EXPECT_FALSE(t.chercher_ligne("N2 G1", 3));
-    EXPECT_FALSE(t.chercher_ligne(""));                // not the blank line
-    EXPECT_FALSE(t.chercher_ligne("N1 G0", 99));
+    const ProgramText t = charge("N1 G0 X5\r\nN1 G0\r\nN2 G1\r\nN1 G0\r\n\r\n");
+    EXPECT_EQ(t.find_line("N1 G0"), 1u);          // not inside "N1 G0 X5"
+    EXPECT_EQ(t.find_line("N1 G0", 2), 3u);
+    EXPECT_EQ(t.find_line("N1 G0\r\n"), 1u);      // a line break on the searched text
+    EXPECT_EQ(t.find_line("N2 G1"), 2u);
+    EXPECT_FALSE(t.find_line("N2"));
+    EXPECT_FALSE(t.find_line("N2 G1", 3));
+    EXPECT_FALSE(t.find_line(""));                // not the blank line
+    EXPECT_FALSE(t.find_line("N1 G0", 99));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -317,8 +317,8 @@ class Renumerotation : public ::testing::Test {
 protected:
     void preparer(AppState& app, StopAuTour& ui) {
         ui.app = &app;
-        app.reglages.MYLangId = kLangueFrancais;
-        app.catalogue = Charger_Catalogue(kLangueFrancais);
+        app.user_settings.MYLangId = kLanguageFrench;
+        app.catalogue = Charger_Catalogue(kLanguageFrench);
     }
 };
 
@@ -327,17 +327,17 @@ TEST_F(Renumerotation, EveryLineGetsTheNextTenAndItsOldNumberGoes) {
     AppState app(ui);
     preparer(app, ui);
 
-    Texte_Programme t = charge("N5 G1\r\n(TEXT)\r\nG0X0\r\n");
-    t.basculer_point_arret(2);
+    ProgramText t = charge("N5 G1\r\n(TEXT)\r\nG0X0\r\n");
+    t.toggle_breakpoint(2);
     app.Demande_Arret = true;  // left over from an earlier run: no effect here
-    EXPECT_TRUE(Renumeroter(app, t));
+    EXPECT_TRUE(renumber(app, t));
     EXPECT_EQ(textes(t), (std::vector<std::string>{"N10 G1", "N20(TEXT)", "N30G0X0"}));
-    for (const auto& l : t.lignes()) EXPECT_EQ(l.couleur, kCouleurRenumerotation);
-    EXPECT_TRUE(t.ligne(2).Point_Arret);
-    EXPECT_TRUE(t.ligne(2).gras);
+    for (const auto& l : t.lines()) EXPECT_EQ(l.colour, kRenumberColour);
+    EXPECT_TRUE(t.line(2).Point_Arret);
+    EXPECT_TRUE(t.line(2).bold);
     EXPECT_EQ(ui.yields, 3);
-    EXPECT_TRUE(app.journal.lignes().empty());
-    EXPECT_EQ(t.octets(), "N10 G1\r\nN20(TEXT)\r\nN30G0X0\r\n");
+    EXPECT_TRUE(app.message_log.lines().empty());
+    EXPECT_EQ(t.bytes(), "N10 G1\r\nN20(TEXT)\r\nN30G0X0\r\n");
 
     struct Case {
         const char* name;
@@ -356,14 +356,14 @@ TEST_F(Renumerotation, EveryLineGetsTheNextTenAndItsOldNumberGoes) {
              {"accented comment", "N5 (\xC3\xA9)", "N10 (\xC3\xA9)"},
          }) {
         SCOPED_TRACE(c.name);
-        Texte_Programme u = charge(c.ligne);
-        EXPECT_TRUE(Renumeroter(app, u));
+        ProgramText u = charge(c.ligne);
+        EXPECT_TRUE(renumber(app, u));
         EXPECT_EQ(textes(u), std::vector<std::string>{c.attendu});
     }
 
     // Empty lines use up their number.
-    Texte_Programme v = charge("G0\n\nG1\n");
-    EXPECT_TRUE(Renumeroter(app, v));
+    ProgramText v = charge("G0\n\nG1\n");
+    EXPECT_TRUE(renumber(app, v));
     EXPECT_EQ(textes(v), (std::vector<std::string>{"N10G0", "", "N30G1"}));
 }
 
@@ -372,15 +372,15 @@ TEST_F(Renumerotation, StopRequestEndsItAfterTheCurrentLine) {
     AppState app(ui);
     preparer(app, ui);
 
-    Texte_Programme t = charge("N5 G1\r\n(TEXT)\r\nG0X0\r\nG1X1\r\n");
-    EXPECT_FALSE(Renumeroter(app, t));
+    ProgramText t = charge("N5 G1\r\n(TEXT)\r\nG0X0\r\nG1X1\r\n");
+    EXPECT_FALSE(renumber(app, t));
     EXPECT_EQ(textes(t), (std::vector<std::string>{"N10 G1", "N20(TEXT)", "G0X0", "G1X1"}));
-    EXPECT_EQ(t.ligne(1).couleur, kCouleurRenumerotation);
-    EXPECT_EQ(t.ligne(2).couleur, kCouleurNoir);
+    EXPECT_EQ(t.line(1).colour, kRenumberColour);
+    EXPECT_EQ(t.line(2).colour, kColourBlack);
     EXPECT_EQ(ui.yields, 2);
-    ASSERT_EQ(app.journal.lignes().size(), 1u);
-    EXPECT_EQ(app.journal.lignes()[0].texte, "Interruption Utilisateur");
-    EXPECT_EQ(app.journal.lignes()[0].type, 2);
+    ASSERT_EQ(app.message_log.lines().size(), 1u);
+    EXPECT_EQ(app.message_log.lines()[0].text, "Interruption Utilisateur");
+    EXPECT_EQ(app.message_log.lines()[0].type, 2);
     EXPECT_TRUE(app.Demande_Arret);
 }
 

@@ -58,33 +58,33 @@ std::string aujourdhui() {
     return texte;
 }
 
-const Noeud_Rapport* noeud(const std::vector<Noeud_Rapport>& arbre, const std::string& cle) {
-    const auto it = std::find_if(arbre.begin(), arbre.end(), [&](const Noeud_Rapport& n) { return n.Cle == cle; });
+const ReportNode* noeud(const std::vector<ReportNode>& arbre, const std::string& cle) {
+    const auto it = std::find_if(arbre.begin(), arbre.end(), [&](const ReportNode& n) { return n.key == cle; });
     return it == arbre.end() ? nullptr : &*it;
 }
 
 class RapportTest : public ::testing::Test {
 protected:
     RapportTest() : app(ui) {
-        app.reglages.MYLangId = kLangueFrancais;
-        app.catalogue = Charger_Catalogue(kLangueFrancais);
+        app.user_settings.MYLangId = kLanguageFrench;
+        app.catalogue = Charger_Catalogue(kLanguageFrench);
         app.home = dir.path();
     }
 
     // A loaded program with a run behind it: 2 tool calls, a collision and an assignment made
     // inside a G77 repetition.
     void simuler_passe() {
-        app.fichier_programme = dir / "Pièce.nc";
-        app.programme.Rapport.Fichier = "Pièce.nc";
-        app.programme.Liste_Outils_Utilises = {{"T1 - (Fraise D10)", 1, "N10 T1 M6", 1},
+        app.program_file = dir / "Pièce.nc";
+        app.program_state.report.Fichier = "Pièce.nc";
+        app.program_state.Liste_Outils_Utilises = {{"T1 - (Fraise D10)", 1, "N10 T1 M6", 1},
                                                {"T2 - (Foret D5)", 2, "N50 T2 M6", 5}};
         Evenement collision = evenement(1, "Collision sur G1", "N20 G1 X<b>&é");
-        collision.Position = {1.23456, -3.14159, 0.0001, 90.0f, 0.0f, 12.5f};
+        collision.position = {1.23456, -3.14159, 0.0001, 90.0f, 0.0f, 12.5f};
         Evenement affectation = evenement(4, "Affectation Variable #1=2", "N110 #1=2");
-        affectation.Dans_G77 = true;
-        affectation.Repetition = 2;
-        affectation.Ligne_G77 = "N30 G77 N100 N120 S3";
-        app.programme.Evenements = {collision, affectation};
+        affectation.in_g77 = true;
+        affectation.repetition = 2;
+        affectation.g77_line = "N30 G77 N100 N120 S3";
+        app.program_state.Evenements = {collision, affectation};
     }
 
     testing::TempDir dir;
@@ -98,19 +98,19 @@ protected:
 TEST_F(RapportTest, TreeOfARunHasEveryKeyUnderItsParent) {
     app.machine.Nom = "Fraiseuse";
     app.machine.NB_outil = 3;
-    app.bibliotheque.Tsets.resize(3);  // places 1 and 2 in the library, place 3 beyond it
-    app.bibliotheque.Tsets[1].NumTyp = 2;
-    app.bibliotheque.Tsets[1].Ident = "Fraise D10";
+    app.tool_library.Tsets.resize(3);  // places 1 and 2 in the library, place 3 beyond it
+    app.tool_library.Tsets[1].NumTyp = 2;
+    app.tool_library.Tsets[1].Ident = "Fraise D10";
     app.machine.Macros = {"", "Palpage", "Nettoyage"};
     app.machine.Reperes.resize(2);
     app.machine.Reperes[1].Nom = "Etau";
-    app.piece.Piece_Chargee = true;
-    app.piece.Fichier = "Bloc.stl";
+    app.workpiece.Piece_Chargee = true;
+    app.workpiece.Fichier = "Bloc.stl";
     simuler_passe();
 
-    const std::vector<Noeud_Rapport> arbre = Remplir_Arbre_Rapport(app);
+    const std::vector<ReportNode> arbre = Remplir_Arbre_Rapport(app);
     std::vector<std::pair<std::string, std::string>> cles;
-    for (const Noeud_Rapport& n : arbre) cles.emplace_back(n.Cle, n.Parent);
+    for (const ReportNode& n : arbre) cles.emplace_back(n.key, n.Parent);
     const std::vector<std::pair<std::string, std::string>> attendu = {
         {"MACHINE", ""},
         {"OriginePièce", "MACHINE"},
@@ -159,13 +159,13 @@ TEST_F(RapportTest, TreeOfARunHasEveryKeyUnderItsParent) {
     // Images of the event nodes, by type; the marks of the machine node and of the empty places.
     EXPECT_EQ(noeud(arbre, "Pt_Event_1")->Image, 21);
     EXPECT_EQ(noeud(arbre, "Pt_Event_2")->Image, 20);
-    EXPECT_TRUE(noeud(arbre, "MACHINE")->Gras);
-    const Noeud_Rapport* occupee = noeud(arbre, "Outil_Machine_1");
-    EXPECT_FALSE(occupee->Gras);
+    EXPECT_TRUE(noeud(arbre, "MACHINE")->bold);
+    const ReportNode* occupee = noeud(arbre, "Outil_Machine_1");
+    EXPECT_FALSE(occupee->bold);
     EXPECT_EQ(occupee->Couleur_Fond, -1);
     for (const char* vide : {"Outil_Machine_2", "Outil_Machine_3"}) {
         SCOPED_TRACE(vide);
-        EXPECT_TRUE(noeud(arbre, vide)->Gras);
+        EXPECT_TRUE(noeud(arbre, vide)->bold);
         EXPECT_EQ(noeud(arbre, vide)->Couleur_Fond, 16761024);
     }
 }
@@ -173,20 +173,20 @@ TEST_F(RapportTest, TreeOfARunHasEveryKeyUnderItsParent) {
 TEST_F(RapportTest, TreeTexts) {
     app.machine.Nom = "Fraiseuse";
     app.machine.NB_outil = 2;
-    app.bibliotheque.Tsets.resize(3);
-    app.bibliotheque.Tsets[1].NumTyp = 2;
-    app.bibliotheque.Tsets[1].Ident = "Fraise D10";
+    app.tool_library.Tsets.resize(3);
+    app.tool_library.Tsets[1].NumTyp = 2;
+    app.tool_library.Tsets[1].Ident = "Fraise D10";
     app.machine.Reperes.resize(4);
-    app.piece.Origine_Piece = {12.5, 0.0, -3.14159};
-    app.piece.Valeur = 45.0;
-    Definir_Repere_Programme(app.programme.Origine_Programme, {100.0004, -0.0006, 2.0006}, -90.0);
-    app.cinematique.Point_Pilote = {1.5, -0.0006, 100.0004};
-    app.programme.Rapport.Temps_Deplacement = 125.0f;
-    app.programme.Rapport.Mini = {-1.0, -2.5, -10.12345};
-    app.programme.Rapport.Maxi = {250.0, 0.0, 1.0};
+    app.workpiece.Origine_Piece = {12.5, 0.0, -3.14159};
+    app.workpiece.Valeur = 45.0;
+    set_program_frame(app.program_state.Origine_Programme, {100.0004, -0.0006, 2.0006}, -90.0);
+    app.kinematics.Point_Pilote = {1.5, -0.0006, 100.0004};
+    app.program_state.report.Temps_Deplacement = 125.0f;
+    app.program_state.report.min_corner = {-1.0, -2.5, -10.12345};
+    app.program_state.report.max_corner = {250.0, 0.0, 1.0};
     simuler_passe();
 
-    const std::vector<Noeud_Rapport> arbre = Remplir_Arbre_Rapport(app);
+    const std::vector<ReportNode> arbre = Remplir_Arbre_Rapport(app);
     const std::vector<std::pair<std::string, std::string>> cas = {
         {"MACHINE", "Fraiseuse"},
         {"OriginePièce", "Origine Pièce : X12.5 Y0 Z-3.142 ED45"},
@@ -219,11 +219,11 @@ TEST_F(RapportTest, TreeTexts) {
     };
     for (const auto& [cle, texte] : cas) {
         SCOPED_TRACE(cle);
-        const Noeud_Rapport* n = noeud(arbre, cle);
+        const ReportNode* n = noeud(arbre, cle);
         ASSERT_NE(n, nullptr);
         EXPECT_EQ(n->Texte, texte);
     }
-    EXPECT_EQ(Texte_Position0(app), "Reférence : X1.5 Y-0.001 Z100");
+    EXPECT_EQ(position0_text(app), "Reférence : X1.5 Y-0.001 Z100");
     // Nothing loaded: no file nodes.
     EXPECT_EQ(noeud(arbre, "FICHIER_STL"), nullptr);
 }
@@ -236,44 +236,44 @@ TEST(RapportArbre, NumbersAreRoundedToThreeDecimalsWithoutTrailingZeros) {
     };
     for (const auto& [valeur, texte] : cas) {
         SCOPED_TRACE(texte);
-        EXPECT_EQ(texte_nombre_rapport(valeur), texte);
+        EXPECT_EQ(report_number_text(valeur), texte);
     }
 }
 
 TEST(RapportArbre, EventImageByType) {
     const std::vector<std::pair<int, int>> cas = {{0, 18}, {1, 21}, {2, 19}, {3, 14}, {4, 20},
                                                   {5, 35}, {6, 17}, {7, 18}, {-1, 18}};
-    for (const auto& [type, image] : cas) EXPECT_EQ(image_evenement(type), image) << "type " << type;
+    for (const auto& [type, image] : cas) EXPECT_EQ(event_image(type), image) << "type " << type;
 }
 
 // Sorted (key, parent, text, image) of the nodes, to compare trees built in different orders.
-std::vector<std::tuple<std::string, std::string, std::string, int>> contenu(const std::vector<Noeud_Rapport>& arbre) {
+std::vector<std::tuple<std::string, std::string, std::string, int>> contenu(const std::vector<ReportNode>& arbre) {
     std::vector<std::tuple<std::string, std::string, std::string, int>> r;
-    for (const Noeud_Rapport& n : arbre) r.emplace_back(n.Cle, n.Parent, n.Texte, n.Image);
+    for (const ReportNode& n : arbre) r.emplace_back(n.key, n.Parent, n.Texte, n.Image);
     std::sort(r.begin(), r.end());
     return r;
 }
 
 TEST_F(RapportTest, AddingTheLastEventGivesTheNodesOfAFullRebuild) {
     simuler_passe();
-    std::vector<Evenement> tous = app.programme.Evenements;
-    app.programme.Evenements.resize(1);
-    std::vector<Noeud_Rapport> arbre = Remplir_Arbre_Rapport(app);
+    std::vector<Evenement> tous = app.program_state.Evenements;
+    app.program_state.Evenements.resize(1);
+    std::vector<ReportNode> arbre = Remplir_Arbre_Rapport(app);
 
     // The G77 repetition records the event, then marks it; the tree is refreshed after each.
     Evenement deuxieme = tous[1];
-    deuxieme.Dans_G77 = false;
-    app.programme.Evenements.push_back(deuxieme);
+    deuxieme.in_g77 = false;
+    app.program_state.Evenements.push_back(deuxieme);
     Ajouter_Evenement_Arbre(app, arbre);
     EXPECT_EQ(noeud(arbre, "Pt_Event_2_Cpt"), nullptr);
-    app.programme.Evenements.back() = tous[1];
+    app.program_state.Evenements.back() = tous[1];
     Ajouter_Evenement_Arbre(app, arbre);
 
     EXPECT_EQ(contenu(arbre), contenu(Remplir_Arbre_Rapport(app)));
 
     // Without any event there is nothing to add.
-    app.programme.Evenements.clear();
-    const std::vector<Noeud_Rapport> avant = arbre;
+    app.program_state.Evenements.clear();
+    const std::vector<ReportNode> avant = arbre;
     Ajouter_Evenement_Arbre(app, arbre);
     EXPECT_EQ(contenu(arbre), contenu(avant));
 }
@@ -282,16 +282,16 @@ TEST_F(RapportTest, AddingTheLastEventGivesTheNodesOfAFullRebuild) {
 // The XML report
 
 TEST_F(RapportTest, ReportWithoutEventHasNoEventElement) {
-    app.fichier_programme = dir / "Essai.nc";
-    app.programme.Rapport.Fichier = "Essai.nc";
-    app.programme.Liste_Outils_Utilises = {{"T1 - (Fraise D10)", 1, "T1", 1}};
-    app.reglages.Fichier_XSL = "/opt/kestrel/Config/fiche_ref.xsl";
+    app.program_file = dir / "Essai.nc";
+    app.program_state.report.Fichier = "Essai.nc";
+    app.program_state.Liste_Outils_Utilises = {{"T1 - (Fraise D10)", 1, "T1", 1}};
+    app.user_settings.Fichier_XSL = "/opt/kestrel/Config/fiche_ref.xsl";
     app.machine.Nom = "Fraiseuse";
-    app.programme.Rapport.Temps_Deplacement = 12.5f;
-    app.programme.Rapport.Maxi = {120.5, 1.0, 1.0};
+    app.program_state.report.Temps_Deplacement = 12.5f;
+    app.program_state.report.max_corner = {120.5, 1.0, 1.0};
     const fs::path xml = dir / "Rapport.xml";
 
-    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kRapportEcrit);
+    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kReportWritten);
     const std::string attendu =
         "<?xml-stylesheet type=\"text/xsl\"?>\r\n"
         "<!-- externe XSL -->\r\n"
@@ -323,7 +323,7 @@ TEST_F(RapportTest, ReportWithoutEventHasNoEventElement) {
 TEST_F(RapportTest, EventsAreNumberedFromOneInRecordingOrder) {
     simuler_passe();
     const fs::path xml = dir / "Rapport.xml";
-    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kRapportEcrit);
+    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kReportWritten);
     const std::string texte = read_file(xml);
     const std::string evenements =
         "    </General>\r\n"
@@ -352,25 +352,25 @@ TEST_F(RapportTest, EventsAreNumberedFromOneInRecordingOrder) {
 TEST_F(RapportTest, PictureIsNamedAfterTheProgramInTheReportsImageFolder) {
     simuler_passe();  // the program Pièce.nc
     const fs::path xml = dir / "Rapport.xml";
-    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kRapportEcrit);
+    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kReportWritten);
 
     const fs::path jpeg = dir / "Rapport_Image" / "Pi_ce.jpg";
     ASSERT_EQ(ui.demandes.size(), 1u);
     EXPECT_EQ(ui.demandes[0].first, jpeg);
     EXPECT_EQ(ui.demandes[0].second, 75);
     EXPECT_TRUE(fs::is_regular_file(jpeg));
-    EXPECT_EQ(app.programme.Rapport.Image, jpeg.string());
+    EXPECT_EQ(app.program_state.report.Image, jpeg.string());
     EXPECT_NE(read_file(xml).find("<Image>" + jpeg.string() + "</Image>"), std::string::npos);
 }
 
 TEST_F(RapportTest, WithoutAViewTheReportHasNoPicture) {
     simuler_passe();
-    app.programme.Rapport.Image = "/ancienne/image.jpg";
+    app.program_state.report.Image = "/ancienne/image.jpg";
     ui.avec_vue = false;
     const fs::path xml = dir / "Rapport.xml";
-    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kRapportEcrit);
+    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kReportWritten);
     EXPECT_TRUE(fs::is_directory(dir / "Rapport_Image"));
-    EXPECT_EQ(app.programme.Rapport.Image, "");
+    EXPECT_EQ(app.program_state.report.Image, "");
     EXPECT_NE(read_file(xml).find("<Image></Image>"), std::string::npos);
 }
 
@@ -378,7 +378,7 @@ TEST_F(RapportTest, PictureFolderThatCannotBeCreatedIsReportedAndTheReportStillW
     simuler_passe();
     write_file_atomic(dir / "Rapport_Image", "un fichier, pas un dossier");
     const fs::path xml = dir / "Rapport.xml";
-    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kRapportEcrit);
+    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kReportWritten);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].icon, MessageIcon::Error);
     // The system's reason follows the catalogue's text.
@@ -390,7 +390,7 @@ TEST_F(RapportTest, PictureFolderThatCannotBeCreatedIsReportedAndTheReportStillW
 
 TEST_F(RapportTest, OutcomeWhenThereIsNothingToWriteOrTheFileCannotBeWritten) {
     // No program, no tool call, no event: nothing is written, not even the picture folder.
-    EXPECT_EQ(Ecrire_Rapport_XML(app, dir / "Rapport.xml"), kRapportVide);
+    EXPECT_EQ(Ecrire_Rapport_XML(app, dir / "Rapport.xml"), kReportEmpty);
     EXPECT_FALSE(fs::exists(dir / "Rapport.xml"));
     EXPECT_FALSE(fs::exists(dir / "Rapport_Image"));
 
@@ -398,7 +398,7 @@ TEST_F(RapportTest, OutcomeWhenThereIsNothingToWriteOrTheFileCannotBeWritten) {
     simuler_passe();
     write_file_atomic(dir / "fichier", "x");
     std::string raison;
-    EXPECT_EQ(Ecrire_Rapport_XML(app, dir / "fichier" / "Rapport.xml", &raison), kRapportErreurFichier);
+    EXPECT_EQ(Ecrire_Rapport_XML(app, dir / "fichier" / "Rapport.xml", &raison), kReportFileError);
     EXPECT_NE(raison.find((dir / "fichier" / "Rapport.xml").string()), std::string::npos) << raison;
     EXPECT_NE(raison.find(std::strerror(ENOTDIR)), std::string::npos) << raison;
 
@@ -406,7 +406,7 @@ TEST_F(RapportTest, OutcomeWhenThereIsNothingToWriteOrTheFileCannotBeWritten) {
         {0, "Géneration du fichier XML ok!"}, {1, "Il n'y a rien à écrire"}, {4, "Le fichier n'existe pas."},
         {-1, "Erreur inconnue!!!!!"},         {75, "Erreur inconnue!!!!!"},
     };
-    for (const auto& [resultat, texte] : messages) EXPECT_EQ(Message_Rapport_XML(app, resultat), texte) << resultat;
+    for (const auto& [resultat, texte] : messages) EXPECT_EQ(xml_report_message(app, resultat), texte) << resultat;
 }
 
 TEST(RapportXml, PictureFileName) {
@@ -418,9 +418,9 @@ TEST(RapportXml, PictureFileName) {
         {"\xE9t\xE9.nc", "_t_.jpg"},  // Windows-1252 bytes that are not UTF-8: one "_" each
         {"", ""},
     };
-    for (const auto& [programme, image] : cas) EXPECT_EQ(nom_image_rapport(programme), image) << programme;
-    EXPECT_EQ(dossier_image_rapport("/x/Rapport.xml"), fs::path("/x/Rapport_Image"));
-    EXPECT_EQ(dossier_image_rapport("/x/Rapport"), fs::path("/x/Rapport_Image"));
+    for (const auto& [programme, image] : cas) EXPECT_EQ(report_image_name(programme), image) << programme;
+    EXPECT_EQ(report_image_dir("/x/Rapport.xml"), fs::path("/x/Rapport_Image"));
+    EXPECT_EQ(report_image_dir("/x/Rapport"), fs::path("/x/Rapport_Image"));
 }
 
 TEST(RapportXml, ValuesAreEscapedToAscii) {
@@ -435,7 +435,7 @@ TEST(RapportXml, ValuesAreEscapedToAscii) {
         {"\xFF", "&#xFFFD;"},                             // not UTF-8
         {"\xEF\xBF\xBE", "&#xFFFD;"},                     // U+FFFE is no XML character
     };
-    for (const auto& [texte, attendu] : cas) EXPECT_EQ(texte_xml_rapport(texte), attendu) << attendu;
+    for (const auto& [texte, attendu] : cas) EXPECT_EQ(report_xml_text(texte), attendu) << attendu;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -457,9 +457,9 @@ std::string contenu_element(xmlDoc* doc, const char* nom) {
 
 TEST_F(RapportTest, MarkupInAProgramLineGivesAWellFormedReportAndAPageThatShowsItAsText) {
     simuler_passe();  // event 1 on the line "N20 G1 X<b>&é"
-    app.reglages.Fichier_XSL = "fiche <&> é.xsl";
+    app.user_settings.Fichier_XSL = "fiche <&> é.xsl";
     const fs::path xml = dir / "Rapport.xml";
-    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kRapportEcrit);
+    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kReportWritten);
 
     const std::string texte = read_file(xml);
     xmlDoc* doc = xmlReadMemory(texte.data(), static_cast<int>(texte.size()), "Rapport.xml", nullptr,
@@ -482,11 +482,11 @@ TEST_F(RapportTest, MarkupInAProgramLineGivesAWellFormedReportAndAPageThatShowsI
 }
 
 TEST_F(RapportTest, PageOfAReportWithoutEventOrPicture) {
-    app.fichier_programme = dir / "Essai.nc";
-    app.programme.Rapport.Fichier = "Essai.nc";
+    app.program_file = dir / "Essai.nc";
+    app.program_state.report.Fichier = "Essai.nc";
     ui.avec_vue = false;
     const fs::path xml = dir / "Rapport.xml";
-    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kRapportEcrit);
+    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kReportWritten);
     const fs::path xsl = fs::path(KESTREL_SOURCE_DIR) / "samples" / "Config" / "fiche_ref.xsl";
     ASSERT_TRUE(Afficher_Rapport_HTML(app.home, xml, xsl));
     const std::string page = read_file(dir / "Rapport.html");
@@ -497,7 +497,7 @@ TEST_F(RapportTest, PageOfAReportWithoutEventOrPicture) {
 TEST_F(RapportTest, PageIsNotWrittenWhenTheTransformationFails) {
     simuler_passe();
     const fs::path xml = dir / "Rapport.xml";
-    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kRapportEcrit);
+    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kReportWritten);
     const fs::path html = dir / "Rapport.html";
 
     // The older page stays whole: only a complete new page replaces it.
@@ -527,7 +527,7 @@ TEST_F(RapportTest, StyleSheetReadsLocalFilesOnlyInItsFolders) {
     testing::TempDir ailleurs;
     const fs::path xml = ailleurs / "rapports" / "Rapport.xml";
     fs::create_directories(xml.parent_path());
-    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kRapportEcrit);
+    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kReportWritten);
     testing::TempDir secret;
     write_file_atomic(secret / "secret.xml", "<s>CONTENU-SECRET</s>");
     write_file_atomic(xml.parent_path() / "voisin.xml", "<s>CONTENU-VOISIN</s>");
@@ -541,9 +541,9 @@ TEST_F(RapportTest, StyleSheetReadsLocalFilesOnlyInItsFolders) {
         write_file_atomic(xsl, R"(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
   <xsl:template match="/"><html><body>page <xsl:value-of select="document(')" + lu.string() + R"(')/s"/></body></html></xsl:template>
 </xsl:stylesheet>)");
-        fs::remove(chemin_page_rapport(xml));
+        fs::remove(report_page_path(xml));
         Afficher_Rapport_HTML(app.home, xml, xsl);
-        return fs::exists(chemin_page_rapport(xml)) ? read_file(chemin_page_rapport(xml)) : std::string();
+        return fs::exists(report_page_path(xml)) ? read_file(report_page_path(xml)) : std::string();
     };
     EXPECT_NE(feuille(xml.parent_path() / "voisin.xml").find("CONTENU-VOISIN"), std::string::npos);
     EXPECT_NE(feuille(dir / "maison.xml").find("CONTENU-MAISON"), std::string::npos);
@@ -560,10 +560,10 @@ TEST_F(RapportTest, StyleSheetOfTheSettings) {
         {"styles/rapport.xsl", dir.path() / "styles" / "rapport.xsl"},
     };
     for (const auto& [reglage, chemin] : cas) {
-        app.reglages.Fichier_XSL = reglage;
-        EXPECT_EQ(chemin_fichier_xsl(app.home, app.reglages.Fichier_XSL), chemin) << reglage;
+        app.user_settings.Fichier_XSL = reglage;
+        EXPECT_EQ(xsl_file_path(app.home, app.user_settings.Fichier_XSL), chemin) << reglage;
     }
-    EXPECT_EQ(chemin_page_rapport("/x/Rapport.xml"), fs::path("/x/Rapport.html"));
+    EXPECT_EQ(report_page_path("/x/Rapport.xml"), fs::path("/x/Rapport.html"));
 }
 
 // The tool libraries of the machines name the same style sheet: it shows them as well.

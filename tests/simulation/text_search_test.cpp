@@ -39,43 +39,43 @@ TEST(RechercheTexte, MatchesInOneLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto r = chercher_dans_ligne(c.ligne, c.cherche, c.depuis, c.mot_entier);
+        const auto r = find_in_line(c.ligne, c.cherche, c.depuis, c.mot_entier);
         ASSERT_EQ(r.has_value(), c.colonne.has_value());
         if (!r) continue;
-        EXPECT_EQ(r->colonne, *c.colonne);
-        EXPECT_EQ(r->longueur, c.longueur);
+        EXPECT_EQ(r->column, *c.colonne);
+        EXPECT_EQ(r->length, c.longueur);
     }
 }
 
 TEST(RechercheTexte, InvalidBytesMatchOnlyThemselves) {
     const std::string ligne = std::string("A\xE9 B\xFF") + "C";
-    EXPECT_EQ(chercher_dans_ligne(ligne, "\xFF" "c", 0, false), (Occurrence_Texte{0, 4, 2}));
-    EXPECT_FALSE(chercher_dans_ligne(ligne, "\xC3\xA9", 0, false).has_value());  // é is not the raw byte E9
+    EXPECT_EQ(find_in_line(ligne, "\xFF" "c", 0, false), (TextMatch{0, 4, 2}));
+    EXPECT_FALSE(find_in_line(ligne, "\xC3\xA9", 0, false).has_value());  // é is not the raw byte E9
 }
 
 TEST(RechercheTexte, SearchesFromAPlaceToTheEndOfTheText) {
-    Texte_Programme t;
-    t.remplacer_texte("G1 X1\nG0 Z5\nG1 X2\n");
-    EXPECT_EQ(chercher_texte(t, "g1", 0, 0, false), (Occurrence_Texte{0, 0, 2}));
+    ProgramText t;
+    t.replace_text("G1 X1\nG0 Z5\nG1 X2\n");
+    EXPECT_EQ(find_text(t, "g1", 0, 0, false), (TextMatch{0, 0, 2}));
     // From the middle of the first line the next match is on the third line.
-    EXPECT_EQ(chercher_texte(t, "g1", 0, 1, false), (Occurrence_Texte{2, 0, 2}));
-    EXPECT_FALSE(chercher_texte(t, "g1", 2, 1, false).has_value());
-    EXPECT_FALSE(chercher_texte(t, "g1", 7, 0, false).has_value());
+    EXPECT_EQ(find_text(t, "g1", 0, 1, false), (TextMatch{2, 0, 2}));
+    EXPECT_FALSE(find_text(t, "g1", 2, 1, false).has_value());
+    EXPECT_FALSE(find_text(t, "g1", 7, 0, false).has_value());
     // A search text never spans lines.
-    EXPECT_FALSE(chercher_texte(t, "X1\nG0", 0, 0, false).has_value());
-    Texte_Programme vide;
-    EXPECT_FALSE(chercher_texte(vide, "G1", 0, 0, false).has_value());
+    EXPECT_FALSE(find_text(t, "X1\nG0", 0, 0, false).has_value());
+    ProgramText vide;
+    EXPECT_FALSE(find_text(vide, "G1", 0, 0, false).has_value());
 }
 
 TEST(RechercheTexte, ChercheLeTexteColoursTheLineAndPlacesTheCaret) {
-    Texte_Programme t;
-    t.remplacer_texte("N10 G0 X0\nN20 G1 X10\nN30 G1 X20");
-    t.placer_caret(2);
+    ProgramText t;
+    t.replace_text("N10 G0 X0\nN20 G1 X10\nN30 G1 X20");
+    t.set_caret(2);
     const auto r = Cherche_Le_Texte(t, "n20 g1 x10");
     ASSERT_TRUE(r.has_value());
-    EXPECT_EQ(*r, (Occurrence_Texte{1, 0, 10}));
-    EXPECT_EQ(t.ligne(1).couleur, 255);
-    EXPECT_EQ(t.ligne(0).couleur, kCouleurNoir);
+    EXPECT_EQ(*r, (TextMatch{1, 0, 10}));
+    EXPECT_EQ(t.line(1).colour, 255);
+    EXPECT_EQ(t.line(0).colour, kColourBlack);
     EXPECT_EQ(t.caret(), 1u);
 
     // Whole word: "G1 X1" is not found inside "G1 X10"; nothing changes.

@@ -101,15 +101,15 @@ inline Maillage sphere(Vecteur3D centre, double r, int meridiens, int paralleles
 inline Element_Machine element_solide(AppState& app, const Maillage& m, int niveaux, const char* nom = "solide") {
     Element_Machine e;
     e.Nom = nom;
-    e.Type_axe = kAxeFixeLu;
+    e.Type_axe = kAxisFixedAsRead;
     e.TesteCollision = -1;
     e.Maillage = m;
-    Decomposer_Maillage(app, app.stats_maillage, e.Maillage, e.Boites, e.Nom, niveaux);
+    Decomposer_Maillage(app, app.mesh_statistics, e.Maillage, e.Boites, e.Nom, niveaux);
     return e;
 }
 
 inline Matrice4x4 translation(const Vecteur3D& t) {
-    Matrice4x4 M = Matrice4x4::identite();
+    Matrice4x4 M = Matrice4x4::identity();
     M.m[12] = t.X;
     M.m[13] = t.Y;
     M.m[14] = t.Z;
@@ -133,7 +133,7 @@ inline Definition_Machine machine_elements(std::vector<Element_Machine> elements
     m.Elements = std::move(elements);
     m.Element = static_cast<std::int16_t>(m.Elements.size() - 1);
     m.Element_Pilote = m.Element;
-    m.Table_Collision.dimensionner(m.Element);
+    m.Table_Collision.reset_size(m.Element);
     return m;
 }
 

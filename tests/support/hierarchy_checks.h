@@ -81,7 +81,9 @@ inline void verifier_hierarchie(const Maillage& m, const Boites& boites, int niv
     const std::size_t complets = std::min<std::size_t>(m.NbFacettes, m.NbVertex / 3);
     for (std::size_t k = 0; k < complets; ++k) {
         const Facette f = testing::facette(m, k);
-        if (facet_within_bounds(f.P1, f.P2, f.P3)) EXPECT_GT(dans_feuilles[cle(f)], 0) << "facet " << k;
+        if (facet_within_bounds(f.P1, f.P2, f.P3)) {
+            EXPECT_GT(dans_feuilles[cle(f)], 0) << "facet " << k;
+        }
     }
 }
 

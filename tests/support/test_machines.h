@@ -15,7 +15,7 @@ namespace kestrel::testing {
 // with (0: none) and the axis value to start at.
 struct ElementRow {
     const char* name = "";
-    std::int16_t type = kAxeFixeLu;
+    std::int16_t type = kAxisFixedAsRead;
     Vecteur3D origine{};
     Vecteur3D vecteur{0, 0, 1};
     float mini = -1000.0f;
@@ -47,18 +47,18 @@ inline Definition_Machine machine_from_rows(std::initializer_list<ElementRow> ro
     m.Element_Pilote = static_cast<std::int16_t>(pilote);
     m.Element_Principaux = static_cast<std::int16_t>(pilote);
     m.NB_axe = static_cast<std::int16_t>(nb_axe);
-    m.Table_Collision.dimensionner(m.Element);
+    m.Table_Collision.reset_size(m.Element);
     return m;
 }
 
 // The 3-axis gantry many tests drive: X, Y, Z carry the spindle over a fixed table, each with the
 // given travel either side of 0.
 inline Definition_Machine gantry_3_axes(float travel = 100.0f, double z_origin = 0.0) {
-    return machine_from_rows({{"Table", kAxeFixeLu, {0, 0, 0}, {0, 0, 1}, -travel, travel},
-                              {"X", kAxeTranslation, {0, 0, 0}, {1, 0, 0}, -travel, travel},
-                              {"Y", kAxeTranslation, {0, 0, 0}, {0, 1, 0}, -travel, travel},
-                              {"Z", kAxeTranslation, {0, 0, z_origin}, {0, 0, 1}, -travel, travel},
-                              {"Broche", kAxeFixeLu, {0, 0, 0}, {0, 0, 1}, -travel, travel}},
+    return machine_from_rows({{"Table", kAxisFixedAsRead, {0, 0, 0}, {0, 0, 1}, -travel, travel},
+                              {"X", kAxisLinear, {0, 0, 0}, {1, 0, 0}, -travel, travel},
+                              {"Y", kAxisLinear, {0, 0, 0}, {0, 1, 0}, -travel, travel},
+                              {"Z", kAxisLinear, {0, 0, z_origin}, {0, 0, 1}, -travel, travel},
+                              {"Broche", kAxisFixedAsRead, {0, 0, 0}, {0, 0, 1}, -travel, travel}},
                              0, 4, 3);
 }
 

@@ -52,7 +52,7 @@ inline Bibliotheque_Outils end_mill_library(std::initializer_list<ToolPlace> pla
 
 // Writes the library as `dossier`/Tool.xml.
 inline void write_tool_library(const std::filesystem::path& dossier, const Bibliotheque_Outils& lib) {
-    write_file_atomic(dossier / "Tool.xml", Texte_Bibliotheque(lib, true, ""));
+    write_file_atomic(dossier / "Tool.xml", library_text(lib, true, ""));
 }
 
 }  // namespace kestrel::testing

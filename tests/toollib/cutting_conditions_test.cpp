@@ -69,7 +69,7 @@ TEST(CalculerConditionsCoupe, WholeLibraryUsesEachAssemblysCutter) {
     Tool& sans = lib.Tools.emplace_back();
     sans.Cutter = 7;  // no such cutter
     sans.Params.push_back(donnees(100, 0.1));
-    Calculer_Conditions_Bibliotheque(lib);
+    compute_library_cutting_conditions(lib);
     EXPECT_EQ(lib.Cutters[1].Params[1].Speed, 6366);
     EXPECT_EQ(lib.Cutters[1].Params[1].Feed1, 1273);
     EXPECT_EQ(lib.Tools[1].Params[1].Speed, 3183);  // 100 000 / (10 π) = 3183.1

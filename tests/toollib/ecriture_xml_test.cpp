@@ -123,7 +123,7 @@ Bibliotheque_Outils petite_bibliotheque() {
     lib.Tsets.resize(4);
     lib.Tsets[1] = {"Foret 1/4", "", 7, 1, 1, 1, 1, 0, 101.6f};
     lib.Tsets[3] = {"D10", "rack A", 2, 0, 3, 1, 1, 4, 75};
-    Calculer_Conditions_Bibliotheque(lib);
+    compute_library_cutting_conditions(lib);
     return lib;
 }
 
@@ -280,7 +280,7 @@ constexpr std::string_view kPetiteBibliotheque = R"(<?xml-stylesheet type="text/
 
 TEST(EcrireBibliotheque, WritesTheExactLayout) {
     const std::string texte =
-        Texte_Bibliotheque(petite_bibliotheque(), true, "C:\\Kestrel\\Outils & \"XSL\".xsl");
+        library_text(petite_bibliotheque(), true, "C:\\Kestrel\\Outils & \"XSL\".xsl");
     EXPECT_EQ(texte, attendu(kPetiteBibliotheque));
 }
 
@@ -290,13 +290,13 @@ TEST(EcrireBibliotheque, WriteReadWriteGivesTheSameBytes) {
     // What the reader makes of the first text (setting lengths filled in, a place for each
     // numbered item) is what a second writing must give back byte for byte.
     Bibliotheque_Outils lu;
-    ASSERT_EQ(Lire_Bibliotheque_Texte(app, lu, Texte_Bibliotheque(petite_bibliotheque(), true, "t.xsl"), "/m/Tool.xml",
+    ASSERT_EQ(read_library_text(app, lu, library_text(petite_bibliotheque(), true, "t.xsl"), "/m/Tool.xml",
                                       true, ""),
               5);
-    const std::string premier = Texte_Bibliotheque(lu, true, "t.xsl");
+    const std::string premier = library_text(lu, true, "t.xsl");
     Bibliotheque_Outils relu;
-    ASSERT_EQ(Lire_Bibliotheque_Texte(app, relu, premier, "/m/Tool.xml", true, ""), 5);
-    EXPECT_EQ(Texte_Bibliotheque(relu, true, "t.xsl"), premier);
+    ASSERT_EQ(read_library_text(app, relu, premier, "/m/Tool.xml", true, ""), 5);
+    EXPECT_EQ(library_text(relu, true, "t.xsl"), premier);
 
     EXPECT_EQ(relu.Cutters[1].Ident, "D10 <R&D> \"x\"");
     EXPECT_EQ(relu.Holders[1].Ident, "HSK63 Cône");
@@ -321,18 +321,18 @@ TEST(EcrireBibliotheque, InchPitchAndToleranceSurviveSaveAndLoad) {
     alesoir.Unit = "IN";
     alesoir.ReamerTol = "0.0127";
 
-    const std::string texte = Texte_Bibliotheque(lib, true, "");
+    const std::string texte = library_text(lib, true, "");
     EXPECT_NE(texte.find("<Pitch>0.0500</Pitch>"), std::string::npos);
     EXPECT_NE(texte.find("<ReamerTol>0.0005</ReamerTol>"), std::string::npos);
     testing::RecordingUi ui;
     AppState app(ui);
     Bibliotheque_Outils lu = lib;
     for (int fois = 0; fois < 3; ++fois) {
-        Lire_Bibliotheque_Texte(app, lu, Texte_Bibliotheque(lu, true, ""), "t.xml", true, "");
+        read_library_text(app, lu, library_text(lu, true, ""), "t.xml", true, "");
         EXPECT_FLOAT_EQ(lu.Cutters[1].Pitch, 1.27f);
         EXPECT_NEAR(std::stod(lu.Cutters[2].ReamerTol), 0.0127, 1e-12);
     }
-    EXPECT_EQ(Texte_Bibliotheque(lu, true, ""), texte);
+    EXPECT_EQ(library_text(lu, true, ""), texte);
 }
 
 TEST(EcrireBibliotheque, PlacesFollowTheCuttersToTheirIndexOnReload) {
@@ -358,8 +358,8 @@ TEST(EcrireBibliotheque, PlacesFollowTheCuttersToTheirIndexOnReload) {
     testing::RecordingUi ui;
     AppState app(ui);
     Bibliotheque_Outils lu;
-    Lire_Bibliotheque_Texte(app, lu, Texte_Bibliotheque(lib, true, ""), "t.xml", true, "");
-    ASSERT_EQ(nombre_elements(lu.Cutters), 2);
+    read_library_text(app, lu, library_text(lib, true, ""), "t.xml", true, "");
+    ASSERT_EQ(item_count(lu.Cutters), 2);
     ASSERT_EQ(lu.Tsets[1].Adresse, 1);
     EXPECT_EQ(lu.Cutters[1].Ident, "standalone");
     EXPECT_EQ(lu.Cutters[lu.Tools[1].Cutter].Ident, "in assembly");
@@ -388,13 +388,13 @@ TEST(EcrireBibliotheque, ProfilesWrittenAsTheyAreRead) {
         Holder& h = lib.Holders.emplace_back();
         h.Numero_Type = 2;
         h.Profil.insert(h.Profil.end(), c.points.begin(), c.points.end());
-        const std::string texte = Texte_Bibliotheque(lib, true, "");
+        const std::string texte = library_text(lib, true, "");
         std::string bloc;
         for (const auto& l : c.lignes) bloc += std::string(17, ' ') + l + "     \r\n";
         EXPECT_NE(texte.find("<Profil>\r\n" + bloc + std::string(17, ' ') + "</Profil>"), std::string::npos) << texte;
 
         Bibliotheque_Outils lu;
-        Lire_Bibliotheque_Texte(app, lu, texte, "t.xml", true, "");
+        read_library_text(app, lu, texte, "t.xml", true, "");
         const auto& p = lu.Holders[1].Profil;
         ASSERT_EQ(p.size(), h.Profil.size());
         for (std::size_t i = 1; i < p.size(); ++i) {
@@ -437,7 +437,7 @@ TEST(EcrireBibliotheque, TypeElementsByCutterType) {
         Cutter& f = lib.Cutters.emplace_back();
         f.Numero_Type = c.type;
         std::vector<std::string> types;
-        const std::string texte = Texte_Bibliotheque(lib, true, "", &types);
+        const std::string texte = library_text(lib, true, "", &types);
         EXPECT_TRUE(types.empty());
         std::string noms;
         std::size_t pos = texte.find("</EdgeNr>");
@@ -447,7 +447,7 @@ TEST(EcrireBibliotheque, TypeElementsByCutterType) {
             noms += (noms.empty() ? "" : " ") + texte.substr(pos + 1, texte.find('>', pos) - pos - 1);
         }
         EXPECT_EQ(noms, c.elements);
-        EXPECT_NE(texte.find("<Type>" + std::string(to_lower_ascii(mot_cle_fraise(c.type))) + "</Type>"),
+        EXPECT_NE(texte.find("<Type>" + std::string(to_lower_ascii(cutter_keyword(c.type))) + "</Type>"),
                   std::string::npos);
     }
 
@@ -457,7 +457,7 @@ TEST(EcrireBibliotheque, TypeElementsByCutterType) {
     f.Numero_Type = 2;
     f.CoreDepth = 3;
     f.PlungeAng = 2.5f;
-    const std::string texte = Texte_Bibliotheque(lib, true, "");
+    const std::string texte = library_text(lib, true, "");
     EXPECT_EQ(texte.find("<CoreDiam>"), std::string::npos);
     EXPECT_NE(texte.find("<CoreDepth>3.000</CoreDepth>\r\n" + std::string(17, ' ') + "<PlungeAng>2.500</PlungeAng>"),
               std::string::npos);
@@ -469,12 +469,12 @@ TEST(EcrireBibliotheque, SpecialCuttersAreWrittenWithAMessage) {
     testing::TempDir dir;
     Bibliotheque_Outils lib;
     Cutter& f = lib.Cutters.emplace_back();
-    f.Numero_Type = kTypeFraiseSpeciale;
+    f.Numero_Type = kSpecialCutterType;
     f.Type = "SPECIALCUTTER";
     Cutter& g = lib.Cutters.emplace_back();
     g.Numero_Type = 12;
     g.Type = "MYSTERYCUTTER";
-    EXPECT_EQ(Ecrire_Bibliotheque(app, lib, dir / "Tool.xml", true, app.reglages.Fichier_XSL), 0);
+    EXPECT_EQ(Ecrire_Bibliotheque(app, lib, dir / "Tool.xml", true, app.user_settings.Fichier_XSL), 0);
     EXPECT_EQ(ui.box_texts(), (std::vector<std::string>{MyLoadResString(app, 7070) + "SPECIALCUTTER",
                                                         MyLoadResString(app, 7070) + "MYSTERYCUTTER"}));
     EXPECT_NE(read_file(dir / "Tool.xml").find("<Type>mysterycutter</Type>"), std::string::npos);
@@ -483,13 +483,13 @@ TEST(EcrireBibliotheque, SpecialCuttersAreWrittenWithAMessage) {
 TEST(EcrireBibliotheque, SelectionExportAndFailures) {
     testing::RecordingUi ui;
     AppState app(ui);
-    app.reglages.Fichier_XSL = "Outils.xsl";
+    app.user_settings.Fichier_XSL = "Outils.xsl";
     testing::TempDir dir;
     Bibliotheque_Outils lib = petite_bibliotheque();
 
     // The current cutter alone: header, that cutter, no magazine.
     lib.Cutter_Courant = 1;
-    ASSERT_EQ(Ecrire_Bibliotheque(app, lib, dir / "export.xml", false, app.reglages.Fichier_XSL), 0);
+    ASSERT_EQ(Ecrire_Bibliotheque(app, lib, dir / "export.xml", false, app.user_settings.Fichier_XSL), 0);
     const std::string texte = read_file(dir / "export.xml");
     EXPECT_NE(texte.find("href=\"Outils.xsl\""), std::string::npos);
     EXPECT_EQ(texte.find("<Holder>"), std::string::npos);
@@ -503,13 +503,13 @@ TEST(EcrireBibliotheque, SelectionExportAndFailures) {
     // The current assembly carries its cutter and holders.
     lib.Cutter_Courant = 0;
     lib.Tool_Courant = 1;
-    ASSERT_EQ(Ecrire_Bibliotheque(app, lib, dir / "export.xml", false, app.reglages.Fichier_XSL), 0);
+    ASSERT_EQ(Ecrire_Bibliotheque(app, lib, dir / "export.xml", false, app.user_settings.Fichier_XSL), 0);
     EXPECT_EQ(Lire_Bibliotheque(app, importe, dir / "export.xml", true, ""), 3);
 
     // A folder that does not exist: an error number, a red log line, nothing written.
-    EXPECT_EQ(Ecrire_Bibliotheque(app, lib, dir / "absent" / "Tool.xml", true, app.reglages.Fichier_XSL), 75);
-    ASSERT_FALSE(app.journal.lignes().empty());
-    EXPECT_EQ(app.journal.lignes().back().type, 3);
+    EXPECT_EQ(Ecrire_Bibliotheque(app, lib, dir / "absent" / "Tool.xml", true, app.user_settings.Fichier_XSL), 75);
+    ASSERT_FALSE(app.message_log.lines().empty());
+    EXPECT_EQ(app.message_log.lines().back().type, 3);
     EXPECT_FALSE(std::filesystem::exists(dir / "absent"));
 }
 

@@ -20,13 +20,13 @@ struct Lecture {
     Bibliotheque_Outils lib;
 
     std::int16_t lire(std::string_view corps) {
-        texte = std::string(kLigneFeuilleStyle) + "\n" + std::string(corps);
-        return Lire_Bibliotheque_Texte(app, lib, texte, "bad.xml", true, "");
+        texte = std::string(kStylesheetLine) + "\n" + std::string(corps);
+        return read_library_text(app, lib, texte, "bad.xml", true, "");
     }
     std::vector<std::string> avertissements() const {
         std::vector<std::string> r;
-        for (const auto& l : app.journal.lignes())
-            if (l.type == 2) r.push_back(l.texte);
+        for (const auto& l : app.message_log.lines())
+            if (l.type == 2) r.push_back(l.text);
         return r;
     }
     std::string texte;
@@ -101,7 +101,7 @@ TEST(LireBibliothequeBadInput, NegativeAndOutOfRangeNumbers) {
     EXPECT_TRUE(std::isfinite(c.Length));
     EXPECT_TRUE(std::isfinite(c.Diameter));
     EXPECT_TRUE(std::isfinite(c.SettingLen));
-    ASSERT_EQ(nombre_elements(c.Params), 1);
+    ASSERT_EQ(item_count(c.Params), 1);
     EXPECT_TRUE(std::isfinite(c.Params[1].Vc));
     EXPECT_EQ(t.lib.NB_Tset, 0);  // the block set it last; a negative count is no places
     EXPECT_EQ(t.lib.Tsets.size(), 1u);
@@ -114,8 +114,8 @@ TEST(LireBibliothequeBadInput, BrokenNestingAndMissingClosingTags) {
     for (int i = 0; i < 10000; ++i) corps += "<Tool>\n<Param>\n";
     corps += "<Cutter>\n<Holder>\n<Ident>deep</Ident>\n";
     EXPECT_EQ(t.lire(corps), 1);
-    EXPECT_EQ(nombre_elements(t.lib.Tools), 1);
-    EXPECT_EQ(nombre_elements(t.lib.Cutters), 0);
+    EXPECT_EQ(item_count(t.lib.Tools), 1);
+    EXPECT_EQ(item_count(t.lib.Cutters), 0);
     ASSERT_EQ(t.avertissements().size(), 1u);
     EXPECT_EQ(t.avertissements()[0], "bad.xml: the file ends inside <Param> (line 7); what was read is kept");
 
@@ -129,11 +129,11 @@ TEST(LireBibliothequeBadInput, BrokenNestingAndMissingClosingTags) {
 TEST(LireBibliothequeBadInput, TooManyItemsEndTheReadingWithTheErrorBox) {
     Lecture t;
     std::string corps = "<ToolListe>\n";
-    for (int i = 0; i <= kMaxElementsBibliotheque; ++i) corps += "<Cutter>\n</Cutter>\n";
+    for (int i = 0; i <= kMaxLibraryItems; ++i) corps += "<Cutter>\n</Cutter>\n";
     corps += "<Holder>\n</Holder>\n";
-    EXPECT_EQ(t.lire(corps), kMaxElementsBibliotheque);
-    EXPECT_EQ(nombre_elements(t.lib.Cutters), kMaxElementsBibliotheque);
-    EXPECT_EQ(nombre_elements(t.lib.Holders), 0);  // the reading ended there
+    EXPECT_EQ(t.lire(corps), kMaxLibraryItems);
+    EXPECT_EQ(item_count(t.lib.Cutters), kMaxLibraryItems);
+    EXPECT_EQ(item_count(t.lib.Holders), 0);  // the reading ended there
     ASSERT_EQ(t.ui.boxes.size(), 1u);
     EXPECT_EQ(t.ui.boxes[0].title, "ERROR Function Lire_Bibliotheque in Module LECTURE_XML");
     EXPECT_NE(t.ui.boxes[0].text.find("(9) -bad.xml, line 65537: more than 32767 cutters"), std::string::npos)

@@ -19,21 +19,21 @@ namespace {
 
 // A library read from text that follows the style-sheet line.
 struct Lecture {
-    Lecture() { app.catalogue = Charger_Catalogue(kLangueFrancais); }  // the faults below are the French ones
+    Lecture() { app.catalogue = Charger_Catalogue(kLanguageFrench); }  // the faults below are the French ones
 
     testing::RecordingUi ui;
     AppState app{ui};
     Bibliotheque_Outils lib;
 
     std::int16_t lire(std::string_view corps, bool remplacer = true, std::string_view origine = "") {
-        return Lire_Bibliotheque_Texte(app, lib, std::string(kLigneFeuilleStyle) + "\n" + std::string(corps),
+        return read_library_text(app, lib, std::string(kStylesheetLine) + "\n" + std::string(corps),
                                        "/machines/M1/Tool.xml", remplacer, origine);
     }
     // The warnings the reading logged.
     std::vector<std::string> avertissements() const {
         std::vector<std::string> r;
-        for (const auto& l : app.journal.lignes())
-            if (l.type == 2) r.push_back(l.texte);
+        for (const auto& l : app.message_log.lines())
+            if (l.type == 2) r.push_back(l.text);
         return r;
     }
 };
@@ -130,7 +130,7 @@ TEST(LireBibliotheque, ReadsEveryKindOfItem) {
     EXPECT_EQ(lib.Date, "13/12/2024");
     EXPECT_EQ(lib.Time, "10:42");
 
-    ASSERT_EQ(nombre_elements(lib.Holders), 2);
+    ASSERT_EQ(item_count(lib.Holders), 2);
     const Holder& cone = lib.Holders[1];
     EXPECT_EQ(cone.Dans_Assemblage, 0);
     EXPECT_EQ(cone.Type, "BASICHOLDER");
@@ -146,7 +146,7 @@ TEST(LireBibliotheque, ReadsEveryKindOfItem) {
     EXPECT_FLOAT_EQ(cone.Couplage_Bas.MinDiam, 3.0f);
     EXPECT_FLOAT_EQ(cone.Couplage_Bas.MaxDiam, 20.0f);
 
-    ASSERT_EQ(nombre_elements(lib.Cutters), 2);
+    ASSERT_EQ(item_count(lib.Cutters), 2);
     const Cutter& fraise = lib.Cutters[1];
     EXPECT_EQ(fraise.Dans_Assemblage, 0);
     EXPECT_EQ(fraise.Type, "ENDCUTTER");
@@ -161,7 +161,7 @@ TEST(LireBibliotheque, ReadsEveryKindOfItem) {
     EXPECT_EQ(lib.Liste_LIB_TOOL, std::vector<std::int16_t>{1});
     EXPECT_EQ(lib.Liste_LIB_CMP, std::vector<std::int16_t>{1});
 
-    ASSERT_EQ(nombre_elements(lib.Tools), 1);
+    ASSERT_EQ(item_count(lib.Tools), 1);
     const Tool& a = lib.Tools[1];
     EXPECT_EQ(a.Ident, "Foret 1/4");
     EXPECT_EQ(a.Cutmat, "HSS");
@@ -211,19 +211,19 @@ TEST(LireBibliotheque, ReadsEveryKindOfItem) {
 TEST(LireBibliotheque, FirstLineAndMissingFiles) {
     Lecture t;
     t.lire("<ToolListe>\n<Cutter>\n<Type>endcutter</Type>\n</Cutter>\n");
-    ASSERT_EQ(nombre_elements(t.lib.Cutters), 1);
+    ASSERT_EQ(item_count(t.lib.Cutters), 1);
 
     // A wrong first line reads nothing and, even with the replace flag, empties nothing.
     for (const char* texte : {"", "<?xml version=\"1.0\"?>\n<ToolListe>\n", "<ToolListe>\n",
                               "\x89PNG\r\n\x1a\n\0\0\0\rIHDR"}) {
         SCOPED_TRACE(texte);
-        EXPECT_EQ(Lire_Bibliotheque_Texte(t.app, t.lib, texte, "x.xml", true, ""), -1);
-        EXPECT_EQ(nombre_elements(t.lib.Cutters), 1);
+        EXPECT_EQ(read_library_text(t.app, t.lib, texte, "x.xml", true, ""), -1);
+        EXPECT_EQ(item_count(t.lib.Cutters), 1);
     }
     // Blanks around the first line and a byte-order mark do not matter.
-    EXPECT_EQ(Lire_Bibliotheque_Texte(t.app, t.lib, "  <?xml-stylesheet type=\"text/xsl\"?>\t\r\n", "x.xml", true, ""),
+    EXPECT_EQ(read_library_text(t.app, t.lib, "  <?xml-stylesheet type=\"text/xsl\"?>\t\r\n", "x.xml", true, ""),
               0);
-    EXPECT_EQ(nombre_elements(t.lib.Cutters), 0);
+    EXPECT_EQ(item_count(t.lib.Cutters), 0);
 
     testing::TempDir dir;
     EXPECT_EQ(Lire_Bibliotheque(t.app, t.lib, "", true, ""), 1);
@@ -300,14 +300,14 @@ TEST(LireBibliotheque, ProfilesCirclesAndTheClosingRule) {
 )");
     // Three points get a fourth: the third one on the axis.
     const auto& h = t.lib.Holders[1].Profil;
-    ASSERT_EQ(nombre_elements(h), 4);
+    ASSERT_EQ(item_count(h), 4);
     EXPECT_EQ(h[4].X, 0);
     EXPECT_EQ(h[4].Y, 35);
     EXPECT_EQ(h[4].Genre, "C");
 
     // A circle gives its centre ("M") then its end ("C"); 1 + 2 + 1 points is four: not closed.
     const auto& c = t.lib.Cutters[1].Profil;
-    ASSERT_EQ(nombre_elements(c), 4);
+    ASSERT_EQ(item_count(c), 4);
     EXPECT_EQ(c[2].X, 8);
     EXPECT_EQ(c[2].Y, 5);
     EXPECT_EQ(c[2].Genre, "M");
@@ -316,7 +316,7 @@ TEST(LireBibliotheque, ProfilesCirclesAndTheClosingRule) {
     EXPECT_EQ(c[4].Genre, "X");
     EXPECT_EQ(c[4].X, 3);
     EXPECT_EQ(c[4].Y, 4);
-    EXPECT_EQ(nombre_elements(t.lib.Cutters[2].Profil), 5);
+    EXPECT_EQ(item_count(t.lib.Cutters[2].Profil), 5);
 }
 
 TEST(LireBibliotheque, SolidsHoldTheCountPlusOneFacets) {
@@ -385,7 +385,7 @@ TEST(LireBibliotheque, CuttingDataAreCarriedOverAndDerived) {
 </ToolListe>
 )");
     const auto& p = t.lib.Cutters[1].Params;
-    ASSERT_EQ(nombre_elements(p), 3);  // sized by NbCutParam; the third was never given
+    ASSERT_EQ(item_count(p), 3);  // sized by NbCutParam; the third was never given
     EXPECT_EQ(p[1].Speed, 6366);        // 200000 / (10 π) = 6366.2; the file's 1 is replaced
     EXPECT_EQ(p[1].Feed1, 1273);        // 0.05 · 6366 · 4 = 1273.2
     EXPECT_EQ(p[1].Feed2, 636);         // 636.5 goes to the even neighbour
@@ -399,13 +399,13 @@ TEST(LireBibliotheque, CuttingDataAreCarriedOverAndDerived) {
 
     // Without NbCutParam the data of the next cutter still start at entry 1.
     const auto& seul = t.lib.Cutters[2].Params;
-    ASSERT_EQ(nombre_elements(seul), 1);
+    ASSERT_EQ(item_count(seul), 1);
     EXPECT_EQ(seul[1].WorkMethod, "Seul");
 
     // An assembly's data are derived with its cutter; a diameter of 0 gives no speed, not a crash
     // or an infinity. The Param counter restarts with each item.
     const auto& q = t.lib.Tools[1].Params;
-    ASSERT_EQ(nombre_elements(q), 1);
+    ASSERT_EQ(item_count(q), 1);
     EXPECT_EQ(q[1].Vc, 100);
     EXPECT_EQ(q[1].Speed, 0);
     EXPECT_EQ(q[1].Feed1, 0);
@@ -470,11 +470,11 @@ TEST(LireBibliotheque, AppendingKeepsTheLibraryAndNumbersOn) {
     Lecture t;
     t.lire("<ToolListe>\n<Holder>\n<Ident>h1</Ident>\n</Holder>\n<Cutter>\n<Ident>c1</Ident>\n</Cutter>\n");
     EXPECT_EQ(t.lire("<ToolListe>\n<Cutter>\n<Ident>c2</Ident>\n<Number>4</Number>\n</Cutter>\n", false, "b.xml"), 1);
-    ASSERT_EQ(nombre_elements(t.lib.Cutters), 2);
+    ASSERT_EQ(item_count(t.lib.Cutters), 2);
     EXPECT_EQ(t.lib.Cutters[2].Ident, "c2");
     EXPECT_EQ(t.lib.Cutters[2].Origine_Fichier, "b.xml");
     EXPECT_EQ(t.lib.Liste_LIB_TOOL, (std::vector<std::int16_t>{1, 2}));
-    EXPECT_EQ(nombre_elements(t.lib.Holders), 1);
+    EXPECT_EQ(item_count(t.lib.Holders), 1);
     EXPECT_EQ(t.lib.Tsets[4].Adresse, 2);
     EXPECT_EQ(t.lib.Cutter_Courant, 2);
 }
@@ -493,7 +493,7 @@ TEST(LireBibliotheque, LinesCommentsAndValues) {
            "<ThreadType>no end\n"
            "<CutMat\n"
            "</Cutter>\n");
-    ASSERT_EQ(nombre_elements(t.lib.Cutters), 1);
+    ASSERT_EQ(item_count(t.lib.Cutters), 1);
     const Cutter& c = t.lib.Cutters[1];
     EXPECT_EQ(c.Ident, "  two  blanks  ");
     EXPECT_EQ(c.Remark, "aé€→&<é&#xZZ;&bogus;");
@@ -536,14 +536,14 @@ TEST(LireBibliotheque, StructureFaultsAreFoundWithTheirLines) {
         SCOPED_TRACE(c.nom);
         Lecture t;
         ToolLibraryReadReport bilan;
-        Lire_Bibliotheque_Texte(t.app, t.lib, std::string(kLigneFeuilleStyle) + "\n" + c.corps, "Tool.xml", true, "",
+        read_library_text(t.app, t.lib, std::string(kStylesheetLine) + "\n" + c.corps, "Tool.xml", true, "",
                                 &bilan);
         EXPECT_EQ(bilan.structure_faults, c.defauts);
         EXPECT_EQ(bilan.fault_count, static_cast<int>(c.defauts.size()));
         EXPECT_EQ(bilan.whole(), c.defauts.empty());
         std::vector<std::string> erreurs;
-        for (const auto& l : t.app.journal.lignes())
-            if (l.type == 3) erreurs.push_back(l.texte);
+        for (const auto& l : t.app.message_log.lines())
+            if (l.type == 3) erreurs.push_back(l.text);
         ASSERT_EQ(erreurs.size(), c.defauts.size());
         for (std::size_t k = 0; k < erreurs.size(); ++k) EXPECT_EQ(erreurs[k], "Tool.xml, " + c.defauts[k]);
     }

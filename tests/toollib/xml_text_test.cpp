@@ -28,8 +28,8 @@ TEST(TexteXml, EscapingAndDecodingAreInverse) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.texte);
-        EXPECT_EQ(echapper_texte_xml(c.texte), c.ecrit);
-        EXPECT_EQ(decoder_texte_xml(c.ecrit), c.texte);
+        EXPECT_EQ(escape_xml_text(c.texte), c.ecrit);
+        EXPECT_EQ(decode_xml_text(c.ecrit), c.texte);
     }
 }
 
@@ -49,10 +49,10 @@ TEST(TexteXml, DecodingKeepsWhatIsNoReference) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.valeur);
-        EXPECT_EQ(decoder_texte_xml(c.valeur), c.texte);
+        EXPECT_EQ(decode_xml_text(c.valeur), c.texte);
     }
     // A stray byte that is not UTF-8 is taken as the Windows-1252 code it is.
-    EXPECT_EQ(echapper_texte_xml("a\xE9z"), "a&#xE9;z");
+    EXPECT_EQ(escape_xml_text("a\xE9z"), "a&#xE9;z");
 }
 
 TEST(NormaliserFinsDeLigne, TurnsLfIntoCrLfAndKeepsACopy) {

@@ -85,7 +85,7 @@ bool a_hauteur_entre(const Analyse& a, double z0, double z1) {
 Cutter fraise(int type) {
     Cutter f;
     f.Numero_Type = static_cast<std::int16_t>(type);
-    f.Type = std::string(mot_cle_fraise(type));
+    f.Type = std::string(cutter_keyword(type));
     f.Diameter = 10;
     f.ShankDiam = 8;
     f.CutEdgeLen = 20;
@@ -321,7 +321,7 @@ TEST(MaillerFraise, DoubleRadialWithoutAValidArcIsNothingAtAll) {
         f.PointDiam = 2;
         f.TotalLen = 0;
         EXPECT_EQ(Mailler_Fraise(f).NbFacettes, 0);
-        EXPECT_TRUE(Dessiner_Fraise(f, true, false, {}).vide());
+        EXPECT_TRUE(Dessiner_Fraise(f, true, false, {}).empty());
         // Not even the common part ran.
         EXPECT_EQ(f.TotalLen, 0.0f);
     }
@@ -376,16 +376,16 @@ TEST(AngleSegment, DirectionsInTheRadiusHeightPlane) {
 }
 
 // Records what the generator emits.
-struct Recepteur_Test : Recepteur_Solide {
+struct Recepteur_Test : SolidReceiver {
     struct Segment {
         double r0, z0, r1, z1;
     };
     std::vector<Segment> segments;
-    std::vector<Partie_Solide> parties;
-    void partie(Partie_Solide p) override { parties.push_back(p); }
+    std::vector<SolidPart> parties;
+    void part(SolidPart p) override { parties.push_back(p); }
     void segment(double r0, double z0, double r1, double z1) override { segments.push_back({r0, z0, r1, z1}); }
     void sphere(double, double, bool) override {}
-    void maillage(const Maillage&, double) override {}
+    void mesh(const Maillage&, double) override {}
 
     // The pieces join end to end, and their radii stay within [lo, hi].
     void verifier_chaine(double lo, double hi) const {
@@ -458,10 +458,10 @@ TEST(DessinerProfil, CutterProfileReplacesTheShankAboveTheCuttingPart) {
     Cutter f = fraise(2);
     f.Profil = {pp(0, 0), pp(0, 0), pp(6, 0), pp(6, 40), pp(0, 40)};
     Recepteur_Test r;
-    Generer_Fraise(r, f, 0.0);
+    generate_cutter(r, f, 0.0);
     // Disk 5, cutting cylinder, then the profile from z = 20: ring 0 → 6, band, ring 6 → 0.
     ASSERT_EQ(r.segments.size(), 5u);
-    EXPECT_EQ(r.parties, (std::vector<Partie_Solide>{Partie_Solide::Coupe, Partie_Solide::Queue}));
+    EXPECT_EQ(r.parties, (std::vector<SolidPart>{SolidPart::Cutting, SolidPart::Shank}));
     EXPECT_NEAR(r.segments[2].z0, 20.0, 1e-12);
     EXPECT_NEAR(r.segments[3].z1, 60.0, 1e-12);
 }
@@ -517,13 +517,13 @@ protected:
         outil.LengthToolHolder = 60;
         outil.LengthOuput = 40;
         outil.Length = 100;
-        couleurs.Outil = {1.0f, 0.5f, 0.0f, 1.0f};
-        couleurs.Queue = {0.5f, 0.5f, 0.0f, 1.0f};
-        couleurs.Porte_Outil = {1.0f, 0.5f, 0.25f, 1.0f};
+        couleurs.tool = {1.0f, 0.5f, 0.0f, 1.0f};
+        couleurs.shank = {0.5f, 0.5f, 0.0f, 1.0f};
+        couleurs.holder = {1.0f, 0.5f, 0.25f, 1.0f};
     }
     Bibliotheque_Outils lib;
     Tool outil;
-    Couleurs_Outil couleurs;
+    ToolColours couleurs;
 };
 
 TEST_F(Assemblage, ExportPutsTheComponentsAboveTheCutterOutput) {
@@ -545,15 +545,15 @@ TEST_F(Assemblage, ExportPutsTheComponentsAboveTheCutterOutput) {
     // Missing lengths fall back on the chain's and the cutter's own.
     outil.LengthToolHolder = 0;
     outil.LengthOuput = 0;
-    EXPECT_DOUBLE_EQ(Decalage_Composants(lib, outil), 60.0);
-    EXPECT_DOUBLE_EQ(Decalage_Fraise(lib, outil), 120.0);
+    EXPECT_DOUBLE_EQ(components_offset(lib, outil), 60.0);
+    EXPECT_DOUBLE_EQ(cutter_offset(lib, outil), 120.0);
 }
 
 TEST_F(Assemblage, DrawingHangsBelowTheSpindleWithShadedComponents) {
-    const Maillage_Vue v = Dessiner_Assemblage(lib, outil, couleurs, false);
+    const ViewMesh v = Dessiner_Assemblage(lib, outil, couleurs, false);
     float zmin = 1e30f, zmax = -1e30f;
     std::set<std::tuple<float, float, float>> teintes;
-    for (const Sommet_Vue& s : v.triangles) {
+    for (const ViewVertex& s : v.triangles) {
         zmin = std::min(zmin, s.p[2]);
         zmax = std::max(zmax, s.p[2]);
         teintes.insert({s.c.r, s.c.g, s.c.b});
@@ -567,43 +567,43 @@ TEST_F(Assemblage, DrawingHangsBelowTheSpindleWithShadedComponents) {
 }
 
 TEST_F(Assemblage, CollidedToolIsEntirelyRed) {
-    const Maillage_Vue v = Dessiner_Assemblage(lib, outil, couleurs, true);
+    const ViewMesh v = Dessiner_Assemblage(lib, outil, couleurs, true);
     ASSERT_FALSE(v.triangles.empty());
-    for (const Sommet_Vue& s : v.triangles) EXPECT_EQ(s.c, kCouleurCollision);
+    for (const ViewVertex& s : v.triangles) EXPECT_EQ(s.c, kCollisionColour);
     // Alone, too.
-    for (const Sommet_Vue& s : Dessiner_Fraise(lib.Cutters[1], false, true, couleurs).triangles)
-        EXPECT_EQ(s.c, kCouleurCollision);
-    for (const Sommet_Vue& s : Dessiner_Composant(lib.Holders[1], couleurs.Porte_Outil, false, true).triangles)
-        EXPECT_EQ(s.c, kCouleurCollision);
+    for (const ViewVertex& s : Dessiner_Fraise(lib.Cutters[1], false, true, couleurs).triangles)
+        EXPECT_EQ(s.c, kCollisionColour);
+    for (const ViewVertex& s : Dessiner_Composant(lib.Holders[1], couleurs.holder, false, true).triangles)
+        EXPECT_EQ(s.c, kCollisionColour);
 }
 
 TEST(DessinerComposant, BlackBecomesBlueAndThePreviewIsCentred) {
     const Holder h = composant(30, 16, 24);
-    const Maillage_Vue v = Dessiner_Composant(h, {0.0f, 0.0f, 0.0f, 1.0f}, false, false);
+    const ViewMesh v = Dessiner_Composant(h, {0.0f, 0.0f, 0.0f, 1.0f}, false, false);
     ASSERT_EQ(v.triangles.size(), 3u * (36 + 72 + 36));
-    for (const Sommet_Vue& s : v.triangles) EXPECT_EQ(s.c, kCouleurComposantDefaut);
+    for (const ViewVertex& s : v.triangles) EXPECT_EQ(s.c, kDefaultComponentColour);
     // The preview moves down by 30/2 + 24/2 and adds its marks in black beside it.
-    const Maillage_Vue a = Dessiner_Composant(h, {0.2f, 0.2f, 0.2f, 1.0f}, true, false);
+    const ViewMesh a = Dessiner_Composant(h, {0.2f, 0.2f, 0.2f, 1.0f}, true, false);
     float zmin = 1e30f;
-    for (const Sommet_Vue& s : a.triangles)
+    for (const ViewVertex& s : a.triangles)
         if (s.c.r != 0.0f) zmin = std::min(zmin, s.p[2]);
     EXPECT_FLOAT_EQ(zmin, -27.0f);
-    EXPECT_EQ(a.lignes.size(), 6u);
-    for (const Sommet_Vue& s : a.lignes) EXPECT_LE(s.p[1], 12.0f + 20.0f);
+    EXPECT_EQ(a.lines.size(), 6u);
+    for (const ViewVertex& s : a.lines) EXPECT_LE(s.p[1], 12.0f + 20.0f);
 }
 
 TEST(DessinerFraise, PlaceFlagMovesDownBySettingLength) {
-    Couleurs_Outil c;
-    c.Outil = {1, 0, 0, 1};
-    c.Queue = {0, 1, 0, 1};
+    ToolColours c;
+    c.tool = {1, 0, 0, 1};
+    c.shank = {0, 1, 0, 1};
     Cutter f = fraise(2);
     double z = 0.0;
-    Maillage_Vue v;
+    ViewMesh v;
     Dessiner_Fraise(v, f, z, true, false, c);
     // SettingLen 0: Length (60) is used.
     EXPECT_DOUBLE_EQ(z, -60.0);
     float zmin = 1e30f;
-    for (const Sommet_Vue& s : v.triangles) {
+    for (const ViewVertex& s : v.triangles) {
         zmin = std::min(zmin, s.p[2]);
         // Cutting colour up to the cutting length, shank colour above.
         if (s.c.r == 1.0f) {
@@ -624,8 +624,8 @@ TEST(DessinerFraise, PlaceFlagMovesDownBySettingLength) {
 class ExporterOutil : public Assemblage {
 protected:
     ExporterOutil() : app(ui) {
-        app.reglages.MYLangId = kLangueFrancais;
-        app.catalogue = Charger_Catalogue(kLangueFrancais);
+        app.user_settings.MYLangId = kLanguageFrench;
+        app.catalogue = Charger_Catalogue(kLanguageFrench);
     }
     testing::TempDir dir;
     testing::RecordingUi ui;
@@ -657,16 +657,16 @@ TEST_F(ExporterOutil, NothingWrittenIsFalse) {
 // --- Quadrics -----------------------------------------------------------------------------------
 
 TEST(Quadriques, SphereNormalsAreUnitOutwardAndFrontFacing) {
-    Maillage_Vue v;
+    ViewMesh v;
     const Vecteur3D centre{3, -2, 7};
-    const Matrice4x4 M = multiply(Matrice_Translation(centre), Matrice_Rotation(30.0, {1, 1, 0}));
-    Ajouter_Sphere(v, M, {1, 1, 1, 1}, 2.5, 36, 36);
+    const Matrice4x4 M = multiply(translation_matrix(centre), rotation_matrix(30.0, {1, 1, 0}));
+    add_sphere(v, M, {1, 1, 1, 1}, 2.5, 36, 36);
     // 36 × 36 quads less the two pole fans' empty halves.
     ASSERT_EQ(v.triangles.size(), 3u * (36 * 36 * 2 - 2 * 36));
     for (std::size_t i = 0; i < v.triangles.size(); i += 3) {
         Vecteur3D p[3], n[3];
         for (int k = 0; k < 3; ++k) {
-            const Sommet_Vue& s = v.triangles[i + static_cast<std::size_t>(k)];
+            const ViewVertex& s = v.triangles[i + static_cast<std::size_t>(k)];
             p[k] = {s.p[0], s.p[1], s.p[2]};
             n[k] = {s.n[0], s.n[1], s.n[2]};
             EXPECT_NEAR(length(n[k]), 1.0, 1e-6);
@@ -686,15 +686,15 @@ TEST(Quadriques, PartialDiskAnglesRunClockwiseFromY) {
     for (const Cas c : {Cas{"0_90", 0, 90, 1, 1}, Cas{"180_90", 180, 90, -1, -1}, Cas{"90_-90", 90, -90, 1, 1},
                         Cas{"0_-90", 0, -90, -1, 1}}) {
         SCOPED_TRACE(c.nom);
-        Maillage_Vue v;
-        Ajouter_Disque_Partiel(v, Matrice4x4::identite(), {1, 0, 0, 1}, 0.0, 2.0, 16, 4, c.debut, c.balayage);
+        ViewMesh v;
+        add_partial_disk(v, Matrice4x4::identity(), {1, 0, 0, 1}, 0.0, 2.0, 16, 4, c.debut, c.balayage);
         ASSERT_FALSE(v.triangles.empty());
         double aire = 0.0;
         bool bout_x = false, bout_y = false;
         for (std::size_t i = 0; i < v.triangles.size(); i += 3) {
             Vecteur3D p[3];
             for (int k = 0; k < 3; ++k) {
-                const Sommet_Vue& s = v.triangles[i + static_cast<std::size_t>(k)];
+                const ViewVertex& s = v.triangles[i + static_cast<std::size_t>(k)];
                 p[k] = {s.p[0], s.p[1], s.p[2]};
                 EXPECT_GE(c.sx * p[k].X, -1e-6);
                 EXPECT_GE(c.sy * p[k].Y, -1e-6);
@@ -714,38 +714,38 @@ TEST(Quadriques, PartialDiskAnglesRunClockwiseFromY) {
 }
 
 TEST(Quadriques, AxesMarkerArrowsPointAlongTheirAxes) {
-    Maillage_Vue v;
+    ViewMesh v;
     const double P = 2.0;
-    Ajouter_Marqueur_Axes(v, Matrice_Translation({100, 0, 0}), P);
+    add_axes_marker(v, translation_matrix({100, 0, 0}), P);
     // Each arrow tip lies 10·P out from the marker's centre along its axis, in its colour.
     struct Fleche {
-        Couleur_Vue c;
+        ViewColour c;
         Vecteur3D bout;
     };
     for (const Fleche f : {Fleche{{0.8f, 0, 0, 1}, {120, 0, 0}}, Fleche{{0, 0.8f, 0, 1}, {100, 20, 0}},
                            Fleche{{0, 0, 0.8f, 1}, {100, 0, 20}}}) {
         double loin = 0.0;
-        for (const Sommet_Vue& s : v.triangles)
+        for (const ViewVertex& s : v.triangles)
             if (s.c == f.c) loin = std::max(loin, length(Vecteur3D{s.p[0] - 100.0, s.p[1], s.p[2]}));
-        bool bout = std::any_of(v.triangles.begin(), v.triangles.end(), [&](const Sommet_Vue& s) {
+        bool bout = std::any_of(v.triangles.begin(), v.triangles.end(), [&](const ViewVertex& s) {
             return s.c == f.c && distance({s.p[0], s.p[1], s.p[2]}, f.bout) < 1e-4;
         });
         EXPECT_NEAR(loin, 10.0 * P, 1e-4);
         EXPECT_TRUE(bout);
     }
-    Maillage_Vue vide;
-    Ajouter_Marqueur_Axes(vide, Matrice4x4::identite(), 0.0);
-    Ajouter_Marqueur_Rotation(vide, 0.0);
-    Ajouter_Marqueur_Origine(vide, -1.0);
-    EXPECT_TRUE(vide.vide());
+    ViewMesh vide;
+    add_axes_marker(vide, Matrice4x4::identity(), 0.0);
+    add_rotation_marker(vide, 0.0);
+    add_origin_marker(vide, -1.0);
+    EXPECT_TRUE(vide.empty());
 }
 
 TEST(Quadriques, OriginMarkerSizesFollowTheZoom) {
-    Maillage_Vue v;
-    Ajouter_Marqueur_Origine(v, 0.01);
-    for (const Sommet_Vue& s : v.triangles) {
+    ViewMesh v;
+    add_origin_marker(v, 0.01);
+    for (const ViewVertex& s : v.triangles) {
         const double r = std::hypot(s.p[0], s.p[1]);
-        if (s.c == Couleur_Vue{0.7f, 0.35f, 0.0f, 1.0f}) {
+        if (s.c == ViewColour{0.7f, 0.35f, 0.0f, 1.0f}) {
             EXPECT_GE(r, 60.0 - 1e-3);
             EXPECT_LE(r, 70.0 + 1e-3);
         } else {

@@ -134,7 +134,7 @@ public:
 
     void origine(const Vecteur3D& o) {
         bloc(fmt::format("G59 X{} Y{} Z{}", nombre(o.X), nombre(o.Y), nombre(o.Z)));
-        Definir_Repere_Programme(repere_, o, 0);
+        set_program_frame(repere_, o, 0);
     }
 
     // Changes to the tool in place t; returns its first set of cutting data.
@@ -220,7 +220,7 @@ private:
                                                      v[i], e.Mini_axe, e.Maxi_axe));
         }
         if (etat_.RTCP || (a_ == 0 && c_ == 0)) {
-            const Vecteur3D voulu = programme_vers_machine(repere_, {x_, y_, z_});
+            const Vecteur3D voulu = program_to_machine(repere_, {x_, y_, z_});
             if (distance(voulu, etat_.Point_Pilote) > 1e-6)
                 throw std::runtime_error(fmt::format("{}: {} : l'outil n'atteint pas le point programmé", nom_, ligne));
         }
@@ -229,7 +229,7 @@ private:
     Definition_Machine machine_;
     const Bibliotheque_Outils& outils_;
     std::string nom_;
-    Etat_Cinematique etat_;
+    KinematicsState etat_;
     Repere_Programme repere_;
     std::string texte_;
     int numero_ = 0;

@@ -22,7 +22,7 @@
 namespace kestrel::samples {
 namespace {
 
-CouleurRVB rvb(int r, int g, int b) { return couleur_depuis_entier(r + 256 * g + 65536 * b); }
+CouleurRVB rvb(int r, int g, int b) { return unpack_colour(r + 256 * g + 65536 * b); }
 std::int32_t rvb_entier(int r, int g, int b) { return r + 256 * g + 65536 * b; }
 
 Element_Machine element(std::string nom, std::string fichier, std::int16_t type, CouleurRVB couleur,
@@ -118,7 +118,7 @@ MachineFileSettings reglages_communs() {
     r.CodeIso.Code_Commentaire_Fin = ")";
     r.CodeIso.Code_NumProg = "%";
     // Program lines and the tool path, readable on the light background.
-    const std::array<std::int32_t, kNbCouleursLignes> couleurs = {
+    const std::array<std::int32_t, kLineColourClassCount> couleurs = {
         rvb_entier(128, 0, 128),   // NUM_PROG
         rvb_entier(210, 30, 30),   // G00
         rvb_entier(20, 60, 200),   // G01
@@ -153,15 +153,15 @@ MachineFileSettings reglages_communs() {
         rvb_entier(120, 0, 180),   // AFFECTATION_VARIABLE
         rvb_entier(140, 0, 160),   // AFFECTATION_VARIABLE_L
     };
-    r.Couleurs_Lignes = couleurs;
+    r.line_colours = couleurs;
     // A key light from the front right and above, a soft fill from behind; a pale blue-grey
     // background against which both the grey castings and the orange part stand out.
-    r.Lumieres.DefinitionLumieres = 2;
-    r.Lumieres.Lumieres[1] = {{0.25f, 0.25f, 0.25f, 1}, {0.8f, 0.8f, 0.8f, 1}, {3000, -4000, 8000, 1},
+    r.lights.DefinitionLumieres = 2;
+    r.lights.Lumieres[1] = {{0.25f, 0.25f, 0.25f, 1}, {0.8f, 0.8f, 0.8f, 1}, {3000, -4000, 8000, 1},
                               {0.35f, 0.35f, 0.35f, 1}};
-    r.Lumieres.Lumieres[2] = {{0.1f, 0.1f, 0.1f, 1}, {0.35f, 0.35f, 0.35f, 1}, {-6000, 5000, -3000, 1},
+    r.lights.Lumieres[2] = {{0.1f, 0.1f, 0.1f, 1}, {0.35f, 0.35f, 0.35f, 1}, {-6000, 5000, -3000, 1},
                               {0.1f, 0.1f, 0.1f, 1}};
-    r.Lumieres.FondEcran = {0.8f, 0.84f, 0.9f};
+    r.lights.FondEcran = {0.8f, 0.84f, 0.9f};
     return r;
 }
 
@@ -179,10 +179,10 @@ void reglages_machine_communs(Definition_Machine& m) {
 // The collision table from pairs (element, element or -1 for the part, test kind); each pair
 // also marks its elements as tested.
 void collisions(Definition_Machine& m, std::initializer_list<std::array<int, 3>> paires) {
-    m.Table_Collision.dimensionner(m.Element);
+    m.Table_Collision.reset_size(m.Element);
     for (const auto& [j, k, mode] : paires) {
         const int colonne = k < 0 ? m.Element + 1 : k;
-        m.Table_Collision.definir(j, colonne, static_cast<std::int16_t>(mode));
+        m.Table_Collision.set_cell(j, colonne, static_cast<std::int16_t>(mode));
         m.Elements[static_cast<std::size_t>(j)].TesteCollision = 1;
         if (k >= 0) m.Elements[static_cast<std::size_t>(k)].TesteCollision = 1;
     }
@@ -204,7 +204,7 @@ void cadrer(MachineDemo& d) {
     Definition_Machine m = d.machine;
     for (Element_Machine& e : m.Elements) e.Valeur = 0;
     m.Magasin.Valeur = 1;
-    Etat_Cinematique etat;
+    KinematicsState etat;
     Placer_Elements(m, etat);
 
     std::vector<std::pair<const Maillage*, Matrice4x4>> solides;
@@ -244,8 +244,8 @@ void cadrer(MachineDemo& d) {
     v.PosX = static_cast<float>(std::round(v.PosX));
     v.PosY = static_cast<float>(std::round(v.PosY));
     v.PosZ = static_cast<float>(std::round(v.PosZ));
-    d.reglages.Vue_Base = v;
-    d.reglages.Camera = v;
+    d.reglages.base_view = v;
+    d.reglages.camera = v;
 }
 
 // The detail view: from the front, 25° above, closer on the table around the point `cible`.
@@ -392,11 +392,11 @@ MachineDemo machine_centre_3x() {
 
     const CouleurRVB gris_fonte = rvb(196, 201, 206), gris_table = rvb(96, 101, 108), bleu = rvb(38, 92, 160);
     m.Elements = {
-        element("Table", "Table.stl", kAxeFixeLu, gris_table, {}, {0, 0, 1}, 0, 1),
-        element("X", "Chariot_X.stl", kAxeTranslation, rvb(60, 110, 175), {}, {1, 0, 0}, -450, 450),
-        element("Y", "Bati_Colonne.stl", kAxeTranslation, gris_fonte, {}, {0, 1, 0}, -250, 320),
-        element("Z", "Tete_Z.stl", kAxeTranslation, bleu, {0, 0, kA_NezZ0}, {0, 0, 1}, -580, 0),
-        element("Broche", "Broche.stl", kAxeFixeLu, rvb(175, 178, 182), {}, {0, 0, 1}, 0, 1),
+        element("Table", "Table.stl", kAxisFixedAsRead, gris_table, {}, {0, 0, 1}, 0, 1),
+        element("X", "Chariot_X.stl", kAxisLinear, rvb(60, 110, 175), {}, {1, 0, 0}, -450, 450),
+        element("Y", "Bati_Colonne.stl", kAxisLinear, gris_fonte, {}, {0, 1, 0}, -250, 320),
+        element("Z", "Tete_Z.stl", kAxisLinear, bleu, {0, 0, kA_NezZ0}, {0, 0, 1}, -580, 0),
+        element("Broche", "Broche.stl", kAxisFixedAsRead, rvb(175, 178, 182), {}, {0, 0, 1}, 0, 1),
     };
     // The rack: carried by the table (drawn after element 0), place 1 at its origin, one place
     // every 80 mm along +X.
@@ -459,7 +459,7 @@ MachineDemo machine_centre_3x() {
 
     d.outils = bibliotheque_demo({"SK40", 44.45f, 31.75f}, kA_Places);
     cadrer(d);
-    d.vue_auxiliaire = vue_detail(d.reglages.Vue_Base, {0, 0, 100}, 3.0);
+    d.vue_auxiliaire = vue_detail(d.reglages.base_view, {0, 0, 100}, 3.0);
     return d;
 }
 
@@ -625,13 +625,13 @@ MachineDemo machine_portique_5x() {
 
     const CouleurRVB gris = rvb(200, 204, 209), anthracite = rvb(70, 76, 84), orange = rvb(230, 120, 30);
     m.Elements = {
-        element("Table", "Banc_Table.stl", kAxeFixeLu, rvb(110, 115, 122), {}, {0, 0, 1}, 0, 1),
-        element("X", "Pont_X.stl", kAxeTranslation, gris, {}, {1, 0, 0}, -1400, 1100),
-        element("Y", "Chariot_Y.stl", kAxeTranslation, orange, {}, {0, 1, 0}, -800, 800),
-        element("Z", "Coulant_Z.stl", kAxeTranslation, gris, {0, 0, kB_Flasque}, {0, 0, 1}, -900, 0),
-        element("C", "Tete_C.stl", kAxeRotation, anthracite, {}, {0, 0, 1}, -360, 360),
-        element("A", "Fourche_A.stl", kAxeRotation, rvb(150, 156, 164), {0, 0, -kB_Pivot}, {1, 0, 0}, -110, 110),
-        element("Broche", "Broche.stl", kAxeFixeLu, rvb(175, 178, 182), {0, 0, -kB_Nez}, {0, 0, 1}, 0, 1),
+        element("Table", "Banc_Table.stl", kAxisFixedAsRead, rvb(110, 115, 122), {}, {0, 0, 1}, 0, 1),
+        element("X", "Pont_X.stl", kAxisLinear, gris, {}, {1, 0, 0}, -1400, 1100),
+        element("Y", "Chariot_Y.stl", kAxisLinear, orange, {}, {0, 1, 0}, -800, 800),
+        element("Z", "Coulant_Z.stl", kAxisLinear, gris, {0, 0, kB_Flasque}, {0, 0, 1}, -900, 0),
+        element("C", "Tete_C.stl", kAxisRotary, anthracite, {}, {0, 0, 1}, -360, 360),
+        element("A", "Fourche_A.stl", kAxisRotary, rvb(150, 156, 164), {0, 0, -kB_Pivot}, {1, 0, 0}, -110, 110),
+        element("Broche", "Broche.stl", kAxisFixedAsRead, rvb(175, 178, 182), {0, 0, -kB_Nez}, {0, 0, 1}, 0, 1),
     };
     m.PositionMagasin = 1;
     m.Magasin.Nom = "Carrousel";
@@ -689,7 +689,7 @@ MachineDemo machine_portique_5x() {
 
     d.outils = bibliotheque_demo({"HSK-A63", 63, 31.5f}, kB_Places);
     cadrer(d);
-    d.vue_auxiliaire = vue_detail(d.reglages.Vue_Base, {0, 0, 200}, 2.5);
+    d.vue_auxiliaire = vue_detail(d.reglages.base_view, {0, 0, 200}, 2.5);
     return d;
 }
 
@@ -817,18 +817,18 @@ MachineDemo machine_montant_mandrin() {
     m.NB_outil = kC_Places;
 
     const CouleurRVB vert = rvb(70, 130, 100), creme = rvb(222, 220, 205), acier = rvb(150, 156, 162);
-    Element_Machine mandrin = element("Mandrin", "Mandrin_Table.stl", kAxeMandrin, rvb(105, 110, 118), {}, {0, 0, 1}, 0, 110);
+    Element_Machine mandrin = element("Mandrin", "Mandrin_Table.stl", kAxisChuck, rvb(105, 110, 118), {}, {0, 0, 1}, 0, 110);
     mandrin.ElementAssocie = 5;
     const double s = std::sqrt(3.0) / 2;
     m.Elements = {
         mandrin,
-        element("X", "Chariot_X.stl", kAxeTranslation, vert, {}, {1, 0, 0}, -450, 450),
-        element("Y", "Montant_Y.stl", kAxeTranslation, creme, {}, {0, 1, 0}, -250, 250),
-        element("Z", "Tete_Z.stl", kAxeTranslation, vert, {0, 0, kC_NezZ0}, {0, 0, 1}, -520, 0),
-        element("Broche", "Broche.stl", kAxeFixeLu, rvb(175, 178, 182), {}, {0, 0, 1}, 0, 1),
-        element("Mors 1", "Mors_1.stl", kAxeAuxiliaireTranslation, acier, {}, {0, 1, 0}, 0, 110),
-        element("Mors 2", "Mors_2.stl", kAxeAuxiliaireTranslation, acier, {}, {-s, -0.5, 0}, 0, 110),
-        element("Mors 3", "Mors_3.stl", kAxeAuxiliaireTranslation, acier, {}, {s, -0.5, 0}, 0, 110),
+        element("X", "Chariot_X.stl", kAxisLinear, vert, {}, {1, 0, 0}, -450, 450),
+        element("Y", "Montant_Y.stl", kAxisLinear, creme, {}, {0, 1, 0}, -250, 250),
+        element("Z", "Tete_Z.stl", kAxisLinear, vert, {0, 0, kC_NezZ0}, {0, 0, 1}, -520, 0),
+        element("Broche", "Broche.stl", kAxisFixedAsRead, rvb(175, 178, 182), {}, {0, 0, 1}, 0, 1),
+        element("Mors 1", "Mors_1.stl", kAxisAuxLinear, acier, {}, {0, 1, 0}, 0, 110),
+        element("Mors 2", "Mors_2.stl", kAxisAuxLinear, acier, {}, {-s, -0.5, 0}, 0, 110),
+        element("Mors 3", "Mors_3.stl", kAxisAuxLinear, acier, {}, {s, -0.5, 0}, 0, 110),
     };
     // No magazine: the operator changes the tools (M06.TXT stops for it). The places of the
     // tool list are counted all the same.
@@ -867,7 +867,7 @@ MachineDemo machine_montant_mandrin() {
 
     d.outils = bibliotheque_demo({"BT40", 44.45f, 31.75f}, kC_Places);
     cadrer(d);
-    d.vue_auxiliaire = vue_detail(d.reglages.Vue_Base, {0, 0, 50}, 4.0);
+    d.vue_auxiliaire = vue_detail(d.reglages.base_view, {0, 0, 50}, 4.0);
     return d;
 }
 

@@ -116,7 +116,7 @@ void ecrire_textes(const fs::path& dossier, bool remplacer) {
     AppState app(ui);
     app.home = dossier;
     // The style sheet named in each Tool.xml: the home's, relative to the machine folder.
-    app.reglages.Fichier_XSL = "../../Config/fiche_ref.xsl";
+    app.user_settings.Fichier_XSL = "../../Config/fiche_ref.xsl";
 
     const std::vector<MachineDemo> machines = machines_demo();
     for (const MachineDemo& d : machines) {
@@ -128,18 +128,18 @@ void ecrire_textes(const fs::path& dossier, bool remplacer) {
         // model does not carry, by their single-key update, then the whole file once more so that
         // it is exactly in the writer's layout.
         const fs::path dat = dossier_machine / d.fichier_dat;
-        if (!Ecrire_Definition_Machine(app, dat, d.machine, d.reglages, d.outils, app.reglages.Fichier_XSL))
+        if (!Ecrire_Definition_Machine(app, dat, d.machine, d.reglages, d.outils, app.user_settings.Fichier_XSL))
             throw Erreur(fmt::format("{}: écriture impossible", dat.string()));
-        if (!Ecrire_Vue_Machine(dat, "_Auxiliaire", d.vue_auxiliaire) || !Ecrire_Vue_Machine(dat, "_Last", d.reglages.Vue_Base))
+        if (!write_machine_view(dat, "_Auxiliaire", d.vue_auxiliaire) || !write_machine_view(dat, "_Last", d.reglages.base_view))
             throw Erreur(fmt::format("{}: écriture des vues impossible", dat.string()));
-        if (!Ecrire_Definition_Machine(app, dat, d.machine, d.reglages, d.outils, app.reglages.Fichier_XSL))
+        if (!Ecrire_Definition_Machine(app, dat, d.machine, d.reglages, d.outils, app.user_settings.Fichier_XSL))
             throw Erreur(fmt::format("{}: écriture impossible", dat.string()));
 
         // Register it in the machine list as the add-machine dialog does.
-        if (Ajouter_Machine(app, app.home, {d.nom, d.dossier, d.fichier_dat}) == 0)
+        if (add_machine(app, app.home, {d.nom, d.dossier, d.fichier_dat}) == 0)
             throw Erreur(fmt::format("{}: inscription dans Kestrel.ini impossible", d.nom));
     }
-    if (!Ecrire_Machine_Act(fichier_liste_machines(app.home), 1)) throw Erreur("Kestrel.ini: Machine_Act");
+    if (!write_current_machine(machine_list_file(app.home), 1)) throw Erreur("Kestrel.ini: Machine_Act");
 
     fs::create_directories(dossier / "Config");
     write_text_file_cp1252(dossier / "Config" / "Connexion.xml", texte_connexions());

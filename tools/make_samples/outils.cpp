@@ -53,7 +53,7 @@ Holder porte_outil(int type, std::string ident, std::string remarque, float long
                    Couplage haut, Couplage bas) {
     Holder h;
     h.Numero_Type = static_cast<std::int16_t>(type);
-    h.Type = std::string(kTypesPorteOutil[static_cast<std::size_t>(type)]);
+    h.Type = std::string(kHolderTypes[static_cast<std::size_t>(type)]);
     h.Ident = std::move(ident);
     h.Remark = std::move(remarque);
     h.Unit = "MM";
@@ -101,7 +101,7 @@ Cutter fraise(int type, std::string ident, float diametre, float queue, float lo
               float totale, int dents, std::string matiere) {
     Cutter c;
     c.Numero_Type = static_cast<std::int16_t>(type);
-    c.Type = std::string(kTypesFraise[static_cast<std::size_t>(type)]);
+    c.Type = std::string(kCutterTypes[static_cast<std::size_t>(type)]);
     c.Ident = std::move(ident);
     c.Unit = "MM";
     c.Diameter = diametre;
@@ -383,7 +383,7 @@ Bibliotheque_Outils bibliotheque_demo(const ConeBroche& cone, int nb_places) {
         if (p.NumTyp == 0) p.Remark = "Place libre";
     }
 
-    Calculer_Conditions_Bibliotheque(lib);
+    compute_library_cutting_conditions(lib);
     return lib;
 }
 

@@ -59,13 +59,13 @@ fcl::Vector3d v3(const Vecteur3D& p) { return {p.X, p.Y, p.Z}; }
 
 // The facets of a mesh placed as our collision test places them.
 std::vector<Facette> facettes_placees(const Maillage& m, const Matrice4x4& P) {
-    const Placement_Collision pc = placement_collision(P);
+    const CollisionPlacement pc = collision_placement(P);
     std::vector<Facette> r;
     for (std::int32_t i = 0; i < m.NbFacettes; ++i) {
         const auto k = static_cast<std::size_t>(3 * i);
-        r.push_back({transform_point(pc.Rotation, pc.Translation, m.Vertex[k]),
-                     transform_point(pc.Rotation, pc.Translation, m.Vertex[k + 1]),
-                     transform_point(pc.Rotation, pc.Translation, m.Vertex[k + 2])});
+        r.push_back({transform_point(pc.rotation, pc.translation, m.Vertex[k]),
+                     transform_point(pc.rotation, pc.translation, m.Vertex[k + 1]),
+                     transform_point(pc.rotation, pc.translation, m.Vertex[k + 2])});
     }
     return r;
 }
@@ -79,7 +79,7 @@ std::shared_ptr<Modele> modele(const std::vector<Facette>& facettes) {
 }
 
 // A mesh in its own frame, for FCL with a transform (the search for contact).
-std::shared_ptr<Modele> modele_local(const Maillage& m) { return modele(facettes_placees(m, Matrice4x4::identite())); }
+std::shared_ptr<Modele> modele_local(const Maillage& m) { return modele(facettes_placees(m, Matrice4x4::identity())); }
 
 fcl::Transform3d transforme(const Matrice4x4& P) {
     fcl::Transform3d t = fcl::Transform3d::Identity();
@@ -182,7 +182,7 @@ Matrice4x4 rotation_aleatoire(std::mt19937& rng) {
     // Now and then an axis-aligned quarter turn, where faces meet face to face.
     std::uniform_int_distribution<int> q(0, 5);
     const int k = q(rng);
-    if (k == 0) return Matrice4x4::identite();
+    if (k == 0) return Matrice4x4::identity();
     if (k == 1) return testing::placement({0, 0, 1}, 90, {});
     return testing::placement(u, std::uniform_real_distribution<double>(0, 360)(rng), {});
 }
@@ -277,9 +277,9 @@ protected:
         ea.Placement = PA;
         eb.Placement = PB;
         app.machine = testing::machine_elements({std::move(ea), std::move(eb)});
-        app.machine.Table_Collision.definir(ordre_inverse ? 1 : 0, ordre_inverse ? 0 : 1, mode);
-        Etat_Collision etat;
-        const bool nous = Tester_Collisions(app, app.machine, app.cinematique, etat);
+        app.machine.Table_Collision.set_cell(ordre_inverse ? 1 : 0, ordre_inverse ? 0 : 1, mode);
+        CollisionState etat;
+        const bool nous = Tester_Collisions(app, app.machine, app.kinematics, etat);
 
         const std::vector<Facette> fa = facettes_placees(a.maillage, PA), fb = facettes_placees(b.maillage, PB);
         const auto ma = modele(fa), mb = modele(fb);
@@ -295,10 +295,10 @@ protected:
         std::string cause;
         if (nous) {
             // We see a contact FCL does not.
-            if (mode == kPaireHierarchie) {
-                app.machine.Table_Collision.definir(ordre_inverse ? 1 : 0, ordre_inverse ? 0 : 1, kPaireFacettes);
-                Etat_Collision e3;
-                if (!Tester_Collisions(app, app.machine, app.cinematique, e3)) cause = "boxes suffice";
+            if (mode == kPairHierarchy) {
+                app.machine.Table_Collision.set_cell(ordre_inverse ? 1 : 0, ordre_inverse ? 0 : 1, kPairFacets);
+                CollisionState e3;
+                if (!Tester_Collisions(app, app.machine, app.kinematics, e3)) cause = "boxes suffice";
             }
             if (cause.empty() && distance_fcl(ma, mb) <= bande) cause = "touching band";
         } else {
@@ -369,7 +369,7 @@ TEST_F(AccordFcl, RandomSolidsNearContactModeThree) {
         const Matrice4x4 PA = avec_translation(rotation_aleatoire(rng_), {5, -3, 2});
         const Matrice4x4 PB = pres_du_contact(a, PA, b, rotation_aleatoire(rng_));
         const int l = niveau(rng_);
-        comparer(a, PA, l, b, PB, l, kPaireFacettes, n % 2 == 1, bilan);
+        comparer(a, PA, l, b, PB, l, kPairFacets, n % 2 == 1, bilan);
     }
     bilan.rapport("random solids, mode 3");
     for (const std::string& s : bilan.inexpliques) ADD_FAILURE() << s;
@@ -391,9 +391,9 @@ TEST_F(AccordFcl, DocumentedDifferencesOfTheWalk) {
         const Matrice4x4 PA = avec_translation(rotation_aleatoire(rng_), {0, 0, 0});
         const Matrice4x4 PB = pres_du_contact(a, PA, b, rotation_aleatoire(rng_));
         if (n % 2 == 0) {
-            comparer(a, PA, niveau(rng_), b, PB, niveau(rng_), kPaireFacettes, false, bilan);
+            comparer(a, PA, niveau(rng_), b, PB, niveau(rng_), kPairFacets, false, bilan);
         } else {
-            comparer(a, PA, 0, b, PB, 0, kPaireHierarchie, true, bilan);
+            comparer(a, PA, 0, b, PB, 0, kPairHierarchy, true, bilan);
         }
     }
     bilan.rapport("levels and mode 2");
@@ -415,7 +415,7 @@ TEST_F(AccordFcl, CorpusMeshesNearContact) {
         const Matrice4x4 PA = avec_translation(rotation_aleatoire(rng_), {100, 50, -20});
         const Matrice4x4 PB = pres_du_contact(a, PA, b, rotation_aleatoire(rng_));
         const int l = niveau(rng_);
-        comparer(a, PA, l, b, PB, l, kPaireFacettes, n % 2 == 0, bilan);
+        comparer(a, PA, l, b, PB, l, kPairFacets, n % 2 == 0, bilan);
     }
     bilan.rapport("corpus meshes, mode 3");
     for (const std::string& s : bilan.inexpliques) ADD_FAILURE() << s;

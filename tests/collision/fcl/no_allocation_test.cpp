@@ -26,30 +26,30 @@ TEST(CollisionSansAllocation, StepsAfterTheFirstAllocateNothing) {
     GTEST_SKIP() << "the address sanitizer brings its own allocator";
 #endif
     AppState app;
-    Etat_Collision etat;
+    CollisionState etat;
     // Three elements (a table, a column, a head), a workpiece and a 3D tool.
     app.machine = testing::machine_elements({element_solide(app, testing::pave({-100, -100, -20}, {100, 100, 0}), 2, "table"),
                                              element_solide(app, testing::cylindre({0, 0, 0}, 2, 20, 200, 24), 2, "colonne"),
                                              element_solide(app, testing::sphere({0, 0, 0}, 30, 24, 12), 2, "tete")});
     app.machine.Niveau_Decomposition = 2;
-    app.machine.Table_Collision.definir(0, 1, kPaireFacettes);
-    app.machine.Table_Collision.definir(0, 2, kPaireHierarchie);
-    app.machine.Table_Collision.definir(1, 2, kPaireFacettes);
-    app.machine.Table_Collision.definir(2, 3, kPairePiece);
+    app.machine.Table_Collision.set_cell(0, 1, kPairFacets);
+    app.machine.Table_Collision.set_cell(0, 2, kPairHierarchy);
+    app.machine.Table_Collision.set_cell(1, 2, kPairFacets);
+    app.machine.Table_Collision.set_cell(2, 3, kPairWorkpiece);
     Element_Machine piece = element_solide(app, testing::sphere({0, 0, 40}, 40, 48, 24), 2, "piece");
     Preparer_Piece_Collision(etat, piece, true);
-    Preparer_Element_Outil_3D(app, app.stats_maillage, app.machine, etat, testing::cylindre({0, 0, 0}, 2, 5, 60, 16));
+    prepare_3d_tool_element(app, app.mesh_statistics, app.machine, etat, testing::cylindre({0, 0, 0}, 2, 5, 60, 16));
 
     const auto placer = [&](int n) {
         // The head and the tool go down through the workpiece; the column stays clear of it.
         const double z = 200 - 2.0 * n;
         app.machine.Elements[1].Placement = translation({150, 0, -10});
         app.machine.Elements[2].Placement = translation({0, 60, z + 60});
-        app.cinematique.Placement_Outil = testing::placement({1, 0, 0}, n, {0, 0, z});
+        app.kinematics.tool_placement = testing::placement({1, 0, 0}, n, {0, 0, z});
     };
     // The first test lays the buffers out.
     placer(0);
-    Tester_Collisions(app, app.machine, app.cinematique, etat);
+    Tester_Collisions(app, app.machine, app.kinematics, etat);
 
     testing::g_allocations = 0;
     testing::g_counting_allocations = true;
@@ -63,8 +63,8 @@ TEST(CollisionSansAllocation, StepsAfterTheFirstAllocateNothing) {
     for (int n = 0; n < 100; ++n) {
         Effacer_Collision(app, etat);
         placer(n);
-        collisions += Tester_Collisions(app, app.machine, app.cinematique, etat);
-        (void)Confirmer_Contact(app, app.machine, app.cinematique, etat);
+        collisions += Tester_Collisions(app, app.machine, app.kinematics, etat);
+        (void)Confirmer_Contact(app, app.machine, app.kinematics, etat);
     }
     testing::g_counting_allocations = false;
     EXPECT_EQ(testing::g_allocations, 0);
