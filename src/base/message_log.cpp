@@ -11,7 +11,7 @@ void MessageLog::omit_oldest() {
     constexpr std::size_t kBloc = kMaxLogLines / 10;  // lines dropped at a time
     if (omitted_ == 0) {
         // The first line after the head becomes the mark of the gap; it counts as left out.
-        lines_[kTete] = {std::string(), static_cast<int>(LogKind::Warning)};
+        lines_[kTete] = {std::string(), LogKind::Warning};
         omitted_ = 1;
     }
     // The oldest lines after the mark go.
@@ -22,16 +22,16 @@ void MessageLog::omit_oldest() {
     ++generation_;
 }
 
-void MessageLog::write(std::string_view text, int type) {
+void MessageLog::write(std::string_view text, LogKind type) {
     if (lines_.size() >= kMaxLogLines) omit_oldest();
     lines_.push_back({std::string(text), type});
     switch (type) {
-        case 0: status_image_ = 34; break;
-        case 1: background_ = kLogBackgroundGreen; status_image_ = 36; break;
-        case 2: background_ = kLogBackgroundOrange; status_image_ = 35; break;
-        case 3: background_ = kLogBackgroundRed; status_image_ = 47; break;
-        case 4: background_ = kLogBackgroundWhite; status_image_ = 36; break;
-        default: return;  // other kinds change neither the colour nor the status bar
+        case LogKind::Normal: status_image_ = 34; break;
+        case LogKind::Information: background_ = kLogBackgroundGreen; status_image_ = 36; break;
+        case LogKind::Warning: background_ = kLogBackgroundOrange; status_image_ = 35; break;
+        case LogKind::Error: background_ = kLogBackgroundRed; status_image_ = 47; break;
+        case LogKind::Neutral: background_ = kLogBackgroundWhite; status_image_ = 36; break;
+        case LogKind::Plain: return;
     }
     status_text_ = std::string(text);
 }
@@ -56,7 +56,7 @@ void MessageLog::save_text(const std::filesystem::path& chemin) const {
     write_text_file_cp1252(chemin, text());
 }
 
-void Ecrire_Journal(Context& ctx, std::string_view texte, int type) {
+void Ecrire_Journal(Context& ctx, std::string_view texte, LogKind type) {
     if (ctx.message_log.lines().size() >= kMaxLogLines) ctx.message_log.set_omission_text(MyLoadResString(ctx, 8001));
     ctx.message_log.write(texte, type);
     ctx.ui().log_changed();

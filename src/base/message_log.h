@@ -12,7 +12,8 @@ namespace kestrel {
 
 struct Context;
 
-enum class LogKind : int { Normal = 0, Information = 1, Warning = 2, Error = 3, Neutral = 4 };
+// Plain lines change neither the log's colour nor the status bar.
+enum class LogKind : int { Plain = -1, Normal = 0, Information = 1, Warning = 2, Error = 3, Neutral = 4 };
 
 inline constexpr std::int32_t kLogBackgroundGreen = 12648384;    // red 192, green 255, blue 192
 inline constexpr std::int32_t kLogBackgroundOrange = 8438015;   // red 255, green 192, blue 128
@@ -21,7 +22,7 @@ inline constexpr std::int32_t kLogBackgroundWhite = 16777215;
 
 struct LogLine {
     std::string text;
-    int type = 0;
+    LogKind type = LogKind::Normal;
 };
 
 // The log keeps at most this many lines, so that a run of any length stays within bounded memory:
@@ -33,16 +34,16 @@ public:
     // Appends a line break and the text, and applies the kind. A full log first drops its oldest
     // lines after the first half (a tenth of the limit at a time) and counts them in the line that
     // marks the gap: the count, then `omission_text`.
-    void write(std::string_view text, int type);
+    void write(std::string_view text, LogKind type);
     // Empties the log; the background becomes light green.
     void clear();
     // The text after the count in the line that marks left-out lines.
     void set_omission_text(std::string text) { omission_text_ = std::move(text); }
 
     const std::vector<LogLine>& lines() const { return lines_; }
-    // Lines left out since the last effacer.
+    // Lines left out since the last clear.
     std::int64_t omitted_lines() const { return omitted_; }
-    // Raised whenever lines were removed (effacer, or lines left out): a view that shows the lines
+    // Raised whenever lines were removed (clear, or lines left out): a view that shows the lines
     // it has not shown yet must then start again.
     std::uint64_t generation() const { return generation_; }
     // The whole log as the window shows it: each line preceded by a line break.
@@ -68,7 +69,7 @@ private:
 };
 
 // Writes a line to the context's log and tells the window.
-void Ecrire_Journal(Context& ctx, std::string_view texte, int type);
+void Ecrire_Journal(Context& ctx, std::string_view texte, LogKind type);
 void clear_log(Context& ctx);
 
 }  // namespace kestrel

@@ -75,7 +75,7 @@ void Charger_Reglages(Context& ctx, Reglages_Utilisateur& r, const std::filesyst
     std::string erreur;
     const IniDocument doc = IniDocument::load(fichier, &erreur);
     if (!erreur.empty())
-        Ecrire_Journal(ctx, fichier.string() + " : " + erreur, static_cast<int>(LogKind::Warning));
+        Ecrire_Journal(ctx, fichier.string() + " : " + erreur, LogKind::Warning);
     r.Couleur_Piece = lire_entier(doc, "Couleur_Piece");
     r.Couleur_Outil = lire_entier(doc, "Couleur_Outil");
     r.Couleur_Queue = lire_entier(doc, "Couleur_Queue");

@@ -110,7 +110,7 @@ int verifier(const fs::path& fichier, const Options& opt, nlohmann::ordered_json
         MachineFileSettings r;
         Lire_Definition_Machine(app, fichier, m, r, false);
         for (const LogLine& l : app.message_log.lines())
-            if (l.type >= static_cast<int>(LogKind::Warning)) probleme(l.text);
+            if (l.type >= LogKind::Warning) probleme(l.text);
         clear_log(app);
     }
 

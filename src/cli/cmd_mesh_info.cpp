@@ -105,7 +105,7 @@ int executer(const Options& opt) {
     if (lu.empty()) {
         // Boxes went to stderr already; a missing file only left log lines.
         for (const auto& l : app.message_log.lines())
-            if (l.type == 3) fmt::print(stderr, "{}\n", l.text);
+            if (l.type == LogKind::Error) fmt::print(stderr, "{}\n", l.text);
         fmt::print(stderr, "mesh-info: {} is not a readable STL file\n", opt.fichier);
         return 1;
     }

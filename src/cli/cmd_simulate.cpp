@@ -252,7 +252,7 @@ int simuler(const Options& opt) {
     // What the loads logged (a mesh with facets left out, a library that did not read whole): the
     // run starts a new log.
     for (const LogLine& l : app.message_log.lines())
-        if (l.type == static_cast<int>(LogKind::Warning) || l.type == static_cast<int>(LogKind::Error))
+        if (l.type == LogKind::Warning || l.type == LogKind::Error)
             fmt::print("{}\n", l.text);
 
     const auto debut = std::chrono::steady_clock::now();

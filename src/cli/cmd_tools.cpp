@@ -175,7 +175,7 @@ void imprimer(const Bibliotheque_Outils& lib) {
 void imprimer_journal(const AppState& app, std::size_t depuis) {
     const auto& lignes = app.message_log.lines();
     for (std::size_t i = depuis; i < lignes.size(); ++i)
-        if (lignes[i].type == 2 || lignes[i].type == 3) fmt::print(stderr, "{}\n", lignes[i].text);
+        if (lignes[i].type == LogKind::Warning || lignes[i].type == LogKind::Error) fmt::print(stderr, "{}\n", lignes[i].text);
 }
 
 int executer(const Options& opt) {

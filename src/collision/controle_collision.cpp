@@ -944,9 +944,9 @@ bool run_collision_test_command(Context& ctx, Definition_Machine& m, const Kinem
                              CollisionState& etat) {
     const bool collision = Tester_Collisions(ctx, m, cinematique, etat, true);
     if (collision)
-        Ecrire_Journal(ctx, MyLoadResString(ctx, 1501), 3);
+        Ecrire_Journal(ctx, MyLoadResString(ctx, 1501), LogKind::Error);
     else
-        Ecrire_Journal(ctx, MyLoadResString(ctx, 1502), 1);
+        Ecrire_Journal(ctx, MyLoadResString(ctx, 1502), LogKind::Information);
     return collision;
 }
 

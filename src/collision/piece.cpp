@@ -53,8 +53,8 @@ bool Load_Piece(const WorkpieceEnvironment& env, Piece& piece, const std::filesy
     // A missing file loads nothing and keeps the current workpiece, with the STL reader's lines.
     const std::string texte_chemin = chemin.string();
     if (!file_exists(texte_chemin)) {
-        Ecrire_Journal(env.ctx, MyLoadResString(env.ctx, 2019), static_cast<int>(LogKind::Error));
-        Ecrire_Journal(env.ctx, texte_chemin, static_cast<int>(LogKind::Normal));
+        Ecrire_Journal(env.ctx, MyLoadResString(env.ctx, 2019), LogKind::Error);
+        Ecrire_Journal(env.ctx, texte_chemin, LogKind::Normal);
         return false;
     }
 
@@ -100,7 +100,7 @@ void Decharger_Piece(const WorkpieceEnvironment& env, Piece& piece) {
 
 void Retourne_Piece(const WorkpieceEnvironment& env, Piece& piece) {
     if (!piece.Piece_Chargee) {
-        Ecrire_Journal(env.ctx, MyLoadResString(env.ctx, 2021), static_cast<int>(LogKind::Warning));
+        Ecrire_Journal(env.ctx, MyLoadResString(env.ctx, 2021), LogKind::Warning);
         return;
     }
     // The height of the root box (which holds the origin entry) lifts the turned mesh back onto
@@ -179,7 +179,7 @@ void toggle_alignment_mode(const WorkpieceEnvironment& env, Piece& piece) {
     }
     m.Point_Mesure_2 = piece.Origine_Piece;
     m.picked_object_2 = kWorkpieceObject;
-    Ecrire_Journal(env.ctx, MyLoadResString(env.ctx, 1560), static_cast<int>(LogKind::Normal));
+    Ecrire_Journal(env.ctx, MyLoadResString(env.ctx, 1560), LogKind::Normal);
 }
 
 void measure_point(Piece& piece, const Vecteur3D& point, int objet) {

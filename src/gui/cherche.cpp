@@ -289,7 +289,7 @@ int Cherche::replace_all() {
     replacing_ = false;
     // A stopped loop reports nothing.
     if (!arrete)
-        Ecrire_Journal(app_, fmt::format("{}{}", nombre, MyLoadResString(app_, 1685)), static_cast<int>(LogKind::Normal));
+        Ecrire_Journal(app_, fmt::format("{}{}", nombre, MyLoadResString(app_, 1685)), LogKind::Normal);
     return nombre;
 }
 

@@ -16,12 +16,12 @@ LogView::LogView(QWidget* parent) : QPlainTextEdit(parent) {
     setMaximumBlockCount(0);
 }
 
-QColor LogView::kind_colour(int type) {
+QColor LogView::kind_colour(LogKind type) {
     switch (type) {
-        case 1: return QColor(0, 90, 160);
-        case 2: return QColor(170, 90, 0);
-        case 3: return QColor(190, 0, 0);
-        case 4: return QColor(100, 100, 100);
+        case LogKind::Information: return QColor(0, 90, 160);
+        case LogKind::Warning: return QColor(170, 90, 0);
+        case LogKind::Error: return QColor(190, 0, 0);
+        case LogKind::Neutral: return QColor(100, 100, 100);
         default: return Qt::black;
     }
 }

@@ -6,9 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kestrel {
-class MessageLog;
-}
+#include "base/message_log.h"
+
 
 namespace kestrel::gui {
 
@@ -24,7 +23,7 @@ public:
     void sync(const MessageLog& journal);
 
     // The colour of a kind of line: 0 normal, 1 information, 2 warning, 3 error, 4 neutral.
-    static QColor kind_colour(int type);
+    static QColor kind_colour(LogKind type);
 
 private:
     std::size_t shown_ = 0;

@@ -99,7 +99,7 @@ void MainWindow::start(const QStringList& mots) {
         }
     }
     if (!chargee) {
-        Ecrire_Journal(app_, MyLoadResString(app_, 2013), static_cast<int>(LogKind::Warning));
+        Ecrire_Journal(app_, MyLoadResString(app_, 2013), LogKind::Warning);
         app_.ui().message({MyLoadResString(app_, 2), MyLoadResString(app_, 2013), MessageIcon::Warning, MessageButtons::Ok});
     }
 
@@ -260,8 +260,8 @@ void MainWindow::cmd_xml_report() {
     std::string raison;
     const int resultat = Ecrire_Rapport_XML(app_, xml, &raison);
     Ecrire_Journal(app_, xml_report_message(app_, resultat) + (raison.empty() ? std::string() : " " + raison),
-                   resultat == kReportWritten ? static_cast<int>(LogKind::Information)
-                                             : static_cast<int>(LogKind::Error));
+                   resultat == kReportWritten ? LogKind::Information
+                                             : LogKind::Error);
     if (resultat == kReportWritten && Afficher_Rapport_HTML(app_.home, xml, xsl_file_path(app_.home, app_.user_settings.Fichier_XSL))) {
         if (!xml_viewer_) xml_viewer_ = new XmlViewer(this);
         if (xml_viewer_->show_page(report_page_path(xml))) {

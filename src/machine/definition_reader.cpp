@@ -62,7 +62,7 @@ public:
         if (v >= mini - 0.5 && v < maxi + 0.5) return parse_int16(t);
         const auto borne = static_cast<std::int16_t>(v < mini ? mini : maxi);
         Ecrire_Journal(ctx_, Format_Catalogue(ctx_, 8130, origine_, section, cle, trim(t), mini, maxi, borne),
-                       static_cast<int>(LogKind::Warning));
+                       LogKind::Warning);
         return borne;
     }
     std::string chemin(std::string_view section, std::string_view cle) const {
@@ -74,7 +74,7 @@ public:
         if (valeur >= mini && valeur <= maxi) return valeur;
         const auto borne = static_cast<std::int16_t>(std::clamp<int>(valeur, mini, maxi));
         Ecrire_Journal(ctx_, Format_Catalogue(ctx_, 8130, origine_, section, cle, valeur, mini, maxi, borne),
-                       static_cast<int>(LogKind::Warning));
+                       LogKind::Warning);
         return borne;
     }
 
@@ -93,7 +93,7 @@ private:
         if (defaut != 0)
             Ecrire_Journal(ctx_,
                            Format_Catalogue(ctx_, 8131, origine_, section, cle, trim(t), MyLoadResString(ctx_, defaut)),
-                           static_cast<int>(LogKind::Warning));
+                           LogKind::Warning);
     }
 
     Context& ctx_;
@@ -296,7 +296,7 @@ void Lire_Definition_Machine(Context& ctx, const std::filesystem::path& fichier,
     std::optional<IniDocument> doc = IniDocument::load_for_update(fichier, &erreur);
     if (!doc) {
         Ecrire_Journal(ctx, Format_Catalogue(ctx, 8134, fichier.string(), erreur),
-                       static_cast<int>(LogKind::Error));
+                       LogKind::Error);
         doc.emplace();
     } else if (ecrire_version && doc->get("CONFIG", "Version") != version_text()) {
         doc->set("CONFIG", "Version", version_text());

@@ -24,7 +24,7 @@ namespace {
 constexpr std::size_t kTexteMacroMaxi = std::size_t{16} << 20;
 
 void avertir(Context& ctx, const std::string& texte) {
-    Ecrire_Journal(ctx, texte, static_cast<int>(LogKind::Warning));
+    Ecrire_Journal(ctx, texte, LogKind::Warning);
 }
 
 }  // namespace

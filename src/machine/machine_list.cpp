@@ -32,7 +32,7 @@ int nombre_machines(Context& ctx, const IniDocument& doc, const fs::path& fichie
     const int n = parse_int16(valeur(doc, kKestrel, "NB_machine"));
     if (n >= 0 && n <= kMaxMachinesInList) return n;
     Ecrire_Journal(ctx, Format_Catalogue(ctx, 8210, fichier.string(), n, kMaxMachinesInList),
-                   static_cast<int>(LogKind::Warning));
+                   LogKind::Warning);
     return std::clamp(n, 0, kMaxMachinesInList);
 }
 
@@ -42,7 +42,7 @@ void message(Context& ctx, int numero, MessageIcon icone = MessageIcon::None) {
 
 void erreur_liste(Context& ctx, const fs::path& fichier, std::string_view raison) {
     Ecrire_Journal(ctx, Format_Catalogue(ctx, 8211, fichier.string(), raison),
-                   static_cast<int>(LogKind::Error));
+                   LogKind::Error);
 }
 
 // Whether a folder exists and holds at least one file.
@@ -91,7 +91,7 @@ std::vector<std::string> GetListeMachine(Context& ctx, const fs::path& fichier) 
 std::optional<MachinePaths> machine_paths(Context& ctx, const fs::path& home, const MachineEntry& e) {
     if (!is_safe_relative_path(e.Repertoire) || !is_plain_file_name(e.Fichier)) {
         Ecrire_Journal(ctx, Format_Catalogue(ctx, 8212, e.Nom, e.Repertoire, e.Fichier),
-                       static_cast<int>(LogKind::Error));
+                       LogKind::Error);
         return std::nullopt;
     }
     MachinePaths c;

@@ -14,9 +14,6 @@
 namespace kestrel {
 namespace {
 
-// A log line without a kind: it changes neither the log's colour nor the status bar.
-constexpr int kJournalSansType = -1;
-
 // Inline here: these run millions of times per decomposition.
 inline double dot3(const Vecteur3D& a, const Vecteur3D& b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
 inline Vecteur3D cross3(const Vecteur3D& a, const Vecteur3D& b) {
@@ -185,7 +182,7 @@ bool Intersection_Facette_Boite(const Facette& f, const Boite_Decomposition& b) 
 }
 
 Boite_Decomposition Boite_Englobante(Context& ctx, const Maillage& m) {
-    Ecrire_Journal(ctx, MyLoadResString(ctx, 1600) + std::to_string(m.NbVertex) + MyLoadResString(ctx, 1601), 0);
+    Ecrire_Journal(ctx, MyLoadResString(ctx, 1600) + std::to_string(m.NbVertex) + MyLoadResString(ctx, 1601), LogKind::Normal);
 
     // Vertices 0 .. NbVertex: the origin entry takes part.
     double mini[3] = {9e20, 9e20, 9e20};
@@ -286,7 +283,7 @@ void Subdiviser_Boite(Context& ctx, MeshStats& stats, Boite_Decomposition boite,
         stats.Triangles_Maxi = plus_grand;
         Ecrire_Journal(ctx,
                        MyLoadResString(ctx, 1521) + std::to_string(stats.Triangles_Maxi) + MyLoadResString(ctx, 1522),
-                       kJournalSansType);
+                       LogKind::Plain);
     }
 
     boites[static_cast<std::size_t>(indice)] = std::move(boite);
@@ -313,11 +310,11 @@ std::int32_t Decomposer_Maillage(Context& ctx, MeshStats& stats, const Maillage&
             ++ecartees;
     }
     racine.NbFacettes = static_cast<std::int32_t>(racine.Facettes.size());
-    if (ecartees > 0) Ecrire_Journal(ctx, std::to_string(ecartees) + MyLoadResString(ctx, 8000) + std::string(nom), 2);
+    if (ecartees > 0) Ecrire_Journal(ctx, std::to_string(ecartees) + MyLoadResString(ctx, 8000) + std::string(nom), LogKind::Warning);
 
     Subdiviser_Boite(ctx, stats, std::move(racine), boites, 0);
     const auto spare = [&] { return std::to_string(boites.size() - 1); };
-    Ecrire_Journal(ctx, MyLoadResString(ctx, 1517) + spare() + MyLoadResString(ctx, 1518) + std::string(nom), 0);
+    Ecrire_Journal(ctx, MyLoadResString(ctx, 1517) + spare() + MyLoadResString(ctx, 1518) + std::string(nom), LogKind::Normal);
 
     // Each level splits the boxes the level above created.
     std::size_t premier = 1;
@@ -325,11 +322,11 @@ std::int32_t Decomposer_Maillage(Context& ctx, MeshStats& stats, const Maillage&
         const std::size_t dernier = boites.size() - 1;
         for (std::size_t i = premier; i < dernier; ++i)
             Subdiviser_Boite(ctx, stats, std::move(boites[i]), boites, static_cast<std::int32_t>(i));
-        Ecrire_Journal(ctx, MyLoadResString(ctx, 1519) + std::to_string(k) + "=" + spare(), 0);
+        Ecrire_Journal(ctx, MyLoadResString(ctx, 1519) + std::to_string(k) + "=" + spare(), LogKind::Normal);
         premier = dernier;
     }
 
-    Ecrire_Journal(ctx, MyLoadResString(ctx, 1520), 1);
+    Ecrire_Journal(ctx, MyLoadResString(ctx, 1520), LogKind::Information);
     return ecartees;
 }
 

@@ -157,19 +157,19 @@ std::string avec_boite_erreur(Context& ctx, std::string_view procedure, Lecture&
 }
 
 void journal_fichier_inexistant(Context& ctx, std::string_view chemin) {
-    Ecrire_Journal(ctx, MyLoadResString(ctx, 2019), 3);
-    Ecrire_Journal(ctx, chemin, 0);
+    Ecrire_Journal(ctx, MyLoadResString(ctx, 2019), LogKind::Error);
+    Ecrire_Journal(ctx, chemin, LogKind::Normal);
 }
 
 void journal_nombre_facettes(Context& ctx, std::int64_t n) {
-    Ecrire_Journal(ctx, MyLoadResString(ctx, 1513) + std::to_string(n) + MyLoadResString(ctx, 1514), 0);
+    Ecrire_Journal(ctx, MyLoadResString(ctx, 1513) + std::to_string(n) + MyLoadResString(ctx, 1514), LogKind::Normal);
 }
 
 // Facets the collision test could not use are left out and reported under the file's name.
 void ecarter_hors_limites(Context& ctx, std::string_view chemin, Maillage& m, StlReadReport* bilan) {
     const std::int32_t n = drop_facets_out_of_bounds(m);
     if (bilan) bilan->dropped_facets += n;
-    if (n > 0) Ecrire_Journal(ctx, std::to_string(n) + MyLoadResString(ctx, 8000) + std::string(chemin), 2);
+    if (n > 0) Ecrire_Journal(ctx, std::to_string(n) + MyLoadResString(ctx, 8000) + std::string(chemin), LogKind::Warning);
 }
 
 // A stop requested before the read began (a stopped run leaves the request set until the next
@@ -241,7 +241,7 @@ std::string charger_binaire(Context& ctx, std::string_view chemin, Source& sourc
             ++lus;
 
             if (lus % kPasProgression == 0) {
-                if (verbeux) Ecrire_Journal(ctx, texte_progression + std::to_string(lus), 0);
+                if (verbeux) Ecrire_Journal(ctx, texte_progression + std::to_string(lus), LogKind::Normal);
                 ctx.ui().yield();
                 if (ctx.Demande_Arret) {
                     interrompu = true;
@@ -533,7 +533,7 @@ bool is_binary_stl_file(std::string_view chemin) {
 }
 
 std::string ChargeFichierSTL(Context& ctx, std::string_view chemin, Maillage& m, bool verbeux, StlReadReport* bilan) {
-    if (verbeux) Ecrire_Journal(ctx, MyLoadResString(ctx, 1512) + std::string(chemin), 0);
+    if (verbeux) Ecrire_Journal(ctx, MyLoadResString(ctx, 1512) + std::string(chemin), LogKind::Normal);
     if (!file_exists(chemin)) {
         journal_fichier_inexistant(ctx, chemin);
         return {};
@@ -546,7 +546,7 @@ std::string ChargeFichierSTL(Context& ctx, std::string_view chemin, Maillage& m,
 }
 
 std::string ChargeFichierBin(Context& ctx, std::string_view chemin, Maillage& m, bool verbeux, StlReadReport* bilan) {
-    if (verbeux) Ecrire_Journal(ctx, MyLoadResString(ctx, 1515) + std::string(chemin), 1);
+    if (verbeux) Ecrire_Journal(ctx, MyLoadResString(ctx, 1515) + std::string(chemin), LogKind::Information);
     if (!file_exists(chemin)) {
         journal_fichier_inexistant(ctx, chemin);
         return {};
@@ -569,13 +569,13 @@ std::string read_stl_memory(Context& ctx, std::string_view octets, std::string_v
     const bool binaire =
         octets.size() >= kEnteteBinaire && is_binary_stl(octets.size(), lire_u32_le(octets.data() + 80));
     if (binaire) {
-        Ecrire_Journal(ctx, MyLoadResString(ctx, 1515) + std::string(chemin), 1);
+        Ecrire_Journal(ctx, MyLoadResString(ctx, 1515) + std::string(chemin), LogKind::Information);
         return avec_boite_erreur(ctx, "ChargeFichierBin", [&] {
             SourceMemoire source(octets);
             return charger_binaire(ctx, chemin, source, m, true, bilan);
         });
     }
-    Ecrire_Journal(ctx, MyLoadResString(ctx, 1512) + std::string(chemin), 0);
+    Ecrire_Journal(ctx, MyLoadResString(ctx, 1512) + std::string(chemin), LogKind::Normal);
     return avec_boite_erreur(ctx, "ChargeFichierSTL", [&] {
         Lignes lignes(octets);
         return analyser_ascii(ctx, chemin, lignes, m, true, bilan);

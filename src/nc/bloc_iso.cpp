@@ -6,7 +6,7 @@ namespace kestrel {
 
 Etat_Modal initial_modal_state(const Reglages_Utilisateur& reglages) {
     Etat_Modal e;
-    e.units_code = reglages.UniteTravail == "IN" ? 70 : 71;
+    e.units_code = reglages.UniteTravail == "IN" ? gcode::kInch : gcode::kMillimetre;
     return e;
 }
 

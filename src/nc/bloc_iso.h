@@ -67,18 +67,58 @@ struct Bloc_ISO {
     WordPresence present;
 };
 
+// The G codes the modal state keeps, named by what they do. The values are the G numbers, so a
+// field shows the code the program wrote.
+namespace gcode {
+// motion_code
+inline constexpr std::int16_t kRapid = 0;
+inline constexpr std::int16_t kLinear = 1;
+inline constexpr std::int16_t kArcClockwise = 2;
+inline constexpr std::int16_t kArcCounterClockwise = 3;
+inline constexpr std::int16_t kArcThroughPoint = 23;
+inline constexpr std::int16_t kProbe = 24;
+inline constexpr std::int16_t kMachineValues = 52;
+inline constexpr std::int16_t kToTheStops = 74;
+// plane (negative for the reversed plane)
+inline constexpr std::int16_t kPlaneXY = 17;
+inline constexpr std::int16_t kPlaneZX = 18;
+inline constexpr std::int16_t kPlaneYZ = 19;
+// units_code
+inline constexpr std::int16_t kInch = 70;
+inline constexpr std::int16_t kMillimetre = 71;
+inline constexpr std::int16_t kWorkingUnit = 72;
+// origin_code: G53 only picks the line colour, G54 and G59 set the program origin
+inline constexpr std::int16_t kOriginG53 = 53;
+inline constexpr std::int16_t kOriginG54 = 54;
+inline constexpr std::int16_t kOriginG59 = 59;
+// subprogram_code
+inline constexpr std::int16_t kCallSubprogram = 77;
+inline constexpr std::int16_t kConditionalJump = 79;
+// positioning_display
+inline constexpr std::int16_t kAbsolute = 90;
+inline constexpr std::int16_t kIncremental = 91;
+// rtcp_request
+inline constexpr std::int16_t kRtcpOn = 150;
+inline constexpr std::int16_t kRtcpOff = 151;
+// overtravel_request
+inline constexpr std::int16_t kTravelTestsOff = 152;
+inline constexpr std::int16_t kTravelTestsOn = 153;
+// compensation_code
+inline constexpr std::int16_t kNoCompensation = 40;
+}  // namespace gcode
+
 // The interpreter's modal state. Start values are those of a fresh program (initial_modal_state).
 struct Etat_Modal {
-    std::int16_t motion_code = 1;         // 0 1 2 3 23 24 52 74
-    std::int16_t plane = 17;              // 17 18 19, negative for the reversed planes
+    std::int16_t motion_code = gcode::kLinear;       // 0 1 2 3 23 24 52 74
+    std::int16_t plane = gcode::kPlaneXY;              // 17 18 19, negative for the reversed planes
     bool incremental = false;
     bool relative_this_block = false;     // G24; cleared at the start of every block
-    std::int16_t units_code = 71;         // 70 inch, 71 millimetre, 72 working unit of the settings
+    std::int16_t units_code = gcode::kMillimetre;         // 70 inch, 71 millimetre, 72 working unit of the settings
     std::int16_t origin_code = 0;         // 0 53 54 59; cleared by the driver after execution
     std::int16_t subprogram_code = 0;     // 0 77 79; cleared after execution
     std::int16_t rtcp_request = 0;        // 0 150 151; cleared after execution
     std::int16_t overtravel_request = 0;  // 0 152 153; cleared after execution
-    std::int16_t compensation_code = 40;  // 40..43, recorded only
+    std::int16_t compensation_code = gcode::kNoCompensation;  // 40..43, recorded only
     bool machine_coordinates = false;     // G52, M91; cleared after the move
     std::int16_t tool_current = 0;
     std::int16_t tool_next = 0;

@@ -175,67 +175,69 @@ void appliquer_code_g(const NcEnvironment& env, BlockReader& lecteur, int code, 
     Etat_Modal& e = lecteur.modal;
     WordPresence& p = lecteur.block.present;
     switch (code) {
-        case 0: case 1: case 2: case 3: case 23:  // motion
+        case gcode::kRapid: case gcode::kLinear: case gcode::kArcClockwise: case gcode::kArcCounterClockwise:
+        case gcode::kArcThroughPoint:
             e.motion_code = static_cast<std::int16_t>(code);
             p.motion_g = true;
             break;
-        case 24:  // measuring move, relative to the start of this block
-            e.motion_code = 24;
+        case gcode::kProbe:  // measuring move, relative to the start of this block
+            e.motion_code = gcode::kProbe;
             e.incremental = false;
             e.relative_this_block = true;
             p.motion_g = true;
             break;
-        case 17: case 18: case 19: case -17: case -18: case -19:  // plane, reversed when negative
+        case gcode::kPlaneXY: case gcode::kPlaneZX: case gcode::kPlaneYZ:  // plane, reversed when negative
+        case -gcode::kPlaneXY: case -gcode::kPlaneZX: case -gcode::kPlaneYZ:
             e.plane = static_cast<std::int16_t>(code);
             classe = COULEUR_PLAN;
             break;
         case 40: case 41: case 42: case 43:  // compensation, recorded only
             e.compensation_code = static_cast<std::int16_t>(code);
             break;
-        case 52:  // move in machine values
-            e.motion_code = 52;
+        case gcode::kMachineValues:  // move in machine values
+            e.motion_code = gcode::kMachineValues;
             e.incremental = false;
             e.machine_coordinates = true;
             p.motion_g = true;
             break;
-        case 53: case 54: case 59:  // origin
+        case gcode::kOriginG53: case gcode::kOriginG54: case gcode::kOriginG59:  // origin
             e.origin_code = static_cast<std::int16_t>(code);
             e.incremental = false;
             break;
-        case 70:
-            e.units_code = 70;
+        case gcode::kInch:
+            e.units_code = gcode::kInch;
             definir_unite(lecteur, true);
             break;
-        case 71:
-            e.units_code = 71;
+        case gcode::kMillimetre:
+            e.units_code = gcode::kMillimetre;
             definir_unite(lecteur, false);
             break;
-        case 72:  // the working unit of the settings
-            e.units_code = 72;
+        case gcode::kWorkingUnit:  // the working unit of the settings
+            e.units_code = gcode::kWorkingUnit;
             definir_unite(lecteur, env.unite_pouces);
             break;
-        case 74:  // move to the stops; incremental until G90
-            e.motion_code = 74;
+        case gcode::kToTheStops:  // move to the stops; incremental until G90
+            e.motion_code = gcode::kToTheStops;
             e.incremental = true;
             e.relative_this_block = false;
             p.motion_g = true;
             break;
-        case 77: case 79:  // sub-program, conditional jump
+        case gcode::kCallSubprogram: case gcode::kConditionalJump:
             e.subprogram_code = static_cast<std::int16_t>(code);
             p.motion_g = false;
             break;
-        case 90:
+        case gcode::kAbsolute:
             e.incremental = false;
-            e.positioning_display = 90;
+            e.positioning_display = gcode::kAbsolute;
             break;
-        case 91:
+        case gcode::kIncremental:
             e.incremental = true;
-            e.positioning_display = 91;
+            e.positioning_display = gcode::kIncremental;
             break;
-        case 150: case 151:  // RTCP on, off
+        case gcode::kRtcpOn: case gcode::kRtcpOff:
             e.rtcp_request = static_cast<std::int16_t>(code);
             break;
-        case 152: case 153:  // travel limit tests off, on
+        case gcode::kTravelTestsOff: case gcode::kTravelTestsOn:
             e.overtravel_request = static_cast<std::int16_t>(code);
             break;
         default:
@@ -308,7 +310,7 @@ double nombre_apres(std::string_view texte, std::size_t p) {
 // A variable or list number outside its range: the line assigns nothing, and says so.
 void signaler_hors_limites(const NcEnvironment& env, std::string_view quoi, double numero, std::string_view limites) {
     const std::string texte = Format_Catalogue(env.ctx, 8310, quoi, format_general(numero, 15), limites);
-    Ecrire_Journal(env.ctx, texte, 2);
+    Ecrire_Journal(env.ctx, texte, LogKind::Warning);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -334,11 +336,11 @@ LineColourClass classe_code_m(std::int16_t m) {
 
 int classe_mouvement(std::int16_t code) {
     switch (code) {
-        case 0: return COULEUR_G00;
-        case 1: return COULEUR_G01;
-        case 2: return COULEUR_G02;
-        case 3: return COULEUR_G03;
-        case 23: return COULEUR_G23;
+        case gcode::kRapid: return COULEUR_G00;
+        case gcode::kLinear: return COULEUR_G01;
+        case gcode::kArcClockwise: return COULEUR_G02;
+        case gcode::kArcCounterClockwise: return COULEUR_G03;
+        case gcode::kArcThroughPoint: return COULEUR_G23;
         default: return kSansClasse;
     }
 }
@@ -553,7 +555,7 @@ BlockColour Lire_Bloc(const NcEnvironment& env, BlockReader& lecteur, std::strin
             valeur = Evaluer_Expression(env.ctx, env.variables, expression);
         }
         assign_hash(env.variables, *n, valeur);
-        Ecrire_Journal(env.ctx, fmt::format("{}{}={}", MyLoadResString(env.ctx, 1680), *n, format_general(valeur, 15)), 0);
+        Ecrire_Journal(env.ctx, fmt::format("{}{}={}", MyLoadResString(env.ctx, 1680), *n, format_general(valeur, 15)), LogKind::Normal);
         b.Indice_Variable = static_cast<std::int16_t>(*n);
         b.assignment_kind = AssignmentKind::Hash;
         return couleur(env, COULEUR_AFFECTATION_VARIABLE);
@@ -570,7 +572,7 @@ BlockColour Lire_Bloc(const NcEnvironment& env, BlockReader& lecteur, std::strin
         refresh_machine_names(env, lecteur, position, auxiliaire);
         const double valeur = Evaluer_Expression(env.ctx, env.variables, after_last(texte, '='));
         assign_l(env.variables, *n, valeur);
-        Ecrire_Journal(env.ctx, fmt::format("{}{}={}", MyLoadResString(env.ctx, 1681), *n, format_general(valeur, 15)), 0);
+        Ecrire_Journal(env.ctx, fmt::format("{}{}={}", MyLoadResString(env.ctx, 1681), *n, format_general(valeur, 15)), LogKind::Normal);
         b.Indice_Variable = static_cast<std::int16_t>(-*n);
         b.assignment_kind = AssignmentKind::L;
         return couleur(env, COULEUR_AFFECTATION_VARIABLE_L);
@@ -632,11 +634,11 @@ BlockColour Lire_Bloc(const NcEnvironment& env, BlockReader& lecteur, std::strin
             presents.M = true;
             if (b.M == 91) {
                 e.machine_coordinates = true;
-                e.motion_code = 52;
+                e.motion_code = gcode::kMachineValues;
                 classe = COULEUR_G52;
             } else if (b.M == 128 || b.M == 129) {
                 // RTCP on or off: the G and axis words of the line are not read.
-                e.rtcp_request = b.M == 128 ? 150 : 151;
+                e.rtcp_request = b.M == 128 ? gcode::kRtcpOn : gcode::kRtcpOff;
                 classe = b.M == 128 ? COULEUR_RTCP_ON : COULEUR_RTCP_OFF;
                 mots_lus = false;
             }
@@ -650,17 +652,17 @@ BlockColour Lire_Bloc(const NcEnvironment& env, BlockReader& lecteur, std::strin
         // 12. "CIP": three-point arc; its letters are not addresses, so reading goes on after it.
         std::size_t debut = 0;
         if (const std::size_t pc = t.chercher("CIP"); pc != npos) {
-            e.motion_code = 23;
+            e.motion_code = gcode::kArcThroughPoint;
             presents.motion_g = true;
             debut = pc + 3;
         }
 
         // 13. "TRAORI" / "TRAFOOF": RTCP on / off, no address word read.
         if (t.contient("TRAORI", debut)) {
-            e.rtcp_request = 150;
+            e.rtcp_request = gcode::kRtcpOn;
             classe = COULEUR_RTCP_ON;
         } else if (t.contient("TRAFOOF", debut)) {
-            e.rtcp_request = 151;
+            e.rtcp_request = gcode::kRtcpOff;
             classe = COULEUR_RTCP_OFF;
         } else {
             // 14. Address words, each at its first occurrence.
@@ -721,30 +723,30 @@ BlockColour Lire_Bloc(const NcEnvironment& env, BlockReader& lecteur, std::strin
     }
 
     // 15. Colour, each rule overriding the previous ones.
-    if (e.positioning_display == 90 || e.positioning_display == 91) {
-        classe = e.positioning_display == 90 ? COULEUR_G90 : COULEUR_G91;
+    if (e.positioning_display == gcode::kAbsolute || e.positioning_display == gcode::kIncremental) {
+        classe = e.positioning_display == gcode::kAbsolute ? COULEUR_G90 : COULEUR_G91;
         e.positioning_display = 0;
     }
     if (presents.motion_g) {
         switch (e.motion_code) {
-            case 24: classe = COULEUR_CYCLE_MESURE; break;
-            case 52:
+            case gcode::kProbe: classe = COULEUR_CYCLE_MESURE; break;
+            case gcode::kMachineValues:
                 classe = COULEUR_G52;
                 e.machine_coordinates = true;
                 break;
-            case 74: classe = COULEUR_G74; break;
+            case gcode::kToTheStops: classe = COULEUR_G74; break;
             default:
                 if (const int c = classe_mouvement(e.motion_code); c >= 0) classe = c;
                 break;
         }
     }
     if (presents.G) {
-        if (e.subprogram_code == 77) return couleur(env, COULEUR_G77);
-        if (e.subprogram_code == 79) return couleur(env, COULEUR_G79);
-        if (e.origin_code == 53 || e.origin_code == 59) return couleur(env, COULEUR_G59);
-        if (e.origin_code == 54) return couleur(env, COULEUR_G54);
-        if (e.rtcp_request == 150) return couleur(env, COULEUR_RTCP_ON);
-        if (e.rtcp_request == 151) return couleur(env, COULEUR_RTCP_OFF);
+        if (e.subprogram_code == gcode::kCallSubprogram) return couleur(env, COULEUR_G77);
+        if (e.subprogram_code == gcode::kConditionalJump) return couleur(env, COULEUR_G79);
+        if (e.origin_code == gcode::kOriginG53 || e.origin_code == gcode::kOriginG59) return couleur(env, COULEUR_G59);
+        if (e.origin_code == gcode::kOriginG54) return couleur(env, COULEUR_G54);
+        if (e.rtcp_request == gcode::kRtcpOn) return couleur(env, COULEUR_RTCP_ON);
+        if (e.rtcp_request == gcode::kRtcpOff) return couleur(env, COULEUR_RTCP_OFF);
     }
     if (!presents.G && !presents.motion_g && presents.axis_word) {
         // Bare coordinates repeat the modal motion.

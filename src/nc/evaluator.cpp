@@ -483,8 +483,7 @@ bool Evaluer_Condition(Context& ctx, NcVariables& variables, std::string_view te
         const double droite = Evaluer_Expression(ctx, variables, trim(texte.substr(p + op.size())));
         Ecrire_Journal(ctx,
                        MyLoadResString(ctx, 1524) + format_general(gauche, 15) + std::string(op) +
-                           format_general(droite, 15),
-                       1);
+                           format_general(droite, 15), LogKind::Information);
         if (op == "<>") return gauche != droite;
         if (op == "<=") return gauche <= droite;
         if (op == ">=") return gauche >= droite;
@@ -495,7 +494,7 @@ bool Evaluer_Condition(Context& ctx, NcVariables& variables, std::string_view te
     // No comparison: the sequence evaluator, true above 0. The log shows a left 0, no operator
     // and a right 0.
     const float v = evaluate_sequence(ctx, variables, texte);
-    Ecrire_Journal(ctx, MyLoadResString(ctx, 1524) + "00", 1);
+    Ecrire_Journal(ctx, MyLoadResString(ctx, 1524) + "00", LogKind::Information);
     return v > 0.0f;
 }
 

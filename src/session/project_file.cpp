@@ -175,7 +175,7 @@ void etape(AppState& app, int numero, F&& f) {
         f();
     } catch (const std::exception& e) {
         Ecrire_Journal(app, MyLoadResString(app, 8012) + std::to_string(numero) + MyLoadResString(app, 8013) + e.what(),
-                       static_cast<int>(LogKind::Warning));
+                       LogKind::Warning);
     }
 }
 

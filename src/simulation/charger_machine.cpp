@@ -37,7 +37,6 @@ constexpr std::string_view kModule = "ChargerMachine";
 // The radius of a carousel magazine, mm.
 constexpr double kRayonCarrousel = 280.0;
 
-int journal(LogKind t) { return static_cast<int>(t); }
 
 bool rotation_panneau(int type) {
     return type == kAxisRotary || type == kAxisRotaryRollOver || type == kAxisRotaryModulo;
@@ -76,12 +75,12 @@ void monter_premier_outil(SimulationState& app) {
     const Bibliotheque_Outils& lib = app.tool_library;
     Definition_Machine& m = app.machine;
     if (lib.NB_Tset < 1 || lib.Tsets.size() < 2) {
-        Ecrire_Journal(app, MyLoadResString(app, 1621), journal(LogKind::Error));
+        Ecrire_Journal(app, MyLoadResString(app, 1621), LogKind::Error);
         return;
     }
     const Tset& place = lib.Tsets[1];
     if (place.NumTyp == 0) {
-        Ecrire_Journal(app, MyLoadResString(app, 1622), journal(LogKind::Error));
+        Ecrire_Journal(app, MyLoadResString(app, 1622), LogKind::Error);
         return;
     }
     const float L = std::isfinite(place.SettingLen) ? place.SettingLen : 0.0f;
@@ -89,7 +88,7 @@ void monter_premier_outil(SimulationState& app) {
     m.Longueur_Outil_Courant = L;
     app.program_state.position.Z -= L;
     Ecrire_Journal(app, MyLoadResString(app, 1630) + "1" + MyLoadResString(app, 1631) + format_general(L, 7),
-                   journal(LogKind::Normal));
+                   LogKind::Normal);
 }
 
 }  // namespace
@@ -178,15 +177,15 @@ MeshLoadReport read_machine_mesh(SimulationState& app, const fs::path& dossier, 
     const std::optional<fs::path> chemin = mesh_path(dossier, trim(fichier));
     if (!chemin) {
         b.status = MeshLoadStatus::Refused;
-        Ecrire_Journal(app, Format_Catalogue(app, 8220, element, fichier), journal(LogKind::Error));
+        Ecrire_Journal(app, Format_Catalogue(app, 8220, element, fichier), LogKind::Error);
         return b;
     }
     b.path = *chemin;
     std::error_code ec;
     if (!fs::is_regular_file(*chemin, ec)) {
         b.status = MeshLoadStatus::Missing;
-        Ecrire_Journal(app, MyLoadResString(app, 2019), journal(LogKind::Error));
-        Ecrire_Journal(app, chemin->string(), journal(LogKind::Normal));
+        Ecrire_Journal(app, MyLoadResString(app, 2019), LogKind::Error);
+        Ecrire_Journal(app, chemin->string(), LogKind::Normal);
         return b;
     }
     StlReadReport lecture;
@@ -334,7 +333,7 @@ MachineLoadReport Charger_Machine(SimulationState& app, int numero, const fs::pa
     m.Emplacements_Magasin = compute_magazine_places(m);
     if (m.PositionMagasin != 0) {
         if (m.Magasin.Type_axe == 1 && !(m.Magasin.Maxi_axe > 0.0f))
-            Ecrire_Journal(app, MyLoadResString(app, 8221), journal(LogKind::Warning));
+            Ecrire_Journal(app, MyLoadResString(app, 8221), LogKind::Warning);
         bilan.Magasin = read_machine_mesh(app, dossier_machine, m.Magasin.Fichier, m.Magasin.Maillage, "Magasin");
         m.Magasin.Valeur = 1.0f;
     }

@@ -26,7 +26,6 @@ constexpr double kToleranceDefaut = 0.05;
 // The angular step when the tolerance formula rounds to 0 degrees.
 constexpr double kPasAngulaireMini = 0.1;
 
-int journal(LogKind t) { return static_cast<int>(t); }
 
 
 // --- Interpolation in program coordinates ---
@@ -59,7 +58,7 @@ struct Trajet {
 
 // The feed of the current block in mm/min (degrees/min for rotary-only moves).
 double avance_mm_min(const SimulationState& app) {
-    if (app.block_reader.modal.motion_code == 0) return kRapidFeed;
+    if (app.block_reader.modal.motion_code == gcode::kRapid) return kRapidFeed;
     const double f = parse_number(app.block_reader.block.F) * app.block_reader.Facteur_Unite;
     return (std::isfinite(f) && f > 0.0) ? f : kRapidFeed;
 }
@@ -89,7 +88,7 @@ bool faire_pas(SimulationState& app, const Valeurs_Axes& v, bool point, const Co
 }
 
 void signaler_collision(SimulationState& app) {
-    Ecrire_Journal(app, MyLoadResString(app, 1616), journal(LogKind::Error));
+    Ecrire_Journal(app, MyLoadResString(app, 1616), LogKind::Error);
     app.program_state.Voyant = kLampFailure;
 }
 
@@ -177,11 +176,11 @@ int terminer(SimulationState& app, int resultat) {
 // The axis of a plane code: 17 Z, 18 Y, 19 X, negative codes the reversed axis; other codes 17.
 Vecteur3D axe_du_plan(int plan) {
     switch (plan) {
-    case -17: return {0, 0, -1};
-    case 18: return {0, 1, 0};
-    case -18: return {0, -1, 0};
-    case 19: return {1, 0, 0};
-    case -19: return {-1, 0, 0};
+    case -gcode::kPlaneXY: return {0, 0, -1};
+    case gcode::kPlaneZX: return {0, 1, 0};
+    case -gcode::kPlaneZX: return {0, -1, 0};
+    case gcode::kPlaneYZ: return {1, 0, 0};
+    case -gcode::kPlaneYZ: return {-1, 0, 0};
     default: return {0, 0, 1};
     }
 }
@@ -212,7 +211,7 @@ void record_path_point(SimulationState& app, const CouleurRVB& couleur) {
     if (p.Parcours_Outil.size() >= p.record_limits.path_points) {
         if (p.path_points_dropped++ == 0)
             Ecrire_Journal(app, MyLoadResString(app, 8004) + std::to_string(p.record_limits.path_points),
-                           static_cast<int>(LogKind::Warning));
+                           LogKind::Warning);
         return;
     }
     p.Parcours_Outil.push_back({app.kinematics.Point_Pilote, couleur});
@@ -239,14 +238,14 @@ bool within_travel(SimulationState& app, const Valeurs_Axes& v) {
         const float valeur = static_cast<float>(v[a]);
         if (!(valeur < e.Mini_axe || valeur > e.Maxi_axe)) continue;
         Ecrire_Journal(app, MyLoadResString(app, 1610) + " " + std::to_string(a) + MyLoadResString(app, 1611),
-                       journal(LogKind::Error));
+                       LogKind::Error);
         Ecrire_Journal(app,
                        MyLoadResString(app, 1612) + " " + e.Nom + MyLoadResString(app, 1613) + " " +
                            format_general(e.Mini_axe, 7) + MyLoadResString(app, 1614) + " " +
                            format_general(e.Maxi_axe, 7),
-                       journal(LogKind::Normal));
+                       LogKind::Normal);
         Ecrire_Journal(app, MyLoadResString(app, 1615) + " " + format_mask(v[a], "# ###.###"),
-                       journal(LogKind::Normal));
+                       LogKind::Normal);
         return false;
     }
     return true;
@@ -460,7 +459,7 @@ int Cycle_Palpage(SimulationState& app, Position_Programme& cible, Position_Auxi
 ArcGeometry Preparer_Cercle(SimulationState& app, int code, const Position_Programme& cible, const Position_Programme& depart,
                        const Vecteur3D& ijk, double rayon) {
     ArcGeometry c;
-    const double d = code == 2 ? -1.0 : 1.0;
+    const double d = code == gcode::kArcClockwise ? -1.0 : 1.0;
     const int plan = app.block_reader.modal.plane;
     const Vecteur3D axe = axe_du_plan(plan);
     c.normal = d * axe;
@@ -484,10 +483,10 @@ ArcGeometry Preparer_Cercle(SimulationState& app, int code, const Position_Progr
         // Absolute centre; its coordinate along the plane axis is the target's.
         c.Centre = ijk;
         switch (plan) {
-        case 18:
-        case -18: c.Centre.Y = e.Y; break;
-        case 19:
-        case -19: c.Centre.X = e.X; break;
+        case gcode::kPlaneZX:
+        case -gcode::kPlaneZX: c.Centre.Y = e.Y; break;
+        case gcode::kPlaneYZ:
+        case -gcode::kPlaneYZ: c.Centre.X = e.X; break;
         default: c.Centre.Z = e.Z; break;
         }
     } else {
@@ -537,7 +536,9 @@ int Execute_Deplacement_Circulaire(SimulationState& app, bool repaint, bool test
 
     // 1. The path colour.
     const CouleurRVB couleur =
-        path_colour(app, code == 2 ? COULEUR_G02 : code == 3 ? COULEUR_G03 : COULEUR_G23);
+        path_colour(app, code == gcode::kArcClockwise         ? COULEUR_G02
+                         : code == gcode::kArcCounterClockwise ? COULEUR_G03
+                                                               : COULEUR_G23);
 
     // 2. The local frame: x from the centre towards the start across the normal, z the normal.
     const Vecteur3D centre = cercle.Centre;

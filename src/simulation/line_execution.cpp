@@ -28,9 +28,6 @@
 namespace kestrel {
 namespace {
 
-constexpr int kNormal = static_cast<int>(LogKind::Normal);
-constexpr int kAvertissement = static_cast<int>(LogKind::Warning);
-constexpr int kErreur = static_cast<int>(LogKind::Error);
 constexpr std::int32_t kRouge = 255;
 
 Vecteur3D vers_vecteur(const Position_Programme& p) { return {p.X, p.Y, p.Z}; }
@@ -45,7 +42,7 @@ void evenement(SimulationState& app, int type, int code, std::string texte, cons
         e->code = static_cast<std::int16_t>(code);
 }
 
-void journal_interruption(SimulationState& app) { Ecrire_Journal(app, MyLoadResString(app, 1641), kAvertissement); }
+void journal_interruption(SimulationState& app) { Ecrire_Journal(app, MyLoadResString(app, 1641), LogKind::Warning); }
 
 // The messages of a failed move, by motion: collision, limit, other.
 struct Messages_Mouvement {
@@ -54,12 +51,12 @@ struct Messages_Mouvement {
 
 Messages_Mouvement messages_mouvement(int motion) {
     switch (motion) {
-        case 0: return {1643, 1644, 1645};
-        case 1: return {1647, 1648, 1649};
-        case 2: return {1691, 1692, 1693};
-        case 3: return {1694, 1695, 1696};
-        case 23: return {1697, 1698, 1699};
-        case 52: return {1661, 1662, 1663};
+        case gcode::kRapid: return {1643, 1644, 1645};
+        case gcode::kLinear: return {1647, 1648, 1649};
+        case gcode::kArcClockwise: return {1691, 1692, 1693};
+        case gcode::kArcCounterClockwise: return {1694, 1695, 1696};
+        case gcode::kArcThroughPoint: return {1697, 1698, 1699};
+        case gcode::kMachineValues: return {1661, 1662, 1663};
         default: return {1647, 1648, 1649};
     }
 }
@@ -118,7 +115,7 @@ std::optional<double> nombre_apres(std::string_view texte, char lettre, std::siz
 LineResult refuser_imbrication(SimulationState& app, std::string_view texte, const std::string& appel) {
     ProgramState& p = app.program_state;
     const std::string message = Format_Catalogue(app, 8300, appel, kMaxSubProgramDepth);
-    Ecrire_Journal(app, message, kErreur);
+    Ecrire_Journal(app, message, LogKind::Error);
     evenement(app, kMoveDone, kCodeMoveError, message, vers_vecteur(p.position), texte);
     app.block_reader.modal.subprogram_code = 0;
     app.Demande_Arret = true;
@@ -232,7 +229,7 @@ LineResult sous_programme_boucle(SimulationState& app, std::string_view texte, s
                 e.g77_line = ligne_g77;
             }
             if (rl.program_end) {
-                Ecrire_Journal(app, MyLoadResString(app, 1676), kAvertissement);
+                Ecrire_Journal(app, MyLoadResString(app, 1676), LogKind::Warning);
                 return {0, rl.code, true};
             }
             if (p.jump_target != 0) {
@@ -276,9 +273,9 @@ LineResult saut_conditionnel(SimulationState& app, std::string_view texte, std::
     if (p.in_tool_macro) {
         if (vrai) {
             p.jump_target = cible;
-            Ecrire_Journal(app, MyLoadResString(app, 1670) + std::to_string(cible), kNormal);
+            Ecrire_Journal(app, MyLoadResString(app, 1670) + std::to_string(cible), LogKind::Normal);
         } else {
-            Ecrire_Journal(app, MyLoadResString(app, 1671), kNormal);
+            Ecrire_Journal(app, MyLoadResString(app, 1671), LogKind::Normal);
         }
         return {couleur, kCodeNone, false};
     }
@@ -306,7 +303,7 @@ LineResult appel_outil(SimulationState& app, int outil, std::string_view ligne, 
     record_tool_call(
         app, {tool_call_text(app, outil), static_cast<std::int16_t>(outil), std::string(ligne), numero_ligne + 1});
     if (!Changer_Outil(app, outil)) {
-        Ecrire_Journal(app, MyLoadResString(app, 1623), par_m06 ? kErreur : kAvertissement);
+        Ecrire_Journal(app, MyLoadResString(app, 1623), par_m06 ? LogKind::Error : LogKind::Warning);
         // A tool change the machine cannot make (M06) is an error of the run, recorded as such.
         if (par_m06) {
             evenement(app, kEventFileError, kCodeToolError, MyLoadResString(app, 1623),
@@ -326,9 +323,9 @@ LineResult mouvement_lineaire(SimulationState& app, int motion, Cible& cible, st
     std::int16_t nb_pas = 1;
     const int r = Deplacement_Lineaire(app, cible.position, cible.auxiliary, repaint,
                                        app.collision.Test_Collision_Actif, nb_pas, p.VisuExacte,
-                                       path_colour(app, motion == 0 ? COULEUR_G00 : COULEUR_G01), p.Mode_Course);
+                                       path_colour(app, motion == gcode::kRapid ? COULEUR_G00 : COULEUR_G01), p.Mode_Course);
     if (r == kMoveDone) return {couleur, kCodeNone, false};
-    Ecrire_Journal(app, MyLoadResString(app, 1640) + std::string(ligne), kErreur);
+    Ecrire_Journal(app, MyLoadResString(app, 1640) + std::string(ligne), LogKind::Error);
     return {kRouge, evenement_echec(app, motion, r, cible, ligne), false};
 }
 
@@ -339,7 +336,7 @@ LineResult mouvement_circulaire(SimulationState& app, int motion, Cible& cible, 
     const double f = l.Facteur_Unite;
     const Position_Programme depart = p.position;
     const Vecteur3D ijk = f * l.block.ijk;
-    const ArcGeometry c = motion == 23 ? prepare_three_point_arc(app, cible.position, depart, ijk)
+    const ArcGeometry c = motion == gcode::kArcThroughPoint ? prepare_three_point_arc(app, cible.position, depart, ijk)
                                   : Preparer_Cercle(app, motion, cible.position, depart, ijk, f * l.block.R);
     const int r = c.valid ? Execute_Deplacement_Circulaire(app, repaint, app.collision.Test_Collision_Actif,
                                                             cible.position, depart, cible.auxiliary, c, motion)
@@ -357,9 +354,9 @@ LineResult mouvement_machine(SimulationState& app, Cible& cible, std::string_vie
                                       p.VisuExacte);
     app.kinematics.machine_coordinates = false;
     app.block_reader.modal.machine_coordinates = false;
-    app.block_reader.modal.motion_code = 1;
+    app.block_reader.modal.motion_code = gcode::kLinear;
     if (r == kMoveDone) return {couleur, kCodeNone, false};
-    Ecrire_Journal(app, MyLoadResString(app, 1640) + std::string(ligne), kErreur);
+    Ecrire_Journal(app, MyLoadResString(app, 1640) + std::string(ligne), LogKind::Error);
     return {kRouge, evenement_echec(app, 52, r, cible, ligne), false};
 }
 
@@ -399,7 +396,7 @@ LineResult mouvement_palpage(SimulationState& app, Cible& cible, std::string_vie
                        MyLoadResString(app, 1605) + " " + MyLoadResString(app, 1650) + " : X" +
                            format_general(round_decimals(pp.X, 3), 15) + " Y" + format_general(round_decimals(pp.Y, 3), 15) + " Z" +
                            format_general(round_decimals(pp.Z, 3), 15),
-                       kNormal);
+                       LogKind::Normal);
         p.Voyant = kLampFailure;
         if (r == kMoveContact) {
             evenement(app, r, kCodeContact, MyLoadResString(app, 1653), c, ligne);
@@ -462,7 +459,7 @@ Evenement* Enregistrer_Evenement(SimulationState& app, int type, std::string tex
     ProgramState& p = app.program_state;
     if (p.Evenements.size() >= p.record_limits.events) {
         if (p.events_dropped++ == 0)
-            Ecrire_Journal(app, MyLoadResString(app, 8002) + std::to_string(p.record_limits.events), kAvertissement);
+            Ecrire_Journal(app, MyLoadResString(app, 8002) + std::to_string(p.record_limits.events), LogKind::Warning);
         return nullptr;
     }
     Evenement e;
@@ -489,7 +486,7 @@ bool record_tool_call(SimulationState& app, ToolCall appel) {
     if (p.Liste_Outils_Utilises.size() >= p.record_limits.tool_calls) {
         if (p.tool_calls_dropped++ == 0)
             Ecrire_Journal(app, MyLoadResString(app, 8003) + std::to_string(p.record_limits.tool_calls),
-                           kAvertissement);
+                           LogKind::Warning);
         return false;
     }
     p.Liste_Outils_Utilises.push_back(std::move(appel));
@@ -504,7 +501,7 @@ LineResult Executer_Ligne(SimulationState& app, std::string_view ligne, std::int
     app.Demande_Arret = false;
     if (p.max_lines > 0 && ++p.line_counter > p.max_lines) {
         if (p.line_counter == p.max_lines + 1)
-            Ecrire_Journal(app, Format_Catalogue(app, 8301, p.max_lines), kErreur);
+            Ecrire_Journal(app, Format_Catalogue(app, 8301, p.max_lines), LogKind::Error);
         app.Demande_Arret = true;
         return {};
     }
@@ -545,7 +542,7 @@ LineResult Executer_Ligne(SimulationState& app, std::string_view ligne, std::int
                       vers_vecteur(cible.position), ligne);
             app.ui().wait_for_user(WaitKind::ProgrammedStop, std::string(ligne));
             if (app.Demande_Arret) {
-                Ecrire_Journal(app, MyLoadResString(app, 1625), kAvertissement);
+                Ecrire_Journal(app, MyLoadResString(app, 1625), LogKind::Warning);
                 return {couleur, kCodeProgramStop, false};
             }
             break;
@@ -581,38 +578,38 @@ LineResult Executer_Ligne(SimulationState& app, std::string_view ligne, std::int
     }
 
     // 8. Origin shifts.
-    if (modal.origin_code == 54 || modal.origin_code == 59) changer_origine(app);
+    if (modal.origin_code == gcode::kOriginG54 || modal.origin_code == gcode::kOriginG59) changer_origine(app);
     modal.origin_code = 0;
 
     // 9. Sub-programs and jumps.
-    if (modal.subprogram_code == 77) {
+    if (modal.subprogram_code == gcode::kCallSubprogram) {
         const bool forme_h = texte.find('H', texte.find("G77")) != std::string::npos;
         return forme_h ? sous_programme_fichier(app, texte, couleur) : sous_programme_boucle(app, texte, couleur);
     }
-    if (modal.subprogram_code == 79) return saut_conditionnel(app, texte, couleur);
+    if (modal.subprogram_code == gcode::kConditionalJump) return saut_conditionnel(app, texte, couleur);
 
     // 10. RTCP and overtravel switches.
-    if (modal.rtcp_request == 150 || modal.rtcp_request == 151)
-        return changer_rtcp(app, modal.rtcp_request == 150, couleur);
-    if (modal.overtravel_request == 152) p.Mode_Course = kTravelFree;
-    if (modal.overtravel_request == 153) p.Mode_Course = kTravelChecked;
+    if (modal.rtcp_request == gcode::kRtcpOn || modal.rtcp_request == gcode::kRtcpOff)
+        return changer_rtcp(app, modal.rtcp_request == gcode::kRtcpOn, couleur);
+    if (modal.overtravel_request == gcode::kTravelTestsOff) p.Mode_Course = kTravelFree;
+    if (modal.overtravel_request == gcode::kTravelTestsOn) p.Mode_Course = kTravelChecked;
     modal.overtravel_request = 0;
 
     // 11. The move.
     LineResult r{couleur, kCodeNone, false};
-    const bool machine = modal.machine_coordinates || modal.motion_code == 52;
+    const bool machine = modal.machine_coordinates || modal.motion_code == gcode::kMachineValues;
     if (b.present.axis_word && (b.present.motion_g || machine)) {
         if (machine) {
             r = mouvement_machine(app, cible, ligne, couleur, repaint);
         } else {
             switch (modal.motion_code) {
-                case 0:
-                case 1: r = mouvement_lineaire(app, modal.motion_code, cible, ligne, couleur, repaint); break;
-                case 2:
-                case 3:
-                case 23: r = mouvement_circulaire(app, modal.motion_code, cible, ligne, couleur, repaint); break;
-                case 24: r = mouvement_palpage(app, cible, ligne, repaint); break;
-                case 74: r = mouvement_butee(app, cible, ligne, repaint); break;
+                case gcode::kRapid:
+                case gcode::kLinear: r = mouvement_lineaire(app, modal.motion_code, cible, ligne, couleur, repaint); break;
+                case gcode::kArcClockwise:
+                case gcode::kArcCounterClockwise:
+                case gcode::kArcThroughPoint: r = mouvement_circulaire(app, modal.motion_code, cible, ligne, couleur, repaint); break;
+                case gcode::kProbe: r = mouvement_palpage(app, cible, ligne, repaint); break;
+                case gcode::kToTheStops: r = mouvement_butee(app, cible, ligne, repaint); break;
                 default: break;
             }
         }

@@ -23,17 +23,13 @@
 namespace kestrel {
 namespace {
 
-constexpr int kNormal = static_cast<int>(LogKind::Normal);
-constexpr int kInformation = static_cast<int>(LogKind::Information);
-constexpr int kAvertissement = static_cast<int>(LogKind::Warning);
-constexpr int kErreur = static_cast<int>(LogKind::Error);
 
 double facteur(const SimulationState& app) {
     const double f = app.block_reader.Facteur_Unite;
     return std::isfinite(f) && f != 0.0 ? f : 1.0;
 }
 
-bool sans_machine(SimulationState& app, int type) {
+bool sans_machine(SimulationState& app, LogKind type) {
     if (app.machine_loaded) return false;
     Ecrire_Journal(app, MyLoadResString(app, 2012), type);
     return true;
@@ -76,7 +72,7 @@ bool Execute_mouvement(SimulationState& app, bool sans_test_limites) {
             const Element_Machine& e = m.Elements[static_cast<std::size_t>(i)];
             if (cible[i] < e.Mini_axe || cible[i] > e.Maxi_axe) {
                 Ecrire_Journal(app, MyLoadResString(app, 2009) + std::to_string(i) + MyLoadResString(app, 2010),
-                               kErreur);
+                               LogKind::Error);
                 refuse = true;
             }
         }
@@ -107,13 +103,13 @@ bool Execute_mouvement(SimulationState& app, bool sans_test_limites) {
                         Tester_Collisions(app, app.machine, app.kinematics, app.collision);
         } catch (const std::exception& e) {
             // A test that could not be made stops the move where it is, as a collision would.
-            Ecrire_Journal(app, MyLoadResString(app, 8009) + e.what(), kErreur);
+            Ecrire_Journal(app, MyLoadResString(app, 8009) + e.what(), LogKind::Error);
             p.Voyant = kLampFailure;
             show_axes(app);
             return false;
         }
         if (collision) {
-            Ecrire_Journal(app, MyLoadResString(app, 2011), kErreur);
+            Ecrire_Journal(app, MyLoadResString(app, 2011), LogKind::Error);
             app.ui().redraw();
             p.Voyant = kLampFailure;
             show_axes(app);
@@ -133,7 +129,7 @@ bool set_axis_value(SimulationState& app, int axe, double valeur) {
     const Element_Machine& e = m.Elements[static_cast<std::size_t>(axe)];
     const std::string numero = std::to_string(axe);
     if (app.kinematics.RTCP && is_angular_axis(e.Type_axe)) {
-        Ecrire_Journal(app, MyLoadResString(app, 1505) + numero + MyLoadResString(app, 1506) + e.Nom, kInformation);
+        Ecrire_Journal(app, MyLoadResString(app, 1505) + numero + MyLoadResString(app, 1506) + e.Nom, LogKind::Information);
         // The driven point stays: the angle of the axis's letter changes, the linear axes follow.
         Position_Programme cible = p.position;
         switch (axis_letter(e)) {
@@ -148,7 +144,7 @@ bool set_axis_value(SimulationState& app, int axe, double valeur) {
     Ecrire_Journal(app,
                    MyLoadResString(app, 1505) + numero +
                        MyLoadResString(app, app.kinematics.RTCP ? 1507 : 1508) + e.Nom,
-                   kInformation);
+                   LogKind::Information);
     p.previous_axis_values = current_axis_values(m);
     // The slider's range bounds what may be typed.
     for (const AxisDescription& d : app.axis_panel.Axes) {
@@ -156,11 +152,11 @@ bool set_axis_value(SimulationState& app, int axe, double valeur) {
         if (valeur < d.slider.min) {
             valeur = d.slider.min;
             Ecrire_Journal(app, MyLoadResString(app, 1508) + numero + MyLoadResString(app, 1509) + format_general(valeur, 7),
-                           kAvertissement);
+                           LogKind::Warning);
         } else if (valeur > d.slider.max) {
             valeur = d.slider.max;
             Ecrire_Journal(app, MyLoadResString(app, 1508) + numero + MyLoadResString(app, 1510) + format_general(valeur, 7),
-                           kAvertissement);
+                           LogKind::Warning);
         }
     }
     p.target_axis_values = p.previous_axis_values;
@@ -171,7 +167,7 @@ bool set_axis_value(SimulationState& app, int axe, double valeur) {
 }
 
 bool go_to(SimulationState& app, const Destination& d) {
-    if (sans_machine(app, kAvertissement)) return false;
+    if (sans_machine(app, LogKind::Warning)) return false;
     ProgramState& p = app.program_state;
     p.previous_axis_values = current_axis_values(app.machine);
     const double f = facteur(app);
@@ -184,7 +180,7 @@ bool go_to(SimulationState& app, const Destination& d) {
 }
 
 bool Atteindre_Position(SimulationState& app) {
-    if (sans_machine(app, kAvertissement)) return false;
+    if (sans_machine(app, LogKind::Warning)) return false;
     ProgramState& p = app.program_state;
     Position_Programme cible = p.position;
     cible.X = app.block_reader.clicked_point.X;
@@ -198,7 +194,7 @@ bool Atteindre_Position(SimulationState& app) {
 }
 
 bool undo_move(SimulationState& app) {
-    if (sans_machine(app, kNormal)) return false;
+    if (sans_machine(app, LogKind::Normal)) return false;
     ProgramState& p = app.program_state;
     const Valeurs_Axes courant = current_axis_values(app.machine);
     p.target_axis_values = p.previous_axis_values;
@@ -226,7 +222,7 @@ void set_workpiece_origin(SimulationState& app, double x, double y, double z, do
 void toggle_g59_mode(SimulationState& app) { app.program_state.Mode_G59 = !app.program_state.Mode_G59; }
 
 void return_to_machine_origins(SimulationState& app) {
-    if (sans_machine(app, kNormal)) return;
+    if (sans_machine(app, LogKind::Normal)) return;
     Executer_Ligne(app, app.machine.Position_Origine, -1, true);
     ProgramState& p = app.program_state;
     p.clear_events();
@@ -244,12 +240,12 @@ void convert_workpiece_unit(SimulationState& app, bool vers_pouces) {
 }
 
 bool load_last_tool(SimulationState& app) {
-    if (sans_machine(app, kNormal)) return false;
+    if (sans_machine(app, LogKind::Normal)) return false;
     return Changer_Outil(app, app.program_state.last_tool);
 }
 
 bool unload_tool(SimulationState& app) {
-    if (sans_machine(app, kNormal)) return false;
+    if (sans_machine(app, LogKind::Normal)) return false;
     return Changer_Outil(app, 0);
 }
 
@@ -292,7 +288,7 @@ void apply_tool_length(SimulationState& app) {
 
 double chuck_command(SimulationState& app, int direction) {
     const double position = Serrer_Mandrin(app, app.machine, app.kinematics, app.collision, direction);
-    Ecrire_Journal(app, MyLoadResString(app, 1465) + format_general(position, 7), kInformation);
+    Ecrire_Journal(app, MyLoadResString(app, 1465) + format_general(position, 7), LogKind::Information);
     app.axis_panel.Mandrin.value = position;
     return position;
 }
@@ -345,7 +341,7 @@ bool save_program(SimulationState& app, const std::filesystem::path& chemin) {
     try {
         app.program_text.save(chemin);
     } catch (const std::exception& e) {
-        Ecrire_Journal(app, e.what(), kErreur);
+        Ecrire_Journal(app, e.what(), LogKind::Error);
         return false;
     }
     app.program_file = chemin;

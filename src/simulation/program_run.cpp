@@ -26,14 +26,10 @@
 namespace kestrel {
 namespace {
 
-constexpr int kNormal = static_cast<int>(LogKind::Normal);
-constexpr int kInformation = static_cast<int>(LogKind::Information);
-constexpr int kAvertissement = static_cast<int>(LogKind::Warning);
-constexpr int kErreur = static_cast<int>(LogKind::Error);
 // The analysis lets the window run every this many lines.
 constexpr long kLignesParPause = 1024;
 
-void journal_interruption(SimulationState& app) { Ecrire_Journal(app, MyLoadResString(app, 1641), kAvertissement); }
+void journal_interruption(SimulationState& app) { Ecrire_Journal(app, MyLoadResString(app, 1641), LogKind::Warning); }
 
 long long secondes_du_jour() {
     const std::time_t t = std::time(nullptr);
@@ -71,7 +67,7 @@ std::optional<RunEnd> reaction(const ProgramState& p, int code) {
 void echec_de_ligne(SimulationState& app, const std::exception& e, std::string_view ligne, std::size_t indice) {
     const bool memoire = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
     const std::string texte = memoire ? MyLoadResString(app, 8008) : MyLoadResString(app, 8009) + e.what();
-    Ecrire_Journal(app, texte, kErreur);
+    Ecrire_Journal(app, texte, LogKind::Error);
     const Position_Programme& pos = app.program_state.position;
     if (Evenement* ev = Enregistrer_Evenement(app, 0, texte, {pos.X, pos.Y, pos.Z}, ligne)) {
         ev->code = kCodeErreurInterne;
@@ -97,21 +93,21 @@ bool read_program_file(SimulationState& app, const std::filesystem::path& chemin
         texte.load_file(chemin);
         return true;
     } catch (const std::exception& e) {
-        Ecrire_Journal(app, e.what(), kErreur);
+        Ecrire_Journal(app, e.what(), LogKind::Error);
         return false;
     }
 }
 
 bool nesting_too_deep(SimulationState& app, const std::filesystem::path& chemin) {
     if (app.program_state.file_depth < kMaxSubProgramDepth) return false;
-    Ecrire_Journal(app, Format_Catalogue(app, 8302, chemin.string(), kMaxSubProgramDepth), kErreur);
+    Ecrire_Journal(app, Format_Catalogue(app, 8302, chemin.string(), kMaxSubProgramDepth), LogKind::Error);
     return true;
 }
 
 void log_dropped_records(SimulationState& app) {
     const ProgramState& p = app.program_state;
     const auto ligne = [&](std::int64_t n, int message) {
-        if (n > 0) Ecrire_Journal(app, std::to_string(n) + MyLoadResString(app, message), kAvertissement);
+        if (n > 0) Ecrire_Journal(app, std::to_string(n) + MyLoadResString(app, message), LogKind::Warning);
     };
     ligne(p.events_dropped, 8005);
     ligne(p.tool_calls_dropped, 8006);
@@ -131,7 +127,7 @@ bool Executer_Fichier(SimulationState& app, const std::filesystem::path& chemin,
     app.Demande_Arret = false;
     std::error_code ec;
     if (chemin.empty() || !std::filesystem::is_regular_file(chemin, ec)) {
-        Ecrire_Journal(app, MyLoadResString(app, 1690) + chemin.string(), kAvertissement);
+        Ecrire_Journal(app, MyLoadResString(app, 1690) + chemin.string(), LogKind::Warning);
         return false;
     }
     ProgramText texte;
@@ -174,7 +170,7 @@ bool Analyser_Programme(SimulationState& app, const std::filesystem::path& chemi
     const Bloc_ISO bloc = l.block;
     const std::string unite = l.program_unit;
     const double facteur = l.Facteur_Unite;
-    l.modal.motion_code = 1;
+    l.modal.motion_code = gcode::kLinear;
 
     constexpr double inf = std::numeric_limits<double>::infinity();
     Vecteur3D mini{inf, inf, inf}, maxi{-inf, -inf, -inf};
@@ -231,7 +227,7 @@ bool Load_ISO(SimulationState& app, const std::filesystem::path& chemin) {
     try {
         app.program_text.load_file(chemin);
     } catch (const std::exception& e) {
-        Ecrire_Journal(app, e.what(), kErreur);
+        Ecrire_Journal(app, e.what(), LogKind::Error);
         return false;
     }
     app.program_file = chemin;
@@ -254,14 +250,14 @@ RunReport Executer_Programme(SimulationState& app, bool premiere_exemptee) {
     ProgramState& p = app.program_state;
     ProgramText& texte = app.program_text;
     if (!app.machine_loaded) {
-        Ecrire_Journal(app, MyLoadResString(app, 2012), kNormal);
+        Ecrire_Journal(app, MyLoadResString(app, 2012), LogKind::Normal);
         bilan.end = RunEnd::NoMachine;
         return bilan;
     }
     clear_log(app);
     p.line_counter = 0;
     const long long debut = secondes_du_jour();
-    Ecrire_Journal(app, format_time(debut) + " " + MyLoadResString(app, 1462), kInformation);
+    Ecrire_Journal(app, format_time(debut) + " " + MyLoadResString(app, 1462), LogKind::Information);
 
     app.Demande_Arret = false;
     if (texte.caret_at_end()) {
@@ -274,7 +270,7 @@ RunReport Executer_Programme(SimulationState& app, bool premiere_exemptee) {
     while (const std::optional<std::size_t> i = texte.line_at_caret()) {
         const ProgramLine& l = texte.line(*i);
         if (l.Point_Arret && !(premiere && premiere_exemptee)) {
-            Ecrire_Journal(app, MyLoadResString(app, 1677), kAvertissement);
+            Ecrire_Journal(app, MyLoadResString(app, 1677), LogKind::Warning);
             bilan.end = RunEnd::Breakpoint;
             break;
         }
@@ -316,9 +312,9 @@ RunReport Executer_Programme(SimulationState& app, bool premiere_exemptee) {
 
     log_dropped_records(app);
     const long long fin = secondes_du_jour();
-    Ecrire_Journal(app, format_time(fin) + " " + MyLoadResString(app, 1463), kNormal);
+    Ecrire_Journal(app, format_time(fin) + " " + MyLoadResString(app, 1463), LogKind::Normal);
     Ecrire_Journal(app, format_time(fin >= debut ? fin - debut : fin + 86400 - debut) + " " + MyLoadResString(app, 1464),
-                   kNormal);
+                   LogKind::Normal);
     return bilan;
 }
 
@@ -336,13 +332,13 @@ RunReport run_from_start(SimulationState& app) {
 RunReport continue_run(SimulationState& app) {
     ProgramState& p = app.program_state;
     if (!app.machine_loaded) {
-        Ecrire_Journal(app, MyLoadResString(app, 2012), kAvertissement);
+        Ecrire_Journal(app, MyLoadResString(app, 2012), LogKind::Warning);
         RunReport b;
         b.end = RunEnd::NoMachine;
         return b;
     }
     if (app.program_text.empty()) {
-        Ecrire_Journal(app, MyLoadResString(app, 2014), kAvertissement);
+        Ecrire_Journal(app, MyLoadResString(app, 2014), LogKind::Warning);
         return {};
     }
     p.continue_requested = true;
@@ -352,7 +348,7 @@ RunReport continue_run(SimulationState& app) {
 LineResult Executer_Ligne_Suivante(SimulationState& app) {
     ProgramState& p = app.program_state;
     if (!app.machine_loaded) {
-        Ecrire_Journal(app, MyLoadResString(app, 2012), kNormal);
+        Ecrire_Journal(app, MyLoadResString(app, 2012), LogKind::Normal);
         return {};
     }
     p.Mode_Pas_A_Pas = true;

@@ -44,7 +44,7 @@ bool renumber(SimulationState& app, ProgramText& texte) {
         // Give the window its turn; the Stop button acts through the flag.
         app.ui().yield();
         if (app.Demande_Arret) {
-            Ecrire_Journal(app, MyLoadResString(app, 1641), static_cast<int>(LogKind::Warning));
+            Ecrire_Journal(app, MyLoadResString(app, 1641), LogKind::Warning);
             return false;
         }
     }

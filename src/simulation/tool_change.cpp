@@ -24,9 +24,6 @@
 namespace kestrel {
 namespace {
 
-constexpr int kNormal = static_cast<int>(LogKind::Normal);
-constexpr int kAvertissement = static_cast<int>(LogKind::Warning);
-constexpr int kErreur = static_cast<int>(LogKind::Error);
 
 // The length of the mounted tool's solid in the library (cutter, or assembly), mm.
 double longueur_solide(const Bibliotheque_Outils& lib, int outil) {
@@ -79,7 +76,7 @@ void monter(SimulationState& app, int outil) {
     Ecrire_Journal(app,
                    MyLoadResString(app, 1630) + std::to_string(outil) + MyLoadResString(app, 1631) +
                        format_general(L, 7),
-                   kNormal);
+                   LogKind::Normal);
     app.ui().redraw();
 }
 
@@ -151,7 +148,7 @@ bool executer_macro(SimulationState& app, const std::filesystem::path& chemin, i
     for (auto it = table.begin(); it != table.end();) {
         auto suivant = std::next(it);
         if (++executees > kMaxMacroLines) {
-            Ecrire_Journal(app, Format_Catalogue(app, 8303, kMaxMacroLines), kErreur);
+            Ecrire_Journal(app, Format_Catalogue(app, 8303, kMaxMacroLines), LogKind::Error);
             break;
         }
         const std::string mot = mot_macro(it->second);
@@ -198,15 +195,15 @@ bool Changer_Outil(SimulationState& app, int outil) {
     Definir_Nom(app, app.variables, "TCUR", m.Outil_Courant);
     Definir_Nom(app, app.variables, "TCHANGE", outil);
     if (outil == m.Outil_Courant) {
-        Ecrire_Journal(app, MyLoadResString(app, 1620), kAvertissement);
+        Ecrire_Journal(app, MyLoadResString(app, 1620), LogKind::Warning);
         return true;
     }
     if (outil < 0 || outil > m.NB_outil || static_cast<std::size_t>(outil) >= app.tool_library.Tsets.size()) {
-        Ecrire_Journal(app, MyLoadResString(app, 1621), kErreur);
+        Ecrire_Journal(app, MyLoadResString(app, 1621), LogKind::Error);
         return false;
     }
     if (outil != 0 && app.tool_library.Tsets[static_cast<std::size_t>(outil)].NumTyp == 0) {
-        Ecrire_Journal(app, MyLoadResString(app, 1622), kErreur);
+        Ecrire_Journal(app, MyLoadResString(app, 1622), LogKind::Error);
         return false;
     }
     std::error_code ec;

@@ -443,10 +443,10 @@ int Ecrire_Bibliotheque(Context& ctx, const Bibliotheque_Outils& lib, const std:
         write_file_atomic(chemin, texte);
         return 0;
     } catch (const FileError& e) {
-        Ecrire_Journal(ctx, e.what(), 3);
+        Ecrire_Journal(ctx, e.what(), LogKind::Error);
         return 75;
     } catch (const std::exception& e) {
-        Ecrire_Journal(ctx, fmt::format("{}: {}", chemin.string(), e.what()), 3);
+        Ecrire_Journal(ctx, fmt::format("{}: {}", chemin.string(), e.what()), LogKind::Error);
         return 4;
     }
 }

@@ -152,7 +152,7 @@ private:
         lib_.Tool_Courant = tool;
     }
     void avertir(const std::string& texte) {
-        Ecrire_Journal(ctx_, fmt::format("{}, line {}: {}", chemin_, ligne_, texte), 2);
+        Ecrire_Journal(ctx_, fmt::format("{}, line {}: {}", chemin_, ligne_, texte), LogKind::Warning);
     }
 
     Context& ctx_;
@@ -677,8 +677,7 @@ void Lecteur::terminer() {
     if (etat_ != Etat::Dehors && etat_ != Etat::Haut) {
         Ecrire_Journal(ctx_,
                        fmt::format("{}: the file ends inside <{}> (line {}); what was read is kept", chemin_,
-                                   nom_element(etat_), ligne_ouverture_[static_cast<std::size_t>(etat_)]),
-                       2);
+                                   nom_element(etat_), ligne_ouverture_[static_cast<std::size_t>(etat_)]), LogKind::Warning);
     }
 }
 
@@ -873,11 +872,11 @@ std::int16_t read_library_text(Context& ctx, Bibliotheque_Outils& lib, std::stri
     }
     // A file that does not read whole may have lost items: say where, once per fault kept.
     for (const std::string& d : b.structure_faults)
-        Ecrire_Journal(ctx, fmt::format("{}, {}", chemin, d), static_cast<int>(LogKind::Error));
+        Ecrire_Journal(ctx, fmt::format("{}, {}", chemin, d), LogKind::Error);
     if (b.fault_count > static_cast<int>(b.structure_faults.size()))
         Ecrire_Journal(ctx,
                        Format_Catalogue(ctx, 8407, chemin, b.fault_count - static_cast<int>(b.structure_faults.size())),
-                       static_cast<int>(LogKind::Error));
+                       LogKind::Error);
 
     compute_library_cutting_conditions(lib);
     return static_cast<std::int16_t>(std::min(lecteur.elements_lus(), kMaxLibraryItems));

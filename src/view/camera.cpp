@@ -286,12 +286,12 @@ bool update_view_info(SimulationState& app, ViewState& vue, StoredView v) {
 
 void show_view_info(SimulationState& app, ViewState& vue) {
     const ViewState& v = vue;
-    const int normal = static_cast<int>(LogKind::Normal);
+    const LogKind normal = LogKind::Normal;
     auto ligne = [&](int numero, float valeur) {
         Ecrire_Journal(app, MyLoadResString(app, numero) + format_general(valeur, 7), normal);
     };
     clear_log(app);
-    Ecrire_Journal(app, MyLoadResString(app, 3001), static_cast<int>(LogKind::Neutral));
+    Ecrire_Journal(app, MyLoadResString(app, 3001), LogKind::Neutral);
     Ecrire_Journal(app, MyLoadResString(app, 3002), normal);
     ligne(3003, v.Zoom);
     ligne(3004, v.Xm);

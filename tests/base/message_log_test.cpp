@@ -10,25 +10,26 @@ namespace kestrel {
 namespace {
 
 TEST(MessageLog, KindsColourTheLogAndPickTheStatusImage) {
-    struct Case { int kind; std::int32_t background; int image; };
-    // Each line is written after a kind-3 line, so "unchanged" shows as red.
-    for (const Case c : {Case{0, kLogBackgroundRed, 34}, Case{1, kLogBackgroundGreen, 36}, Case{2, kLogBackgroundOrange, 35},
-                         Case{3, kLogBackgroundRed, 47}, Case{4, kLogBackgroundWhite, 36}, Case{7, kLogBackgroundRed, 47}}) {
-        SCOPED_TRACE(c.kind);
+    struct Case { LogKind kind; std::int32_t background; int image; };
+    // Each line is written after an error line, so "unchanged" shows as red.
+    for (const Case c : {Case{LogKind::Normal, kLogBackgroundRed, 34}, Case{LogKind::Information, kLogBackgroundGreen, 36},
+                         Case{LogKind::Warning, kLogBackgroundOrange, 35}, Case{LogKind::Error, kLogBackgroundRed, 47},
+                         Case{LogKind::Neutral, kLogBackgroundWhite, 36}, Case{LogKind::Plain, kLogBackgroundRed, 47}}) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
         MessageLog log;
-        log.write("boom", 3);
+        log.write("boom", LogKind::Error);
         log.write("line", c.kind);
         EXPECT_EQ(log.background_colour(), c.background);
         EXPECT_EQ(log.status_image(), c.image);
-        EXPECT_EQ(log.status_text(), c.kind == 7 ? "boom" : "line");
+        EXPECT_EQ(log.status_text(), c.kind == LogKind::Plain ? "boom" : "line");
     }
 }
 
 TEST(MessageLog, ClearMakesTheLogEmptyAndGreen) {
     testing::RecordingUi ui;
     AppState app(ui);
-    Ecrire_Journal(app, "first", 0);
-    Ecrire_Journal(app, "second", 3);
+    Ecrire_Journal(app, "first", LogKind::Normal);
+    Ecrire_Journal(app, "second", LogKind::Error);
     EXPECT_EQ(app.message_log.text(), "\nfirst\nsecond");
     EXPECT_EQ(app.message_log.background_colour(), kLogBackgroundRed);
     clear_log(app);
@@ -40,8 +41,8 @@ TEST(MessageLog, ClearMakesTheLogEmptyAndGreen) {
 TEST(MessageLog, SavesAsWindowsText) {
     testing::TempDir dir;
     MessageLog log;
-    log.write("Chargement pièce", 1);
-    log.write("fin", 0);
+    log.write("Chargement pièce", LogKind::Information);
+    log.write("fin", LogKind::Normal);
     log.save_text(dir / "Kestrel.log");
     EXPECT_EQ(read_file(dir / "Kestrel.log"), "\r\nChargement pi\xE8" "ce\r\nfin");
 }
@@ -53,7 +54,7 @@ TEST(MessageLog, KeepsItsStartAndItsEndAndCountsTheLinesBetween) {
     log.set_omission_text(" omises");
     const std::uint64_t avant = log.generation();
     const std::size_t total = 2 * kMaxLogLines + 12345;
-    for (std::size_t i = 0; i < total; ++i) log.write("ligne " + std::to_string(i), 0);
+    for (std::size_t i = 0; i < total; ++i) log.write("ligne " + std::to_string(i), LogKind::Normal);
     const auto& l = log.lines();
     ASSERT_LE(l.size(), kMaxLogLines);
     EXPECT_GT(log.generation(), avant);

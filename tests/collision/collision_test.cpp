@@ -413,12 +413,12 @@ TEST_F(TroisElements, TestCommandLogsItsVerdict) {
     table({{0, 1, kPairFacets}});
     EXPECT_TRUE(run_collision_test_command(app, app.machine, app.kinematics, etat));
     EXPECT_EQ(app.message_log.lines().back().text, MyLoadResString(app, 1501));
-    EXPECT_EQ(app.message_log.lines().back().type, 3);
+    EXPECT_EQ(app.message_log.lines().back().type, LogKind::Error);
     Effacer_Collision(app, etat);
     app.machine.Elements[1].Placement = translation({100, 0, 0});
     EXPECT_FALSE(run_collision_test_command(app, app.machine, app.kinematics, etat));
     EXPECT_EQ(app.message_log.lines().back().text, MyLoadResString(app, 1502));
-    EXPECT_EQ(app.message_log.lines().back().type, 1);
+    EXPECT_EQ(app.message_log.lines().back().type, LogKind::Information);
 }
 
 TEST(SauverStlTestCollision, WritesTwoMeshesWithoutFacets) {

@@ -67,7 +67,7 @@ protected:
         return Load_Piece(app.workpiece_environment(), piece, chemin, r);
     }
 
-    bool journal_contient(const std::string& texte, int type) const {
+    bool journal_contient(const std::string& texte, LogKind type) const {
         const auto& l = app.message_log.lines();
         return std::any_of(l.begin(), l.end(),
                            [&](const LogLine& x) { return x.text == texte && x.type == type; });
@@ -129,7 +129,7 @@ TEST_F(PieceTest, AMissingFileLoadsNothingAndKeepsTheWorkpiece) {
     EXPECT_EQ(piece.file_path, avant.file_path);
     EXPECT_EQ(piece.Maillage.NbFacettes, 12);
     expect_point({5, 0, 0}, piece.Origine_Piece);
-    EXPECT_TRUE(journal_contient("ATTENTION FICHIER STL INEXISTANT !!!", 3));
+    EXPECT_TRUE(journal_contient("ATTENTION FICHIER STL INEXISTANT !!!", LogKind::Error));
 }
 
 TEST_F(PieceTest, UnloadingEmptiesEverything) {
@@ -202,7 +202,7 @@ TEST_F(PieceTest, TurningOverKeepsTheWorkpieceOnItsLevel) {
 TEST_F(PieceTest, TurningOverWithoutAWorkpieceOnlyWarns) {
     const auto revision = piece.revision;
     Retourne_Piece(app.workpiece_environment(), piece);
-    EXPECT_TRUE(journal_contient("Vous devez d'abord charger une pièce", 2));
+    EXPECT_TRUE(journal_contient("Vous devez d'abord charger une pièce", LogKind::Warning));
     EXPECT_EQ(piece.revision, revision);
     EXPECT_EQ(piece.Maillage.NbVertex, 0);
 }
@@ -316,7 +316,7 @@ TEST_F(PieceTest, MeasuringAndAligningMovesTheWorkpieceOntoThePoint) {
     EXPECT_TRUE(piece.measure.Mode_Alignement);
     expect_point({10, 20, 0}, piece.measure.Point_Mesure_2);
     EXPECT_EQ(piece.measure.picked_object_2, kWorkpieceObject);
-    EXPECT_TRUE(journal_contient("Sélectionner 2 points (! dont un sur la pièce), Puis aligner la pièce", 0));
+    EXPECT_TRUE(journal_contient("Sélectionner 2 points (! dont un sur la pièce), Puis aligner la pièce", LogKind::Normal));
 
     // A point on element 3: the difference runs from the workpiece point (the origin) to it.
     measure_point(piece, {50, 25, 5}, 3);

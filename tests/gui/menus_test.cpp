@@ -635,11 +635,11 @@ void MenusTest::clic_sur_evenement_restaure_son_etat() {
 void MenusTest::barre_etat_suit_le_journal() {
     AppState& app = fenetre_->app();
     struct Cas {
-        int type;
+        LogKind type;
         int image;
     };
-    for (const Cas c : {Cas{3, 47}, Cas{2, 35}, Cas{1, 36}, Cas{0, 34}, Cas{4, 36}}) {
-        const std::string texte = "ligne de type " + std::to_string(c.type);
+    for (const Cas c : {Cas{LogKind::Error, 47}, Cas{LogKind::Warning, 35}, Cas{LogKind::Information, 36}, Cas{LogKind::Normal, 34}, Cas{LogKind::Neutral, 36}}) {
+        const std::string texte = "ligne de type " + std::to_string(static_cast<int>(c.type));
         Ecrire_Journal(app, texte, c.type);
         fenetre_->refresh();
         QCOMPARE(fenetre_->status_panel(1)->text(), QString::fromStdString(texte));

@@ -142,7 +142,7 @@ protected:
     void lire(const std::filesystem::path& chemin) { Lire_Definition_Machine(app, chemin, m, r); }
     void lire_texte(std::string_view texte) { lire(ecrire("machine.dat", texte)); }
 
-    int lignes_journal(int type) const {
+    int lignes_journal(LogKind type) const {
         return static_cast<int>(std::count_if(app.message_log.lines().begin(), app.message_log.lines().end(),
                                               [&](const LogLine& l) { return l.type == type; }));
     }
@@ -631,7 +631,7 @@ TEST_F(FichierMachineTest, UnreadableFileIsLoggedAndNeverReplaced) {
     std::filesystem::create_directories(chemin);
     lire(chemin);
     EXPECT_EQ(m.Elements.size(), 1u);
-    EXPECT_EQ(lignes_journal(3), 1);
+    EXPECT_EQ(lignes_journal(LogKind::Error), 1);
     EXPECT_TRUE(std::filesystem::is_directory(chemin));
     EXPECT_FALSE(write_machine_view(chemin, "_Last", {}));
     // The writer reports through the error box of its procedure.
@@ -681,7 +681,7 @@ TEST_F(FichierMachineTest, CountsBeyondTheLimitsAreBounded) {
         app.message_log.clear();
         lire_texte(c.texte);
         c.verifier(m);
-        EXPECT_GE(lignes_journal(2), 1);
+        EXPECT_GE(lignes_journal(LogKind::Warning), 1);
     }
 }
 
@@ -707,7 +707,7 @@ TEST_F(FichierMachineTest, ValuesBroughtWithinLimitsAreLoggedAsTheFileGivesThem)
         lire_texte(c.texte);
         const auto& l = app.message_log.lines();
         EXPECT_TRUE(std::any_of(l.begin(), l.end(), [&](const LogLine& x) {
-            return x.type == 2 && x.text.find(c.journal) != std::string::npos;
+            return x.type == LogKind::Warning && x.text.find(c.journal) != std::string::npos;
         })) << (l.empty() ? std::string("(empty log)") : l.back().text);
     }
 }
@@ -775,7 +775,7 @@ TEST_F(FichierMachineTest, MacroImportRefusesNamesThatLeaveTheFolder) {
     EXPECT_EQ(m.Macros, (std::vector<std::string>{"", "Palpage", "Absente"}));
     EXPECT_EQ(read_file(ici / "Palpage.txt"), "G0 Z100\r\n");
     // Refused names: six warnings; the missing text of "Absente": one more.
-    EXPECT_EQ(lignes_journal(2), 7);
+    EXPECT_EQ(lignes_journal(LogKind::Warning), 7);
     // Nothing written outside the machine folder, nothing but Palpage.txt inside it, and the
     // other machine's file left as it was (no version stamp).
     EXPECT_EQ(read_file(dir / "evil.txt"), "secret\r\n");

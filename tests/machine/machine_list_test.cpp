@@ -80,7 +80,7 @@ TEST_F(ListeMachinesTest, EntriesThatPointOutsideMachineDefAreRefused) {
         app.message_log.clear();
         EXPECT_FALSE(machine_paths(app, app.home, e));
         ASSERT_EQ(app.message_log.lines().size(), 1u);
-        EXPECT_EQ(app.message_log.lines()[0].type, 3);
+        EXPECT_EQ(app.message_log.lines()[0].type, LogKind::Error);
     }
 }
 
@@ -98,7 +98,7 @@ TEST_F(ListeMachinesTest, HostileMachineCountIsBounded) {
     EXPECT_EQ(liste.NB_machine, kMaxMachinesInList);
     EXPECT_EQ(liste.machines.size(), static_cast<std::size_t>(kMaxMachinesInList) + 1);
     ASSERT_FALSE(app.message_log.lines().empty());
-    EXPECT_EQ(app.message_log.lines()[0].type, 2);
+    EXPECT_EQ(app.message_log.lines()[0].type, LogKind::Warning);
 }
 
 TEST_F(ListeMachinesTest, AddMachineChecksInOrder) {

@@ -165,8 +165,8 @@ protected:
         app.catalogue = Charger_Catalogue(kLanguageFrench);
         app.mesh_statistics.Triangles_Maxi = 0;
     }
-    std::vector<std::pair<std::string, int>> journal() const {
-        std::vector<std::pair<std::string, int>> r;
+    std::vector<std::pair<std::string, LogKind>> journal() const {
+        std::vector<std::pair<std::string, LogKind>> r;
         for (const auto& l : app.message_log.lines()) r.emplace_back(l.text, l.type);
         return r;
     }
@@ -182,12 +182,12 @@ TEST_F(Decomposition, CubeLevelByLevel) {
     Boites boites;
     Decomposer_Maillage(app, app.mesh_statistics, m, boites, "cube", 2);
     EXPECT_EQ(boites.size(), 1u + 8 + 56 + 296 + 1);
-    EXPECT_EQ(journal(), (std::vector<std::pair<std::string, int>>{{"INIT BOX 36 Vertex", 0},
-                                                                  {"Contrôle sur :6 triangles Maxi", -1},
-                                                                  {"Niveau 0=9 élément cube", 0},
-                                                                  {"Niveau 1=65", 0},
-                                                                  {"Niveau 2=361", 0},
-                                                                  {"Fin de chargement pièce", 1}}));
+    EXPECT_EQ(journal(), (std::vector<std::pair<std::string, LogKind>>{{"INIT BOX 36 Vertex", LogKind::Normal},
+                                                                  {"Contrôle sur :6 triangles Maxi", LogKind::Plain},
+                                                                  {"Niveau 0=9 élément cube", LogKind::Normal},
+                                                                  {"Niveau 1=65", LogKind::Normal},
+                                                                  {"Niveau 2=361", LogKind::Normal},
+                                                                  {"Fin de chargement pièce", LogKind::Information}}));
     EXPECT_EQ(app.mesh_statistics.Triangles_Maxi, 6);
     const auto& racine = boites[0];
     EXPECT_EQ(racine.Centre, (Vecteur3D{5, 5, 5}));
@@ -232,7 +232,7 @@ TEST_F(Decomposition, RootBoxHoldsTheOrigin) {
     EXPECT_EQ(b.DemiTailles[2], 25);
     EXPECT_EQ(b.Axes[0], (Vecteur3D{1, 0, 0}));
     EXPECT_EQ(b.Axes[2], (Vecteur3D{0, 0, 1}));
-    EXPECT_EQ(journal().back(), (std::pair<std::string, int>{"INIT BOX 36 Vertex", 0}));
+    EXPECT_EQ(journal().back(), (std::pair<std::string, LogKind>{"INIT BOX 36 Vertex", LogKind::Normal}));
 
     // The origin entry is whatever a placement made it.
     Maillage deplace = m;
@@ -260,11 +260,11 @@ TEST_F(Decomposition, EmptyMeshGivesAChildlessRoot) {
     EXPECT_EQ(boites[0].NbFacettes, 0);
     EXPECT_EQ(boites[0].Centre, Vecteur3D{});
     EXPECT_EQ(boites[0].DemiTailles[0], 0);
-    EXPECT_EQ(journal(), (std::vector<std::pair<std::string, int>>{{"INIT BOX 0 Vertex", 0},
-                                                                  {"Niveau 0=1 élément vide", 0},
-                                                                  {"Niveau 1=1", 0},
-                                                                  {"Niveau 2=1", 0},
-                                                                  {"Fin de chargement pièce", 1}}));
+    EXPECT_EQ(journal(), (std::vector<std::pair<std::string, LogKind>>{{"INIT BOX 0 Vertex", LogKind::Normal},
+                                                                  {"Niveau 0=1 élément vide", LogKind::Normal},
+                                                                  {"Niveau 1=1", LogKind::Normal},
+                                                                  {"Niveau 2=1", LogKind::Normal},
+                                                                  {"Fin de chargement pièce", LogKind::Information}}));
     EXPECT_EQ(app.mesh_statistics.Triangles_Maxi, 0);
 }
 

@@ -40,7 +40,7 @@ protected:
         for (const auto& l : app.message_log.lines()) r.push_back(l.text);
         return r;
     }
-    bool journal_contient(const std::string& texte, int type) const {
+    bool journal_contient(const std::string& texte, LogKind type) const {
         for (const auto& l : app.message_log.lines())
             if (l.text == texte && l.type == type) return true;
         return false;
@@ -88,8 +88,8 @@ TEST_F(ImportStl, ReadsTheAsciiCubeWhateverTheLineEnds) {
         expect_cube(lu, cube());
     }
     EXPECT_TRUE(ui.boxes.empty());
-    EXPECT_TRUE(journal_contient("CHARGEMENT DE :" + (dir / "cube.stl").string(), 0));
-    EXPECT_TRUE(journal_contient("Maillage de 12 Facettes", 0));
+    EXPECT_TRUE(journal_contient("CHARGEMENT DE :" + (dir / "cube.stl").string(), LogKind::Normal));
+    EXPECT_TRUE(journal_contient("Maillage de 12 Facettes", LogKind::Normal));
 }
 
 TEST_F(ImportStl, ReadsTheBinaryCube) {
@@ -99,7 +99,7 @@ TEST_F(ImportStl, ReadsTheBinaryCube) {
     expect_cube(m, cube({-5, 2.5, 0}, {0.25, 3, 1e6}));
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_EQ(journal(), (std::vector<std::string>{"CHARGEMENT FICHIER STL BIN " + p, "Maillage de 12 Facettes"}));
-    EXPECT_EQ(app.message_log.lines()[0].type, 1);
+    EXPECT_EQ(app.message_log.lines()[0].type, LogKind::Information);
 }
 
 TEST_F(ImportStl, TheFormFollowsTheLengthNotTheHeader) {
@@ -305,9 +305,9 @@ TEST_F(ImportStl, MissingFileIsLoggedAndChangesNothing) {
         const auto& l = app.message_log.lines();
         ASSERT_EQ(l.size(), 3u);
         EXPECT_EQ(l[1].text, "ATTENTION FICHIER STL INEXISTANT !!!");
-        EXPECT_EQ(l[1].type, 3);
+        EXPECT_EQ(l[1].type, LogKind::Error);
         EXPECT_EQ(l[2].text, p);
-        EXPECT_EQ(l[2].type, 0);
+        EXPECT_EQ(l[2].type, LogKind::Normal);
     }
     EXPECT_EQ(m.NbFacettes, 12);
     EXPECT_TRUE(ui.boxes.empty());
@@ -483,7 +483,7 @@ TEST_F(ImportStl, FacetsOutOfBoundsAreLeftOutWithAWarningAndTheRestDecomposes) {
         EXPECT_EQ(m.NbVertex, 36);
         bool averti = false;
         for (const auto& l : app.message_log.lines())
-            averti = averti || (l.type == 2 && l.text.find("1" + MyLoadResString(app, 8000) + p) == 0);
+            averti = averti || (l.type == LogKind::Warning && l.text.find("1" + MyLoadResString(app, 8000) + p) == 0);
         EXPECT_TRUE(averti);
 
         Boites boites;

@@ -378,7 +378,7 @@ TEST_F(LectureBloc, LAssignmentSetsTheVariableTheNameAndTheLog) {
     EXPECT_EQ(c.colour_class, COULEUR_AFFECTATION_VARIABLE_L);
     ASSERT_FALSE(app.message_log.lines().empty());
     EXPECT_EQ(app.message_log.lines().back().text, MyLoadResString(app, 1681) + "5=6");
-    EXPECT_EQ(app.message_log.lines().back().type, 0);
+    EXPECT_EQ(app.message_log.lines().back().type, LogKind::Normal);
 
     // L0 is an assignment too, though its index reads 0.
     lire("$L0=1.5");
@@ -508,7 +508,7 @@ TEST_F(LectureBloc, NumbersOutsideTheRangesAssignNothing) {
         EXPECT_EQ(lecteur.block.Indice_Variable, 0);
         EXPECT_EQ(lecteur.block.assignment_kind, AssignmentKind::None);
         ASSERT_EQ(app.message_log.lines().size(), lignes + 1);
-        EXPECT_EQ(app.message_log.lines().back().type, 2);
+        EXPECT_EQ(app.message_log.lines().back().type, LogKind::Warning);
     }
     lire("$#101=5");
     EXPECT_EQ(app.message_log.lines().back().text,

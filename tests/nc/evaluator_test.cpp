@@ -313,7 +313,7 @@ TEST_F(Evaluateur, Conditions) {
         EXPECT_EQ(Evaluer_Condition(app, app.variables, c.texte), c.vrai);
         ASSERT_EQ(app.message_log.lines().size(), lignes + 1);
         EXPECT_EQ(app.message_log.lines().back().text, c.journal);
-        EXPECT_EQ(app.message_log.lines().back().type, 1);
+        EXPECT_EQ(app.message_log.lines().back().type, LogKind::Information);
     }
     EXPECT_TRUE(ui.boxes.empty());
 }

@@ -338,7 +338,7 @@ TEST_F(ProjetTest, AFailedStepIsLoggedWithItsNumberAndReason) {
     app.set_ui(ui);
     const auto& l = app.message_log.lines();
     EXPECT_TRUE(std::any_of(l.begin(), l.end(), [](const LogLine& x) {
-        return x.type == 2 && x.text == "Projet : l'étape 3 de la restauration n'a pas été faite : fenêtre en panne";
+        return x.type == LogKind::Warning && x.text == "Projet : l'étape 3 de la restauration n'a pas été faite : fenêtre en panne";
     }));
     // Step 5, after it, restored the program origin.
     EXPECT_EQ(texte(app.program_state.Origine_Programme.origin), texte({1.0, 2.0, 3.0}));

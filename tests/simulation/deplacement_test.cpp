@@ -185,12 +185,12 @@ TEST_F(Deplacement, TargetBeyondTheLimitIsRefusedWithThreeLines) {
     const auto& lignes = app.message_log.lines();
     ASSERT_EQ(lignes.size(), 3u);
     EXPECT_EQ(lignes[0].text, MyLoadResString(app, 1610) + " 1" + MyLoadResString(app, 1611));
-    EXPECT_EQ(lignes[0].type, 3);
+    EXPECT_EQ(lignes[0].type, LogKind::Error);
     EXPECT_EQ(lignes[1].text, MyLoadResString(app, 1612) + " X" + MyLoadResString(app, 1613) + " -100" +
                                    MyLoadResString(app, 1614) + " 100");
-    EXPECT_EQ(lignes[1].type, 0);
+    EXPECT_EQ(lignes[1].type, LogKind::Normal);
     EXPECT_EQ(lignes[2].text, MyLoadResString(app, 1615) + " " + format_mask(101.0, "# ###.###"));
-    EXPECT_EQ(lignes[2].type, 0);
+    EXPECT_EQ(lignes[2].type, LogKind::Normal);
     // Nothing moved, no time; the end point is still recorded.
     EXPECT_EQ(app.program_state.report.Temps_Deplacement, temps);
     ASSERT_EQ(app.program_state.Parcours_Outil.size(), 1u);
@@ -243,7 +243,7 @@ TEST_F(Deplacement, CollisionStopsTheLinearMoveAtTheCollidingStep) {
     EXPECT_EQ(app.program_state.Voyant, kLampFailure);
     ASSERT_FALSE(app.message_log.lines().empty());
     EXPECT_EQ(app.message_log.lines().back().text, MyLoadResString(app, 1616));
-    EXPECT_EQ(app.message_log.lines().back().type, 3);
+    EXPECT_EQ(app.message_log.lines().back().type, LogKind::Error);
     EXPECT_EQ(app.collision.Paire_Collision.found, 1);
     // Ten steps made, plus the end point.
     EXPECT_EQ(app.program_state.Parcours_Outil.size(), 11u);

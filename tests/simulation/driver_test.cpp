@@ -621,7 +621,7 @@ TEST_F(PiloteTest, OutOfMemoryStopsTheRunWithAMessage) {
     EXPECT_EQ(b.lines_run, 1);
     const auto& l = autre.message_log.lines();
     EXPECT_TRUE(std::any_of(l.begin(), l.end(), [&](const LogLine& x) {
-        return x.text == MyLoadResString(autre, 8008) && x.type == 3;
+        return x.text == MyLoadResString(autre, 8008) && x.type == LogKind::Error;
     }));
     // And an error event on the line, for the report and the exit code of a batch run.
     ASSERT_FALSE(autre.program_state.Evenements.empty());

@@ -135,8 +135,8 @@ TEST_F(CommandesManuellesTest, CommandsThatNeedAMachineSaySo) {
     EXPECT_FALSE(Atteindre_Position(app));
     const auto& l = app.message_log.lines();
     ASSERT_EQ(l.size(), 3u);
-    EXPECT_EQ(l[0].type, 2);  // goto: warning
-    EXPECT_EQ(l[1].type, 0);  // undo: plain
+    EXPECT_EQ(l[0].type, LogKind::Warning);  // goto: warning
+    EXPECT_EQ(l[1].type, LogKind::Normal);  // undo: plain
     for (const LogLine& x : l) EXPECT_NE(x.text.find("machine"), std::string::npos);
 }
 

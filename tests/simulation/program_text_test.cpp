@@ -380,7 +380,7 @@ TEST_F(Renumerotation, StopRequestEndsItAfterTheCurrentLine) {
     EXPECT_EQ(ui.yields, 2);
     ASSERT_EQ(app.message_log.lines().size(), 1u);
     EXPECT_EQ(app.message_log.lines()[0].text, "Interruption Utilisateur");
-    EXPECT_EQ(app.message_log.lines()[0].type, 2);
+    EXPECT_EQ(app.message_log.lines()[0].type, LogKind::Warning);
     EXPECT_TRUE(app.Demande_Arret);
 }
 

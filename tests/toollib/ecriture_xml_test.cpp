@@ -509,7 +509,7 @@ TEST(EcrireBibliotheque, SelectionExportAndFailures) {
     // A folder that does not exist: an error number, a red log line, nothing written.
     EXPECT_EQ(Ecrire_Bibliotheque(app, lib, dir / "absent" / "Tool.xml", true, app.user_settings.Fichier_XSL), 75);
     ASSERT_FALSE(app.message_log.lines().empty());
-    EXPECT_EQ(app.message_log.lines().back().type, 3);
+    EXPECT_EQ(app.message_log.lines().back().type, LogKind::Error);
     EXPECT_FALSE(std::filesystem::exists(dir / "absent"));
 }
 

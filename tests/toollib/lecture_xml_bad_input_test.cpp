@@ -26,7 +26,7 @@ struct Lecture {
     std::vector<std::string> avertissements() const {
         std::vector<std::string> r;
         for (const auto& l : app.message_log.lines())
-            if (l.type == 2) r.push_back(l.text);
+            if (l.type == LogKind::Warning) r.push_back(l.text);
         return r;
     }
     std::string texte;

@@ -33,7 +33,7 @@ struct Lecture {
     std::vector<std::string> avertissements() const {
         std::vector<std::string> r;
         for (const auto& l : app.message_log.lines())
-            if (l.type == 2) r.push_back(l.text);
+            if (l.type == LogKind::Warning) r.push_back(l.text);
         return r;
     }
 };
@@ -543,7 +543,7 @@ TEST(LireBibliotheque, StructureFaultsAreFoundWithTheirLines) {
         EXPECT_EQ(bilan.whole(), c.defauts.empty());
         std::vector<std::string> erreurs;
         for (const auto& l : t.app.message_log.lines())
-            if (l.type == 3) erreurs.push_back(l.text);
+            if (l.type == LogKind::Error) erreurs.push_back(l.text);
         ASSERT_EQ(erreurs.size(), c.defauts.size());
         for (std::size_t k = 0; k < erreurs.size(); ++k) EXPECT_EQ(erreurs[k], "Tool.xml, " + c.defauts[k]);
     }

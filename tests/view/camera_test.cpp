@@ -246,7 +246,7 @@ protected:
 // ---- Stored views and view information ----------------------------------------------------------
 
 TEST_F(CameraTest, InfoVueClearsTheLogAndListsTheCamera) {
-    Ecrire_Journal(app, "avant", 3);
+    Ecrire_Journal(app, "avant", LogKind::Error);
     app.view.Zoom = 0.0025f;
     app.view.Xm = 30;
     app.view.Ym = -12.5f;
@@ -255,9 +255,9 @@ TEST_F(CameraTest, InfoVueClearsTheLogAndListsTheCamera) {
     app.view.PosY = -1.5f;
     app.view.PosZ = 0;
     show_view_info(app, app.view);
-    const std::vector<std::pair<std::string, int>> attendu = {
-        {"INFO VUE", 4},     {"========", 0},    {"Zoom : 0.0025", 0}, {"xm : 30", 0},   {"ym : -12.5", 0},
-        {"zm : 45", 0},      {"PosX : 100", 0},  {"PosY : -1.5", 0},   {"PosZ : 0", 0},
+    const std::vector<std::pair<std::string, LogKind>> attendu = {
+        {"INFO VUE", LogKind::Neutral},     {"========", LogKind::Normal},    {"Zoom : 0.0025", LogKind::Normal}, {"xm : 30", LogKind::Normal},   {"ym : -12.5", LogKind::Normal},
+        {"zm : 45", LogKind::Normal},      {"PosX : 100", LogKind::Normal},  {"PosY : -1.5", LogKind::Normal},   {"PosZ : 0", LogKind::Normal},
     };
     ASSERT_EQ(app.message_log.lines().size(), attendu.size());
     for (std::size_t i = 0; i < attendu.size(); ++i) {
