@@ -11,7 +11,7 @@ namespace {
 
 using namespace kestrel;
 
-Definition_Machine tete_fourche() {
+Definition_Machine fork_head() {
     Definition_Machine m = testing::machine_from_rows({{"Table", kAxisFixedAsRead, {0, 0, 0}, {0, 0, 1}},
                                                        {"X", kAxisLinear, {0, 0, 0}, {1, 0, 0}},
                                                        {"Y", kAxisLinear, {0, 0, 0}, {0, 1, 0}},
@@ -26,9 +26,9 @@ Definition_Machine tete_fourche() {
     return m;
 }
 
-void BM_Placer_Elements(benchmark::State& state) {
-    Definition_Machine m = tete_fourche();
-    KinematicsState etat;
+void BM_PlaceElements(benchmark::State& state) {
+    Definition_Machine m = fork_head();
+    KinematicsState engine_state;
     int n = 0;
     for (auto _ : state) {
         // A new position each step, as a move gives.
@@ -36,47 +36,47 @@ void BM_Placer_Elements(benchmark::State& state) {
         m.Elements[4].Valeur = static_cast<float>(n % 360);
         m.Elements[5].Valeur = static_cast<float>(n % 90);
         ++n;
-        Placer_Elements(m, etat);
-        benchmark::DoNotOptimize(etat.Point_Pilote);
+        Placer_Elements(m, engine_state);
+        benchmark::DoNotOptimize(engine_state.Point_Pilote);
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Placer_Elements);
+BENCHMARK(BM_PlaceElements);
 
-void BM_Calculer_Axes_RTCP(benchmark::State& state) {
-    Definition_Machine m = tete_fourche();
-    KinematicsState etat;
-    etat.RTCP = true;
+void BM_ComputeAxesRtcp(benchmark::State& state) {
+    Definition_Machine m = fork_head();
+    KinematicsState engine_state;
+    engine_state.RTCP = true;
     Repere_Programme repere;
     set_program_frame(repere, {12.5, -7.0, 30.0}, 17.0);
     int n = 0;
     for (auto _ : state) {
-        const Position_Programme cible{n % 100 * 1.5, -20.0, 10.0, static_cast<float>(n % 90), 0.0f,
+        const Position_Programme target{n % 100 * 1.5, -20.0, 10.0, static_cast<float>(n % 90), 0.0f,
                                        static_cast<float>(n % 360)};
         ++n;
-        benchmark::DoNotOptimize(Calculer_Axes(m, etat, repere, cible, {}));
+        benchmark::DoNotOptimize(Calculer_Axes(m, engine_state, repere, target, {}));
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Calculer_Axes_RTCP);
+BENCHMARK(BM_ComputeAxesRtcp);
 
 // One interpolation step as motion makes it: solve the target, then place the machine there.
-void BM_Pas_Interpolation(benchmark::State& state) {
-    Definition_Machine m = tete_fourche();
-    KinematicsState etat;
-    etat.RTCP = true;
+void BM_InterpolationStep(benchmark::State& state) {
+    Definition_Machine m = fork_head();
+    KinematicsState engine_state;
+    engine_state.RTCP = true;
     Repere_Programme repere;
     int n = 0;
     for (auto _ : state) {
-        const Position_Programme cible{n % 100 * 1.5, -20.0, 10.0, static_cast<float>(n % 90), 0.0f,
+        const Position_Programme target{n % 100 * 1.5, -20.0, 10.0, static_cast<float>(n % 90), 0.0f,
                                        static_cast<float>(n % 360)};
         ++n;
-        const Valeurs_Axes v = Calculer_Axes(m, etat, repere, cible, {});
-        Placer_Elements(m, v, etat);
-        benchmark::DoNotOptimize(etat.Point_Pilote);
+        const Valeurs_Axes v = Calculer_Axes(m, engine_state, repere, target, {});
+        Placer_Elements(m, v, engine_state);
+        benchmark::DoNotOptimize(engine_state.Point_Pilote);
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Pas_Interpolation);
+BENCHMARK(BM_InterpolationStep);
 
 }  // namespace

@@ -36,7 +36,7 @@ namespace {
 using namespace kestrel;
 using Modele = fcl::BVHModel<fcl::OBBRSSd>;
 
-std::vector<Facette> pave(Vecteur3D lo, Vecteur3D hi) {
+std::vector<Facette> cuboid(Vecteur3D lo, Vecteur3D hi) {
     const auto p = [&](int x, int y, int z) { return Vecteur3D{x ? hi.X : lo.X, y ? hi.Y : lo.Y, z ? hi.Z : lo.Z}; };
     const Vecteur3D q[6][4] = {
         {p(0, 0, 0), p(0, 1, 0), p(1, 1, 0), p(1, 0, 0)}, {p(0, 0, 1), p(1, 0, 1), p(1, 1, 1), p(0, 1, 1)},
@@ -52,7 +52,7 @@ std::vector<Facette> pave(Vecteur3D lo, Vecteur3D hi) {
 }
 
 // A closed cylinder about Z from z0 to z1.
-std::vector<Facette> cylindre(double r, double z0, double z1, int n) {
+std::vector<Facette> cylinder(double r, double z0, double z1, int n) {
     std::vector<Facette> f;
     for (int k = 0; k < n; ++k) {
         const double a = 2 * PI() * k / n, b = 2 * PI() * (k + 1) / n;
@@ -81,16 +81,16 @@ std::vector<Facette> sphere(Vecteur3D c, double r, int meridiens, int paralleles
     return f;
 }
 
-Maillage maillage(const std::vector<Facette>& facettes) {
+Maillage mesh(const std::vector<Facette>& facets) {
     Maillage m;
-    m.NbFacettes = static_cast<std::int32_t>(facettes.size());
+    m.NbFacettes = static_cast<std::int32_t>(facets.size());
     m.NbVertex = 3 * m.NbFacettes;
-    m.Normales.assign(facettes.size() + 1, {});
-    m.Vertex.assign(3 * facettes.size() + 1, {});
-    for (std::size_t i = 0; i < facettes.size(); ++i) {
-        m.Vertex[3 * i] = facettes[i].P1;
-        m.Vertex[3 * i + 1] = facettes[i].P2;
-        m.Vertex[3 * i + 2] = facettes[i].P3;
+    m.Normales.assign(facets.size() + 1, {});
+    m.Vertex.assign(3 * facets.size() + 1, {});
+    for (std::size_t i = 0; i < facets.size(); ++i) {
+        m.Vertex[3 * i] = facets[i].P1;
+        m.Vertex[3 * i + 1] = facets[i].P2;
+        m.Vertex[3 * i + 2] = facets[i].P3;
     }
     return m;
 }
@@ -117,42 +117,42 @@ fcl::Transform3d transforme(const Matrice4x4& P) {
     return t;
 }
 
-enum Situation { kLibre, kContactOutil, kContactElements };
+enum Situation { kLibre, kToolContact, kElementContact };
 
 // The machine, its workpiece and tool at one level, built once per level.
 struct Banc {
     AppState app;
-    CollisionState etat;
-    Element_Machine piece;
+    CollisionState engine_state;
+    Element_Machine workpiece;
     // FCL's objects, made once; each step only sets their transforms.
     std::vector<std::unique_ptr<fcl::CollisionObjectd>> objets;  // by element
-    std::unique_ptr<fcl::CollisionObjectd> objet_piece, objet_outil;
+    std::unique_ptr<fcl::CollisionObjectd> workpiece_object, tool_object;
     explicit Banc(int n) {
         Definition_Machine& m = app.machine;
-        struct Rang {
-            const char* nom;
+        struct ElementSpec {
+            const char* name;
             std::int16_t type;
-            Vecteur3D origine, vecteur;
-            std::vector<Facette> solide;
+            Vecteur3D origin, vector;
+            std::vector<Facette> solid;
         };
-        const Rang rangs[] = {
-            {"Table", kAxisFixedAsRead, {0, 0, 0}, {0, 0, 1}, pave({-300, -200, -50}, {300, 200, 0})},
-            {"X", kAxisLinear, {0, 0, 0}, {1, 0, 0}, pave({-50, -300, 800}, {50, 300, 900})},
-            {"Y", kAxisLinear, {0, 0, 0}, {0, 1, 0}, pave({-80, -80, 750}, {80, 80, 800})},
-            {"Z", kAxisLinear, {0, 0, 700}, {0, 0, 1}, pave({-60, -60, 0}, {60, 60, 500})},
-            {"C", kAxisRotary, {0, 0, -50}, {0, 0, 1}, cylindre(80, -40, 0, 48)},
-            {"A", kAxisRotary, {0, 20, -150}, {1, 0, 0}, pave({-40, -60, -40}, {40, 60, 40})},
-            {"Broche", kAxisFixedAsRead, {0, -20, -180}, {0, 0, 1}, cylindre(40, 0, 150, 48)},
+        const ElementSpec rangs[] = {
+            {"Table", kAxisFixedAsRead, {0, 0, 0}, {0, 0, 1}, cuboid({-300, -200, -50}, {300, 200, 0})},
+            {"X", kAxisLinear, {0, 0, 0}, {1, 0, 0}, cuboid({-50, -300, 800}, {50, 300, 900})},
+            {"Y", kAxisLinear, {0, 0, 0}, {0, 1, 0}, cuboid({-80, -80, 750}, {80, 80, 800})},
+            {"Z", kAxisLinear, {0, 0, 700}, {0, 0, 1}, cuboid({-60, -60, 0}, {60, 60, 500})},
+            {"C", kAxisRotary, {0, 0, -50}, {0, 0, 1}, cylinder(80, -40, 0, 48)},
+            {"A", kAxisRotary, {0, 20, -150}, {1, 0, 0}, cuboid({-40, -60, -40}, {40, 60, 40})},
+            {"Broche", kAxisFixedAsRead, {0, -20, -180}, {0, 0, 1}, cylinder(40, 0, 150, 48)},
         };
         m.Elements.clear();
-        for (const Rang& r : rangs) {
+        for (const ElementSpec& r : rangs) {
             Element_Machine e;
-            e.Nom = r.nom;
+            e.Nom = r.name;
             e.Type_axe = r.type;
-            e.Origine = r.origine;
-            e.Vecteur = r.vecteur;
+            e.Origine = r.origin;
+            e.Vecteur = r.vector;
             e.TesteCollision = -1;
-            e.Maillage = maillage(r.solide);
+            e.Maillage = mesh(r.solid);
             Decomposer_Maillage(app, app.mesh_statistics, e.Maillage, e.Boites, e.Nom, n);
             m.Elements.push_back(std::move(e));
         }
@@ -171,47 +171,47 @@ struct Banc {
         m.Table_Collision.set_cell(5, 7, kPairWorkpiece);       // fork / workpiece
 
         // About 200,000 facets.
-        piece.Nom = "piece";
-        piece.Maillage = maillage(sphere({0, 0, 100}, 100, 450, 226));
-        Decomposer_Maillage(app, app.mesh_statistics, piece.Maillage, piece.Boites, piece.Nom, n);
-        Preparer_Piece_Collision(etat, piece, true);
-        prepare_3d_tool_element(app, app.mesh_statistics, app.machine, etat, maillage(cylindre(6, 0, 80, 64)));
+        workpiece.Nom = "piece";
+        workpiece.Maillage = mesh(sphere({0, 0, 100}, 100, 450, 226));
+        Decomposer_Maillage(app, app.mesh_statistics, workpiece.Maillage, workpiece.Boites, workpiece.Nom, n);
+        Preparer_Piece_Collision(engine_state, workpiece, true);
+        prepare_3d_tool_element(app, app.mesh_statistics, app.machine, engine_state, mesh(cylinder(6, 0, 80, 64)));
 
         for (const Element_Machine& e : m.Elements)
             objets.push_back(std::make_unique<fcl::CollisionObjectd>(modele(e.Maillage)));
-        objet_piece = std::make_unique<fcl::CollisionObjectd>(modele(piece.Maillage));
-        objet_outil = std::make_unique<fcl::CollisionObjectd>(modele(app.machine.Element_Outil_3D.Maillage));
+        workpiece_object = std::make_unique<fcl::CollisionObjectd>(modele(workpiece.Maillage));
+        tool_object = std::make_unique<fcl::CollisionObjectd>(modele(app.machine.Element_Outil_3D.Maillage));
     }
 
     // The axis values of a situation, moved by a micrometre on odd steps.
-    void placer(Situation s, long pas) {
+    void put_in_place(Situation s, long step) {
         Definition_Machine& m = app.machine;
-        const float d = (pas & 1) ? 1e-3f : 0.0f;
+        const float d = (step & 1) ? 1e-3f : 0.0f;
         // The tool point is 240 mm above the machine zero at Z = 0. Over (50, 50) the workpiece's
         // highest point under the tool (radius 6) is at z = 100 + √(100² − (50√2 − 6)²) = 176.2.
-        m.Elements[1].Valeur = (s == kContactElements ? 250.0f : 50.0f) + d;
-        m.Elements[2].Valeur = s == kContactElements ? 0.0f : 50.0f;
-        m.Elements[3].Valeur = s == kLibre ? -63.3f : s == kContactOutil ? -64.3f : -330.0f;
+        m.Elements[1].Valeur = (s == kElementContact ? 250.0f : 50.0f) + d;
+        m.Elements[2].Valeur = s == kElementContact ? 0.0f : 50.0f;
+        m.Elements[3].Valeur = s == kLibre ? -63.3f : s == kToolContact ? -64.3f : -330.0f;
         m.Elements[4].Valeur = 0.0f;
         m.Elements[5].Valeur = 0.0f;
         Placer_Elements(m, app.kinematics);
     }
 
     // FCL on the same queries: the tool against the workpiece, then the table's pairs in order.
-    bool fcl_pas() {
+    bool fcl_step() {
         const Definition_Machine& m = app.machine;
         const auto collision = [](fcl::CollisionObjectd& a, fcl::CollisionObjectd& b) {
             fcl::CollisionRequestd requete(1, false);
-            fcl::CollisionResultd resultat;
-            fcl::collide(&a, &b, requete, resultat);
-            return resultat.isCollision();
+            fcl::CollisionResultd result;
+            fcl::collide(&a, &b, requete, result);
+            return result.isCollision();
         };
         const auto placer_objet = [](fcl::CollisionObjectd& o, const Matrice4x4& P) {
             o.setTransform(transforme(P));
             o.computeAABB();
         };
-        placer_objet(*objet_outil, app.kinematics.tool_placement);
-        if (collision(*objet_piece, *objet_outil)) return true;
+        placer_objet(*tool_object, app.kinematics.tool_placement);
+        if (collision(*workpiece_object, *tool_object)) return true;
         for (int j = 0; j <= m.Element; ++j) placer_objet(*objets[static_cast<std::size_t>(j)], m.Elements[static_cast<std::size_t>(j)].Placement);
         for (int j = 0; j <= m.Element; ++j)
             for (int k = 0; k <= m.Element + 1; ++k) {
@@ -219,7 +219,7 @@ struct Banc {
                 if (mode == 0) continue;
                 fcl::CollisionObjectd& oj = *objets[static_cast<std::size_t>(j)];
                 if (mode == kPairWorkpiece || k == m.Element + 1) {
-                    if (collision(*objet_piece, oj)) return true;
+                    if (collision(*workpiece_object, oj)) return true;
                 } else if (collision(*objets[static_cast<std::size_t>(k)], oj)) {
                     return true;
                 }
@@ -236,48 +236,48 @@ Banc& banc(int niveau) {
     return *b;
 }
 
-void BM_Placer_Elements(benchmark::State& state) {
+void BM_PlaceElements(benchmark::State& state) {
     Banc& b = banc(static_cast<int>(state.range(0)));
-    long pas = 0;
+    long step = 0;
     for (auto _ : state) {
-        b.placer(kLibre, pas++);
+        b.put_in_place(kLibre, step++);
         benchmark::DoNotOptimize(b.app.kinematics.Point_Pilote);
     }
 }
 
 template <Situation S>
-void BM_Tester_Collisions(benchmark::State& state) {
+void BM_TestCollisions(benchmark::State& state) {
     Banc& b = banc(static_cast<int>(state.range(0)));
-    long pas = 0;
-    bool resultat = false;
+    long step = 0;
+    bool result = false;
     for (auto _ : state) {
-        b.placer(S, pas++);
-        Effacer_Collision(b.app, b.etat);
-        resultat = Tester_Collisions(b.app, b.app.machine, b.app.kinematics, b.etat);
-        benchmark::DoNotOptimize(resultat);
+        b.put_in_place(S, step++);
+        Effacer_Collision(b.app, b.engine_state);
+        result = Tester_Collisions(b.app, b.app.machine, b.app.kinematics, b.engine_state);
+        benchmark::DoNotOptimize(result);
     }
-    if (resultat != (S != kLibre)) state.SkipWithError("unexpected answer");
+    if (result != (S != kLibre)) state.SkipWithError("unexpected answer");
 }
 
 template <Situation S>
 void BM_FCL(benchmark::State& state) {
     Banc& b = banc(static_cast<int>(state.range(0)));
-    long pas = 0;
-    bool resultat = false;
+    long step = 0;
+    bool result = false;
     for (auto _ : state) {
-        b.placer(S, pas++);
-        resultat = b.fcl_pas();
-        benchmark::DoNotOptimize(resultat);
+        b.put_in_place(S, step++);
+        result = b.fcl_step();
+        benchmark::DoNotOptimize(result);
     }
-    if (resultat != (S != kLibre)) state.SkipWithError("unexpected answer");
+    if (result != (S != kLibre)) state.SkipWithError("unexpected answer");
 }
 
-BENCHMARK(BM_Placer_Elements)->DenseRange(1, 5);
-BENCHMARK(BM_Tester_Collisions<kLibre>)->DenseRange(1, 5);
+BENCHMARK(BM_PlaceElements)->DenseRange(1, 5);
+BENCHMARK(BM_TestCollisions<kLibre>)->DenseRange(1, 5);
 BENCHMARK(BM_FCL<kLibre>)->DenseRange(1, 5);
-BENCHMARK(BM_Tester_Collisions<kContactOutil>)->DenseRange(1, 5);
-BENCHMARK(BM_FCL<kContactOutil>)->DenseRange(1, 5);
-BENCHMARK(BM_Tester_Collisions<kContactElements>)->DenseRange(1, 5);
-BENCHMARK(BM_FCL<kContactElements>)->DenseRange(1, 5);
+BENCHMARK(BM_TestCollisions<kToolContact>)->DenseRange(1, 5);
+BENCHMARK(BM_FCL<kToolContact>)->DenseRange(1, 5);
+BENCHMARK(BM_TestCollisions<kElementContact>)->DenseRange(1, 5);
+BENCHMARK(BM_FCL<kElementContact>)->DenseRange(1, 5);
 
 }  // namespace

@@ -40,7 +40,7 @@ void BM_FormatMasque(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatMasque);
 
-void BM_LireNombre(benchmark::State& state) {
+void BM_ParseNumber(benchmark::State& state) {
     std::vector<std::string> texts;
     for (double v : sample_values()) texts.push_back(kestrel::format_general(v, 15));
     std::size_t i = 0;
@@ -49,7 +49,7 @@ void BM_LireNombre(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_LireNombre);
+BENCHMARK(BM_ParseNumber);
 
 void BM_EvaluerExpression(benchmark::State& state) {
     kestrel::AppState app;

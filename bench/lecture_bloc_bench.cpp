@@ -20,8 +20,8 @@ using namespace kestrel;
 
 constexpr std::size_t kLignes = 1'000'000;
 
-std::string coordonnee(std::mt19937& rng, double mini, double maxi) {
-    std::uniform_real_distribution<double> d(mini, maxi);
+std::string coordonnee(std::mt19937& rng, double minimum, double maximum) {
+    std::uniform_real_distribution<double> d(minimum, maximum);
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.3f", d(rng));
     // CAM output drops trailing zeros; locale-free since "%.3f" on plain numbers here.
@@ -31,8 +31,8 @@ std::string coordonnee(std::mt19937& rng, double mini, double maxi) {
     return s;
 }
 
-const std::vector<std::string>& programme() {
-    static const std::vector<std::string> lignes = [] {
+const std::vector<std::string>& program() {
+    static const std::vector<std::string> lines = [] {
         std::vector<std::string> p;
         p.reserve(kLignes);
         std::mt19937 rng(2024);
@@ -61,66 +61,66 @@ const std::vector<std::string>& programme() {
         }
         return p;
     }();
-    return lignes;
+    return lines;
 }
 
-struct Contexte {
+struct BenchContext {
     AppState app;
-    BlockReader lecteur;
-    Contexte() {
+    BlockReader reader;
+    BenchContext() {
         app.machine_settings.CodeIso.Code_NumProg = "%";
         app.machine_settings.CodeIso.Code_Commentaire_Debut = "(";
-        reset_block_reader(lecteur, app.user_settings);
+        reset_block_reader(reader, app.user_settings);
     }
 };
 
 // What the file analysis does per line: normalise, then read.
-void BM_NormaliserEtLire(benchmark::State& state) {
-    const auto& lignes = programme();
-    Contexte c;
-    std::string bloc;
+void BM_NormaliseAndRead(benchmark::State& state) {
+    const auto& lines = program();
+    BenchContext c;
+    std::string block;
     const Position_Programme position;
-    const Position_Auxiliaire auxiliaire;
+    const Position_Auxiliaire aux;
     const NcEnvironment env = c.app.nc_environment();
     for (auto _ : state) {
-        for (const std::string& ligne : lignes) {
-            Normaliser_Bloc(ligne, bloc);
-            if (bloc.empty()) continue;
-            benchmark::DoNotOptimize(Lire_Bloc(env, c.lecteur, bloc, position, auxiliaire));
+        for (const std::string& line : lines) {
+            Normaliser_Bloc(line, block);
+            if (block.empty()) continue;
+            benchmark::DoNotOptimize(Lire_Bloc(env, c.reader, block, position, aux));
         }
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lignes.size()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines.size()));
 }
-BENCHMARK(BM_NormaliserEtLire)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NormaliseAndRead)->Unit(benchmark::kMillisecond);
 
-void BM_Normaliser(benchmark::State& state) {
-    const auto& lignes = programme();
-    std::string bloc;
+void BM_Normalise(benchmark::State& state) {
+    const auto& lines = program();
+    std::string block;
     for (auto _ : state) {
-        for (const std::string& ligne : lignes) {
-            Normaliser_Bloc(ligne, bloc);
-            benchmark::DoNotOptimize(bloc.data());
+        for (const std::string& line : lines) {
+            Normaliser_Bloc(line, block);
+            benchmark::DoNotOptimize(block.data());
         }
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lignes.size()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines.size()));
 }
-BENCHMARK(BM_Normaliser)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Normalise)->Unit(benchmark::kMillisecond);
 
-void BM_Lire(benchmark::State& state) {
-    const auto& lignes = programme();
+void BM_ReadBlocks(benchmark::State& state) {
+    const auto& lines = program();
     std::vector<std::string> blocs;
-    blocs.reserve(lignes.size());
-    for (const std::string& ligne : lignes) blocs.push_back(Normaliser_Bloc(ligne));
-    Contexte c;
+    blocs.reserve(lines.size());
+    for (const std::string& line : lines) blocs.push_back(Normaliser_Bloc(line));
+    BenchContext c;
     const NcEnvironment env = c.app.nc_environment();
     const Position_Programme position;
-    const Position_Auxiliaire auxiliaire;
+    const Position_Auxiliaire aux;
     for (auto _ : state) {
-        for (const std::string& bloc : blocs)
-            benchmark::DoNotOptimize(Lire_Bloc(env, c.lecteur, bloc, position, auxiliaire));
+        for (const std::string& block : blocs)
+            benchmark::DoNotOptimize(Lire_Bloc(env, c.reader, block, position, aux));
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * blocs.size()));
 }
-BENCHMARK(BM_Lire)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBlocks)->Unit(benchmark::kMillisecond);
 
 }  // namespace

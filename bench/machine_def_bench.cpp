@@ -54,61 +54,61 @@ void construire(int element, Definition_Machine& m, MachineFileSettings& r) {
 
 struct Banc {
     explicit Banc(int element) {
-        dossier = fs::temp_directory_path() / ("kestrel-bench-machine-" + std::to_string(std::random_device{}()));
-        fs::create_directories(dossier);
-        fichier = dossier / "machine.dat";
+        folder = fs::temp_directory_path() / ("kestrel-bench-machine-" + std::to_string(std::random_device{}()));
+        fs::create_directories(folder);
+        file_path = folder / "machine.dat";
         construire(element, m, r);
-        Ecrire_Definition_Machine(app, fichier, m, r);
-        texte = read_text_file(fichier);
+        Ecrire_Definition_Machine(app, file_path, m, r);
+        text = read_text_file(file_path);
     }
     ~Banc() {
         std::error_code ec;
-        fs::remove_all(dossier, ec);
+        fs::remove_all(folder, ec);
     }
     AppState app;
-    fs::path dossier, fichier;
+    fs::path folder, file_path;
     Definition_Machine m;
     MachineFileSettings r;
-    std::string texte;
+    std::string text;
 };
 
-void BM_Lire_Fichier(benchmark::State& state) {
+void BM_ReadFile(benchmark::State& state) {
     Banc b(static_cast<int>(state.range(0)));
     Definition_Machine m;
     MachineFileSettings r;
     for (auto _ : state) {
-        Lire_Definition_Machine(b.app, b.fichier, m, r);
+        Lire_Definition_Machine(b.app, b.file_path, m, r);
         benchmark::DoNotOptimize(m.Elements.data());
     }
-    state.counters["octets"] = static_cast<double>(b.texte.size());
+    state.counters["octets"] = static_cast<double>(b.text.size());
 }
-BENCHMARK(BM_Lire_Fichier)->Arg(19)->Arg(kMaxElement)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadFile)->Arg(19)->Arg(kMaxElement)->Unit(benchmark::kMicrosecond);
 
-void BM_Lire_Texte(benchmark::State& state) {
+void BM_ReadText(benchmark::State& state) {
     Banc b(static_cast<int>(state.range(0)));
     Definition_Machine m;
     MachineFileSettings r;
     for (auto _ : state) {
-        Lire_Definition_Machine(b.app, IniDocument::parse(b.texte), "bench", m, r);
+        Lire_Definition_Machine(b.app, IniDocument::parse(b.text), "bench", m, r);
         benchmark::DoNotOptimize(m.Elements.data());
     }
 }
-BENCHMARK(BM_Lire_Texte)->Arg(19)->Arg(kMaxElement)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadText)->Arg(19)->Arg(kMaxElement)->Unit(benchmark::kMicrosecond);
 
-void BM_Texte_Definition(benchmark::State& state) {
+void BM_DefinitionText(benchmark::State& state) {
     Banc b(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         std::string t = machine_definition_text(b.m, b.r, {}, {});
         benchmark::DoNotOptimize(t.data());
     }
 }
-BENCHMARK(BM_Texte_Definition)->Arg(19)->Arg(kMaxElement)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DefinitionText)->Arg(19)->Arg(kMaxElement)->Unit(benchmark::kMicrosecond);
 
 // Includes reading the old file for the views it carries over, and the flush of the atomic write.
-void BM_Ecrire_Fichier(benchmark::State& state) {
+void BM_WriteFile(benchmark::State& state) {
     Banc b(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(Ecrire_Definition_Machine(b.app, b.fichier, b.m, b.r));
+    for (auto _ : state) benchmark::DoNotOptimize(Ecrire_Definition_Machine(b.app, b.file_path, b.m, b.r));
 }
-BENCHMARK(BM_Ecrire_Fichier)->Arg(19)->Arg(kMaxElement)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteFile)->Arg(19)->Arg(kMaxElement)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

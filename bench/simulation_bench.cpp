@@ -25,7 +25,7 @@ using namespace kestrel;
 
 const fs::path kSamples = KESTREL_SAMPLES_DIR;
 
-fs::path dossier_bench() {
+fs::path bench_dir() {
     const fs::path d = fs::temp_directory_path() / "kestrel_simulation_bench";
     fs::create_directories(d);
     return d;
@@ -33,15 +33,15 @@ fs::path dossier_bench() {
 
 // 100,000 moves over a 100 x 80 block whose top is at program Z 0: rows of G1 segments with a
 // G3 / G2 half circle at each end, 0.5 mm above the top.
-std::string programme_3x(int mouvements) {
+std::string program_3x(int mouvements) {
     std::string t = "%100\nN10 G71 G90 G17\nN20 G59 X0 Y0 Z40\nN30 T1 M6\nG0 X-45 Y-35 Z5\nG1 Z0.5 F2000\n";
     t.reserve(static_cast<std::size_t>(mouvements) * 24);
     double y = -35.0;
-    bool aller = true;
+    bool move_to = true;
     int n = 0;
     while (n < mouvements) {
         for (int i = 1; i <= 9 && n < mouvements; ++i, ++n) {
-            const double x = aller ? -45.0 + 10.0 * i : 45.0 - 10.0 * i;
+            const double x = move_to ? -45.0 + 10.0 * i : 45.0 - 10.0 * i;
             t += fmt::format("G1 X{:.3f} Y{:.3f}\n", x, y);
         }
         if (n >= mouvements) break;
@@ -49,11 +49,11 @@ std::string programme_3x(int mouvements) {
         if (y2 < y) {
             t += fmt::format("G1 Y{:.3f}\n", y2);
         } else {
-            t += fmt::format("{} X{:.3f} Y{:.3f} R2\n", aller ? "G3" : "G2", aller ? 45.0 : -45.0, y2);
+            t += fmt::format("{} X{:.3f} Y{:.3f} R2\n", move_to ? "G3" : "G2", move_to ? 45.0 : -45.0, y2);
         }
         ++n;
         y = y2;
-        aller = !aller;
+        move_to = !move_to;
     }
     t += "G0 Z50\nM30\n";
     return t;
@@ -61,7 +61,7 @@ std::string programme_3x(int mouvements) {
 
 // The same kind of program on the 5-axis gantry with RTCP on: lines in XY with the head tilting
 // between -10 and 10 degrees about A and turning about C.
-std::string programme_5x(int mouvements) {
+std::string program_5x(int mouvements) {
     std::string t = "%200\nN10 G71 G90 G17\nN20 G59 X0 Y0 Z40\nN30 T1 M6\nG0 X-50 Y-40 Z30 A0 C0\nG150\n";
     t.reserve(static_cast<std::size_t>(mouvements) * 40);
     for (int n = 0; n < mouvements; ++n) {
@@ -73,63 +73,63 @@ std::string programme_5x(int mouvements) {
     return t;
 }
 
-void charger(AppState& app, const std::string& machine) {
-    const fs::path dossier = kSamples / "Machine_def" / machine;
+void load(AppState& app, const std::string& machine) {
+    const fs::path folder = kSamples / "Machine_def" / machine;
     MachineLoadOptions options;
     options.write_version = false;
-    Charger_Machine(app, 0, dossier, dossier / (machine + ".dat"), options);
+    Charger_Machine(app, 0, folder, folder / (machine + ".dat"), options);
 }
 
-void executer(benchmark::State& state, const std::string& machine, const std::string& texte, bool collisions,
-              const char* piece) {
-    const fs::path programme = dossier_bench() / (machine + ".nc");
-    write_file_atomic(programme, texte);
-    long pas = 0;
+void run(benchmark::State& state, const std::string& machine, const std::string& text, bool collisions,
+              const char* workpiece) {
+    const fs::path program = bench_dir() / (machine + ".nc");
+    write_file_atomic(program, text);
+    long step = 0;
     for (auto _ : state) {
         state.PauseTiming();
         AppState app;
         app.home = kSamples;
-        charger(app, machine);
-        if (piece) Load_Piece(app.workpiece_environment(), app.workpiece, kSamples / "Pieces" / piece, app.program_state.Origine_Programme);
+        load(app, machine);
+        if (workpiece) Load_Piece(app.workpiece_environment(), app.workpiece, kSamples / "Pieces" / workpiece, app.program_state.Origine_Programme);
         app.collision.Test_Collision_Actif = collisions;
         app.program_state.repaint = false;
-        Load_ISO(app, programme);
+        Load_ISO(app, program);
         state.ResumeTiming();
         const RunReport b = run_from_start(app);
         state.PauseTiming();
         if (!b.completed()) state.SkipWithError("the run did not complete");
         for (const Evenement& e : app.program_state.Evenements)
             if (e.code != kCodeNone && e.code != kCodeAssignment) state.SkipWithError(e.Texte.c_str());
-        pas += static_cast<long>(app.program_state.Parcours_Outil.size());
+        step += static_cast<long>(app.program_state.Parcours_Outil.size());
         state.ResumeTiming();
     }
-    state.counters["steps"] = benchmark::Counter(static_cast<double>(pas) / state.iterations());
-    state.counters["steps_per_s"] = benchmark::Counter(static_cast<double>(pas), benchmark::Counter::kIsRate);
+    state.counters["steps"] = benchmark::Counter(static_cast<double>(step) / state.iterations());
+    state.counters["steps_per_s"] = benchmark::Counter(static_cast<double>(step), benchmark::Counter::kIsRate);
 }
 
 void BM_Run3X_CollisionsOff(benchmark::State& state) {
-    executer(state, "Centre_3X", programme_3x(100000), false, nullptr);
+    run(state, "Centre_3X", program_3x(100000), false, nullptr);
 }
 void BM_Run3X_CollisionsOn(benchmark::State& state) {
-    executer(state, "Centre_3X", programme_3x(100000), true, "Bloc_100x80x40.stl");
+    run(state, "Centre_3X", program_3x(100000), true, "Bloc_100x80x40.stl");
 }
 void BM_Run5X_Rtcp_CollisionsOff(benchmark::State& state) {
-    executer(state, "Portique_5X", programme_5x(100000), false, nullptr);
+    run(state, "Portique_5X", program_5x(100000), false, nullptr);
 }
 void BM_Run5X_Rtcp_CollisionsOn(benchmark::State& state) {
-    executer(state, "Portique_5X", programme_5x(100000), true, "Bloc_Poche_120x100x40.stl");
+    run(state, "Portique_5X", program_5x(100000), true, "Bloc_Poche_120x100x40.stl");
 }
 
 void BM_Analyse_1M(benchmark::State& state) {
-    const fs::path programme = dossier_bench() / "analyse.nc";
+    const fs::path program = bench_dir() / "analyse.nc";
     std::string t;
     t.reserve(40'000'000);
     for (int n = 1; n <= 1'000'000; ++n)
         t += fmt::format("N{} G1 X{:.3f} Y{:.3f} Z-1 F800\n", n, (n % 1000) * 0.1, (n / 1000) * 0.1);
-    write_file_atomic(programme, t);
+    write_file_atomic(program, t);
     for (auto _ : state) {
         AppState app;
-        if (!Analyser_Programme(app, programme, true)) state.SkipWithError("analysis failed");
+        if (!Analyser_Programme(app, program, true)) state.SkipWithError("analysis failed");
         benchmark::DoNotOptimize(app.program_state.Table_Lignes_N.size());
     }
     state.counters["lines_per_s"] =

@@ -60,7 +60,7 @@ Maillage sphere(int nu, int nv) {
     return m;
 }
 
-void ajouter_float(std::string& s, double v) {
+void append_float(std::string& s, double v) {
     const float f = static_cast<float>(v);
     char b[4];
     std::memcpy(b, &f, 4);
@@ -68,22 +68,22 @@ void ajouter_float(std::string& s, double v) {
 }
 
 // The bytes as common exporters write them: binary with float32, ASCII with "%e"-like numbers.
-std::string en_binaire(const Maillage& m) {
+std::string to_binary(const Maillage& m) {
     std::string s(80, '\0');
     const auto n = static_cast<std::uint32_t>(m.NbFacettes);
     s.append(reinterpret_cast<const char*>(&n), 4);
     for (std::size_t i = 0; i < n; ++i) {
         for (const Vecteur3D* p : {&m.Normales[i], &m.Vertex[3 * i], &m.Vertex[3 * i + 1], &m.Vertex[3 * i + 2]}) {
-            ajouter_float(s, p->X);
-            ajouter_float(s, p->Y);
-            ajouter_float(s, p->Z);
+            append_float(s, p->X);
+            append_float(s, p->Y);
+            append_float(s, p->Z);
         }
         s.append(2, '\0');
     }
     return s;
 }
 
-void ajouter_nombres(std::string& s, const Vecteur3D& v) {
+void append_numbers(std::string& s, const Vecteur3D& v) {
     for (const double c : {v.X, v.Y, v.Z}) {
         char b[32];
         const auto r = std::to_chars(b, b + sizeof b, c, std::chars_format::scientific, 6);
@@ -93,16 +93,16 @@ void ajouter_nombres(std::string& s, const Vecteur3D& v) {
     s += '\n';
 }
 
-std::string en_ascii(const Maillage& m) {
+std::string to_ascii(const Maillage& m) {
     std::string s = "solid sphere\n";
     s.reserve(static_cast<std::size_t>(m.NbFacettes) * 260);
     for (std::size_t i = 0; i < static_cast<std::size_t>(m.NbFacettes); ++i) {
         s += "  facet normal";
-        ajouter_nombres(s, m.Normales[i]);
+        append_numbers(s, m.Normales[i]);
         s += "    outer loop\n";
         for (std::size_t k = 0; k < 3; ++k) {
             s += "      vertex";
-            ajouter_nombres(s, m.Vertex[3 * i + k]);
+            append_numbers(s, m.Vertex[3 * i + k]);
         }
         s += "    endloop\n  endfacet\n";
     }
@@ -110,71 +110,71 @@ std::string en_ascii(const Maillage& m) {
     return s;
 }
 
-class Fichiers {
+class SampleFiles {
 public:
-    Fichiers() {
+    SampleFiles() {
         if (const char* d = std::getenv("KESTREL_BENCH_DIR"); d && *d) {
-            dossier_ = d;
+            folder_ = d;
             garder_ = true;
         } else {
-            dossier_ = fs::temp_directory_path() / ("kestrel-stl-bench-" + std::to_string(::getpid()));
+            folder_ = fs::temp_directory_path() / ("kestrel-stl-bench-" + std::to_string(::getpid()));
         }
-        fs::create_directories(dossier_);
+        fs::create_directories(folder_);
         const Maillage m = sphere(1000, 500);
-        facettes_ = m.NbFacettes;
-        ecrire(binaire(), en_binaire(m));
-        ecrire(ascii(), en_ascii(m));
+        facets_ = m.NbFacettes;
+        write(binary(), to_binary(m));
+        write(ascii(), to_ascii(m));
     }
-    ~Fichiers() {
+    ~SampleFiles() {
         std::error_code ec;
-        if (!garder_) fs::remove_all(dossier_, ec);
+        if (!garder_) fs::remove_all(folder_, ec);
     }
-    fs::path binaire() const { return dossier_ / "sphere_1M_binary.stl"; }
-    fs::path ascii() const { return dossier_ / "sphere_1M_ascii.stl"; }
-    std::int64_t facettes() const { return facettes_; }
+    fs::path binary() const { return folder_ / "sphere_1M_binary.stl"; }
+    fs::path ascii() const { return folder_ / "sphere_1M_ascii.stl"; }
+    std::int64_t facets() const { return facets_; }
 
 private:
-    static void ecrire(const fs::path& p, const std::string& octets) {
-        std::ofstream(p, std::ios::binary).write(octets.data(), static_cast<std::streamsize>(octets.size()));
+    static void write(const fs::path& p, const std::string& bytes) {
+        std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
-    fs::path dossier_;
+    fs::path folder_;
     bool garder_ = false;
-    std::int64_t facettes_ = 0;
+    std::int64_t facets_ = 0;
 };
 
-const Fichiers& fichiers() {
-    static const Fichiers f;
+const SampleFiles& files() {
+    static const SampleFiles f;
     return f;
 }
 
-void lire(benchmark::State& state, const fs::path& chemin) {
+void read(benchmark::State& state, const fs::path& path) {
     AppState app;
     for (auto _ : state) {
         Maillage m;
-        const std::string r = LireFichierSTL(app, chemin.string(), m);
-        if (r.empty() || m.NbFacettes != fichiers().facettes()) state.SkipWithError("read failed");
+        const std::string r = LireFichierSTL(app, path.string(), m);
+        if (r.empty() || m.NbFacettes != files().facets()) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(m.Vertex.data());
         app.message_log.clear();
     }
-    state.SetItemsProcessed(state.iterations() * fichiers().facettes());
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(chemin)));
+    state.SetItemsProcessed(state.iterations() * files().facets());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(path)));
 }
 
-void BM_LireBinaire(benchmark::State& state) { lire(state, fichiers().binaire()); }
-void BM_LireAscii(benchmark::State& state) { lire(state, fichiers().ascii()); }
+void BM_ReadBinary(benchmark::State& state) { read(state, files().binary()); }
+void BM_ReadAscii(benchmark::State& state) { read(state, files().ascii()); }
 
-void BM_Decomposer(benchmark::State& state) {
+void BM_Decompose(benchmark::State& state) {
     static const Maillage m = sphere(400, 250);
     AppState app;
     const int niveaux = static_cast<int>(state.range(0));
     std::size_t boites_construites = 0, copies = 0;
     for (auto _ : state) {
-        Boites boites;
-        Decomposer_Maillage(app, app.mesh_statistics, m, boites, "sphere", niveaux);
+        Boites boxes;
+        Decomposer_Maillage(app, app.mesh_statistics, m, boxes, "sphere", niveaux);
         state.PauseTiming();
-        boites_construites = boites.size() - 1;
+        boites_construites = boxes.size() - 1;
         copies = 0;
-        for (const auto& b : boites) copies += b.Facettes.size();
+        for (const auto& b : boxes) copies += b.Facettes.size();
         app.message_log.clear();
         state.ResumeTiming();
     }
@@ -184,9 +184,9 @@ void BM_Decomposer(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * m.NbFacettes);
 }
 
-BENCHMARK(BM_LireBinaire)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LireAscii)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Decomposer)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBinary)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadAscii)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Decompose)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kestrel

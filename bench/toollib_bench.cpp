@@ -17,7 +17,7 @@ namespace {
 
 using namespace kestrel;
 
-Param donnees(int k) {
+Param data(int k) {
     Param p;
     p.WorkMat = k % 2 == 0 ? "Acier" : "Aluminium";
     p.WorkMethod = k % 3 == 0 ? "Finition" : "Ebauche";
@@ -30,7 +30,7 @@ Param donnees(int k) {
     return p;
 }
 
-Cutter fraise(int k, std::int16_t dans_assemblage) {
+Cutter cutter_element(int k, std::int16_t dans_assemblage) {
     Cutter c;
     c.Dans_Assemblage = dans_assemblage;
     c.Numero_Type = static_cast<std::int16_t>(k % 20 == 11 ? 2 : 1 + k % 20);  // no special cutter
@@ -48,7 +48,7 @@ Cutter fraise(int k, std::int16_t dans_assemblage) {
     c.EdgeNr = static_cast<std::int16_t>(2 + k % 4);
     c.Radius = 0.5f;
     c.PointAng = 118;
-    for (int p = 0; p < 3; ++p) c.Params.push_back(donnees(k + p));
+    for (int p = 0; p < 3; ++p) c.Params.push_back(data(k + p));
     if (c.Numero_Type == 15) {  // 3D cutter: a mesh
         const int n = 200;
         c.Solide.NbFacettes = n;
@@ -60,7 +60,7 @@ Cutter fraise(int k, std::int16_t dans_assemblage) {
     return c;
 }
 
-Holder porte_outil(int k, std::int16_t dans_assemblage) {
+Holder holder_element(int k, std::int16_t dans_assemblage) {
     Holder h;
     h.Dans_Assemblage = dans_assemblage;
     h.Numero_Type = static_cast<std::int16_t>(1 + k % 3);
@@ -79,18 +79,18 @@ Holder porte_outil(int k, std::int16_t dans_assemblage) {
     return h;
 }
 
-const Bibliotheque_Outils& bibliotheque() {
+const Bibliotheque_Outils& library() {
     static const Bibliotheque_Outils lib = [] {
         Bibliotheque_Outils b;
         b.Ident = "/machines/M1/Tool.xml";
         b.Version = "1.0";
         b.Date = "13/12/2024";
         for (int k = 1; k <= 200; ++k) {
-            b.Cutters.push_back(fraise(k, 0));
+            b.Cutters.push_back(cutter_element(k, 0));
             b.Liste_LIB_TOOL.push_back(static_cast<std::int16_t>(k));
         }
         for (int k = 1; k <= 150; ++k) {
-            b.Holders.push_back(porte_outil(k, 0));
+            b.Holders.push_back(holder_element(k, 0));
             b.Liste_LIB_CMP.push_back(static_cast<std::int16_t>(k));
         }
         for (int t = 1; t <= 150; ++t) {
@@ -100,14 +100,14 @@ const Bibliotheque_Outils& bibliotheque() {
             a.Unit = "MM";
             a.Length = 150;
             a.SettingLen = 150;
-            b.Cutters.push_back(fraise(1000 + t, 1));
+            b.Cutters.push_back(cutter_element(1000 + t, 1));
             a.Cutter = static_cast<std::int16_t>(item_count(b.Cutters));
             a.NumType = b.Cutters.back().Numero_Type;
             for (int h = 0; h < 2; ++h) {
-                b.Holders.push_back(porte_outil(1000 + 2 * t + h, 1));
+                b.Holders.push_back(holder_element(1000 + 2 * t + h, 1));
                 a.Composants.push_back(static_cast<std::int16_t>(item_count(b.Holders)));
             }
-            a.Params.push_back(donnees(t));
+            a.Params.push_back(data(t));
             b.Tools.push_back(a);
         }
         b.NB_Tset = 150;
@@ -122,58 +122,58 @@ const Bibliotheque_Outils& bibliotheque() {
     return lib;
 }
 
-const std::string& texte() {
-    static const std::string t = library_text(bibliotheque(), true, "fiche_ref.xsl");
+const std::string& text() {
+    static const std::string t = library_text(library(), true, "fiche_ref.xsl");
     return t;
 }
 
-void BM_TexteBibliotheque(benchmark::State& state) {
+void BM_LibraryText(benchmark::State& state) {
     for (auto _ : state) {
-        std::string t = library_text(bibliotheque(), true, "fiche_ref.xsl");
+        std::string t = library_text(library(), true, "fiche_ref.xsl");
         benchmark::DoNotOptimize(t);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * texte().size()));
-    state.counters["bytes"] = static_cast<double>(texte().size());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text().size()));
+    state.counters["bytes"] = static_cast<double>(text().size());
 }
-BENCHMARK(BM_TexteBibliotheque)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibraryText)->Unit(benchmark::kMillisecond);
 
-void BM_LireBibliothequeTexte(benchmark::State& state) {
+void BM_ReadLibraryText(benchmark::State& state) {
     SilentUi ui;
     AppState app(ui);
     for (auto _ : state) {
         Bibliotheque_Outils lib;
-        const auto n = read_library_text(app, lib, texte(), "/machines/M1/Tool.xml", true, "");
+        const auto n = read_library_text(app, lib, text(), "/machines/M1/Tool.xml", true, "");
         benchmark::DoNotOptimize(n);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * texte().size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text().size()));
 }
-BENCHMARK(BM_LireBibliothequeTexte)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLibraryText)->Unit(benchmark::kMillisecond);
 
 // From and to disk: decoding on reading, the temporary file, fsync and rename on writing.
-void BM_LireBibliothequeFichier(benchmark::State& state) {
+void BM_ReadLibraryFile(benchmark::State& state) {
     SilentUi ui;
     AppState app(ui);
-    const auto chemin = std::filesystem::temp_directory_path() / "kestrel_bench_Tool.xml";
-    write_file_atomic(chemin, texte());
+    const auto path = std::filesystem::temp_directory_path() / "kestrel_bench_Tool.xml";
+    write_file_atomic(path, text());
     for (auto _ : state) {
         Bibliotheque_Outils lib;
-        const auto n = Lire_Bibliotheque(app, lib, chemin, true, "");
+        const auto n = Lire_Bibliotheque(app, lib, path, true, "");
         benchmark::DoNotOptimize(n);
     }
-    std::filesystem::remove(chemin);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * texte().size()));
+    std::filesystem::remove(path);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text().size()));
 }
-BENCHMARK(BM_LireBibliothequeFichier)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLibraryFile)->Unit(benchmark::kMillisecond);
 
-void BM_EcrireBibliotheque(benchmark::State& state) {
+void BM_WriteLibrary(benchmark::State& state) {
     SilentUi ui;
     AppState app(ui);
     app.user_settings.Fichier_XSL = "fiche_ref.xsl";
-    const auto chemin = std::filesystem::temp_directory_path() / "kestrel_bench_Tool_out.xml";
-    for (auto _ : state) benchmark::DoNotOptimize(Ecrire_Bibliotheque(app, bibliotheque(), chemin, true, app.user_settings.Fichier_XSL));
-    std::filesystem::remove(chemin);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * texte().size()));
+    const auto path = std::filesystem::temp_directory_path() / "kestrel_bench_Tool_out.xml";
+    for (auto _ : state) benchmark::DoNotOptimize(Ecrire_Bibliotheque(app, library(), path, true, app.user_settings.Fichier_XSL));
+    std::filesystem::remove(path);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text().size()));
 }
-BENCHMARK(BM_EcrireBibliotheque)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteLibrary)->Unit(benchmark::kMillisecond);
 
 }  // namespace

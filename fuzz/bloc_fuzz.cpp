@@ -18,7 +18,7 @@ namespace {
 
 using namespace kestrel;
 
-bool etat_sain(const Etat_Modal& e) {
+bool state_is_sane(const Etat_Modal& e) {
     switch (e.motion_code) {
         case 0: case 1: case 2: case 3: case 23: case 24: case 52: case 74: break;
         default: return false;
@@ -28,7 +28,7 @@ bool etat_sain(const Etat_Modal& e) {
            e.compensation_code <= 43;
 }
 
-bool bloc_fini(const Bloc_ISO& b) {
+bool block_is_finite(const Bloc_ISO& b) {
     const double v[] = {b.position.X, b.position.Y, b.position.Z, b.position.A, b.position.B, b.position.C,
                         b.auxiliary.U, b.auxiliary.V, b.auxiliary.W, b.ijk.X, b.ijk.Y, b.ijk.Z, b.R};
     for (const double x : v)
@@ -45,31 +45,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         a->machine_settings.CodeIso.Code_Commentaire_Debut = "(";
         return a;
     }();
-    static BlockReader* lecteur = [] {
+    static BlockReader* reader = [] {
         auto* l = new BlockReader();
         reset_block_reader(*l, app->user_settings);
         return l;
     }();
-    static std::string bloc;
+    static std::string block;
     app->message_log.clear();  // the log would otherwise grow with every input
 
     const Position_Programme position{1.5, -2, 3, 90, 0, 45};
-    const Position_Auxiliaire auxiliaire{0, 1, 2};
+    const Position_Auxiliaire aux{0, 1, 2};
     std::string_view reste(reinterpret_cast<const char*>(data), size);
     while (!reste.empty()) {
-        const std::size_t fin = reste.find('\n');
-        const std::string_view ligne = reste.substr(0, fin);
-        reste = fin == std::string_view::npos ? std::string_view{} : reste.substr(fin + 1);
+        const std::size_t end = reste.find('\n');
+        const std::string_view line = reste.substr(0, end);
+        reste = end == std::string_view::npos ? std::string_view{} : reste.substr(end + 1);
 
-        Normaliser_Bloc(ligne, bloc);
-        if (bloc.size() > 2 * ligne.size() + 1) std::abort();
-        if (bloc.empty()) continue;
-        const BlockColour c = Lire_Bloc(app->nc_environment(), *lecteur, bloc, position, auxiliaire);
+        Normaliser_Bloc(line, block);
+        if (block.size() > 2 * line.size() + 1) std::abort();
+        if (block.empty()) continue;
+        const BlockColour c = Lire_Bloc(app->nc_environment(), *reader, block, position, aux);
         if (c.colour_class && (*c.colour_class < 0 || *c.colour_class >= kLineColourClassCount)) std::abort();
-        if (!etat_sain(lecteur->modal) || !bloc_fini(lecteur->block)) std::abort();
-        if (lecteur->block.assignment_kind == AssignmentKind::None && lecteur->block.Indice_Variable != 0) std::abort();
+        if (!state_is_sane(reader->modal) || !block_is_finite(reader->block)) std::abort();
+        if (reader->block.assignment_kind == AssignmentKind::None && reader->block.Indice_Variable != 0) std::abort();
     }
-    for (const Liste_Points& l : lecteur->point_lists)
+    for (const Liste_Points& l : reader->point_lists)
         if (l.points.size() > kMaxPointsPerList) std::abort();
     return 0;
 }

@@ -23,12 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         assign_l(a->variables, 1124, 0.1);
         return a;
     }();
-    const std::string_view texte(reinterpret_cast<const char*>(data), size);
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     app->message_log.clear();  // the log would otherwise grow with every input
-    const bool a = Evaluer_Condition(*app, app->variables, texte);
-    const bool b = Evaluer_Condition(*app, app->variables, texte);
+    const bool a = Evaluer_Condition(*app, app->variables, text);
+    const bool b = Evaluer_Condition(*app, app->variables, text);
     if (a != b || app->message_log.lines().size() != 2) std::abort();
-    (void)evaluate_sequence(*app, app->variables, texte);
+    (void)evaluate_sequence(*app, app->variables, text);
     return 0;
 }

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return v;
     }();
     reset_variables(*variables);
-    const std::string texte = decode_text_file(std::string_view(reinterpret_cast<const char*>(data), size));
-    const int lues = parse_l_constants(*variables, texte);
+    const std::string text = decode_text_file(std::string_view(reinterpret_cast<const char*>(data), size));
+    const int lues = parse_l_constants(*variables, text);
     if (lues < 0) std::abort();
     for (int n = 0; n < kLVariableCount; ++n) {
         const double l = variables->L[static_cast<std::size_t>(n)];

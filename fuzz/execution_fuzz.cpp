@@ -25,7 +25,7 @@ namespace {
 
 using namespace kestrel;
 
-void monter_machine(AppState& app) {
+void set_up_machine(AppState& app) {
     Definition_Machine& m = app.machine;
     m = testing::machine_from_rows({{"Table", kAxisFixedAsRead, {0, 0, 0}, {0, 0, 1}, 0, 0},
                                     {"X", kAxisLinear, {0, 0, 0}, {1, 0, 0}, -500, 500},
@@ -53,7 +53,7 @@ bool position_finie(const Position_Programme& p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::filesystem::path dossier = [] {
+    static const std::filesystem::path folder = [] {
         const auto d = std::filesystem::temp_directory_path() / "kestrel-fuzz-execution";
         std::filesystem::create_directories(d);
         return d;
@@ -61,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 4096) return 0;
 
     AppState app;  // answers every box silently
-    monter_machine(app);
-    app.machine_dir = dossier;
-    app.program_file = dossier / "programme.nc";
+    set_up_machine(app);
+    app.machine_dir = folder;
+    app.program_file = folder / "programme.nc";
     app.program_state.repaint = false;
     app.program_state.simulation_step = 25.0;
     app.program_state.max_lines = 400;
@@ -72,14 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     app.program_state.record_limits = {16, 16, 2000};
 
     std::string_view reste(reinterpret_cast<const char*>(data), size);
-    std::string texte;
+    std::string text;
     while (!reste.empty()) {
-        const std::size_t fin = reste.find('\n');
-        texte.append(reste.substr(0, fin)).append("\n");
-        reste = fin == std::string_view::npos ? std::string_view{} : reste.substr(fin + 1);
+        const std::size_t end = reste.find('\n');
+        text.append(reste.substr(0, end)).append("\n");
+        reste = end == std::string_view::npos ? std::string_view{} : reste.substr(end + 1);
     }
     // Loaded from a file as a user would: the analysis fills the N table for G77 and G79.
-    write_file_atomic(app.program_file, texte);
+    write_file_atomic(app.program_file, text);
     if (!Load_ISO(app, app.program_file)) return 0;
     const RunReport b = run_from_start(app);
     if (b.lines_run > app.program_state.max_lines + 1) std::abort();

@@ -23,10 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Definir_Nom(*a, a->variables, "X", 10);
         return a;
     }();
-    const std::string_view texte(reinterpret_cast<const char*>(data), size);
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-    const double v = Evaluer_Expression(*app, app->variables, texte);
-    const double w = Evaluer_Expression(*app, app->variables, texte);
+    const double v = Evaluer_Expression(*app, app->variables, text);
+    const double w = Evaluer_Expression(*app, app->variables, text);
     if (std::isnan(v) != std::isnan(w) || (!std::isnan(v) && v != w)) std::abort();
     if (v == 0.0 && std::signbit(v)) std::abort();
     return 0;

@@ -31,17 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A key and a value made of the input's own bytes: whatever they hold, the document must
     // agree with the text it writes.
-    const std::string texte = decode_text_file(bytes);
-    const std::string cle = texte.substr(0, 12);
-    doc.set(section, cle, texte.substr(std::min<std::size_t>(12, texte.size()), 20));
+    const std::string text = decode_text_file(bytes);
+    const std::string key = text.substr(0, 12);
+    doc.set(section, key, text.substr(std::min<std::size_t>(12, text.size()), 20));
 
     // The text parses back to the same document.
-    const std::string text = doc.text();
-    const IniDocument relu = IniDocument::parse(text);
-    if (relu.text() != text) std::abort();
-    if (relu.get(section, cle) != doc.get(section, cle)) std::abort();
+    const std::string written = doc.text();
+    const IniDocument relu = IniDocument::parse(written);
+    if (relu.text() != written) std::abort();
+    if (relu.get(section, key) != doc.get(section, key)) std::abort();
     if (relu.sections() != doc.sections()) std::abort();
     if (relu.keys(section) != doc.keys(section)) std::abort();
-    (void)utf8_to_cp1252(to_crlf(text));
+    (void)utf8_to_cp1252(to_crlf(written));
     return 0;
 }

@@ -18,20 +18,20 @@ namespace {
 
 using namespace kestrel;
 
-bool dans(int v, int mini, int maxi) { return v >= mini && v <= maxi; }
+bool within(int v, int minimum, int maximum) { return v >= minimum && v <= maximum; }
 
 // The invariants every consumer of the model relies on.
 bool machine_saine(const Definition_Machine& m) {
     const int e = m.Element;
-    if (!dans(e, 0, kMaxElement) || m.Elements.size() != static_cast<std::size_t>(e) + 1) return false;
+    if (!within(e, 0, kMaxElement) || m.Elements.size() != static_cast<std::size_t>(e) + 1) return false;
     if (m.Table_Collision.row_count() != e + 1 || m.Table_Collision.column_count() != e + 2) return false;
-    if (!dans(m.NB_axe, 0, e) || !dans(m.Element_Principaux, 0, e) || !dans(m.Element_Pilote, 0, e) ||
-        !dans(m.Element_Fixe, 0, e) || !dans(m.Element_Pivot, 0, e) || !dans(m.PositionMagasin, 0, e + 1))
+    if (!within(m.NB_axe, 0, e) || !within(m.Element_Principaux, 0, e) || !within(m.Element_Pilote, 0, e) ||
+        !within(m.Element_Fixe, 0, e) || !within(m.Element_Pivot, 0, e) || !within(m.PositionMagasin, 0, e + 1))
         return false;
-    if (!dans(m.NB_outil, 0, kMaxMagazinePlaces) || !dans(m.Niveau_Decomposition, 1, kMaxDecompositionLevel)) return false;
-    if (!dans(macro_count(m), 0, kMaxMacros) || !dans(frame_count(m), 0, kMaxFrames)) return false;
+    if (!within(m.NB_outil, 0, kMaxMagazinePlaces) || !within(m.Niveau_Decomposition, 1, kMaxDecompositionLevel)) return false;
+    if (!within(macro_count(m), 0, kMaxMacros) || !within(frame_count(m), 0, kMaxFrames)) return false;
     for (const Element_Machine& el : m.Elements)
-        if (!dans(el.ElementAssocie, 0, e) || el.Type_axe == 0) return false;
+        if (!within(el.ElementAssocie, 0, e) || el.Type_axe == 0) return false;
     return true;
 }
 
@@ -41,16 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static AppState* app = new AppState();  // answers every box silently
     app->message_log.clear();                 // the log would otherwise grow with every input
 
-    const std::string texte = decode_text_file(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string text = decode_text_file(std::string_view(reinterpret_cast<const char*>(data), size));
     Definition_Machine m;
     MachineFileSettings r;
-    Lire_Definition_Machine(*app, IniDocument::parse(texte), "fuzz", m, r);
+    Lire_Definition_Machine(*app, IniDocument::parse(text), "fuzz", m, r);
     if (!machine_saine(m)) std::abort();
 
-    const std::string ecrit = machine_definition_text(m, r, {}, {});
+    const std::string written = machine_definition_text(m, r, {}, {});
     Definition_Machine m2;
     MachineFileSettings r2;
-    Lire_Definition_Machine(*app, IniDocument::parse(ecrit), "fuzz", m2, r2);
+    Lire_Definition_Machine(*app, IniDocument::parse(written), "fuzz", m2, r2);
     if (!machine_saine(m2) || m2.Element != m.Element || macro_count(m2) != macro_count(m) ||
         frame_count(m2) != frame_count(m))
         std::abort();

@@ -27,62 +27,62 @@ namespace {
 
 using namespace kestrel;
 
-void verifier(bool condition) {
+void check(bool condition) {
     if (!condition) std::abort();
 }
 
-void verifier_maillage(const Maillage& m) {
-    verifier(m.NbFacettes >= 0 && m.NbVertex == 3 * m.NbFacettes);
-    verifier(m.Normales.size() == static_cast<std::size_t>(m.NbFacettes) + 1);
-    verifier(m.Vertex.size() == static_cast<std::size_t>(m.NbVertex) + 1);
+void check_mesh(const Maillage& m) {
+    check(m.NbFacettes >= 0 && m.NbVertex == 3 * m.NbFacettes);
+    check(m.Normales.size() == static_cast<std::size_t>(m.NbFacettes) + 1);
+    check(m.Vertex.size() == static_cast<std::size_t>(m.NbVertex) + 1);
 }
 
-void verifier_bibliotheque(const Bibliotheque_Outils& lib) {
-    verifier(!lib.Cutters.empty() && !lib.Holders.empty() && !lib.Tools.empty());
-    verifier(lib.NB_Tset >= 0 && lib.Tsets.size() == static_cast<std::size_t>(lib.NB_Tset) + 1);
+void check_library(const Bibliotheque_Outils& lib) {
+    check(!lib.Cutters.empty() && !lib.Holders.empty() && !lib.Tools.empty());
+    check(lib.NB_Tset >= 0 && lib.Tsets.size() == static_cast<std::size_t>(lib.NB_Tset) + 1);
     for (const Cutter& c : lib.Cutters) {
-        verifier(!c.Params.empty() && !c.Profil.empty());
-        verifier_maillage(c.Solide);
-        for (const Param& p : c.Params) verifier(std::isfinite(p.Vc) && std::isfinite(p.Fz));
+        check(!c.Params.empty() && !c.Profil.empty());
+        check_mesh(c.Solide);
+        for (const Param& p : c.Params) check(std::isfinite(p.Vc) && std::isfinite(p.Fz));
     }
-    for (const Holder& h : lib.Holders) verifier_maillage(h.Solide);
+    for (const Holder& h : lib.Holders) check_mesh(h.Solide);
     for (const Tool& a : lib.Tools) {
-        verifier(!a.Params.empty());
-        verifier(a.Cutter >= 0 && a.Cutter < static_cast<int>(lib.Cutters.size()));
-        for (const auto h : a.Composants) verifier(h > 0 && h < static_cast<int>(lib.Holders.size()));
+        check(!a.Params.empty());
+        check(a.Cutter >= 0 && a.Cutter < static_cast<int>(lib.Cutters.size()));
+        for (const auto h : a.Composants) check(h > 0 && h < static_cast<int>(lib.Holders.size()));
     }
-    for (const auto c : lib.Liste_LIB_TOOL) verifier(c > 0 && c < static_cast<int>(lib.Cutters.size()));
-    for (const auto h : lib.Liste_LIB_CMP) verifier(h > 0 && h < static_cast<int>(lib.Holders.size()));
+    for (const auto c : lib.Liste_LIB_TOOL) check(c > 0 && c < static_cast<int>(lib.Cutters.size()));
+    for (const auto h : lib.Liste_LIB_CMP) check(h > 0 && h < static_cast<int>(lib.Holders.size()));
 }
 
-std::size_t compter(std::string_view texte, std::string_view motif) {
+std::size_t count(std::string_view text, std::string_view motif) {
     std::size_t n = 0;
-    for (auto pos = texte.find(motif); pos != std::string_view::npos; pos = texte.find(motif, pos + 1)) ++n;
+    for (auto pos = text.find(motif); pos != std::string_view::npos; pos = text.find(motif, pos + 1)) ++n;
     return n;
 }
 
-std::string sans_chiffres(std::string texte) {
-    texte.erase(std::remove_if(texte.begin(), texte.end(), [](char c) { return c >= '0' && c <= '9'; }), texte.end());
-    return texte;
+std::string without_digits(std::string text) {
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }), text.end());
+    return text;
 }
 
 // Reads a text the writer made: no warning, every item it holds.
-Bibliotheque_Outils relire(AppState& app, const std::string& texte) {
+Bibliotheque_Outils relire(AppState& app, const std::string& text) {
     Bibliotheque_Outils lib;
     clear_log(app);
-    const std::int16_t lus = read_library_text(app, lib, texte, "fuzz.xml", true, "");
-    verifier(app.message_log.lines().empty());
-    verifier(static_cast<std::size_t>(lus) ==
-             compter(texte, "<Cutter>") + compter(texte, "<Holder>") + compter(texte, "<Tool>"));
-    verifier_bibliotheque(lib);
+    const std::int16_t lus = read_library_text(app, lib, text, "fuzz.xml", true, "");
+    check(app.message_log.lines().empty());
+    check(static_cast<std::size_t>(lus) ==
+             count(text, "<Cutter>") + count(text, "<Holder>") + count(text, "<Tool>"));
+    check_library(lib);
     return lib;
 }
 
 
 // The items an XML parser finds in the text (elements Tool, Cutter or Holder without a prefix),
 // or nothing when the text is not well-formed XML.
-std::optional<int> elements_xml(const std::string& texte) {
-    xmlDoc* doc = xmlReadMemory(texte.data(), static_cast<int>(texte.size()), "fuzz.xml", "UTF-8",
+std::optional<int> xml_element_count(const std::string& text) {
+    xmlDoc* doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "fuzz.xml", "UTF-8",
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (doc == nullptr) return std::nullopt;
     int n = 0;
@@ -92,8 +92,8 @@ std::optional<int> elements_xml(const std::string& texte) {
         pile.pop_back();
         for (xmlNode* e = noeud; e != nullptr; e = e->next) {
             if (e->type != XML_ELEMENT_NODE) continue;
-            const std::string nom = reinterpret_cast<const char*>(e->name);
-            if ((e->ns == nullptr || e->ns->prefix == nullptr) && (nom == "Tool" || nom == "Cutter" || nom == "Holder"))
+            const std::string name = reinterpret_cast<const char*>(e->name);
+            if ((e->ns == nullptr || e->ns->prefix == nullptr) && (name == "Tool" || name == "Cutter" || name == "Holder"))
                 ++n;
             if (e->children) pile.push_back(e->children);
         }
@@ -109,16 +109,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static AppState app(ui);
     clear_log(app);
 
-    const std::string_view octets(reinterpret_cast<const char*>(data), size);
-    const std::string texte = decode_text_file(octets);
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::string text = decode_text_file(bytes);
     Bibliotheque_Outils lib;
     ToolLibraryReadReport bilan;
-    const std::int16_t lus = read_library_text(app, lib, texte, "fuzz.xml", true, "fuzz", &bilan);
-    verifier_bibliotheque(lib);
-    verifier(bilan.fault_count >= static_cast<int>(bilan.structure_faults.size()));
+    const std::int16_t lus = read_library_text(app, lib, text, "fuzz.xml", true, "fuzz", &bilan);
+    check_library(lib);
+    check(bilan.fault_count >= static_cast<int>(bilan.structure_faults.size()));
     // No silent drop: a library that reads whole holds every item an XML parser sees in it.
     if (lus >= 0 && bilan.whole() && size < 65536) {
-        if (const std::optional<int> xml = elements_xml(texte)) verifier(lus >= *xml);
+        if (const std::optional<int> xml = xml_element_count(text)) check(lus >= *xml);
     }
 
     // A place number up to 32767 is legitimate but makes a text of megabytes: the round trip is
@@ -129,12 +129,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lib.Cutter_Courant = static_cast<std::int16_t>(item_count(lib.Cutters));
     lib.Holder_Courant = static_cast<std::int16_t>(item_count(lib.Holders));
     (void)library_text(lib, false, "");
-    const std::string premier = library_text(lib, true, "f\"é.xsl");
-    verifier(std::all_of(premier.begin(), premier.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
-    verifier(compter(premier, "\n") == compter(premier, "\r\n"));
+    const std::string first = library_text(lib, true, "f\"é.xsl");
+    check(std::all_of(first.begin(), first.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+    check(count(first, "\n") == count(first, "\r\n"));
 
-    const std::string deuxieme = library_text(relire(app, premier), true, "f\"é.xsl");
+    const std::string deuxieme = library_text(relire(app, first), true, "f\"é.xsl");
     const std::string troisieme = library_text(relire(app, deuxieme), true, "f\"é.xsl");
-    verifier(sans_chiffres(deuxieme) == sans_chiffres(troisieme));
+    check(without_digits(deuxieme) == without_digits(troisieme));
     return 0;
 }

@@ -28,34 +28,34 @@ const fs::path kSamples = KESTREL_SAMPLES_DIR;
 
 // One frame to the screen: a repaint request, then the event loop until the frame is drawn and
 // composed into the window.
-void image(gui::SceneView& vue) {
-    const std::uint64_t n = vue.frame_count();
-    vue.update();
-    while (vue.frame_count() == n) QCoreApplication::processEvents(QEventLoop::AllEvents);
-    vue.makeCurrent();
-    vue.context()->functions()->glFinish();
-    vue.doneCurrent();
+void image(gui::SceneView& view) {
+    const std::uint64_t n = view.frame_count();
+    view.update();
+    while (view.frame_count() == n) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    view.makeCurrent();
+    view.context()->functions()->glFinish();
+    view.doneCurrent();
 }
 
 struct Banc {
     AppState app;
-    std::unique_ptr<gui::SceneView> vue;
+    std::unique_ptr<gui::SceneView> view;
 
     Banc() {
         app.home = kSamples;
-        const fs::path dossier = kSamples / "Machine_def" / "Portique_5X";
+        const fs::path folder = kSamples / "Machine_def" / "Portique_5X";
         MachineLoadOptions options;
         options.write_version = false;
-        Charger_Machine(app, 0, dossier, dossier / "Portique_5X.dat", options);
-        vue = std::make_unique<gui::SceneView>(app);
-        vue->resize(1280, 800);
-        vue->show();
+        Charger_Machine(app, 0, folder, folder / "Portique_5X.dat", options);
+        view = std::make_unique<gui::SceneView>(app);
+        view->resize(1280, 800);
+        view->show();
         // Frames are only drawn once the window system shows the widget.
         QElapsedTimer attente;
         attente.start();
-        while (!(vue->windowHandle() && vue->windowHandle()->isExposed()) && attente.elapsed() < 10000)
+        while (!(view->windowHandle() && view->windowHandle()->isExposed()) && attente.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        image(*vue);  // the first frame uploads the meshes
+        image(*view);  // the first frame uploads the meshes
     }
 };
 
@@ -84,9 +84,9 @@ Maillage surface_million() {
 }
 
 void images(benchmark::State& state, Banc& banc) {
-    const std::uint64_t avant = banc.vue->frame_count();
-    for (auto _ : state) image(*banc.vue);
-    if (banc.vue->frame_count() - avant < state.iterations()) state.SkipWithError("frames were not drawn");
+    const std::uint64_t before = banc.view->frame_count();
+    for (auto _ : state) image(*banc.view);
+    if (banc.view->frame_count() - before < state.iterations()) state.SkipWithError("frames were not drawn");
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
@@ -96,7 +96,7 @@ void BM_Image_Machine_5X(benchmark::State& state) {
 }
 BENCHMARK(BM_Image_Machine_5X)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Image_Piece_Un_Million_Facettes(benchmark::State& state) {
+void BM_RenderMillionFacetWorkpiece(benchmark::State& state) {
     Banc banc;
     banc.app.workpiece.Maillage = surface_million();
     banc.app.workpiece.Piece_Chargee = true;
@@ -104,13 +104,13 @@ void BM_Image_Piece_Un_Million_Facettes(benchmark::State& state) {
     banc.app.workpiece.Couleur = {0.8f, 0.7f, 0.2f};
     banc.app.view.PieceVisible = true;
     ++banc.app.workpiece.mesh_revision;
-    image(*banc.vue);  // the upload, once
+    image(*banc.view);  // the upload, once
     images(state, banc);
 }
-BENCHMARK(BM_Image_Piece_Un_Million_Facettes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderMillionFacetWorkpiece)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The machine moving as in a run: each frame places the axes anew.
-void BM_Image_Machine_En_Mouvement(benchmark::State& state) {
+void BM_RenderMovingMachine(benchmark::State& state) {
     Banc banc;
     double t = 0.0;
     for (auto _ : state) {
@@ -118,15 +118,15 @@ void BM_Image_Machine_En_Mouvement(benchmark::State& state) {
         Definition_Machine& m = banc.app.machine;
         for (std::size_t i = 1; i < m.Elements.size(); ++i) m.Elements[i].Valeur = static_cast<float>(20.0 * std::sin(t + i));
         Placer_Elements(m, banc.app.kinematics);
-        image(*banc.vue);
+        image(*banc.view);
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Image_Machine_En_Mouvement)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderMovingMachine)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Pick(benchmark::State& state) {
     Banc banc;
-    for (auto _ : state) benchmark::DoNotOptimize(banc.vue->under_cursor(640, 400));
+    for (auto _ : state) benchmark::DoNotOptimize(banc.view->under_cursor(640, 400));
 }
 BENCHMARK(BM_Pick)->Unit(benchmark::kMillisecond)->UseRealTime();
 

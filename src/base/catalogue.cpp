@@ -12,8 +12,8 @@
 namespace kestrel {
 namespace {
 
-std::string_view table_name(int langue) {
-    switch (langue) {
+std::string_view table_name(int language) {
+    switch (language) {
         case kLanguageFrench: return "fr";
         case kLanguageEnglish: return "en";
         case kLanguageDebug: return "debug";
@@ -56,60 +56,60 @@ const std::vector<std::pair<int, std::string>>* table(std::string_view name) {
 }
 
 // The platform's own lookup: the interface language's table when there is one, else the neutral.
-std::string fallback_text(int numero) {
+std::string fallback_text(int number) {
     const std::string_view name = table_name(ui_language());
     const auto* t = table(name.empty() ? std::string_view("neutral") : name);
     if (t == nullptr) return {};
-    const auto it = std::lower_bound(t->begin(), t->end(), numero, [](const auto& p, int n) { return p.first < n; });
-    return it != t->end() && it->first == numero ? it->second : std::string();
+    const auto it = std::lower_bound(t->begin(), t->end(), number, [](const auto& p, int n) { return p.first < n; });
+    return it != t->end() && it->first == number ? it->second : std::string();
 }
 
 }  // namespace
 
-Catalogue_Textes Charger_Catalogue(int langue) {
+Catalogue_Textes Charger_Catalogue(int language) {
     Catalogue_Textes c;
     c.entries.emplace_back(0, std::string());
-    c.langue = langue;
-    if (langue == 0) langue = ui_language();
-    const std::string_view name = table_name(langue);
+    c.language = language;
+    if (language == 0) language = ui_language();
+    const std::string_view name = table_name(language);
     if (name.empty()) return c;
     if (const auto* t = table(name)) c.entries.insert(c.entries.end(), t->begin(), t->end());
     return c;
 }
 
-std::string catalogue_text(const Catalogue_Textes& catalogue, int langue, int numero) {
-    if (catalogue.entries.size() > 1 && langue != 0) {
+std::string catalogue_text(const Catalogue_Textes& catalogue, int language, int number) {
+    if (catalogue.entries.size() > 1 && language != 0) {
         // Entries are in ascending order behind the leading empty pair: the first pair of the number.
         const auto first = catalogue.entries.begin() + 1;
-        const auto it = std::lower_bound(first, catalogue.entries.end(), numero,
+        const auto it = std::lower_bound(first, catalogue.entries.end(), number,
                                          [](const auto& p, int n) { return p.first < n; });
-        return it != catalogue.entries.end() && it->first == numero ? it->second : std::string();
+        return it != catalogue.entries.end() && it->first == number ? it->second : std::string();
     }
-    return fallback_text(numero);
+    return fallback_text(number);
 }
 
-std::string MyLoadResString(const Context& ctx, int numero) {
-    return catalogue_text(ctx.catalogue, ctx.catalogue.langue, numero);
+std::string MyLoadResString(const Context& ctx, int number) {
+    return catalogue_text(ctx.catalogue, ctx.catalogue.language, number);
 }
 
-std::string format_catalogue_values(std::string_view motif, const std::vector<std::string>& valeurs) {
+std::string format_catalogue_values(std::string_view motif, const std::vector<std::string>& values) {
     constexpr std::string_view kMarque = "{}";
     // The marks of the pattern must match the values one for one.
     std::size_t marques = 0;
     for (std::size_t p = motif.find(kMarque); p != std::string_view::npos; p = motif.find(kMarque, p + 2)) ++marques;
     std::string r;
-    if (marques != valeurs.size()) {
+    if (marques != values.size()) {
         r = motif;
-        for (const std::string& v : valeurs) r += ' ' + v;
+        for (const std::string& v : values) r += ' ' + v;
         return r;
     }
-    std::size_t debut = 0, k = 0;
+    std::size_t start = 0, k = 0;
     for (std::size_t p = motif.find(kMarque); p != std::string_view::npos; p = motif.find(kMarque, p + 2)) {
-        r.append(motif.substr(debut, p - debut));
-        r += valeurs[k++];
-        debut = p + 2;
+        r.append(motif.substr(start, p - start));
+        r += values[k++];
+        start = p + 2;
     }
-    r.append(motif.substr(debut));
+    r.append(motif.substr(start));
     return r;
 }
 
@@ -125,18 +125,18 @@ int ui_language() {
     return 0;
 }
 
-std::optional<int> language_from_text(std::string_view texte) {
-    if (texte == "Français") return kLanguageFrench;
-    if (texte == "German") return kLanguageGerman;
-    if (texte == "English US") return kLanguageEnglish;
-    if (texte == "Debug Menu") return kLanguageDebug;
+std::optional<int> language_from_text(std::string_view text) {
+    if (text == "Français") return kLanguageFrench;
+    if (text == "German") return kLanguageGerman;
+    if (text == "English US") return kLanguageEnglish;
+    if (text == "Debug Menu") return kLanguageDebug;
     return std::nullopt;
 }
 
-void select_language(Context& ctx, Reglages_Utilisateur& reglages, std::string_view texte) {
-    if (const auto langue = language_from_text(texte)) {
-        ctx.catalogue = Charger_Catalogue(*langue);
-        reglages.MYLangId = *langue;
+void select_language(Context& ctx, Reglages_Utilisateur& settings, std::string_view text) {
+    if (const auto language = language_from_text(text)) {
+        ctx.catalogue = Charger_Catalogue(*language);
+        settings.MYLangId = *language;
     }
     MessageBoxRequest box;
     box.text = MyLoadResString(ctx, 100);

@@ -13,6 +13,6 @@ struct Context;
 enum class ProcedureKind { Subroutine, Function };
 
 void show_error_box(Context& ctx, ProcedureKind kind, std::string_view procedure, std::string_view module,
-                     int numero, std::string_view description);
+                     int number, std::string_view description);
 
 }  // namespace kestrel

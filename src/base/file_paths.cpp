@@ -8,8 +8,8 @@
 
 namespace kestrel {
 
-bool file_exists(std::string_view chemin) {
-    std::string p(chemin);
+bool file_exists(std::string_view path) {
+    std::string p(path);
     if (!p.empty() && (p.back() == '\\' || p.back() == '/')) p.pop_back();
     if (p.empty()) return false;
     std::error_code ec;
@@ -21,18 +21,18 @@ bool file_exists(std::string_view chemin) {
     return true;
 }
 
-std::uintmax_t file_size_or_zero(std::string_view chemin) {
+std::uintmax_t file_size_or_zero(std::string_view path) {
     std::error_code ec;
-    const auto size = std::filesystem::file_size(std::string(chemin), ec);
+    const auto size = std::filesystem::file_size(std::string(path), ec);
     return ec ? 0 : size;
 }
 
-std::string path_part(std::string_view chemin, int index) {
+std::string path_part(std::string_view path, int index) {
     std::string_view drive;
-    std::string_view rest = chemin;
-    if (chemin.size() >= 2 && chemin[1] == ':') {
-        drive = chemin.substr(0, 2);
-        rest = chemin.substr(2);
+    std::string_view rest = path;
+    if (path.size() >= 2 && path[1] == ':') {
+        drive = path.substr(0, 2);
+        rest = path.substr(2);
     }
     const auto sep = rest.find_last_of("/\\");
     const std::string_view dir = sep == std::string_view::npos ? std::string_view{} : rest.substr(0, sep + 1);
@@ -47,8 +47,8 @@ std::string path_part(std::string_view chemin, int index) {
     }
 }
 
-std::string normalise_path(std::string_view chemin) {
-    std::string r(chemin);
+std::string normalise_path(std::string_view path) {
+    std::string r(path);
     for (char& c : r)
         if (c == '\\') c = '/';
     return r;

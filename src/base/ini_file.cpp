@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 constexpr std::size_t kTexteMaxi = std::numeric_limits<std::uint32_t>::max();
 
 // What one line is. Names and values are trimmed views into the line.
-struct LigneIni {
+struct IniLine {
     enum Kind { Other, Section, Key } kind = Other;
     std::string_view name;
     std::string_view value;  // for a key: the text after the first '='
@@ -30,7 +30,7 @@ struct LigneIni {
 //     after the first ']' ignored; a '[' with no ']' makes the line nothing);
 //   - "name=value" is a key line when the name is not empty; any other line is nothing.
 // CRs at the end of the line belong to its line end.
-LigneIni classify(std::string_view line) {
+IniLine classify(std::string_view line) {
     while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::size_t t = line.find_first_not_of(" \t");
     if (t == std::string_view::npos || line[t] == ';') return {};
@@ -40,18 +40,18 @@ LigneIni classify(std::string_view line) {
         // An empty name still points into the line: the document keeps its offset.
         const std::string_view inside = line.substr(t + 1, close - t - 1);
         const std::string_view name = trim(inside);
-        return {LigneIni::Section, name.empty() ? inside.substr(0, 0) : name, {}};
+        return {IniLine::Section, name.empty() ? inside.substr(0, 0) : name, {}};
     }
     const std::size_t eq = line.find('=', t);
     if (eq == std::string_view::npos) return {};
     const std::string_view name = trim(line.substr(t, eq - t));
     if (name.empty()) return {};
-    return {LigneIni::Key, name, trim(line.substr(eq + 1))};
+    return {IniLine::Key, name, trim(line.substr(eq + 1))};
 }
 
 // A value as it is read: one pair of matching enclosing quotes removed, then cut to 254
 // characters (UTF-8 characters: a cut never falls inside a multi-byte sequence).
-std::string valeur_lue(std::string_view v) {
+std::string read_value(std::string_view v) {
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
     std::size_t caracteres = 0;
@@ -67,8 +67,8 @@ std::string valeur_lue(std::string_view v) {
 
 // A name or value as it is written: a line end inside would split the line, so CR and LF become
 // blanks.
-std::string une_ligne(std::string_view texte) {
-    std::string r(texte);
+std::string single_line(std::string_view text) {
+    std::string r(text);
     for (char& c : r)
         if (c == '\r' || c == '\n') c = ' ';
     return r;
@@ -76,31 +76,31 @@ std::string une_ligne(std::string_view texte) {
 
 // Calls f(line) for each line of the text ("\n" separated); stops when f returns true.
 template <class F>
-void pour_chaque_ligne(std::string_view texte, F&& f) {
-    std::size_t debut = 0;
+void for_each_line(std::string_view text, F&& f) {
+    std::size_t start = 0;
     while (true) {
-        const std::size_t nl = texte.find('\n', debut);
-        const std::size_t fin = nl == std::string_view::npos ? texte.size() : nl;
-        if (f(debut, texte.substr(debut, fin - debut))) return;
+        const std::size_t nl = text.find('\n', start);
+        const std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+        if (f(start, text.substr(start, end - start))) return;
         if (nl == std::string_view::npos) return;
-        debut = nl + 1;
+        start = nl + 1;
     }
 }
 
 // The value of a key straight from a text, with the same rule as IniDocument::get: only the first
 // section of that name is searched, and its first key of that name wins.
-std::optional<std::string> chercher(std::string_view texte, std::string_view section, std::string_view key) {
+std::optional<std::string> find(std::string_view text, std::string_view section, std::string_view key) {
     section = trim(section);
     key = trim(key);
     bool dans_section = false;
     std::optional<std::string> trouve;
-    pour_chaque_ligne(texte, [&](std::size_t, std::string_view line) {
-        const LigneIni l = classify(line);
-        if (l.kind == LigneIni::Section) {
+    for_each_line(text, [&](std::size_t, std::string_view line) {
+        const IniLine l = classify(line);
+        if (l.kind == IniLine::Section) {
             if (dans_section) return true;  // the first matching section is over
             dans_section = equals_ignore_case(l.name, section);
-        } else if (l.kind == LigneIni::Key && dans_section && equals_ignore_case(l.name, key)) {
-            trouve = valeur_lue(l.value);
+        } else if (l.kind == IniLine::Key && dans_section && equals_ignore_case(l.name, key)) {
+            trouve = read_value(l.value);
             return true;
         }
         return false;
@@ -128,20 +128,20 @@ IniDocument IniDocument::parse(std::string_view utf8_text) {
     }
 
     // Index the section headers and key lines.
-    pour_chaque_ligne(doc.text_, [&](std::size_t debut, std::string_view line) {
-        if (const auto e = doc.entry_at(debut, debut + line.size())) doc.entries_.push_back(*e);
+    for_each_line(doc.text_, [&](std::size_t start, std::string_view line) {
+        if (const auto e = doc.entry_at(start, start + line.size())) doc.entries_.push_back(*e);
         return false;
     });
     return doc;
 }
 
 std::optional<IniDocument::Entry> IniDocument::entry_at(std::size_t begin, std::size_t end) const {
-    const std::string_view texte = text_;
-    const LigneIni l = classify(texte.substr(begin, end - begin));
-    if (l.kind == LigneIni::Other) return std::nullopt;
+    const std::string_view text = text_;
+    const IniLine l = classify(text.substr(begin, end - begin));
+    if (l.kind == IniLine::Other) return std::nullopt;
     return Entry{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end),
-                 static_cast<std::uint32_t>(l.name.data() - texte.data()), static_cast<std::uint32_t>(l.name.size()),
-                 l.kind == LigneIni::Section ? Kind::Section : Kind::Key};
+                 static_cast<std::uint32_t>(l.name.data() - text.data()), static_cast<std::uint32_t>(l.name.size()),
+                 l.kind == IniLine::Section ? Kind::Section : Kind::Key};
 }
 
 IniDocument IniDocument::load(const fs::path& file, std::string* error) {
@@ -171,7 +171,7 @@ std::optional<std::string> IniDocument::get(std::string_view section, std::strin
     for (std::size_t i = find_section(section) + 1; i < entries_.size() && entries_[i].kind == Kind::Key; ++i) {
         const Entry& e = entries_[i];
         if (!equals_ignore_case(name(e), key)) continue;
-        return valeur_lue(classify(std::string_view(text_).substr(e.begin, e.end - e.begin)).value);
+        return read_value(classify(std::string_view(text_).substr(e.begin, e.end - e.begin)).value);
     }
     return std::nullopt;
 }
@@ -197,32 +197,32 @@ void IniDocument::set(std::string_view section, std::string_view key, std::strin
     section = trim(section);
     key = trim(key);
     if (key.empty()) return;  // "=value" would not be a key line
-    const std::string nom_section = une_ligne(section);
-    const std::string cle = une_ligne(key);
-    const std::string valeur = une_ligne(value);
+    const std::string nom_section = single_line(section);
+    const std::string key_line = single_line(key);
+    const std::string value_line = single_line(value);
 
     const std::size_t s = find_section(section);
     if (s < entries_.size()) {
         // The key in place, keeping the spelling of its name in the file; or a new key line after
         // the section's last key (after the header when it has none).
-        std::size_t dernier = s;
+        std::size_t last = s;
         for (std::size_t i = s + 1; i < entries_.size() && entries_[i].kind == Kind::Key; ++i) {
             Entry& e = entries_[i];
             if (equals_ignore_case(name(e), key)) {
-                const std::string line = std::string(name(e)) + "=" + valeur;
+                const std::string line = std::string(name(e)) + "=" + value_line;
                 splice(e.begin, e.end, line, i + 1);
                 e = *entry_at(e.begin, e.begin + line.size());  // the same name, now at the line start
                 return;
             }
-            dernier = i;
+            last = i;
         }
-        const std::size_t pos = entries_[dernier].end;
-        const std::string line = "\n" + cle + "=" + valeur;
-        splice(pos, pos, line, dernier + 1);
+        const std::size_t pos = entries_[last].end;
+        const std::string line = "\n" + key_line + "=" + value_line;
+        splice(pos, pos, line, last + 1);
         // The line is indexed as a parse would see it: a key name such as "a=b" or "[x]" is
         // written as given and read back as the line reads.
         if (const auto e = entry_at(pos + 1, pos + line.size()))
-            entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(dernier) + 1, *e);
+            entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(last) + 1, *e);
         return;
     }
 
@@ -235,15 +235,15 @@ void IniDocument::set(std::string_view section, std::string_view key, std::strin
         if (!trim(t.substr(t.rfind('\n') + 1)).empty()) ajout += '\n';
     }
     const std::string header = "[" + nom_section + "]";
-    const std::string line = cle + "=" + valeur;
+    const std::string line = key_line + "=" + value_line;
     if (text_.size() + ajout.size() + header.size() + line.size() + 2 >= kTexteMaxi)
         throw std::length_error("INI document too large");
     text_ += ajout;
     for (const std::string* l : {&header, &line}) {
-        const std::size_t debut = text_.size();
+        const std::size_t start = text_.size();
         text_ += *l;
         text_ += '\n';
-        if (const auto e = entry_at(debut, debut + l->size())) entries_.push_back(*e);
+        if (const auto e = entry_at(start, start + l->size())) entries_.push_back(*e);
     }
 }
 
@@ -269,7 +269,7 @@ void IniDocument::save(const fs::path& file) const { write_text_file_cp1252(file
 
 std::string Lire_Ini(std::string_view section, std::string_view key, const fs::path& file) {
     try {
-        return chercher(decode_text_file(read_file(file, kMaxIniFileBytes)), section, key).value_or(std::string());
+        return find(decode_text_file(read_file(file, kMaxIniFileBytes)), section, key).value_or(std::string());
     } catch (const std::exception&) {
         return {};
     }

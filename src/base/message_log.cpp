@@ -15,8 +15,8 @@ void MessageLog::omit_oldest() {
         omitted_ = 1;
     }
     // The oldest lines after the mark go.
-    const auto debut = lines_.begin() + static_cast<std::ptrdiff_t>(kTete + 1);
-    lines_.erase(debut, debut + static_cast<std::ptrdiff_t>(kBloc));
+    const auto start = lines_.begin() + static_cast<std::ptrdiff_t>(kTete + 1);
+    lines_.erase(start, start + static_cast<std::ptrdiff_t>(kBloc));
     omitted_ += static_cast<std::int64_t>(kBloc);
     lines_[kTete].text = std::to_string(omitted_) + omission_text_;
     ++generation_;
@@ -52,13 +52,13 @@ std::string MessageLog::text() const {
     return t;
 }
 
-void MessageLog::save_text(const std::filesystem::path& chemin) const {
-    write_text_file_cp1252(chemin, text());
+void MessageLog::save_text(const std::filesystem::path& path) const {
+    write_text_file_cp1252(path, text());
 }
 
-void Ecrire_Journal(Context& ctx, std::string_view texte, LogKind type) {
+void Ecrire_Journal(Context& ctx, std::string_view text, LogKind type) {
     if (ctx.message_log.lines().size() >= kMaxLogLines) ctx.message_log.set_omission_text(MyLoadResString(ctx, 8001));
-    ctx.message_log.write(texte, type);
+    ctx.message_log.write(text, type);
     ctx.ui().log_changed();
 }
 

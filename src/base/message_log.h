@@ -54,7 +54,7 @@ public:
     const std::string& status_text() const { return status_text_; }
 
     // Writes the log as plain text (Windows-1252, CR LF), atomically; throws FileError.
-    void save_text(const std::filesystem::path& chemin) const;
+    void save_text(const std::filesystem::path& path) const;
 
 private:
     void omit_oldest();
@@ -69,7 +69,7 @@ private:
 };
 
 // Writes a line to the context's log and tells the window.
-void Ecrire_Journal(Context& ctx, std::string_view texte, LogKind type);
+void Ecrire_Journal(Context& ctx, std::string_view text, LogKind type);
 void clear_log(Context& ctx);
 
 }  // namespace kestrel

@@ -23,12 +23,12 @@ struct Decimal {
     int exposant = 0;
 };
 
-// |valeur| rounded to `chiffres` (1..17) significant digits, correctly rounded from the binary value.
-Decimal to_decimal(double valeur, int chiffres) {
+// |valeur| rounded to `digit_count` (1..17) significant digits, correctly rounded from the binary value.
+Decimal to_decimal(double value, int digit_count) {
     Decimal d;
     char buf[40];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(valeur), std::chars_format::scientific,
-                                   chiffres - 1);
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific,
+                                   digit_count - 1);
     // "d.ddde+XX": digits before the 'e', the exponent after it.
     const char* p = buf;
     for (; p < res.ptr && *p != 'e'; ++p)
@@ -71,16 +71,16 @@ void round_to_decimals(Decimal& d, int decimales) {
     while (d.count > 0 && d.digits[d.count - 1] == '0') --d.count;
 }
 
-const char* non_finite_text(double valeur) {
-    if (std::isnan(valeur)) return "NaN";
-    return valeur < 0 ? "-Inf" : "Inf";
+const char* non_finite_text(double value) {
+    if (std::isnan(value)) return "NaN";
+    return value < 0 ? "-Inf" : "Inf";
 }
 
 }  // namespace
 
-double parse_number(std::string_view texte) {
-    const char* s = texte.data();
-    const std::size_t n = texte.size();
+double parse_number(std::string_view text) {
+    const char* s = text.data();
+    const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n')) ++i;
 
@@ -88,9 +88,9 @@ double parse_number(std::string_view texte) {
     if (i < n && (s[i] == '+' || s[i] == '-')) negatif = s[i++] == '-';
 
     // Mantissa: digits, one point, digits; at least one digit somewhere.
-    const std::size_t debut = i;
+    const std::size_t start = i;
     while (i < n && is_digit(s[i])) ++i;
-    const std::size_t entiers = i - debut;
+    const std::size_t entiers = i - start;
     std::size_t decimales = 0;
     if (i < n && s[i] == '.') {
         const std::size_t d0 = ++i;
@@ -98,7 +98,7 @@ double parse_number(std::string_view texte) {
         decimales = i - d0;
     }
     if (entiers + decimales == 0) return 0.0;
-    std::size_t fin = i;
+    std::size_t end = i;
 
     // Exponent, taken only when at least one digit follows the E and its sign.
     long long exposant = 0;
@@ -110,46 +110,46 @@ double parse_number(std::string_view texte) {
             for (; j < n && is_digit(s[j]); ++j)
                 if (exposant < 1'000'000'000) exposant = exposant * 10 + (s[j] - '0');
             if (exp_negatif) exposant = -exposant;
-            fin = j;
+            end = j;
         }
     }
 
-    double valeur = 0.0;
-    const auto res = std::from_chars(s + debut, s + fin, valeur, std::chars_format::general);
+    double value = 0.0;
+    const auto res = std::from_chars(s + start, s + end, value, std::chars_format::general);
     if (res.ec == std::errc::result_out_of_range) {
         // Too large or too small for a double: find the decimal exponent of the first significant
         // digit to tell which. Too large reads as the largest finite value, too small as 0.
         long long ordre = 0;
-        std::size_t k = debut;
+        std::size_t k = start;
         while (k < n && s[k] == '0') ++k;
-        if (k < debut + entiers) {
-            ordre = static_cast<long long>(debut + entiers - k) - 1;
+        if (k < start + entiers) {
+            ordre = static_cast<long long>(start + entiers - k) - 1;
         } else {
-            k = debut + entiers + 1;  // first decimal
-            while (k < fin && s[k] == '0') ++k;
-            ordre = -static_cast<long long>(k - (debut + entiers));
+            k = start + entiers + 1;  // first decimal
+            while (k < end && s[k] == '0') ++k;
+            ordre = -static_cast<long long>(k - (start + entiers));
         }
         if (ordre + exposant <= 0) return 0.0;
-        valeur = DBL_MAX;
+        value = DBL_MAX;
     } else if (res.ec != std::errc()) {
         return 0.0;
     }
-    return negatif ? -valeur : valeur;
+    return negatif ? -value : value;
 }
 
 std::size_t number_length(std::string_view s) {
     const std::size_t n = s.size();
     std::size_t i = 0;
     if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
-    const std::size_t debut = i;
+    const std::size_t start = i;
     while (i < n && is_digit(s[i])) ++i;
-    std::size_t chiffres = i - debut;
+    std::size_t digit_count = i - start;
     if (i < n && s[i] == '.') {
         const std::size_t d = ++i;
         while (i < n && is_digit(s[i])) ++i;
-        chiffres += i - d;
+        digit_count += i - d;
     }
-    if (chiffres == 0) return 0;
+    if (digit_count == 0) return 0;
     if (i < n && (s[i] == 'E' || s[i] == 'e')) {
         std::size_t j = i + 1;
         if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
@@ -161,8 +161,8 @@ std::size_t number_length(std::string_view s) {
     return i;
 }
 
-std::string format_mask(double valeur, std::string_view masque) {
-    if (!std::isfinite(valeur)) return non_finite_text(valeur);
+std::string format_mask(double value, std::string_view masque) {
+    if (!std::isfinite(value)) return non_finite_text(value);
 
     // The mask: integer part before the first point, decimal part after it.
     const std::size_t point = masque.find('.');
@@ -171,10 +171,10 @@ std::string format_mask(double valeur, std::string_view masque) {
         point == std::string_view::npos ? std::string_view{} : masque.substr(point + 1);
     const auto places_entieres = static_cast<int>(std::count_if(m_entier.begin(), m_entier.end(), is_placeholder));
     const auto decimales = static_cast<int>(std::count_if(m_decimal.begin(), m_decimal.end(), is_placeholder));
-    if (places_entieres + decimales == 0) return format_general(valeur, kChiffresDouble);
+    if (places_entieres + decimales == 0) return format_general(value, kChiffresDouble);
 
     // The decimal value at 15 significant digits, then rounded to the mask's decimals.
-    Decimal d = to_decimal(valeur, kChiffresDouble);
+    Decimal d = to_decimal(value, kChiffresDouble);
     round_to_decimals(d, decimales);
     const bool zero = d.count == 0;
     // Integer digits without leading zeros: digits of 10^exposant down to 10^0.
@@ -182,7 +182,7 @@ std::string format_mask(double valeur, std::string_view masque) {
 
     std::string out;
     out.reserve(masque.size() + static_cast<std::size_t>(n_entiers) + 2);
-    if (!zero && valeur < 0) out += '-';
+    if (!zero && value < 0) out += '-';
 
     // Integer part. Placeholder j (from the left) shows integer digit n_entiers - places + j;
     // digits beyond the placeholders go in front of the leftmost one. A placeholder with no digit
@@ -211,12 +211,12 @@ std::string format_mask(double valeur, std::string_view masque) {
     // show only non-zero digits. Literal characters stay in place.
     if (point != std::string_view::npos) {
         out += '.';
-        int dernier = 0;  // last decimal place that shows its digit (1-based)
+        int last = 0;  // last decimal place that shows its digit (1-based)
         int k = 0;
         for (const char c : m_decimal) {
             if (!is_placeholder(c)) continue;
             ++k;
-            if (c == '0' || digit_at(d, d.exposant + k) != '0') dernier = k;
+            if (c == '0' || digit_at(d, d.exposant + k) != '0') last = k;
         }
         k = 0;
         for (const char c : m_decimal) {
@@ -225,23 +225,23 @@ std::string format_mask(double valeur, std::string_view masque) {
                 continue;
             }
             ++k;
-            if (k <= dernier) out += digit_at(d, d.exposant + k);
+            if (k <= last) out += digit_at(d, d.exposant + k);
         }
     }
     return out;
 }
 
-std::string format_general(double valeur, int chiffres, bool sans_zero_initial) {
-    if (!std::isfinite(valeur)) return non_finite_text(valeur);
-    if (valeur == 0) return "0";
-    chiffres = std::clamp(chiffres, 1, 17);
+std::string format_general(double value, int digit_count, bool sans_zero_initial) {
+    if (!std::isfinite(value)) return non_finite_text(value);
+    if (value == 0) return "0";
+    digit_count = std::clamp(digit_count, 1, 17);
 
-    const Decimal d = to_decimal(valeur, chiffres);
+    const Decimal d = to_decimal(value, digit_count);
     std::string out;
     out.reserve(24);
-    if (valeur < 0) out += '-';
+    if (value < 0) out += '-';
 
-    if (d.exposant < -4 || d.exposant >= chiffres) {
+    if (d.exposant < -4 || d.exposant >= digit_count) {
         // Exponent form: trimmed mantissa, "E", sign, at least two exponent digits.
         out += d.digits[0];
         if (d.count > 1) {
@@ -272,15 +272,15 @@ std::string format_general(double valeur, int chiffres, bool sans_zero_initial) 
     return out;
 }
 
-std::string number_text(double valeur) {
-    std::string out = valeur < 0 ? std::string() : std::string(" ");
-    out += format_general(valeur, 15, true);
+std::string number_text(double value) {
+    std::string out = value < 0 ? std::string() : std::string(" ");
+    out += format_general(value, 15, true);
     return out;
 }
 
-std::string number_text_single(float valeur) {
-    std::string out = valeur < 0 ? std::string() : std::string(" ");
-    out += format_general(static_cast<double>(valeur), 7, true);
+std::string number_text_single(float value) {
+    std::string out = value < 0 ? std::string() : std::string(" ");
+    out += format_general(static_cast<double>(value), 7, true);
     return out;
 }
 

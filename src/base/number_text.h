@@ -14,11 +14,11 @@ namespace kestrel {
 // follows), text that starts with no number reads as 0. " 12.5mm" → 12.5, ".5" → 0.5,
 // "-1E-3x" → -0.001, "abc" → 0, "1e" → 1, "1,5" → 1, "nan" and "inf" → 0.
 // Always finite: a magnitude too large for a double reads as ±DBL_MAX, one too small as 0.
-double parse_number(std::string_view texte);
+double parse_number(std::string_view text);
 
 // The length of the number that starts the text (no blank skipped), by the same rule: sign, digits,
 // one point, an exponent only when a digit follows it; 0 when the text does not start with one.
-std::size_t number_length(std::string_view texte);
+std::size_t number_length(std::string_view text);
 
 // A number formatted with a format mask of digit placeholders: "0" always shows a digit, "#" shows
 // one only when significant; one "." splits the integer and decimal parts; any other character is
@@ -33,21 +33,21 @@ std::size_t number_length(std::string_view texte);
 // A minus sign leads negative values, never a value that rounds to zero. NaN gives "NaN",
 // infinities "Inf" and "-Inf" (each reads back as 0). A mask without any placeholder gives the
 // general form with 15 digits.
-std::string format_mask(double valeur, std::string_view masque);
+std::string format_mask(double value, std::string_view masque);
 
-// The general numeric form with at most `chiffres` significant digits (15 for 64-bit values, 7 for
+// The general numeric form with at most `digit_count` significant digits (15 for 64-bit values, 7 for
 // 32-bit ones): no trailing zeros, no trailing point; exponent form ("1E-05", "1.5E+16": "E", a
-// sign and at least two digits) when the decimal exponent is below -4 or at least `chiffres`.
+// sign and at least two digits) when the decimal exponent is below -4 or at least `digit_count`.
 // With sans_zero_initial, magnitudes below 1 are written without the leading zero (".5", "-.25").
-// 0 (either sign) is "0"; `chiffres` is taken within 1..17; NaN and infinities as in format_mask.
-std::string format_general(double valeur, int chiffres, bool sans_zero_initial = false);
+// 0 (either sign) is "0"; `digit_count` is taken within 1..17; NaN and infinities as in format_mask.
+std::string format_general(double value, int digit_count, bool sans_zero_initial = false);
 
 // A number as settings and several files write it: one leading blank before a non-negative number
 // (a minus sign takes that place otherwise), general form with 15 digits, no leading zero:
 // " 33023", " .05", "-2.5".
-std::string number_text(double valeur);
+std::string number_text(double value);
 // The same for a 32-bit value (7 significant digits): 0.05f gives " .05".
-std::string number_text_single(float valeur);
+std::string number_text_single(float value);
 
 // "hh:mm:ss" of a time of day or a duration given in whole seconds (hours past 23 keep counting,
 // a negative duration shows as "00:00:00").

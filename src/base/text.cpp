@@ -2,42 +2,42 @@
 
 namespace kestrel {
 
-std::string_view before_first(std::string_view texte, char c) {
-    const auto i = texte.find(c);
-    return i == std::string_view::npos ? texte : texte.substr(0, i);
+std::string_view before_first(std::string_view text, char c) {
+    const auto i = text.find(c);
+    return i == std::string_view::npos ? text : text.substr(0, i);
 }
 
-std::string_view after_first(std::string_view texte, char c) {
-    const auto i = texte.find(c);
-    return i == std::string_view::npos ? texte : texte.substr(i + 1);
+std::string_view after_first(std::string_view text, char c) {
+    const auto i = text.find(c);
+    return i == std::string_view::npos ? text : text.substr(i + 1);
 }
 
-std::string_view before_last(std::string_view texte, char c) {
-    const auto i = texte.rfind(c);
-    return i == std::string_view::npos ? texte : texte.substr(0, i);
+std::string_view before_last(std::string_view text, char c) {
+    const auto i = text.rfind(c);
+    return i == std::string_view::npos ? text : text.substr(0, i);
 }
 
-std::string_view after_last(std::string_view texte, char c) {
-    const auto i = texte.rfind(c);
-    return i == std::string_view::npos ? texte : texte.substr(i + 1);
+std::string_view after_last(std::string_view text, char c) {
+    const auto i = text.rfind(c);
+    return i == std::string_view::npos ? text : text.substr(i + 1);
 }
 
-std::string_view trim(std::string_view texte) {
-    const auto first = texte.find_first_not_of(" \t");
+std::string_view trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) return {};
-    const auto last = texte.find_last_not_of(" \t");
-    return texte.substr(first, last - first + 1);
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
 }
 
-std::string to_upper_ascii(std::string_view texte) {
-    std::string r(texte);
+std::string to_upper_ascii(std::string_view text) {
+    std::string r(text);
     for (char& c : r)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return r;
 }
 
-std::string to_lower_ascii(std::string_view texte) {
-    std::string r(texte);
+std::string to_lower_ascii(std::string_view text) {
+    std::string r(text);
     for (char& c : r)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return r;

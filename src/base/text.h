@@ -7,16 +7,16 @@
 
 namespace kestrel {
 
-std::string_view before_first(std::string_view texte, char c);
-std::string_view after_first(std::string_view texte, char c);
-std::string_view before_last(std::string_view texte, char c);
-std::string_view after_last(std::string_view texte, char c);
+std::string_view before_first(std::string_view text, char c);
+std::string_view after_first(std::string_view text, char c);
+std::string_view before_last(std::string_view text, char c);
+std::string_view after_last(std::string_view text, char c);
 
 // Blanks (space and tab) removed at both ends.
-std::string_view trim(std::string_view texte);
+std::string_view trim(std::string_view text);
 // ASCII upper and lower case; other bytes are kept.
-std::string to_upper_ascii(std::string_view texte);
-std::string to_lower_ascii(std::string_view texte);
+std::string to_upper_ascii(std::string_view text);
+std::string to_lower_ascii(std::string_view text);
 bool equals_ignore_case(std::string_view a, std::string_view b);
 
 }  // namespace kestrel

@@ -40,10 +40,10 @@ std::filesystem::path settings_file_path();
 // Reads the settings file into `r`, loads the catalogue of the stored language into the context,
 // derives the unit state and applies the defaults, in that order (so with no stored language the
 // catalogue stays empty); the default style sheet and connection list are in the home's Config/.
-void Charger_Reglages(Context& ctx, Reglages_Utilisateur& r, const std::filesystem::path& fichier,
+void Charger_Reglages(Context& ctx, Reglages_Utilisateur& r, const std::filesystem::path& file_path,
                       const std::filesystem::path& home);
 // Writes the ten values back in one atomic write; a failing write is reported in a box.
-void Sauver_Reglages(Context& ctx, const Reglages_Utilisateur& r, const std::filesystem::path& fichier);
+void Sauver_Reglages(Context& ctx, const Reglages_Utilisateur& r, const std::filesystem::path& file_path);
 
 // Derives Facteur_Unite and Format_Nombre from UniteTravail ("MM", "IN"; anything else is "MM").
 void apply_working_unit(Reglages_Utilisateur& r);
@@ -54,9 +54,9 @@ bool Verifier_Separateur_Decimal();
 
 // The registry primitives, kept over the settings file: the path parts name the section
 // ("\\" collapses, '/' becomes '\'); a missing or empty value yields the default.
-std::string Lire_Registre(const std::filesystem::path& file, std::string_view chemin, std::string_view nom,
+std::string Lire_Registre(const std::filesystem::path& file, std::string_view path, std::string_view name,
                           std::string_view defaut);
-bool Ecrire_Registre(const std::filesystem::path& file, std::string_view chemin, std::string_view nom,
-                     std::string_view valeur);
+bool Ecrire_Registre(const std::filesystem::path& file, std::string_view path, std::string_view name,
+                     std::string_view value);
 
 }  // namespace kestrel

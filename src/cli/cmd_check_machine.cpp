@@ -37,14 +37,14 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Options {
-    std::string chemin;
+    std::string path;
     bool json = false;
-    bool journal = false;
+    bool log = false;
 };
 
-std::string nombre(double v) { return format_general(v, 7); }
+std::string format_number(double v) { return format_general(v, 7); }
 
-std::string etat_maillage(const MeshLoadReport& b, const Maillage& m) {
+std::string mesh_status(const MeshLoadReport& b, const Maillage& m) {
     switch (b.status) {
         case MeshLoadStatus::Read: return fmt::format("{} facets", m.NbFacettes);
         case MeshLoadStatus::NoFile: return "no mesh";
@@ -55,7 +55,7 @@ std::string etat_maillage(const MeshLoadReport& b, const Maillage& m) {
     return {};
 }
 
-std::string code_maillage(MeshLoadStatus e) {
+std::string mesh_status_code(MeshLoadStatus e) {
     switch (e) {
         case MeshLoadStatus::Read: return "read";
         case MeshLoadStatus::NoFile: return "none";
@@ -67,48 +67,48 @@ std::string code_maillage(MeshLoadStatus e) {
 }
 
 // The catalogue name of an axis kind (99 shows as fixed).
-std::string texte_type(const AppState& app, int type) {
+std::string type_text(const AppState& app, int type) {
     const int t = type == kAxisFixedAsRead ? 0 : type;
     if (t < 0 || t > 10) return std::to_string(type);
-    const std::string texte = MyLoadResString(app, 1980 + t);
-    return texte.empty() ? std::to_string(type) : texte;
+    const std::string text = MyLoadResString(app, 1980 + t);
+    return text.empty() ? std::to_string(type) : text;
 }
 
 bool defaut(const MeshLoadReport& b) { return b.status != MeshLoadStatus::Read && b.status != MeshLoadStatus::NoFile; }
 
 // What is wrong with a mesh in fault, in the problem list's language.
-std::string texte_defaut(const AppState& app, MeshLoadStatus e) {
+std::string fault_text(const AppState& app, MeshLoadStatus e) {
     return MyLoadResString(app, e == MeshLoadStatus::Missing ? 8503 : e == MeshLoadStatus::Refused ? 8504 : 8505);
 }
 
-int verifier(const fs::path& fichier, const Options& opt, nlohmann::ordered_json* sortie_json) {
+int check(const fs::path& file_path, const Options& opt, nlohmann::ordered_json* sortie_json) {
     CliUi ui;
     AppState app(ui);
     std::vector<Finding> constats;
     auto probleme = [&](std::string t) { constats.push_back({Severity::Problem, std::move(t)}); };
 
     std::error_code ec;
-    if (!fs::is_regular_file(fichier, ec)) {
+    if (!fs::is_regular_file(file_path, ec)) {
         if (sortie_json) {
-            (*sortie_json)["file"] = fichier.string();
+            (*sortie_json)["file"] = file_path.string();
             (*sortie_json)["problems"] = {"definition file missing"};
             (*sortie_json)["ok"] = false;
         } else {
             fmt::print("machine file: {}\nproblems:\n  - definition file missing\nverdict: 1 problem\n",
-                       fichier.string());
+                       file_path.string());
         }
         return 1;
     }
 
     // A file that is not a machine definition at all (empty, binary, another INI file) would
     // otherwise load as a machine of one bare element.
-    if (std::string raison; !is_machine_definition(app, fichier, &raison)) probleme(raison);
+    if (std::string reason; !is_machine_definition(app, file_path, &reason)) probleme(reason);
 
     // The definition alone: what its reader had to bring within limits is a problem.
     {
         Definition_Machine m;
         MachineFileSettings r;
-        Lire_Definition_Machine(app, fichier, m, r, false);
+        Lire_Definition_Machine(app, file_path, m, r, false);
         for (const LogLine& l : app.message_log.lines())
             if (l.type >= LogKind::Warning) probleme(l.text);
         clear_log(app);
@@ -117,8 +117,8 @@ int verifier(const fs::path& fichier, const Options& opt, nlohmann::ordered_json
     // The whole load, writing nothing.
     MachineLoadOptions options;
     options.write_version = false;
-    const fs::path dossier = fichier.has_parent_path() ? fichier.parent_path() : fs::path(".");
-    const MachineLoadReport bilan = Charger_Machine(app, 0, dossier, fichier, options);
+    const fs::path folder = file_path.has_parent_path() ? file_path.parent_path() : fs::path(".");
+    const MachineLoadReport bilan = Charger_Machine(app, 0, folder, file_path, options);
     const Definition_Machine& m = app.machine;
     const Bibliotheque_Outils& lib = app.tool_library;
 
@@ -130,10 +130,10 @@ int verifier(const fs::path& fichier, const Options& opt, nlohmann::ordered_json
     ecartees("Magasin", bilan.Magasin);
     for (std::size_t i = 0; i < bilan.Elements.size(); ++i) {
         const MeshLoadReport& b = bilan.Elements[i];
-        if (defaut(b)) probleme(Format_Catalogue(app, 8501, i, b.Fichier, texte_defaut(app, b.status)));
+        if (defaut(b)) probleme(Format_Catalogue(app, 8501, i, b.Fichier, fault_text(app, b.status)));
     }
     if (defaut(bilan.Magasin))
-        probleme(Format_Catalogue(app, 8502, bilan.Magasin.Fichier, texte_defaut(app, bilan.Magasin.status)));
+        probleme(Format_Catalogue(app, 8502, bilan.Magasin.Fichier, fault_text(app, bilan.Magasin.status)));
     if (!bilan.tool_file_exists)
         probleme(Format_Catalogue(app, 8506, bilan.tool_file.string()));
     else if (bilan.tool_read_result < 0)
@@ -150,12 +150,12 @@ int verifier(const fs::path& fichier, const Options& opt, nlohmann::ordered_json
     const auto nb_problemes = std::count_if(constats.begin(), constats.end(),
                                             [](const Finding& c) { return c.severity == Severity::Problem; });
 
-    if (opt.journal)
+    if (opt.log)
         for (const LogLine& l : app.message_log.lines()) fmt::print(stderr, "{}\n", l.text);
 
     if (sortie_json) {
         nlohmann::ordered_json& j = *sortie_json;
-        j["file"] = fichier.string();
+        j["file"] = file_path.string();
         j["name"] = m.Nom;
         j["elements"] = nlohmann::ordered_json::array();
         for (std::size_t i = 0; i < m.Elements.size(); ++i) {
@@ -167,7 +167,7 @@ int verifier(const fs::path& fichier, const Options& opt, nlohmann::ordered_json
                                      {"min", e.Mini_axe},
                                      {"max", e.Maxi_axe},
                                      {"file", b.Fichier},
-                                     {"mesh", code_maillage(b.status)},
+                                     {"mesh", mesh_status_code(b.status)},
                                      {"facets", e.Maillage.NbFacettes}});
         }
         j["axes"] = m.NB_axe;
@@ -178,7 +178,7 @@ int verifier(const fs::path& fichier, const Options& opt, nlohmann::ordered_json
                              {"type", m.Magasin.Type_axe},
                              {"places", m.NB_outil},
                              {"file", bilan.Magasin.Fichier},
-                             {"mesh", code_maillage(bilan.Magasin.status)},
+                             {"mesh", mesh_status_code(bilan.Magasin.status)},
                              {"facets", m.Magasin.Maillage.NbFacettes}};
         j["tool_library"] = {{"file", bilan.tool_file.string()},   {"result", bilan.tool_read_result},
                              {"cutters", item_count(lib.Cutters)}, {"holders", item_count(lib.Holders)},
@@ -191,22 +191,22 @@ int verifier(const fs::path& fichier, const Options& opt, nlohmann::ordered_json
         return nb_problemes == 0 ? 0 : 1;
     }
 
-    fmt::print("machine file: {}\n", fichier.string());
+    fmt::print("machine file: {}\n", file_path.string());
     fmt::print("name: {}\n", m.Nom);
     fmt::print("elements: {} (axes 1..{}, driven element {}, fixed element {})\n", m.Elements.size(), m.NB_axe,
                m.Element_Pilote, m.Element_Fixe);
     for (std::size_t i = 0; i < m.Elements.size(); ++i) {
         const Element_Machine& e = m.Elements[i];
         const MeshLoadReport& b = bilan.Elements[i];
-        fmt::print("  {:>3}  {:<12} {:<28} {:>10} .. {:<10} {:<24} {}\n", i, e.Nom, texte_type(app, e.Type_axe),
-                   nombre(e.Mini_axe), nombre(e.Maxi_axe), b.Fichier.empty() ? "-" : b.Fichier,
-                   etat_maillage(b, e.Maillage));
+        fmt::print("  {:>3}  {:<12} {:<28} {:>10} .. {:<10} {:<24} {}\n", i, e.Nom, type_text(app, e.Type_axe),
+                   format_number(e.Mini_axe), format_number(e.Maxi_axe), b.Fichier.empty() ? "-" : b.Fichier,
+                   mesh_status(b, e.Maillage));
     }
     if (m.PositionMagasin != 0)
         fmt::print("magazine: position {}, {}, {} places, {} {}\n", m.PositionMagasin,
                    m.Magasin.Type_axe == 1 ? "carousel" : "rack", m.NB_outil,
                    bilan.Magasin.Fichier.empty() ? "-" : bilan.Magasin.Fichier,
-                   etat_maillage(bilan.Magasin, m.Magasin.Maillage));
+                   mesh_status(bilan.Magasin, m.Magasin.Maillage));
     else
         fmt::print("magazine: none\n");
     if (!bilan.tool_file_exists)
@@ -236,36 +236,36 @@ int verifier(const fs::path& fichier, const Options& opt, nlohmann::ordered_json
 }
 
 // A folder gives every .dat file in it (any letter case), in name order.
-std::vector<fs::path> fichiers_a_verifier(const fs::path& chemin) {
+std::vector<fs::path> files_to_check(const fs::path& path) {
     std::error_code ec;
-    if (!fs::is_directory(chemin, ec)) return {chemin};
-    std::vector<fs::path> fichiers;
-    for (fs::directory_iterator it(chemin, ec), fin; !ec && it != fin; it.increment(ec)) {
+    if (!fs::is_directory(path, ec)) return {path};
+    std::vector<fs::path> files;
+    for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
-        if (equals_ignore_case(it->path().extension().string(), ".dat")) fichiers.push_back(it->path());
+        if (equals_ignore_case(it->path().extension().string(), ".dat")) files.push_back(it->path());
     }
-    std::sort(fichiers.begin(), fichiers.end());
-    return fichiers;
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
-int executer(const Options& opt) {
-    const std::vector<fs::path> fichiers = fichiers_a_verifier(opt.chemin);
-    if (fichiers.empty()) {
-        fmt::print(stderr, "check-machine: no .dat file in {}\n", opt.chemin);
+int run(const Options& opt) {
+    const std::vector<fs::path> files = files_to_check(opt.path);
+    if (files.empty()) {
+        fmt::print(stderr, "check-machine: no .dat file in {}\n", opt.path);
         return 1;
     }
     int code = 0;
     nlohmann::ordered_json tout = nlohmann::ordered_json::array();
-    for (std::size_t k = 0; k < fichiers.size(); ++k) {
+    for (std::size_t k = 0; k < files.size(); ++k) {
         if (k > 0 && !opt.json) fmt::print("\n");
         nlohmann::ordered_json j;
-        if (verifier(fichiers[k], opt, opt.json ? &j : nullptr) != 0) code = 1;
+        if (check(files[k], opt, opt.json ? &j : nullptr) != 0) code = 1;
         if (opt.json) tout.push_back(std::move(j));
     }
     if (opt.json) {
-        const nlohmann::ordered_json& sortie = tout.size() == 1 ? tout[0] : tout;
+        const nlohmann::ordered_json& output = tout.size() == 1 ? tout[0] : tout;
         // Names read from files may hold bytes that are not UTF-8: replace them rather than fail.
-        fmt::print("{}\n", sortie.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        fmt::print("{}\n", output.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     }
     return code;
 }
@@ -275,12 +275,12 @@ void add_check_machine_command(CLI::App& app) {
                                    "Load a machine definition with its meshes and tool library, writing nothing, and "
                                    "report what is missing or wrong");
     auto opt = std::make_shared<Options>();
-    cmd->add_option("path", opt->chemin, "Machine definition file (.dat), or a folder: every .dat file in it")
+    cmd->add_option("path", opt->path, "Machine definition file (.dat), or a folder: every .dat file in it")
         ->required();
     cmd->add_flag("--json", opt->json, "Print one JSON object per machine (an array for several)");
-    cmd->add_flag("--log", opt->journal, "Print the message log of the load on stderr");
+    cmd->add_flag("--log", opt->log, "Print the message log of the load on stderr");
     cmd->callback([opt] {
-        if (const int code = executer(*opt); code != 0) throw CLI::RuntimeError(code);
+        if (const int code = run(*opt); code != 0) throw CLI::RuntimeError(code);
     });
 }
 

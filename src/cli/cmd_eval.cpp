@@ -30,9 +30,9 @@ public:
 };
 
 struct EvalOptions {
-    std::string texte;
+    std::string text;
     bool condition = false;
-    bool journal = false;
+    bool log = false;
     std::vector<std::string> affectations;
 };
 
@@ -40,27 +40,27 @@ struct EvalOptions {
 void affecter(AppState& app, const std::string& affectation) {
     const std::size_t egal = affectation.find('=');
     if (egal == std::string::npos) throw CLI::ValidationError("--set", "expected NAME=VALUE: " + affectation);
-    const std::string nom(trim(std::string_view(affectation).substr(0, egal)));
-    const double valeur = Evaluer_Expression(app, app.variables, std::string_view(affectation).substr(egal + 1));
+    const std::string name(trim(std::string_view(affectation).substr(0, egal)));
+    const double value = Evaluer_Expression(app, app.variables, std::string_view(affectation).substr(egal + 1));
 
     // "L" or "#" followed by digits only is a variable number.
-    const auto numero = [&nom]() -> int {
-        if (nom.size() < 2 || nom.size() > 6) return -1;
+    const auto number = [&name]() -> int {
+        if (name.size() < 2 || name.size() > 6) return -1;
         int n = 0;
-        for (std::size_t i = 1; i < nom.size(); ++i) {
-            if (nom[i] < '0' || nom[i] > '9') return -1;
-            n = n * 10 + (nom[i] - '0');
+        for (std::size_t i = 1; i < name.size(); ++i) {
+            if (name[i] < '0' || name[i] > '9') return -1;
+            n = n * 10 + (name[i] - '0');
         }
         return n;
     }();
-    if (nom[0] == 'L' && numero >= 0) {
-        if (!assign_l(app.variables, numero, valeur))
-            throw CLI::ValidationError("--set", "no variable " + nom + " (L0..L1124)");
-    } else if (nom[0] == '#') {
-        if (numero < 0 || !assign_hash(app.variables, numero, valeur))
-            throw CLI::ValidationError("--set", "no variable " + nom + " (#0..#100)");
+    if (name[0] == 'L' && number >= 0) {
+        if (!assign_l(app.variables, number, value))
+            throw CLI::ValidationError("--set", "no variable " + name + " (L0..L1124)");
+    } else if (name[0] == '#') {
+        if (number < 0 || !assign_hash(app.variables, number, value))
+            throw CLI::ValidationError("--set", "no variable " + name + " (#0..#100)");
     } else {
-        Definir_Nom(app, app.variables, nom, valeur);
+        Definir_Nom(app, app.variables, name, value);
     }
 }
 
@@ -70,12 +70,12 @@ void run_eval(const EvalOptions& options) {
     for (const std::string& a : options.affectations) affecter(app, a);
 
     if (options.condition)
-        fmt::print("{}\n", Evaluer_Condition(app, app.variables, options.texte) ? "true" : "false");
+        fmt::print("{}\n", Evaluer_Condition(app, app.variables, options.text) ? "true" : "false");
     else
-        fmt::print("{}\n", format_general(Evaluer_Expression(app, app.variables, options.texte), 15));
+        fmt::print("{}\n", format_general(Evaluer_Expression(app, app.variables, options.text), 15));
 
-    if (options.journal)
-        for (const auto& ligne : app.message_log.lines()) fmt::print(stderr, "{}\n", ligne.text);
+    if (options.log)
+        for (const auto& line : app.message_log.lines()) fmt::print(stderr, "{}\n", line.text);
     if (ui.boxes > 0) throw CLI::RuntimeError(1);
 }
 
@@ -88,13 +88,13 @@ void add_eval_command(CLI::App& app) {
         "Put -- before an expression that starts with '-':  kestrel-cli eval -- -3+5\n"
         "Example: kestrel-cli eval --set L1=5 --condition \"L1-3\"\n");
     auto options = std::make_shared<EvalOptions>();
-    cmd->add_option("expression", options->texte, "The expression, or the condition between the brackets of G79")
+    cmd->add_option("expression", options->text, "The expression, or the condition between the brackets of G79")
         ->required();
     cmd->add_flag("--condition,-c", options->condition, "Evaluate as a G79 condition");
     cmd->add_option("--set,-s", options->affectations,
                     "Set a variable first: L5=2, #3=1.5 or name=value (the value may be an expression)")
         ->expected(1);
-    cmd->add_flag("--log", options->journal, "Print the message log lines to stderr");
+    cmd->add_flag("--log", options->log, "Print the message log lines to stderr");
     cmd->callback([options] { run_eval(*options); });
 }
 

@@ -54,72 +54,72 @@ constexpr int kSortieEntree = 2;
 
 struct Options {
     std::string machine;
-    std::string programme;
-    std::string piece;
+    std::string program;
+    std::string workpiece;
     bool collision = false;
     bool rtcp = false;
-    bool stop_erreur = false;
+    bool stop_on_error = false;
     bool stop_contact = false;
-    std::string rapport;
+    std::string report;
     bool html = false;
     std::string json;
     std::string home;
-    long lignes_maxi = 10'000'000;
+    long max_lines = 10'000'000;
     bool json_stdout = false;  // analyse
 };
 
 // The machine folder and definition file named by --machine: a number of the machine list, a
 // folder (its .dat file named after it, else its only .dat file) or a definition file.
-std::optional<MachinePaths> trouver_machine(AppState& app, const std::string& texte, int& numero) {
-    numero = 0;
-    const bool chiffres = !texte.empty() && std::all_of(texte.begin(), texte.end(), [](char c) { return c >= '0' && c <= '9'; });
+std::optional<MachinePaths> find_machine(AppState& app, const std::string& text, int& number) {
+    number = 0;
+    const bool all_digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     std::error_code ec;
-    if (chiffres && !fs::exists(texte, ec)) {
+    if (all_digits && !fs::exists(text, ec)) {
         const MachineList liste = read_machine_list(app, machine_list_file(app.home));
-        const long n = texte.size() > 6 ? -1 : std::stol(texte);
+        const long n = text.size() > 6 ? -1 : std::stol(text);
         if (n < 1 || n > liste.NB_machine) {
-            fmt::print(stderr, "kestrel-cli: no machine {} in the machine list {} ({} machines)\n", texte,
+            fmt::print(stderr, "kestrel-cli: no machine {} in the machine list {} ({} machines)\n", text,
                        machine_list_file(app.home).string(), liste.NB_machine);
             return std::nullopt;
         }
-        numero = static_cast<int>(n);
+        number = static_cast<int>(n);
         auto c = machine_paths(app, app.home, liste.machines[static_cast<std::size_t>(n)]);
         if (!c) fmt::print(stderr, "kestrel-cli: machine {} of the list has no usable folder\n", n);
         return c;
     }
-    const fs::path chemin(texte);
-    if (fs::is_directory(chemin, ec)) {
-        const fs::path nomme = chemin / (chemin.filename().string() + ".dat");
-        if (fs::is_regular_file(nomme, ec)) return MachinePaths{chemin, nomme};
+    const fs::path path(text);
+    if (fs::is_directory(path, ec)) {
+        const fs::path nomme = path / (path.filename().string() + ".dat");
+        if (fs::is_regular_file(nomme, ec)) return MachinePaths{path, nomme};
         std::optional<fs::path> seul;
-        int nombre = 0;
-        for (const fs::directory_entry& e : fs::directory_iterator(chemin, ec)) {
+        int count = 0;
+        for (const fs::directory_entry& e : fs::directory_iterator(path, ec)) {
             if (e.is_regular_file(ec) && equals_ignore_case(e.path().extension().string(), ".dat")) {
                 seul = e.path();
-                ++nombre;
+                ++count;
             }
         }
-        if (nombre == 1) return MachinePaths{chemin, *seul};
-        fmt::print(stderr, "kestrel-cli: {} holds {} machine definition files; name one\n", texte, nombre);
+        if (count == 1) return MachinePaths{path, *seul};
+        fmt::print(stderr, "kestrel-cli: {} holds {} machine definition files; name one\n", text, count);
         return std::nullopt;
     }
-    if (fs::is_regular_file(chemin, ec))
-        return MachinePaths{chemin.has_parent_path() ? chemin.parent_path() : fs::path("."), chemin};
-    fmt::print(stderr, "kestrel-cli: machine {} not found\n", texte);
+    if (fs::is_regular_file(path, ec))
+        return MachinePaths{path.has_parent_path() ? path.parent_path() : fs::path("."), path};
+    fmt::print(stderr, "kestrel-cli: machine {} not found\n", text);
     return std::nullopt;
 }
 
-bool charger_machine(AppState& app, const std::string& texte) {
-    int numero = 0;
-    const std::optional<MachinePaths> c = trouver_machine(app, texte, numero);
+bool load_machine(AppState& app, const std::string& text) {
+    int number = 0;
+    const std::optional<MachinePaths> c = find_machine(app, text, number);
     if (!c) return false;
-    if (std::string raison; fs::is_regular_file(c->Fichier_Machine) && !is_machine_definition(app, c->Fichier_Machine, &raison)) {
-        fmt::print(stderr, "kestrel-cli: {}: {}\n", c->Fichier_Machine.string(), raison);
+    if (std::string reason; fs::is_regular_file(c->Fichier_Machine) && !is_machine_definition(app, c->Fichier_Machine, &reason)) {
+        fmt::print(stderr, "kestrel-cli: {}: {}\n", c->Fichier_Machine.string(), reason);
         return false;
     }
     MachineLoadOptions options;
     options.write_version = false;  // a batch run leaves the user's files as they are
-    const MachineLoadReport b = Charger_Machine(app, numero, c->Dossier_Machine, c->Fichier_Machine, options);
+    const MachineLoadReport b = Charger_Machine(app, number, c->Dossier_Machine, c->Fichier_Machine, options);
     if (!b.definition_exists) {
         fmt::print(stderr, "kestrel-cli: machine definition {} not found\n", c->Fichier_Machine.string());
         return false;
@@ -127,7 +127,7 @@ bool charger_machine(AppState& app, const std::string& texte) {
     return true;
 }
 
-const char* raison_arret(RunEnd f) {
+const char* stop_reason(RunEnd f) {
     switch (f) {
         case RunEnd::Collision: return "collision";
         case RunEnd::Limit: return "travel_limit";
@@ -141,19 +141,19 @@ const char* raison_arret(RunEnd f) {
     }
 }
 
-bool code_erreur(int code) {
+bool is_error_code(int code) {
     return code == kCodeCollision || code == kCodeLimit || code == kCodeNoContact || code == kCodeNoEndStop ||
            code == kCodeMoveError || code == kCodeFileError || code == kCodeToolError ||
-           code == kCodeErreurInterne;
+           code == kInternalErrorCode;
 }
 
 // Why a run does not exit 0, one text each, for the JSON summary.
 struct Verdict {
-    int sortie = kSortieOk;
+    int output = kSortieOk;
     std::vector<std::string> raisons;
-    void ajouter(int code, std::string raison) {
-        sortie = std::max(sortie, code);
-        raisons.push_back(std::move(raison));
+    void add(int code, std::string reason) {
+        output = std::max(output, code);
+        raisons.push_back(std::move(reason));
     }
 };
 
@@ -162,7 +162,7 @@ nlohmann::ordered_json position_json(const Position_Programme& p, const Position
             {"C", p.C}, {"U", a.U}, {"V", a.V}, {"W", a.W}};
 }
 
-nlohmann::ordered_json numero_json(std::int32_t n) { return n > 0 ? nlohmann::ordered_json(n) : nlohmann::ordered_json(); }
+nlohmann::ordered_json number_json(std::int32_t n) { return n > 0 ? nlohmann::ordered_json(n) : nlohmann::ordered_json(); }
 
 nlohmann::ordered_json resume_json(const AppState& app, const RunReport& bilan, const Verdict& verdict,
                                    double secondes) {
@@ -171,8 +171,8 @@ nlohmann::ordered_json resume_json(const AppState& app, const RunReport& bilan, 
     j["machine"] = app.machine.Nom;
     j["program"] = app.program_file.filename().string();
     j["completed"] = bilan.completed();
-    const char* raison = bilan.completed() ? nullptr : raison_arret(bilan.end);
-    j["stopped_by"] = raison ? nlohmann::ordered_json(raison) : nlohmann::ordered_json();
+    const char* reason = bilan.completed() ? nullptr : stop_reason(bilan.end);
+    j["stopped_by"] = reason ? nlohmann::ordered_json(reason) : nlohmann::ordered_json();
     j["lines_executed"] = bilan.lines_run;
     nlohmann::ordered_json evenements = nlohmann::ordered_json::array();
     for (const Evenement& e : p.Evenements)
@@ -180,74 +180,74 @@ nlohmann::ordered_json resume_json(const AppState& app, const RunReport& bilan, 
                               {"code", e.code},
                               {"text", e.Texte},
                               {"line", e.Ligne},
-                              {"line_number", numero_json(e.editor_position >= 0 ? e.editor_position + 1 : 0)},
+                              {"line_number", number_json(e.editor_position >= 0 ? e.editor_position + 1 : 0)},
                               {"in_g77", e.in_g77},
                               {"repetition", e.repetition},
                               {"g77_line", e.g77_line},
                               {"position", position_json(e.position, e.auxiliary)}});
     j["events"] = std::move(evenements);
     j["events_dropped"] = p.events_dropped;
-    nlohmann::ordered_json outils = nlohmann::ordered_json::array();
+    nlohmann::ordered_json tools = nlohmann::ordered_json::array();
     for (const ToolCall& o : p.Liste_Outils_Utilises)
-        outils.push_back({{"text", o.Texte}, {"tool", o.Outil}, {"line", o.Ligne}, {"line_number", numero_json(o.line_number)}});
-    j["tools"] = std::move(outils);
+        tools.push_back({{"text", o.Texte}, {"tool", o.Outil}, {"line", o.Ligne}, {"line_number", number_json(o.line_number)}});
+    j["tools"] = std::move(tools);
     j["tool_calls_dropped"] = p.tool_calls_dropped;
     constexpr double inf = std::numeric_limits<double>::infinity();
-    Vecteur3D mini{inf, inf, inf}, maxi{-inf, -inf, -inf};
+    Vecteur3D minimum{inf, inf, inf}, maximum{-inf, -inf, -inf};
     for (const Point_Parcours& q : p.Parcours_Outil) {
-        mini = {std::min(mini.X, q.Point.X), std::min(mini.Y, q.Point.Y), std::min(mini.Z, q.Point.Z)};
-        maxi = {std::max(maxi.X, q.Point.X), std::max(maxi.Y, q.Point.Y), std::max(maxi.Z, q.Point.Z)};
+        minimum = {std::min(minimum.X, q.Point.X), std::min(minimum.Y, q.Point.Y), std::min(minimum.Z, q.Point.Z)};
+        maximum = {std::max(maximum.X, q.Point.X), std::max(maximum.Y, q.Point.Y), std::max(maximum.Z, q.Point.Z)};
     }
-    nlohmann::ordered_json parcours = {{"points", p.Parcours_Outil.size()}, {"points_dropped", p.path_points_dropped}};
+    nlohmann::ordered_json path_points = {{"points", p.Parcours_Outil.size()}, {"points_dropped", p.path_points_dropped}};
     if (!p.Parcours_Outil.empty()) {
-        parcours["min"] = {mini.X, mini.Y, mini.Z};
-        parcours["max"] = {maxi.X, maxi.Y, maxi.Z};
+        path_points["min"] = {minimum.X, minimum.Y, minimum.Z};
+        path_points["max"] = {maximum.X, maximum.Y, maximum.Z};
     } else {
-        parcours["min"] = nullptr;
-        parcours["max"] = nullptr;
+        path_points["min"] = nullptr;
+        path_points["max"] = nullptr;
     }
-    j["path"] = std::move(parcours);
+    j["path"] = std::move(path_points);
     j["movement_time_s"] = p.report.Temps_Deplacement;
-    nlohmann::ordered_json journal = nlohmann::ordered_json::array();
-    for (const LogLine& l : app.message_log.lines()) journal.push_back({{"kind", l.type}, {"text", l.text}});
-    j["log"] = std::move(journal);
+    nlohmann::ordered_json log = nlohmann::ordered_json::array();
+    for (const LogLine& l : app.message_log.lines()) log.push_back({{"kind", l.type}, {"text", l.text}});
+    j["log"] = std::move(log);
     j["log_lines_dropped"] = app.message_log.omitted_lines();
-    j["exit_code"] = verdict.sortie;
+    j["exit_code"] = verdict.output;
     j["reasons"] = verdict.raisons;
     j["elapsed_s"] = secondes;
     return j;
 }
 
-int simuler(const Options& opt) {
+int simulate(const Options& opt) {
     CliUi ui;
     AppState app(ui);
     if (!opt.home.empty()) app.home = opt.home;
 
-    if (!charger_machine(app, opt.machine)) return kSortieEntree;
+    if (!load_machine(app, opt.machine)) return kSortieEntree;
     std::error_code ec;
-    if (!opt.piece.empty()) {
-        if (!fs::is_regular_file(opt.piece, ec)) {
-            fmt::print(stderr, "kestrel-cli: workpiece {} not found\n", opt.piece);
+    if (!opt.workpiece.empty()) {
+        if (!fs::is_regular_file(opt.workpiece, ec)) {
+            fmt::print(stderr, "kestrel-cli: workpiece {} not found\n", opt.workpiece);
             return kSortieEntree;
         }
-        Load_Piece(app.workpiece_environment(), app.workpiece, opt.piece, app.program_state.Origine_Programme);
+        Load_Piece(app.workpiece_environment(), app.workpiece, opt.workpiece, app.program_state.Origine_Programme);
         if (!app.workpiece.Piece_Chargee || app.workpiece.Maillage.NbFacettes == 0) {
-            fmt::print(stderr, "kestrel-cli: workpiece {} could not be read\n", opt.piece);
+            fmt::print(stderr, "kestrel-cli: workpiece {} could not be read\n", opt.workpiece);
             return kSortieEntree;
         }
     }
-    if (!fs::is_regular_file(opt.programme, ec) || !Load_ISO(app, opt.programme)) {
-        fmt::print(stderr, "kestrel-cli: program {} could not be read\n", opt.programme);
+    if (!fs::is_regular_file(opt.program, ec) || !Load_ISO(app, opt.program)) {
+        fmt::print(stderr, "kestrel-cli: program {} could not be read\n", opt.program);
         return kSortieEntree;
     }
 
     ProgramState& p = app.program_state;
     app.collision.Test_Collision_Actif = opt.collision;
     app.kinematics.RTCP = opt.rtcp;
-    p.StopErreur = opt.stop_erreur;
+    p.StopErreur = opt.stop_on_error;
     p.StopContact = opt.stop_contact;
     p.repaint = false;
-    p.max_lines = opt.lignes_maxi;
+    p.max_lines = opt.max_lines;
 
     // What the loads logged (a mesh with facets left out, a library that did not read whole): the
     // run starts a new log.
@@ -255,39 +255,39 @@ int simuler(const Options& opt) {
         if (l.type == LogKind::Warning || l.type == LogKind::Error)
             fmt::print("{}\n", l.text);
 
-    const auto debut = std::chrono::steady_clock::now();
+    const auto start = std::chrono::steady_clock::now();
     const RunReport bilan = run_from_start(app);
-    const double secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+    const double secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     for (const LogLine& l : app.message_log.lines()) fmt::print("{}\n", l.text);
 
     Verdict verdict;
     if (!bilan.completed()) {
-        const char* raison = raison_arret(bilan.end);
-        verdict.ajouter(kSortieEvenements, fmt::format("stopped: {}", raison ? raison : "stop"));
+        const char* reason = stop_reason(bilan.end);
+        verdict.add(kSortieEvenements, fmt::format("stopped: {}", reason ? reason : "stop"));
     }
     for (const Evenement& e : p.Evenements) {
-        if (!code_erreur(e.code)) continue;
-        verdict.ajouter(kSortieEvenements, e.editor_position >= 0
+        if (!is_error_code(e.code)) continue;
+        verdict.add(kSortieEvenements, e.editor_position >= 0
                                                ? fmt::format("{} (line {}: {})", e.Texte, e.editor_position + 1, e.Ligne)
                                                : fmt::format("{} ({})", e.Texte, e.Ligne));
     }
     // Error events past the limit of those kept still make the run fail.
-    if (p.events_dropped > 0 && verdict.sortie == kSortieOk)
-        verdict.ajouter(kSortieEvenements, fmt::format("{} events not kept: the run may hold errors", p.events_dropped));
+    if (p.events_dropped > 0 && verdict.output == kSortieOk)
+        verdict.add(kSortieEvenements, fmt::format("{} events not kept: the run may hold errors", p.events_dropped));
 
-    if (!opt.rapport.empty()) {
-        std::string raison;
-        const int r = Ecrire_Rapport_XML(app, opt.rapport, &raison);
-        const std::string message = xml_report_message(app, r) + (raison.empty() ? std::string() : " " + raison);
+    if (!opt.report.empty()) {
+        std::string reason;
+        const int r = Ecrire_Rapport_XML(app, opt.report, &reason);
+        const std::string message = xml_report_message(app, r) + (reason.empty() ? std::string() : " " + reason);
         fmt::print(stderr, "{}\n", message);
         if (r != kReportWritten) {
-            verdict.ajouter(kSortieEntree, "report: " + message);
-        } else if (opt.html && !Afficher_Rapport_HTML(app.home, opt.rapport, xsl_file_path(app.home, app.user_settings.Fichier_XSL))) {
-            const std::string texte = fmt::format("the HTML page of {} could not be made with {}", opt.rapport,
+            verdict.add(kSortieEntree, "report: " + message);
+        } else if (opt.html && !Afficher_Rapport_HTML(app.home, opt.report, xsl_file_path(app.home, app.user_settings.Fichier_XSL))) {
+            const std::string text = fmt::format("the HTML page of {} could not be made with {}", opt.report,
                                                   xsl_file_path(app.home, app.user_settings.Fichier_XSL).string());
-            fmt::print(stderr, "kestrel-cli: {}\n", texte);
-            verdict.ajouter(kSortieEntree, "html: " + texte);
+            fmt::print(stderr, "kestrel-cli: {}\n", text);
+            verdict.add(kSortieEntree, "html: " + text);
         }
     }
     if (!opt.json.empty()) {
@@ -301,42 +301,42 @@ int simuler(const Options& opt) {
             return kSortieEntree;
         }
     }
-    return verdict.sortie;
+    return verdict.output;
 }
 
 int analyser(const Options& opt) {
     CliUi ui;
     AppState app(ui);
     if (!opt.home.empty()) app.home = opt.home;
-    if (!opt.machine.empty() && !charger_machine(app, opt.machine)) return kSortieEntree;
+    if (!opt.machine.empty() && !load_machine(app, opt.machine)) return kSortieEntree;
     std::error_code ec;
-    if (!fs::is_regular_file(opt.programme, ec)) {
-        fmt::print(stderr, "kestrel-cli: program {} not found\n", opt.programme);
+    if (!fs::is_regular_file(opt.program, ec)) {
+        fmt::print(stderr, "kestrel-cli: program {} not found\n", opt.program);
         return kSortieEntree;
     }
-    const auto debut = std::chrono::steady_clock::now();
-    if (!Analyser_Programme(app, opt.programme, false)) {
-        fmt::print(stderr, "kestrel-cli: program {} is empty or could not be read\n", opt.programme);
+    const auto start = std::chrono::steady_clock::now();
+    if (!Analyser_Programme(app, opt.program, false)) {
+        fmt::print(stderr, "kestrel-cli: program {} is empty or could not be read\n", opt.program);
         return kSortieEntree;
     }
-    const double secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+    const double secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const ProgramState& p = app.program_state;
     const Rapport_Simulation& r = p.report;
     if (opt.json_stdout) {
         nlohmann::ordered_json j;
-        j["program"] = fs::path(opt.programme).filename().string();
+        j["program"] = fs::path(opt.program).filename().string();
         j["n_lines"] = p.Table_Lignes_N.size();
-        nlohmann::ordered_json outils = nlohmann::ordered_json::array();
+        nlohmann::ordered_json tools = nlohmann::ordered_json::array();
         for (const ToolCall& o : p.Liste_Outils_Utilises)
-            outils.push_back({{"text", o.Texte}, {"tool", o.Outil}, {"line", o.Ligne}, {"line_number", o.line_number}});
-        j["tools"] = std::move(outils);
+            tools.push_back({{"text", o.Texte}, {"tool", o.Outil}, {"line", o.Ligne}, {"line_number", o.line_number}});
+        j["tools"] = std::move(tools);
         j["min"] = {r.min_corner.X, r.min_corner.Y, r.min_corner.Z};
         j["max"] = {r.max_corner.X, r.max_corner.Y, r.max_corner.Z};
         j["elapsed_s"] = secondes;
         fmt::print("{}\n", j.dump(2));
         return kSortieOk;
     }
-    fmt::print("program: {}\nN lines: {}\ntools called: {}\n", opt.programme, p.Table_Lignes_N.size(),
+    fmt::print("program: {}\nN lines: {}\ntools called: {}\n", opt.program, p.Table_Lignes_N.size(),
                p.Liste_Outils_Utilises.size());
     for (const ToolCall& o : p.Liste_Outils_Utilises) fmt::print("  line {}: {}\n", o.line_number, o.Texte);
     fmt::print("zone: X {} .. {}  Y {} .. {}  Z {} .. {}\ntime: {:.3f} s\n", r.min_corner.X, r.max_corner.X, r.min_corner.Y, r.max_corner.Y,
@@ -349,28 +349,28 @@ void add_simulate_command(CLI::App& app) {
     auto* cmd = app.add_subcommand("simulate", "Run an NC program on a machine and report what happened");
     cmd->add_option("--machine", opt->machine, "Machine: its number in the machine list, its folder or its .dat file")
         ->required();
-    cmd->add_option("--program", opt->programme, "NC program file")->required();
-    cmd->add_option("--workpiece", opt->piece, "Workpiece STL file, placed at the program origin");
+    cmd->add_option("--program", opt->program, "NC program file")->required();
+    cmd->add_option("--workpiece", opt->workpiece, "Workpiece STL file, placed at the program origin");
     cmd->add_flag("--collision", opt->collision, "Test collisions at every step");
     cmd->add_flag("--rtcp", opt->rtcp, "Start with RTCP on");
-    cmd->add_flag("--stop-on-error", opt->stop_erreur, "Stop at the first error line (collision, limit, move error)");
+    cmd->add_flag("--stop-on-error", opt->stop_on_error, "Stop at the first error line (collision, limit, move error)");
     cmd->add_flag("--stop-on-contact", opt->stop_contact, "Stop at each probing contact");
-    cmd->add_option("--report", opt->rapport, "Write the XML report here");
+    cmd->add_option("--report", opt->report, "Write the XML report here");
     cmd->add_flag("--html", opt->html, "Also make the report's HTML page (with the settings' style sheet)");
     cmd->add_option("--json", opt->json, "Write a JSON summary here");
     cmd->add_option("--home", opt->home, "Kestrel home (machine list, Machine_def/, Config/)");
-    cmd->add_option("--max-lines", opt->lignes_maxi,
+    cmd->add_option("--max-lines", opt->max_lines,
                     "Stop after this many executed lines, loops and sub-programs included (0: no limit)")
         ->capture_default_str();
     cmd->callback([opt] {
-        if (const int code = simuler(*opt); code != 0) throw CLI::RuntimeError(code);
+        if (const int code = simulate(*opt); code != 0) throw CLI::RuntimeError(code);
     });
 }
 
 void add_analyse_command(CLI::App& app) {
     auto opt = std::make_shared<Options>();
     auto* cmd = app.add_subcommand("analyse", "Analyse an NC program: N lines, tools called, zone covered");
-    cmd->add_option("program", opt->programme, "NC program file")->required();
+    cmd->add_option("program", opt->program, "NC program file")->required();
     cmd->add_option("--machine", opt->machine, "Machine whose tool list names the tools");
     cmd->add_option("--home", opt->home, "Kestrel home (machine list, Machine_def/, Config/)");
     cmd->add_flag("--json", opt->json_stdout, "Print a JSON object");

@@ -32,8 +32,8 @@ namespace kestrel::cli {
 namespace {
 
 struct Options {
-    std::string fichier;
-    std::string sortie;
+    std::string file_path;
+    std::string output;
     std::optional<std::string> xsl;
     bool forcer = false;
 };
@@ -42,22 +42,22 @@ struct Options {
 class Table {
 public:
     Table(std::vector<std::string> titres, std::string droite)
-        : lignes_{std::move(titres)}, droite_(std::move(droite)) {}
-    void ajouter(std::vector<std::string> cellules) { lignes_.push_back(std::move(cellules)); }
-    bool vide() const { return lignes_.size() == 1; }
+        : rows_{std::move(titres)}, right_aligned_(std::move(droite)) {}
+    void add(std::vector<std::string> cellules) { rows_.push_back(std::move(cellules)); }
+    bool empty() const { return rows_.size() == 1; }
 
-    void imprimer() const {
-        std::vector<std::size_t> largeurs(lignes_[0].size(), 0);
-        for (const auto& l : lignes_)
+    void print() const {
+        std::vector<std::size_t> largeurs(rows_[0].size(), 0);
+        for (const auto& l : rows_)
             for (std::size_t k = 0; k < l.size(); ++k) largeurs[k] = std::max(largeurs[k], caracteres(l[k]));
-        for (const auto& l : lignes_) {
-            std::string texte = " ";
+        for (const auto& l : rows_) {
+            std::string text = " ";
             for (std::size_t k = 0; k < l.size(); ++k) {
                 const std::string blancs(largeurs[k] - caracteres(l[k]), ' ');
-                const bool a_droite = k < droite_.size() && droite_[k] == 'r';
-                texte += " " + (a_droite ? blancs + l[k] : l[k] + (k + 1 < l.size() ? blancs : ""));
+                const bool a_droite = k < right_aligned_.size() && right_aligned_[k] == 'r';
+                text += " " + (a_droite ? blancs + l[k] : l[k] + (k + 1 < l.size() ? blancs : ""));
             }
-            fmt::print("{}\n", texte);
+            fmt::print("{}\n", text);
         }
     }
 
@@ -66,13 +66,13 @@ private:
         return static_cast<std::size_t>(
             std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
     }
-    std::vector<std::vector<std::string>> lignes_;
-    std::string droite_;  // 'r' for each column aligned to the right
+    std::vector<std::vector<std::string>> rows_;
+    std::string right_aligned_;  // 'r' for each column aligned to the right
 };
 
 std::string mm(double v) { return format_mask(v, "0.000"); }
-std::string place(std::int16_t numero) { return numero == 0 ? "-" : std::to_string(numero); }
-std::string couplage(const Couplage& c) {
+std::string place(std::int16_t number) { return number == 0 ? "-" : std::to_string(number); }
+std::string coupling(const Couplage& c) {
     std::string t = c.Type.empty() ? "-" : c.Type;
     if (!c.Name.empty()) t += " " + c.Name;
     if (c.Diameter != 0) t += " D" + mm(c.Diameter);
@@ -80,7 +80,7 @@ std::string couplage(const Couplage& c) {
     return t;
 }
 
-void imprimer(const Bibliotheque_Outils& lib) {
+void print(const Bibliotheque_Outils& lib) {
     // Which assembly each cutter and holder belongs to.
     std::vector<std::string> assemblage_fraise(lib.Cutters.size(), "library");
     std::vector<std::string> assemblage_porte(lib.Holders.size(), "library");
@@ -101,13 +101,13 @@ void imprimer(const Bibliotheque_Outils& lib) {
                   "rr   rrrrr");
     for (std::size_t i = 1; i < lib.Cutters.size(); ++i) {
         const Cutter& c = lib.Cutters[i];
-        fraises.ajouter({std::to_string(i), place(c.Number), c.Type, c.Ident, c.Unit, mm(c.Diameter), mm(c.Length),
+        fraises.add({std::to_string(i), place(c.Number), c.Type, c.Ident, c.Unit, mm(c.Diameter), mm(c.Length),
                          std::to_string(c.EdgeNr), std::to_string(item_count(c.Profil)),
                          std::to_string(c.Solide.NbFacettes), assemblage_fraise[i]});
     }
-    if (!fraises.vide()) {
+    if (!fraises.empty()) {
         fmt::print("\nCutters\n");
-        fraises.imprimer();
+        fraises.print();
     }
 
     Table portes({"#", "Type", "NumTyp", "Ident", "Unit", "Length", "Upper coupling", "Lower coupling", "Profile",
@@ -115,48 +115,48 @@ void imprimer(const Bibliotheque_Outils& lib) {
                  "r r  r  rr");
     for (std::size_t i = 1; i < lib.Holders.size(); ++i) {
         const Holder& h = lib.Holders[i];
-        portes.ajouter({std::to_string(i), h.Type, std::to_string(h.Numero_Type), h.Ident, h.Unit, mm(h.Length),
-                        couplage(h.Couplage_Haut), couplage(h.Couplage_Bas), std::to_string(item_count(h.Profil)),
+        portes.add({std::to_string(i), h.Type, std::to_string(h.Numero_Type), h.Ident, h.Unit, mm(h.Length),
+                        coupling(h.Couplage_Haut), coupling(h.Couplage_Bas), std::to_string(item_count(h.Profil)),
                         std::to_string(h.Solide.NbFacettes), assemblage_porte[i]});
     }
-    if (!portes.vide()) {
+    if (!portes.empty()) {
         fmt::print("\nHolders\n");
-        portes.imprimer();
+        portes.print();
     }
 
     Table assemblages({"#", "Place", "Ident", "NumType", "Unit", "Length", "Setting", "Cutter", "Holders"}, "rr r rrr");
     for (std::size_t t = 1; t < lib.Tools.size(); ++t) {
         const Tool& a = lib.Tools[t];
-        std::string porte_outils;
-        for (const auto h : a.Composants) porte_outils += (porte_outils.empty() ? "" : " ") + std::to_string(h);
-        assemblages.ajouter({std::to_string(t), place(a.Number), a.Ident, std::to_string(a.NumType), a.Unit,
+        std::string holders;
+        for (const auto h : a.Composants) holders += (holders.empty() ? "" : " ") + std::to_string(h);
+        assemblages.add({std::to_string(t), place(a.Number), a.Ident, std::to_string(a.NumType), a.Unit,
                              mm(a.Length), mm(a.SettingLen), std::to_string(a.Cutter),
-                             porte_outils.empty() ? "-" : porte_outils});
+                             holders.empty() ? "-" : holders});
     }
-    if (!assemblages.vide()) {
+    if (!assemblages.empty()) {
         fmt::print("\nAssemblies\n");
-        assemblages.imprimer();
+        assemblages.print();
     }
 
     Table places({"Place", "Ident", "Holds", "Address", "NumTyp", "Twin", "Setting"}, "r  rrrr");
     for (int k = 1; k <= lib.NB_Tset && k < static_cast<int>(lib.Tsets.size()); ++k) {
         const Tset& p = lib.Tsets[k];
-        const bool vide = p.NumTyp == 0;
-        places.ajouter({std::to_string(k), vide ? "(empty)" : p.Ident,
-                        vide ? "-" : (p.TypeAssembly == 1 ? "assembly" : "cutter"), std::to_string(p.Adresse),
+        const bool empty = p.NumTyp == 0;
+        places.add({std::to_string(k), empty ? "(empty)" : p.Ident,
+                        empty ? "-" : (p.TypeAssembly == 1 ? "assembly" : "cutter"), std::to_string(p.Adresse),
                         std::to_string(p.NumTyp), place(p.TwinNumber), mm(p.SettingLen)});
     }
-    if (!places.vide()) {
+    if (!places.empty()) {
         fmt::print("\nPlaces\n");
-        places.imprimer();
+        places.print();
     }
 
-    Table donnees({"Item", "Method", "Material", "Vc", "Fz", "Speed", "Feed1", "Feed2", "Feed3", "Feed4", "Lubrif"},
+    Table data({"Item", "Method", "Material", "Vc", "Fz", "Speed", "Feed1", "Feed2", "Feed3", "Feed4", "Lubrif"},
                   "   rrrrrrrr");
     const auto ajouter_donnees = [&](const std::string& item, const std::vector<Param>& params) {
         for (std::size_t k = 1; k < params.size(); ++k) {
             const Param& p = params[k];
-            donnees.ajouter({item, p.WorkMethod, p.WorkMat, mm(p.Vc), mm(p.Fz), std::to_string(p.Speed),
+            data.add({item, p.WorkMethod, p.WorkMat, mm(p.Vc), mm(p.Fz), std::to_string(p.Speed),
                              std::to_string(p.Feed1), std::to_string(p.Feed2), std::to_string(p.Feed3),
                              std::to_string(p.Feed4), std::to_string(p.Lubrif)});
         }
@@ -165,63 +165,63 @@ void imprimer(const Bibliotheque_Outils& lib) {
         ajouter_donnees("cutter " + std::to_string(i), lib.Cutters[i].Params);
     for (std::size_t t = 1; t < lib.Tools.size(); ++t)
         ajouter_donnees("assembly " + std::to_string(t), lib.Tools[t].Params);
-    if (!donnees.vide()) {
+    if (!data.empty()) {
         fmt::print("\nCutting data\n");
-        donnees.imprimer();
+        data.print();
     }
 }
 
 // The reader's warnings and errors, which went to the log, are shown on stderr.
-void imprimer_journal(const AppState& app, std::size_t depuis) {
-    const auto& lignes = app.message_log.lines();
-    for (std::size_t i = depuis; i < lignes.size(); ++i)
-        if (lignes[i].type == LogKind::Warning || lignes[i].type == LogKind::Error) fmt::print(stderr, "{}\n", lignes[i].text);
+void print_log(const AppState& app, std::size_t from) {
+    const auto& lines = app.message_log.lines();
+    for (std::size_t i = from; i < lines.size(); ++i)
+        if (lines[i].type == LogKind::Warning || lines[i].type == LogKind::Error) fmt::print(stderr, "{}\n", lines[i].text);
 }
 
-int executer(const Options& opt) {
+int run(const Options& opt) {
     CliUi ui;
     AppState app(ui);
     Charger_Reglages(app, app.user_settings, app.settings_file, app.home);
     if (opt.xsl) app.user_settings.Fichier_XSL = *opt.xsl;
 
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(opt.fichier, ec)) {
-        fmt::print(stderr, "tools: {} does not exist or is not a file\n", opt.fichier);
+    if (!std::filesystem::is_regular_file(opt.file_path, ec)) {
+        fmt::print(stderr, "tools: {} does not exist or is not a file\n", opt.file_path);
         return 1;
     }
-    std::string texte;
+    std::string text;
     try {
-        texte = read_text_file(opt.fichier);
+        text = read_text_file(opt.file_path);
     } catch (const FileError& e) {
         fmt::print(stderr, "tools: {}\n", e.what());
         return 1;
     }
     Bibliotheque_Outils lib;
     ToolLibraryReadReport lecture;
-    const std::int16_t lus = read_library_text(app, lib, texte, opt.fichier, true, "", &lecture);
-    imprimer_journal(app, 0);
+    const std::int16_t lus = read_library_text(app, lib, text, opt.file_path, true, "", &lecture);
+    print_log(app, 0);
     if (lus < 0) {
-        fmt::print(stderr, "tools: {} is not a tool library: its first line is not {}\n", opt.fichier,
+        fmt::print(stderr, "tools: {} is not a tool library: its first line is not {}\n", opt.file_path,
                    kStylesheetLine);
         return 1;
     }
-    imprimer(lib);
+    print(lib);
     if (!lecture.whole())
-        fmt::print(stderr, "tools: {} does not read whole ({} structure fault{}): items may be missing\n", opt.fichier,
+        fmt::print(stderr, "tools: {} does not read whole ({} structure fault{}): items may be missing\n", opt.file_path,
                    lecture.fault_count, lecture.fault_count > 1 ? "s" : "");
 
-    if (!opt.sortie.empty()) {
+    if (!opt.output.empty()) {
         // Writing what was read from a damaged file would make the loss permanent.
         if (!lecture.whole() && !opt.forcer) {
-            fmt::print(stderr, "tools: nothing written to {}; --force writes what was read anyway\n", opt.sortie);
+            fmt::print(stderr, "tools: nothing written to {}; --force writes what was read anyway\n", opt.output);
             return 1;
         }
-        const std::size_t avant = app.message_log.lines().size();
-        if (Ecrire_Bibliotheque(app, lib, opt.sortie, true, app.user_settings.Fichier_XSL) != 0) {
-            imprimer_journal(app, avant);
+        const std::size_t before = app.message_log.lines().size();
+        if (Ecrire_Bibliotheque(app, lib, opt.output, true, app.user_settings.Fichier_XSL) != 0) {
+            print_log(app, before);
             return 1;
         }
-        fmt::print("\nwritten to {}\n", opt.sortie);
+        fmt::print("\nwritten to {}\n", opt.output);
     }
     return lecture.whole() ? 0 : 1;
 }
@@ -229,12 +229,12 @@ int executer(const Options& opt) {
 void add_tools_command(CLI::App& app) {
     auto* cmd = app.add_subcommand("tools", "List a tool library (Tool.xml) and optionally write it back");
     auto opt = std::make_shared<Options>();
-    cmd->add_option("file", opt->fichier, "Tool library file")->required();
-    cmd->add_option("--write", opt->sortie, "Write the library read to this file");
+    cmd->add_option("file", opt->file_path, "Tool library file")->required();
+    cmd->add_option("--write", opt->output, "Write the library read to this file");
     cmd->add_option("--xsl", opt->xsl, "Style sheet named in the written file (default: the settings' Fichier_XSL)");
     cmd->add_flag("--force", opt->forcer, "With --write: write even a library that did not read whole");
     cmd->callback([opt] {
-        if (const int code = executer(*opt); code != 0) throw CLI::RuntimeError(code);
+        if (const int code = run(*opt); code != 0) throw CLI::RuntimeError(code);
     });
 }
 

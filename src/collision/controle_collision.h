@@ -205,12 +205,12 @@ bool Intersection_Facettes(const Facette& p, const Facette& q);
 
 // Forgets the placed boxes and facets kept for the elements and the tool: call after a machine
 // load or a new decomposition of an element (the buffers are laid out again at the next test).
-void forget_placements(CollisionState& etat);
+void forget_placements(CollisionState& engine_state);
 
-// Rebuilds the workpiece's collision copy from `piece` (its Boites and Placement) when a workpiece
+// Rebuilds the workpiece's collision copy from `workpiece` (its Boites and Placement) when a workpiece
 // is loaded, and places its root; otherwise forgets the copy. Call after every change of the
 // workpiece's mesh or placement.
-void Preparer_Piece_Collision(CollisionState& etat, const Element_Machine& piece, bool piece_chargee);
+void Preparer_Piece_Collision(CollisionState& engine_state, const Element_Machine& workpiece, bool piece_chargee);
 
 // The collision test of one step. With `avec_piece` (every caller sets it) and a prepared
 // workpiece: first the mounted 3D tool against the workpiece (tool_3d_active), which on contact
@@ -222,48 +222,48 @@ void Preparer_Piece_Collision(CollisionState& etat, const Element_Machine& piece
 // A failure inside the test (out of memory) propagates: a test that could not be made never
 // answers "no contact"; the driver turns it into an error event that stops the run.
 bool Tester_Collisions(Context& ctx, Definition_Machine& machine, const KinematicsState& cinematique,
-                       CollisionState& etat, bool avec_piece = true);
+                       CollisionState& engine_state, bool avec_piece = true);
 
 // After a contact with the workpiece: whether the facets of the two leaves of that contact still
 // intersect at the current placements. On an intersection with no collision recorded yet,
 // Paire_Collision = (1, Element + 1, Element_Touche) and both solids turn red. Failures
 // propagate as in Tester_Collisions.
 bool Confirmer_Contact(Context& ctx, Definition_Machine& machine, const KinematicsState& cinematique,
-                       CollisionState& etat);
+                       CollisionState& engine_state);
 
 // Start of every move: when a collision is recorded, clears it and every red mark.
-void Effacer_Collision(Context& ctx, CollisionState& etat);
+void Effacer_Collision(Context& ctx, CollisionState& engine_state);
 
 // The toolbar and debug "Test collision": runs Tester_Collisions and logs message 1501
 // "Collision trouvée" (kind 3) or 1502 "Pas de collision" (kind 1).
 bool run_collision_test_command(Context& ctx, Definition_Machine& machine, const KinematicsState& cinematique,
-                             CollisionState& etat);
+                             CollisionState& engine_state);
 
 // The debug "SVG STL Test collision": writes the two meshes it builds, which hold no facets, to
-// "M1.stl" and "M2.stl" in `dossier` with SauverSTL. True when both were written.
-bool save_collision_test_stl(Context& ctx, const std::filesystem::path& dossier);
+// "M1.stl" and "M2.stl" in `folder` with SauverSTL. True when both were written.
+bool save_collision_test_stl(Context& ctx, const std::filesystem::path& folder);
 
-// Tool change: forgets the previous 3D tool; when tool `outil` is a single cutter of kind
+// Tool change: forgets the previous 3D tool; when tool `tool` is a single cutter of kind
 // 3DCUTTER (15) or TOUCHPROBE (16) in the library, Element_Outil_3D becomes a copy of the driven
 // element carrying that cutter's mesh, decomposed with Niveau_Decomposition levels, and
 // tool_3d_active is set. True when a 3D tool was mounted.
 bool mount_3d_tool_element(Context& ctx, MeshStats& stats, Definition_Machine& machine,
-                             const Bibliotheque_Outils& bibliotheque, CollisionState& etat, int outil);
+                             const Bibliotheque_Outils& library, CollisionState& engine_state, int tool);
 // The same with the mesh given.
-void prepare_3d_tool_element(Context& ctx, MeshStats& stats, Definition_Machine& machine, CollisionState& etat,
-                               const Maillage& solide);
+void prepare_3d_tool_element(Context& ctx, MeshStats& stats, Definition_Machine& machine, CollisionState& engine_state,
+                               const Maillage& solid);
 
 // Chuck closing (0, from the chuck's Maxi_axe down to 0) or opening (1, from 0 up): the jaw value
 // of the first contact of the first jaw with the workpiece, refined in five passes of finer steps
 // (1, 1/2, 1/6, 1/24, 1/120 mm); 0 without contact, without a workpiece, or without a chuck (then
 // message 2022 "Erreur pas de mandrin détecté" in a box). Moves the jaws and places the machine;
 // the jaws are left at the last value tried. Stops early on a stop request.
-double Serrer_Mandrin(Context& ctx, Definition_Machine& machine, KinematicsState& cinematique, CollisionState& etat,
+double Serrer_Mandrin(Context& ctx, Definition_Machine& machine, KinematicsState& cinematique, CollisionState& engine_state,
                       int direction);
 
 // The first jaw against the workpiece at the current jaw values, facet tests at every depth.
 // When the jaw has no hierarchy, shows messages 2026 and 2027 in a box and answers false.
 bool Tester_Mors_Piece(Context& ctx, Definition_Machine& machine, KinematicsState& cinematique,
-                       CollisionState& etat);
+                       CollisionState& engine_state);
 
 }  // namespace kestrel

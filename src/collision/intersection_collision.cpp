@@ -16,7 +16,7 @@ inline Vecteur3D cross3(const Vecteur3D& a, const Vecteur3D& b) {
     return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
 }
 inline double norme1(const Vecteur3D& a) { return std::fabs(a.X) + std::fabs(a.Y) + std::fabs(a.Z); }
-inline double plus_grand(const Vecteur3D& a) { return std::max({std::fabs(a.X), std::fabs(a.Y), std::fabs(a.Z)}); }
+inline double largest(const Vecteur3D& a) { return std::max({std::fabs(a.X), std::fabs(a.Y), std::fabs(a.Z)}); }
 
 }  // namespace
 
@@ -32,7 +32,7 @@ bool placed_boxes_overlap(const Vecteur3D& ca, const Vecteur3D* a, const double*
 namespace {
 
 // Normalised copies of three axes; false when one has zero length or is not finite.
-bool normaliser_axes(const Vecteur3D (&axes)[3], Vecteur3D (&unitaires)[3]) {
+bool normalise_axes(const Vecteur3D (&axes)[3], Vecteur3D (&unitaires)[3]) {
     for (int i = 0; i < 3; ++i) {
         const double n = std::sqrt(dot3(axes[i], axes[i]));
         if (!(n > 0.0) || !std::isfinite(n)) return false;
@@ -45,7 +45,7 @@ bool normaliser_axes(const Vecteur3D (&axes)[3], Vecteur3D (&unitaires)[3]) {
 
 bool Intersection_Boites(const Boite_Decomposition& a, const Boite_Decomposition& b) {
     Vecteur3D ua[3], ub[3];
-    if (!normaliser_axes(a.Axes, ua) || !normaliser_axes(b.Axes, ub)) return false;
+    if (!normalise_axes(a.Axes, ua) || !normalise_axes(b.Axes, ub)) return false;
     return placed_boxes_overlap(a.Centre, ua, a.DemiTailles, b.Centre, ub, b.DemiTailles);
 }
 
@@ -61,7 +61,7 @@ bool Intersection_Facettes(const Facette& P, const Facette& Q) {
     // The rounding allowance per unit of |axis|₁: a projection p·a carries an error of about
     // |a|₁ times the rounding of the coordinates.
     double grandeur = 0.0;
-    for (int k = 0; k < 3; ++k) grandeur = std::max({grandeur, plus_grand(p[k]), plus_grand(q[k])});
+    for (int k = 0; k < 3; ++k) grandeur = std::max({grandeur, largest(p[k]), largest(q[k])});
     const double tol = kContactTolerance * grandeur;
     if (!std::isfinite(tol)) return false;
 

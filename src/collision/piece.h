@@ -96,8 +96,8 @@ struct WorkpieceEnvironment {
     Context& ctx;
     MeshStats& stats;
     const Definition_Machine& machine;
-    const Reglages_Utilisateur& reglages;
-    const Piece& piece_session;
+    const Reglages_Utilisateur& settings;
+    const Piece& session_workpiece;
     CollisionState& collision;
 };
 
@@ -109,60 +109,60 @@ Vecteur3D workpiece_axis(const Definition_Machine& machine);
 // `origine_programme`), with the machine's Couleur_Piece and Niveau_Decomposition and element 0's
 // axis. A file that does not exist is not loaded (logged, false) and the workpiece stays as it
 // was; a file the STL reader cannot read leaves an empty workpiece loaded, as the reader reports.
-bool Load_Piece(const WorkpieceEnvironment& env, Piece& piece, const std::filesystem::path& chemin,
+bool Load_Piece(const WorkpieceEnvironment& env, Piece& workpiece, const std::filesystem::path& path,
                 const Repere_Programme& origine_programme);
 
 // Unloads: empty mesh, type 0, no name, angle 0, origin 0, the decomposition a single empty root
 // box, no path. The message log is cleared first.
-void Decharger_Piece(const WorkpieceEnvironment& env, Piece& piece);
+void Decharger_Piece(const WorkpieceEnvironment& env, Piece& workpiece);
 
 // Turns the workpiece over, 180 degrees about X, and lifts it by the height of its root box, so
 // that a workpiece lying on Z = 0 still lies on it: every normal (x, y, z) becomes (x, -y, -z),
 // every vertex (the origin entry included) (x, -y, 2 hz - z), hz being the root box's half extent
 // in Z. Without a workpiece logs message 2021 (kind 2) and changes nothing.
-void Retourne_Piece(const WorkpieceEnvironment& env, Piece& piece);
+void Retourne_Piece(const WorkpieceEnvironment& env, Piece& workpiece);
 
 // Scales the mesh by `facteur` (1 / 25.4 to inches, 25.4 back) and decomposes it again; the
 // origin is not scaled. Without a workpiece nothing happens.
-void Changer_Unite_Piece(const WorkpieceEnvironment& env, Piece& piece, double facteur);
+void Changer_Unite_Piece(const WorkpieceEnvironment& env, Piece& workpiece, double facteur);
 
 // The placement matrix of the workpiece: translation by Origine_Piece, then rotation by Valeur
 // degrees about Vecteur (right-handed; a zero or non-finite axis turns nothing).
-Matrice4x4 workpiece_placement(const Piece& piece);
+Matrice4x4 workpiece_placement(const Piece& workpiece);
 
 // Recomputes Placement after a change of origin or angle.
-void Placer_Piece(const WorkpieceEnvironment& env, Piece& piece);
+void Placer_Piece(const WorkpieceEnvironment& env, Piece& workpiece);
 // Sets the origin (millimetres) and the angle (degrees), then places the workpiece: the origin
 // fields' validation, with the typed X, Y, Z already multiplied by Facteur_Unite.
-void Placer_Piece(const WorkpieceEnvironment& env, Piece& piece, const Vecteur3D& origine, double angle_deg);
+void Placer_Piece(const WorkpieceEnvironment& env, Piece& workpiece, const Vecteur3D& origin, double angle_deg);
 
 // "Origine Pièce : X" x " Y" y " Z" z " ED" angle: the file tree's workpiece line, the lengths in
 // display units (divided by Facteur_Unite, formatted with Format_Nombre), the angle as it is.
-std::string workpiece_origin_text(const WorkpieceEnvironment& env, const Piece& piece);
+std::string workpiece_origin_text(const WorkpieceEnvironment& env, const Piece& workpiece);
 
 // With Mode_G59 on, the program origin follows the workpiece: its origin and angle become the
 // workpiece's, and the program frame is recomputed.
-void program_origin_from_workpiece(const Piece& piece, Repere_Programme& origine_programme);
+void program_origin_from_workpiece(const Piece& workpiece, Repere_Programme& origine_programme);
 
 // One mouse move while a face arrow is dragged: `d` is the grab point minus the point under the
 // cursor, in view coordinates. When |d| < kMaxFaceDrag, faces +X/-X move the origin X by
 // -d.X, +Y/-Y Y by -d.Y, +Z/-Z Z by -d.Z, and the workpiece is placed again. Gives whether the
 // origin moved; a larger jump, no face or a non-finite d changes nothing.
-bool Deplacer_Face(const WorkpieceEnvironment& env, Piece& piece, int face, const Vecteur3D& d);
+bool Deplacer_Face(const WorkpieceEnvironment& env, Piece& workpiece, int face, const Vecteur3D& d);
 
 // "Aligner points" on or off. On: Point_Mesure_2 is the workpiece origin marked as lying on the
 // workpiece, and message 1560 is logged (kind 0). Off: the measure is hidden.
-void toggle_alignment_mode(const WorkpieceEnvironment& env, Piece& piece);
+void toggle_alignment_mode(const WorkpieceEnvironment& env, Piece& workpiece);
 
 // A point picked in the view while measuring, marked with the picked object (kWorkpieceObject for the
 // workpiece). The older point becomes Point_Mesure_1; when one of the two lies on the workpiece,
 // Ecart_Mesure runs from it to the other, and the measure is shown when that is not zero.
-void measure_point(Piece& piece, const Vecteur3D& point, int objet);
+void measure_point(Piece& workpiece, const Vecteur3D& point, int object);
 
 // The align button of axis k (1 X, 2 Y, 3 Z), only while the measure is shown: the workpiece
 // origin moves by that component of Ecart_Mesure, which becomes 0 (Point_Mesure_1 takes
 // Point_Mesure_2's component). When all three are 0 the measure is hidden and measuring ends.
 // Then the workpiece is placed again. Gives whether anything was done.
-bool Aligner_Axe(const WorkpieceEnvironment& env, Piece& piece, int k);
+bool Aligner_Axe(const WorkpieceEnvironment& env, Piece& workpiece, int k);
 
 }  // namespace kestrel

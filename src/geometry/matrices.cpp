@@ -100,10 +100,10 @@ Matrice4x4 scale_matrix(double sx, double sy, double sz) {
     return r;
 }
 
-Matrice4x4 rotation_matrix(double angle_deg, const Vecteur3D& axe) {
-    const double n = length(axe);
+Matrice4x4 rotation_matrix(double angle_deg, const Vecteur3D& axis) {
+    const double n = length(axis);
     if (!(n > 0.0) || !std::isfinite(n) || !std::isfinite(angle_deg)) return Matrice4x4::identity();
-    const double x = axe.X / n, y = axe.Y / n, z = axe.Z / n;
+    const double x = axis.X / n, y = axis.Y / n, z = axis.Z / n;
     const double c = cos_deg(angle_deg), s = sin_deg(angle_deg), t = 1.0 - c;
     // Column by column: m[4c + r] is row r of column c.
     Matrice4x4 r = Matrice4x4::identity();

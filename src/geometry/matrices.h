@@ -52,6 +52,6 @@ double sin_deg(double angle_deg);
 // unit; a null or non-finite axis or angle turns nothing.
 Matrice4x4 translation_matrix(const Vecteur3D& t);
 Matrice4x4 scale_matrix(double sx, double sy, double sz);
-Matrice4x4 rotation_matrix(double angle_deg, const Vecteur3D& axe);
+Matrice4x4 rotation_matrix(double angle_deg, const Vecteur3D& axis);
 
 }  // namespace kestrel

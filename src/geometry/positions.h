@@ -25,8 +25,8 @@ inline constexpr int kMaxAxisValues = 8;
 // (slot 0 unused).
 struct Valeurs_Axes {
     std::array<double, kMaxAxisValues + 1> v{};
-    double& operator[](int axe) { return v[static_cast<std::size_t>(axe)]; }
-    double operator[](int axe) const { return v[static_cast<std::size_t>(axe)]; }
+    double& operator[](int axis) { return v[static_cast<std::size_t>(axis)]; }
+    double operator[](int axis) const { return v[static_cast<std::size_t>(axis)]; }
     friend bool operator==(const Valeurs_Axes&, const Valeurs_Axes&) = default;
 };
 

@@ -6,8 +6,8 @@
 
 namespace kestrel {
 
-void set_program_frame(Repere_Programme& r, const Vecteur3D& origine, double angle_deg) {
-    r.origin = origine;
+void set_program_frame(Repere_Programme& r, const Vecteur3D& origin, double angle_deg) {
+    r.origin = origin;
     r.angle_deg = angle_deg;
     const double a = angle_deg * radians_per_degree();
     const double c = std::cos(a);
@@ -18,9 +18,9 @@ void set_program_frame(Repere_Programme& r, const Vecteur3D& origine, double ang
     r.F.m[1] = s;
     r.F.m[4] = -s;
     r.F.m[5] = c;
-    r.F.m[12] = origine.X;
-    r.F.m[13] = origine.Y;
-    r.F.m[14] = origine.Z;
+    r.F.m[12] = origin.X;
+    r.F.m[13] = origin.Y;
+    r.F.m[14] = origin.Z;
     // For row vectors, (q − o)·inverse must undo Rz, so inverse holds Rz's columns as its rows.
     r.inverse = matrix_from_rows({c, -s, 0}, {s, c, 0}, {0, 0, 1});
 }

@@ -14,7 +14,7 @@ struct Repere_Programme {
 };
 
 // Recomputes F and its inverse rotation; call whenever the origin or the angle changes.
-void set_program_frame(Repere_Programme& r, const Vecteur3D& origine, double angle_deg);
+void set_program_frame(Repere_Programme& r, const Vecteur3D& origin, double angle_deg);
 Vecteur3D program_to_machine(const Repere_Programme& r, const Vecteur3D& p);
 Vecteur3D machine_to_program(const Repere_Programme& r, const Vecteur3D& q);
 

@@ -26,10 +26,10 @@ AddMachineDialog::AddMachineDialog(AppState& app, QWidget* parent) : QDialog(par
     auto ligne_avec_bouton = [this](QLineEdit* champ, const char* nom_bouton) {
         auto* b = new QPushButton(QStringLiteral("..."), this);
         b->setObjectName(nom_bouton);
-        auto* ligne = new QHBoxLayout;
-        ligne->addWidget(champ, 1);
-        ligne->addWidget(b);
-        return std::pair{ligne, b};
+        auto* line = new QHBoxLayout;
+        line->addWidget(champ, 1);
+        line->addWidget(b);
+        return std::pair{line, b};
     };
     name_ = new QLineEdit(this);
     name_->setObjectName("NomMachine");
@@ -65,8 +65,8 @@ AddMachineDialog::AddMachineDialog(AppState& app, QWidget* parent) : QDialog(par
     connect(bouton_rep, &QPushButton::clicked, this, &AddMachineDialog::browse_dir);
     connect(bouton_fic, &QPushButton::clicked, this, &AddMachineDialog::browse_file);
     // The name kept follows the typing; leaving the field shows it.
-    connect(file_field_, &QLineEdit::textChanged, this, [this](const QString& texte) {
-        kept_file_ = texte.isEmpty() ? QString() : QString::fromStdString(dat_file_name(texte.toStdString()));
+    connect(file_field_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        kept_file_ = text.isEmpty() ? QString() : QString::fromStdString(dat_file_name(text.toStdString()));
     });
     file_field_->installEventFilter(this);
     connect(ok_, &QPushButton::clicked, this, [this] { validate(); });
@@ -84,16 +84,16 @@ void AddMachineDialog::open_dialog() {
     activateWindow();
 }
 
-void AddMachineDialog::set_dir(const QString& chemin) {
-    const std::optional<std::string> r = chosen_dir(app_, app_.home, chemin.toStdString());
+void AddMachineDialog::set_dir(const QString& path) {
+    const std::optional<std::string> r = chosen_dir(app_, app_.home, path.toStdString());
     if (!r) return;
     dir_->setText(QString::fromStdString(*r));
-    start_dir_ = chemin;
+    start_dir_ = path;
 }
 
-void AddMachineDialog::set_file(const QString& chemin) {
-    if (chemin.isEmpty()) return;
-    file_field_->setText(QFileInfo(chemin).fileName());
+void AddMachineDialog::set_file(const QString& path) {
+    if (path.isEmpty()) return;
+    file_field_->setText(QFileInfo(path).fileName());
 }
 
 void AddMachineDialog::browse_dir() {
@@ -111,23 +111,23 @@ int AddMachineDialog::validate() {
     d.Nom = name_->text().toStdString();
     d.Repertoire = dir_->text().toStdString();
     d.Fichier = file_field_->text().toStdString();
-    const int numero = add_machine(app_, app_.home, d);
-    if (numero > 0) {
-        emit machine_added(numero);
+    const int number = add_machine(app_, app_.home, d);
+    if (number > 0) {
+        emit machine_added(number);
         accept();
     }
-    return numero;
+    return number;
 }
 
-bool AddMachineDialog::eventFilter(QObject* objet, QEvent* event) {
-    if (objet == file_field_ && event->type() == QEvent::FocusOut && file_field_->text() != kept_file_)
+bool AddMachineDialog::eventFilter(QObject* object, QEvent* event) {
+    if (object == file_field_ && event->type() == QEvent::FocusOut && file_field_->text() != kept_file_)
         file_field_->setText(kept_file_);
-    return QDialog::eventFilter(objet, event);
+    return QDialog::eventFilter(object, event);
 }
 
-void AddMachineDialog::done(int resultat) {
+void AddMachineDialog::done(int result) {
     const bool visible = isVisible();
-    QDialog::done(resultat);
+    QDialog::done(result);
     if (!visible) return;
     // OK or Cancel alike: the folder gets the M-code texts it lacks.
     create_m_code_files(app_, app_.home, dir_->text().toStdString());

@@ -28,9 +28,9 @@ public:
     // The folder picker's answer: a path longer than 3 characters fills the folder field with its
     // first component below Machine_def/ and becomes the file picker's start folder; a shorter one
     // (a root, or nothing) shows "Répertoire Racine ou Null  interdit".
-    void set_dir(const QString& chemin);
+    void set_dir(const QString& path);
     // The file picker's answer: the file field receives the file's name.
-    void set_file(const QString& chemin);
+    void set_file(const QString& path);
     // The definition file name the file field gives: its text up to the first "." and ".dat".
     QString kept_file() const { return kept_file_; }
 
@@ -46,16 +46,16 @@ public:
 
 signals:
     // Machine n was added to the list.
-    void machine_added(int numero);
+    void machine_added(int number);
     // The dialog closed (OK or Cancel): the machine menu is to be rebuilt.
     void machine_list_changed();
 
 public slots:
-    void done(int resultat) override;
+    void done(int result) override;
 
 protected:
     // Leaving the file field shows the name kept.
-    bool eventFilter(QObject* objet, QEvent* event) override;
+    bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
     void browse_dir();

@@ -22,15 +22,15 @@ namespace {
 
 constexpr char kLettresDestination[6] = {'X', 'Y', 'Z', 'A', 'C', 'B'};
 
-QString texte_valeur(const AppState& app, double v) {
+QString value_text(const AppState& app, double v) {
     return QString::fromStdString(format_mask(v, app.user_settings.Format_Nombre));
 }
 
-void montrer(QLineEdit* champ, const QString& texte) {
-    if (!champ->hasFocus() && champ->text() != texte) champ->setText(texte);
+void show_text(QLineEdit* champ, const QString& text) {
+    if (!champ->hasFocus() && champ->text() != text) champ->setText(text);
 }
 
-int entier_curseur(double v) {
+int slider_integer(double v) {
     if (!std::isfinite(v)) return 0;
     return static_cast<int>(std::lround(std::clamp(v, -2.0e9, 2.0e9)));
 }
@@ -135,39 +135,39 @@ AxisPanel::AxisPanel(AppState& app, QWidget* parent) : QWidget(parent), app_(app
     disposition->addStretch(1);
 }
 
-bool AxisPanel::eventFilter(QObject* objet, QEvent* evenement) {
-    if (evenement->type() == QEvent::MouseButtonPress) {
+bool AxisPanel::eventFilter(QObject* object, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
         for (int k = 0; k < 3; ++k) {
-            if (objet != workpiece_origin_[k] || !app_.workpiece.Piece_Chargee) continue;
+            if (object != workpiece_origin_[k] || !app_.workpiece.Piece_Chargee) continue;
             app_.workpiece.Face_Selectionnee = 2 * k + 1;
             emit face_selected();
         }
     }
-    return QWidget::eventFilter(objet, evenement);
+    return QWidget::eventFilter(object, event);
 }
 
-void AxisPanel::apply_origin(bool piece) {
-    QLineEdit* const* champs = piece ? workpiece_origin_ : program_origin_;
+void AxisPanel::apply_origin(bool workpiece) {
+    QLineEdit* const* champs = workpiece ? workpiece_origin_ : program_origin_;
     double v[4];
     for (int k = 0; k < 4; ++k) v[k] = parse_number(champs[k]->text().toStdString());
-    if (piece) set_workpiece_origin(app_, v[0], v[1], v[2], v[3]);
+    if (workpiece) set_workpiece_origin(app_, v[0], v[1], v[2], v[3]);
     else set_program_origin(app_, v[0], v[1], v[2], v[3]);
     for (int k = 0; k < 4; ++k) champs[k]->clearFocus();
     refresh();
     emit move_requested();
 }
 
-QLineEdit* AxisPanel::destination_field(char lettre) const {
+QLineEdit* AxisPanel::destination_field(char letter) const {
     for (int k = 0; k < 6; ++k)
-        if (kLettresDestination[k] == lettre) return destination_[k];
+        if (kLettresDestination[k] == letter) return destination_[k];
     return nullptr;
 }
 
 void AxisPanel::build() {
     for (AxisRow& l : rows_) {
-        delete l.nom;
+        delete l.name;
         delete l.champ;
-        delete l.curseur;
+        delete l.slider;
     }
     rows_.clear();
     const AxisPanelDescription& p = app_.axis_panel;
@@ -175,26 +175,26 @@ void AxisPanel::build() {
     for (const AxisDescription& a : p.Axes) {
         AxisRow l;
         l.element = a.Element;
-        l.nom = new QLabel(QString::fromStdString(a.Nom), axes_);
+        l.name = new QLabel(QString::fromStdString(a.Nom), axes_);
         l.champ = new QLineEdit(axes_);
         l.champ->setObjectName(QString("Axe_%1").arg(a.Element));
         l.champ->setMaximumWidth(90);
-        l.curseur = new QSlider(Qt::Horizontal, axes_);
-        l.curseur->setObjectName(QString("Curseur_%1").arg(a.Element));
-        l.curseur->setRange(a.slider.min, a.slider.max);
-        l.curseur->setTickInterval(std::max(1, a.slider.tick));
-        l.curseur->setTickPosition(QSlider::TicksBelow);
-        axes_grid_->addWidget(l.nom, rang, 0);
+        l.slider = new QSlider(Qt::Horizontal, axes_);
+        l.slider->setObjectName(QString("Curseur_%1").arg(a.Element));
+        l.slider->setRange(a.slider.min, a.slider.max);
+        l.slider->setTickInterval(std::max(1, a.slider.tick));
+        l.slider->setTickPosition(QSlider::TicksBelow);
+        axes_grid_->addWidget(l.name, rang, 0);
         axes_grid_->addWidget(l.champ, rang, 1);
-        axes_grid_->addWidget(l.curseur, rang, 2);
+        axes_grid_->addWidget(l.slider, rang, 2);
         const std::size_t index = rows_.size();
         connect(l.champ, &QLineEdit::returnPressed, this, [this, index] {
             apply_axis(index, parse_number(rows_[index].champ->text().toStdString()));
         });
-        connect(l.curseur, &QSlider::sliderReleased, this, [this, index] {
+        connect(l.slider, &QSlider::sliderReleased, this, [this, index] {
             const AxisRow& l = rows_[index];
-            l.champ->setText(QString::number(l.curseur->value()));
-            apply_axis(index, l.curseur->value());
+            l.champ->setText(QString::number(l.slider->value()));
+            apply_axis(index, l.slider->value());
         });
         rows_.push_back(l);
         ++rang;
@@ -218,32 +218,32 @@ void AxisPanel::refresh() {
     for (AxisRow& l : rows_) {
         if (l.element < 0 || static_cast<std::size_t>(l.element) >= app_.machine.Elements.size()) continue;
         const SliderRange c = ::kestrel::axis_slider_range(app_.machine.Elements[static_cast<std::size_t>(l.element)], facteur);
-        montrer(l.champ, texte_valeur(app_, c.value));
-        if (!l.curseur->isSliderDown()) {
-            const QSignalBlocker bloque(l.curseur);
-            l.curseur->setValue(entier_curseur(c.value));
+        show_text(l.champ, value_text(app_, c.value));
+        if (!l.slider->isSliderDown()) {
+            const QSignalBlocker bloque(l.slider);
+            l.slider->setValue(slider_integer(c.value));
         }
     }
     const Position_Programme& pos = app_.program_state.position;
-    const double valeurs[6] = {pos.X / facteur, pos.Y / facteur, pos.Z / facteur, pos.A, pos.C, pos.B};
-    for (int k = 0; k < 6; ++k) montrer(destination_[k], texte_valeur(app_, valeurs[k]));
+    const double values[6] = {pos.X / facteur, pos.Y / facteur, pos.Z / facteur, pos.A, pos.C, pos.B};
+    for (int k = 0; k < 6; ++k) show_text(destination_[k], value_text(app_, values[k]));
 
     const Repere_Programme& o = app_.program_state.Origine_Programme;
-    const double programme[4] = {o.origin.X / facteur, o.origin.Y / facteur, o.origin.Z / facteur, o.angle_deg};
+    const double program[4] = {o.origin.X / facteur, o.origin.Y / facteur, o.origin.Z / facteur, o.angle_deg};
     const Piece& pc = app_.workpiece;
-    const double piece[4] = {pc.Origine_Piece.X / facteur, pc.Origine_Piece.Y / facteur, pc.Origine_Piece.Z / facteur,
+    const double workpiece[4] = {pc.Origine_Piece.X / facteur, pc.Origine_Piece.Y / facteur, pc.Origine_Piece.Z / facteur,
                              static_cast<double>(pc.Valeur)};
     for (int k = 0; k < 4; ++k) {
-        montrer(program_origin_[k], texte_valeur(app_, programme[k]));
-        montrer(workpiece_origin_[k], texte_valeur(app_, piece[k]));
+        show_text(program_origin_[k], value_text(app_, program[k]));
+        show_text(workpiece_origin_[k], value_text(app_, workpiece[k]));
     }
     g59_->setChecked(app_.program_state.Mode_G59);
     for (QPushButton* b : align_) b->setEnabled(app_.workpiece.measure.Mesure_Visible);
     {
         const QSignalBlocker bloque(step_);
-        step_->setValue(entier_curseur(app_.axis_panel.step_slider.value));
+        step_->setValue(slider_integer(app_.axis_panel.step_slider.value));
     }
-    chuck_->setValue(entier_curseur(app_.axis_panel.Mandrin.value));
+    chuck_->setValue(slider_integer(app_.axis_panel.Mandrin.value));
 }
 
 void AxisPanel::set_running(bool en_cours) {
@@ -259,23 +259,23 @@ void AxisPanel::set_running(bool en_cours) {
     go_->setEnabled(!en_cours);
 }
 
-void AxisPanel::apply_axis(std::size_t index, double valeur) {
+void AxisPanel::apply_axis(std::size_t index, double value) {
     const int element = rows_[index].element;
-    runner_([&] { set_axis_value(app_, element, valeur); });
+    runner_([&] { set_axis_value(app_, element, value); });
     rows_[index].champ->clearFocus();
     refresh();
     emit move_requested();
 }
 
 void AxisPanel::go() {
-    auto lire = [this](int k) { return parse_number(destination_[k]->text().toStdString()); };
+    auto read = [this](int k) { return parse_number(destination_[k]->text().toStdString()); };
     Destination d;
-    d.X = lire(0);
-    d.Y = lire(1);
-    d.Z = lire(2);
-    d.A = lire(3);
-    d.C = lire(4);
-    d.B = lire(5);
+    d.X = read(0);
+    d.Y = read(1);
+    d.Z = read(2);
+    d.A = read(3);
+    d.C = read(4);
+    d.B = read(5);
     runner_([&] { go_to(app_, d); });
     for (QLineEdit* champ : destination_) champ->clearFocus();
     refresh();

@@ -37,9 +37,9 @@ public:
 
     int axis_count() const { return static_cast<int>(rows_.size()); }
     QLineEdit* axis_field(int index) const { return rows_.at(static_cast<std::size_t>(index)).champ; }
-    QSlider* axis_slider(int index) const { return rows_.at(static_cast<std::size_t>(index)).curseur; }
+    QSlider* axis_slider(int index) const { return rows_.at(static_cast<std::size_t>(index)).slider; }
     // The destination field of a letter among X Y Z A C B.
-    QLineEdit* destination_field(char lettre) const;
+    QLineEdit* destination_field(char letter) const;
     QPushButton* go_button() const { return go_; }
 
     QLineEdit* program_origin_field(int k) const { return program_origin_[k]; }
@@ -53,18 +53,18 @@ signals:
     void face_selected();
 
 protected:
-    bool eventFilter(QObject* objet, QEvent* evenement) override;
+    bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
     struct AxisRow {
         int element = 0;
-        QLabel* nom = nullptr;
+        QLabel* name = nullptr;
         QLineEdit* champ = nullptr;
-        QSlider* curseur = nullptr;
+        QSlider* slider = nullptr;
     };
-    void apply_axis(std::size_t index, double valeur);
+    void apply_axis(std::size_t index, double value);
     void go();
-    void apply_origin(bool piece);
+    void apply_origin(bool workpiece);
 
     AppState& app_;
     Runner runner_ = [](const std::function<void()>& f) { f(); };

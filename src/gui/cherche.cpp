@@ -30,12 +30,12 @@ namespace kestrel::gui {
 namespace {
 
 // A place of the editor's document as a line and a byte offset in that line of the program text.
-struct Place_Texte {
-    std::size_t ligne = 0;
-    std::size_t colonne = 0;
+struct TextPlace {
+    std::size_t line = 0;
+    std::size_t column = 0;
 };
 
-Place_Texte place_texte(const ProgramEditor& editeur, int position) {
+TextPlace text_place(const ProgramEditor& editeur, int position) {
     const QTextBlock b = editeur.document()->findBlock(position);
     if (!b.isValid()) return {};
     const int dans_ligne = std::clamp(position - b.position(), 0, static_cast<int>(b.text().size()));
@@ -48,20 +48,20 @@ std::optional<std::pair<int, int>> match_span(const QTextDocument& document, con
                                                      const TextMatch& o) {
     const QTextBlock b = document.findBlockByNumber(static_cast<int>(o.line));
     if (!b.isValid() || o.line >= app.program_text.line_count()) return std::nullopt;
-    const std::string& ligne = app.program_text.line(o.line).text;
-    const std::size_t colonne = std::min(o.column, ligne.size());
-    const std::size_t longueur = std::min(o.length, ligne.size() - colonne);
+    const std::string& line = app.program_text.line(o.line).text;
+    const std::size_t column = std::min(o.column, line.size());
+    const std::size_t len = std::min(o.length, line.size() - column);
     // Byte offsets of the UTF-8 line become character positions of the document.
-    const int debut = b.position() + static_cast<int>(QString::fromUtf8(ligne.data(), static_cast<qsizetype>(colonne)).size());
-    const int taille = static_cast<int>(QString::fromUtf8(ligne.data() + colonne, static_cast<qsizetype>(longueur)).size());
-    return std::pair{debut, taille};
+    const int start = b.position() + static_cast<int>(QString::fromUtf8(line.data(), static_cast<qsizetype>(column)).size());
+    const int size = static_cast<int>(QString::fromUtf8(line.data() + column, static_cast<qsizetype>(len)).size());
+    return std::pair{start, size};
 }
 
-void select_range(ProgramEditor& editeur, int debut, int taille) {
+void select_range(ProgramEditor& editeur, int start, int size) {
     QTextCursor c(editeur.document());
     const int fin_document = editeur.document()->characterCount() - 1;
-    c.setPosition(std::clamp(debut, 0, fin_document));
-    c.setPosition(std::clamp(debut + taille, 0, fin_document), QTextCursor::KeepAnchor);
+    c.setPosition(std::clamp(start, 0, fin_document));
+    c.setPosition(std::clamp(start + size, 0, fin_document), QTextCursor::KeepAnchor);
     editeur.setTextCursor(c);
     editeur.ensureCursorVisible();
 }
@@ -70,9 +70,9 @@ void select_match(ProgramEditor& editeur, const AppState& app, const TextMatch& 
     if (const auto r = match_span(*editeur.document(), app, o)) select_range(editeur, r->first, r->second);
 }
 
-bool Cherche_Le_Texte(AppState& app, ProgramEditor& editeur, const QString& texte) {
+bool Cherche_Le_Texte(AppState& app, ProgramEditor& editeur, const QString& text) {
     editeur.sync();
-    const std::optional<TextMatch> o = kestrel::Cherche_Le_Texte(app.program_text, texte.toStdString());
+    const std::optional<TextMatch> o = kestrel::Cherche_Le_Texte(app.program_text, text.toStdString());
     if (!o) return false;
     select_match(editeur, app, *o);
     editeur.sync();
@@ -85,9 +85,9 @@ Cherche::Cherche(AppState& app, ProgramEditor* editeur, QWidget* parent)
     setWindowTitle(catalogue_text(app_, 3100));
     setModal(false);
 
-    auto nouvelle_boite = [this](const char* nom) {
+    auto nouvelle_boite = [this](const char* name) {
         auto* b = new QComboBox(this);
-        b->setObjectName(nom);
+        b->setObjectName(name);
         b->setEditable(true);
         // The list is kept by the rule "add unless held exactly", not by the box's own insertion.
         b->setInsertPolicy(QComboBox::NoInsert);
@@ -158,11 +158,11 @@ void Cherche::open_dialog() {
     activateWindow();
 }
 
-void Cherche::remember(QComboBox* boite) {
-    const QString texte = boite->currentText();
-    if (texte.isEmpty() || boite->findText(texte, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0) return;
-    boite->addItem(texte);
-    boite->setEditText(texte);
+void Cherche::remember(QComboBox* box) {
+    const QString text = box->currentText();
+    if (text.isEmpty() || box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0) return;
+    box->addItem(text);
+    box->setEditText(text);
 }
 
 void Cherche::remember_combos() {
@@ -179,28 +179,28 @@ bool Cherche::find_next() {
     return Cherche_Texte(search_text());
 }
 
-bool Cherche::Cherche_Texte(const QString& texte) {
+bool Cherche::Cherche_Texte(const QString& text) {
     if (!editor_) return false;
     // Changes made to the text behind the editor (a renumbering) are shown before searching.
     editor_->sync();
-    return find(texte);
+    return find(text);
 }
 
-std::optional<std::pair<int, int>> Cherche::find_from(int depuis, const QString& texte) const {
+std::optional<std::pair<int, int>> Cherche::find_from(int from, const QString& text) const {
     if (!editor_) return std::nullopt;
-    const Place_Texte place = place_texte(*editor_, depuis);
+    const TextPlace place = text_place(*editor_, from);
     const std::optional<TextMatch> o =
-        find_text(app_.program_text, texte.toStdString(), place.ligne, place.colonne, whole_word_->isChecked());
+        find_text(app_.program_text, text.toStdString(), place.line, place.column, whole_word_->isChecked());
     if (!o) return std::nullopt;
     return match_span(*editor_->document(), app_, *o);
 }
 
-bool Cherche::find(const QString& texte) {
+bool Cherche::find(const QString& text) {
     if (!editor_) return false;
     ProgramEditor& e = *editor_;
-    if (const auto r = find_from(e.textCursor().selectionEnd(), texte)) {
+    if (const auto r = find_from(e.textCursor().selectionEnd(), text)) {
         select_range(e, r->first, r->second);
-        position_ = r->first + static_cast<int>(texte.size());
+        position_ = r->first + static_cast<int>(text.size());
         return true;
     }
     not_found();
@@ -214,31 +214,31 @@ void Cherche::not_found() {
     editor_->ensureCursorVisible();
 }
 
-void Cherche::replace_span(int debut, int taille, const QString& remplacement, int couleur) {
+void Cherche::replace_span(int start, int size, const QString& remplacement, int colour) {
     QTextDocument* document = editor_->document();
     // The document's edit path writes the change back to the program text.
     QTextCursor c(document);
-    c.setPosition(debut);
-    c.setPosition(debut + taille, QTextCursor::KeepAnchor);
+    c.setPosition(start);
+    c.setPosition(start + size, QTextCursor::KeepAnchor);
     c.insertText(remplacement);
-    const int ligne = document->findBlock(debut).blockNumber();
-    if (ligne >= 0 && static_cast<std::size_t>(ligne) < app_.program_text.line_count())
-        app_.program_text.set_line_colour(static_cast<std::size_t>(ligne), static_cast<std::int32_t>(pack_colour32(palette_colour(couleur))));
+    const int line = document->findBlock(start).blockNumber();
+    if (line >= 0 && static_cast<std::size_t>(line) < app_.program_text.line_count())
+        app_.program_text.set_line_colour(static_cast<std::size_t>(line), static_cast<std::int32_t>(pack_colour32(palette_colour(colour))));
 }
 
-bool Cherche::Remplace_TEXTE(const QString& remplacement, int couleur) {
+bool Cherche::Remplace_TEXTE(const QString& remplacement, int colour) {
     if (!editor_writable()) return false;
     ProgramEditor& e = *editor_;
     const QTextCursor c = e.textCursor();
     if (!c.hasSelection()) return false;
-    const int debut = c.selectionStart();
-    replace_span(debut, c.selectionEnd() - debut, remplacement, couleur);
-    select_range(e, debut, static_cast<int>(remplacement.size()));
+    const int start = c.selectionStart();
+    replace_span(start, c.selectionEnd() - start, remplacement, colour);
+    select_range(e, start, static_cast<int>(remplacement.size()));
     return true;
 }
 
 int Cherche::replace_loop(bool interruptible, bool& arrete) {
-    const QString cherche = search_text();
+    const QString pattern = search_text();
     const QString remplace = replacement_text();
     arrete = false;
     if (position_ == 0) position_ = 1;
@@ -250,16 +250,16 @@ int Cherche::replace_loop(bool interruptible, bool& arrete) {
     // so that it follows what the user may type while pending events run.
     QTextCursor suite(editor_->document());
     suite.setPosition(editor_->textCursor().selectionEnd());
-    int nombre = 0;
-    int dernier = -1;
+    int count = 0;
+    int last = -1;
     while (editor_writable()) {
-        const auto r = find_from(suite.position(), cherche);
+        const auto r = find_from(suite.position(), pattern);
         if (!r) break;
         replace_span(r->first, r->second, remplace, 12);
-        dernier = r->first;
-        suite.setPosition(dernier + static_cast<int>(remplace.size()));
-        position_ = dernier + static_cast<int>(cherche.size());
-        ++nombre;
+        last = r->first;
+        suite.setPosition(last + static_cast<int>(remplace.size()));
+        position_ = last + static_cast<int>(pattern.size());
+        ++count;
         if (!interruptible) continue;
         // Pending events run (Esc, Stop, closing this window), then a stop ends the loop at once.
         app_.ui().yield();
@@ -268,15 +268,15 @@ int Cherche::replace_loop(bool interruptible, bool& arrete) {
             break;
         }
     }
-    if (!editor_) return nombre;
+    if (!editor_) return count;
     // A stopped loop shows the last replacement; one that ran out of matches ends like a failed
     // find next, with the caret at the start.
-    if (arrete && dernier >= 0)
-        select_range(*editor_, dernier, static_cast<int>(remplace.size()));
+    if (arrete && last >= 0)
+        select_range(*editor_, last, static_cast<int>(remplace.size()));
     else
         not_found();
     editor_->sync();
-    return nombre;
+    return count;
 }
 
 int Cherche::replace_all() {
@@ -285,12 +285,12 @@ int Cherche::replace_all() {
     replacing_ = true;
     app_.Demande_Arret = false;
     bool arrete = false;
-    const int nombre = replace_loop(true, arrete);
+    const int count = replace_loop(true, arrete);
     replacing_ = false;
     // A stopped loop reports nothing.
     if (!arrete)
-        Ecrire_Journal(app_, fmt::format("{}{}", nombre, MyLoadResString(app_, 1685)), LogKind::Normal);
-    return nombre;
+        Ecrire_Journal(app_, fmt::format("{}{}", count, MyLoadResString(app_, 1685)), LogKind::Normal);
+    return count;
 }
 
 int Cherche::replace_all_from_menu() {
@@ -335,12 +335,12 @@ void Cherche::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
 }
 
-bool Cherche::eventFilter(QObject* objet, QEvent* event) {
+bool Cherche::eventFilter(QObject* object, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
-        if (objet == search_->lineEdit()) remember(search_);
-        if (objet == replacement_->lineEdit()) remember(replacement_);
+        if (object == search_->lineEdit()) remember(search_);
+        if (object == replacement_->lineEdit()) remember(replacement_);
     }
-    return QDialog::eventFilter(objet, event);
+    return QDialog::eventFilter(object, event);
 }
 
 }  // namespace kestrel::gui

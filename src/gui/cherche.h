@@ -32,13 +32,13 @@ class ProgramEditor;
 std::optional<std::pair<int, int>> match_span(const QTextDocument& document, const AppState& app,
                                                      const TextMatch& occurrence);
 // Selects the characters [debut, debut + taille) of the editor and shows them.
-void select_range(ProgramEditor& editeur, int debut, int taille);
+void select_range(ProgramEditor& editeur, int start, int size);
 // Selects a match of the program text in the editor.
 void select_match(ProgramEditor& editeur, const AppState& app, const TextMatch& occurrence);
 
-// The report tree's look-up: the first whole-word match of `texte` from the start of the program is
+// The report tree's look-up: the first whole-word match of `text` from the start of the program is
 // selected and its line coloured red; false, with nothing changed, when there is none.
-bool Cherche_Le_Texte(AppState& app, ProgramEditor& editeur, const QString& texte);
+bool Cherche_Le_Texte(AppState& app, ProgramEditor& editeur, const QString& text);
 
 class Cherche : public QDialog {
     Q_OBJECT
@@ -52,14 +52,14 @@ public:
     // Find next, from the end of the editor's selection to the end of the text. Found: the match is
     // selected and the search position set after it. Not found (or an empty text): the position
     // goes to 0 and the caret to the start of the text.
-    bool Cherche_Texte(const QString& texte);
+    bool Cherche_Texte(const QString& text);
     // The same with the search box's text: the "Rechercher" button and the menu "Suivant" (F3).
     bool find_next();
 
     // Replaces the editor's selection by `remplacement`, selects the replacement and colours its
-    // line with the palette colour `couleur` (12 is red). Nothing happens without a selection or
+    // line with the palette colour `colour` (12 is red). Nothing happens without a selection or
     // while a run holds the editor; gives whether the text was replaced.
-    bool Remplace_TEXTE(const QString& remplacement, int couleur = 12);
+    bool Remplace_TEXTE(const QString& remplacement, int colour = 12);
 
     // "Remplacer Tout": clears the stop request, then replaces match after match from the end of the
     // selection on, letting the window system run after each one; a stop request (Esc, closing this
@@ -91,21 +91,21 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* objet, QEvent* event) override;
+    bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
     // Adds the box's text to its list unless the list holds exactly that text already.
-    static void remember(QComboBox* boite);
+    static void remember(QComboBox* box);
     void remember_combos();
     void apply_on_top(bool dessus);
     // Find next without bringing the document in line with the text first.
-    bool find(const QString& texte);
+    bool find(const QString& text);
     // The next match from a document position, as a document range.
-    std::optional<std::pair<int, int>> find_from(int depuis, const QString& texte) const;
+    std::optional<std::pair<int, int>> find_from(int from, const QString& text) const;
     // Nothing found: position 0 and the caret at the start of the text.
     void not_found();
     // Replaces a document range and colours its line with a palette colour.
-    void replace_span(int debut, int taille, const QString& remplacement, int couleur);
+    void replace_span(int start, int size, const QString& remplacement, int colour);
     // The loop of both replace-all commands.
     int replace_loop(bool interruptible, bool& arrete);
     bool editor_writable() const;

@@ -38,7 +38,7 @@ constexpr const char* kMasqueXsl = "Fichier XSL (*.xsl)|*.xsl";
 constexpr const char* kMasqueConnexion =
     "Fichier connexion (connexion.xml Connexion.xml)|connexion.xml Connexion.xml|Fichier txt (*.txt)|*.txt";
 
-QColor couleur_rvb(const std::array<float, 3>& c) {
+QColor rgb_colour(const std::array<float, 3>& c) {
     return QColor::fromRgbF(std::clamp(c[0], 0.0f, 1.0f), std::clamp(c[1], 0.0f, 1.0f), std::clamp(c[2], 0.0f, 1.0f));
 }
 
@@ -55,21 +55,21 @@ FormOption::FormOption(AppState& app, QWidget* parent) : QDialog(parent), app_(a
     setModal(false);
     const QString bulle_couleur = catalogue_text(app_, 4024);
 
-    auto bouton_couleur = [&](Swatch e, int texte, const char* nom, QWidget* cadre) {
-        auto* b = new QPushButton(catalogue_text(app_, texte), cadre);
-        b->setObjectName(QString("Bouton") + nom);
+    auto bouton_couleur = [&](Swatch e, int text, const char* name, QWidget* cadre) {
+        auto* b = new QPushButton(catalogue_text(app_, text), cadre);
+        b->setObjectName(QString("Bouton") + name);
         b->setToolTip(bulle_couleur);
         auto* echantillon = new QLabel(cadre);
-        echantillon->setObjectName(QString("Echantillon") + nom);
+        echantillon->setObjectName(QString("Echantillon") + name);
         echantillon->setAutoFillBackground(true);
         echantillon->setFrameShape(QFrame::Box);
         echantillon->setMinimumSize(40, 20);
         swatches_[e] = echantillon;
         connect(b, &QPushButton::clicked, this, [this, e] { pick_colour(e); });
-        auto* ligne = new QHBoxLayout;
-        ligne->addWidget(echantillon);
-        ligne->addWidget(b, 1);
-        return ligne;
+        auto* line = new QHBoxLayout;
+        line->addWidget(echantillon);
+        line->addWidget(b, 1);
+        return line;
     };
 
     // Background.
@@ -105,19 +105,19 @@ FormOption::FormOption(AppState& app, QWidget* parent) : QDialog(parent), app_(a
     // Files, language, unit and the two numbers.
     auto* cadre_doc = new QGroupBox(catalogue_text(app_, 4004), this);
     auto* formulaire = new QFormLayout(cadre_doc);
-    auto champ_fichier = [&](QLineEdit*& champ, const char* nom, int texte, int bulle, const char* masque) {
+    auto champ_fichier = [&](QLineEdit*& champ, const char* name, int text, int bulle, const char* masque) {
         champ = new QLineEdit(cadre_doc);
-        champ->setObjectName(nom);
+        champ->setObjectName(name);
         if (bulle) champ->setToolTip(catalogue_text(app_, bulle));
         auto* b = new QPushButton(QStringLiteral("..."), cadre_doc);
-        b->setObjectName(QString("Bouton") + nom);
-        QLineEdit* cible = champ;
+        b->setObjectName(QString("Bouton") + name);
+        QLineEdit* target = champ;
         const QString m = QString::fromUtf8(masque);
-        connect(b, &QPushButton::clicked, this, [this, cible, m] { pick_file(cible, m); });
-        auto* ligne = new QHBoxLayout;
-        ligne->addWidget(champ, 1);
-        ligne->addWidget(b);
-        formulaire->addRow(catalogue_text(app_, texte), ligne);
+        connect(b, &QPushButton::clicked, this, [this, target, m] { pick_file(target, m); });
+        auto* line = new QHBoxLayout;
+        line->addWidget(champ, 1);
+        line->addWidget(b);
+        formulaire->addRow(catalogue_text(app_, text), line);
     };
     champ_fichier(xsl_, "FichierXSL", 4005, 0, kMasqueXsl);
     champ_fichier(connection_, "FichierConnexion", 4025, 4026, kMasqueConnexion);
@@ -158,9 +158,9 @@ FormOption::FormOption(AppState& app, QWidget* parent) : QDialog(parent), app_(a
         app_.workpiece.Filaire = filaire ? 1 : 0;
         emit_display_changed();
     });
-    connect(transparence_, &QSlider::valueChanged, this, [this](int valeur) {
+    connect(transparence_, &QSlider::valueChanged, this, [this](int value) {
         if (filling_) return;
-        app_.workpiece.Transparence = static_cast<std::int16_t>(valeur);
+        app_.workpiece.Transparence = static_cast<std::int16_t>(value);
         emit_display_changed();
     });
     // Only a user's choice counts, not the filling of the boxes.
@@ -179,8 +179,8 @@ void FormOption::open_dialog() {
 void FormOption::fill() {
     filling_ = true;
     const Reglages_Utilisateur& r = app_.user_settings;
-    colours_[SwatchBackground] = couleur_rvb(app_.machine_settings.lights.FondEcran);
-    colours_[SwatchWorkpiece] = couleur_rvb({app_.workpiece.Couleur.R, app_.workpiece.Couleur.G, app_.workpiece.Couleur.B});
+    colours_[SwatchBackground] = rgb_colour(app_.machine_settings.lights.FondEcran);
+    colours_[SwatchWorkpiece] = rgb_colour({app_.workpiece.Couleur.R, app_.workpiece.Couleur.G, app_.workpiece.Couleur.B});
     colours_[SwatchTool] = qt_colour(r.Couleur_Outil);
     colours_[SwatchShank] = qt_colour(r.Couleur_Queue);
     colours_[SwatchHolder] = qt_colour(r.Couleur_Porte_Outil);
@@ -242,14 +242,14 @@ void FormOption::set_unit(int entree) {
     emit unit_changed();
 }
 
-void FormOption::set_language(const QString& texte) { select_language(app_, app_.user_settings, texte.toStdString()); }
+void FormOption::set_language(const QString& text) { select_language(app_, app_.user_settings, text.toStdString()); }
 
 void FormOption::pick_file(QLineEdit* champ, const QString& masque) {
     // From the current file when there is one, else from the program folder.
     QString depart = champ->text();
     if (depart.isEmpty() || !QFileInfo::exists(depart)) depart = qt_path(app_.home);
-    const QString nom = QFileDialog::getOpenFileName(this, catalogue_text(app_, 1460), depart, qt_filter(masque));
-    if (!nom.isEmpty()) champ->setText(nom);
+    const QString name = QFileDialog::getOpenFileName(this, catalogue_text(app_, 1460), depart, qt_filter(masque));
+    if (!name.isEmpty()) champ->setText(name);
 }
 
 void FormOption::save() {
@@ -262,19 +262,19 @@ void FormOption::save() {
     r.Fichier_PlugList = connection_->text().toStdString();
     // Numbers by the leading-number rule; what does not fit gives 0, which the next start turns
     // into the default, like text that is not a number.
-    const double limite = round_half_even(parse_number(limit_->text().toStdString()));
-    r.Limite_Affichage = (limite >= std::numeric_limits<std::int16_t>::min() && limite <= std::numeric_limits<std::int16_t>::max())
-                             ? static_cast<std::int16_t>(limite)
+    const double limit = round_half_even(parse_number(limit_->text().toStdString()));
+    r.Limite_Affichage = (limit >= std::numeric_limits<std::int16_t>::min() && limit <= std::numeric_limits<std::int16_t>::max())
+                             ? static_cast<std::int16_t>(limit)
                              : std::int16_t{0};
     const double tolerance = parse_number(tolerance_->text().toStdString());
     r.ToleranceCalcul = std::abs(tolerance) <= std::numeric_limits<float>::max() ? static_cast<float>(tolerance) : 0.0f;
     Sauver_Reglages(app_, app_.user_settings, app_.settings_file);
 }
 
-void FormOption::done(int resultat) {
+void FormOption::done(int result) {
     // Closing, by the window's close button, Esc or "Close", writes the settings.
     if (isVisible()) save();
-    QDialog::done(resultat);
+    QDialog::done(result);
 }
 
 }  // namespace kestrel::gui

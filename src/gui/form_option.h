@@ -24,7 +24,7 @@ struct AppState;
 namespace kestrel::gui {
 
 // A packed colour 0x00BBGGRR from a QColor (the reverse of qt_colour).
-std::int32_t packed_colour(const QColor& couleur);
+std::int32_t packed_colour(const QColor& colour);
 
 class FormOption : public QDialog {
     Q_OBJECT
@@ -47,7 +47,7 @@ public:
     // derived again at once.
     void set_unit(int entree);
     // The language box's choice (by its text).
-    void set_language(const QString& texte);
+    void set_language(const QString& text);
 
     // Takes the values back from the boxes and writes the settings (what closing does).
     void save();
@@ -69,7 +69,7 @@ signals:
     void unit_changed();
 
 public slots:
-    void done(int resultat) override;
+    void done(int result) override;
 
 private:
     void show_swatch(Swatch e);

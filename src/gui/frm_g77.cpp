@@ -37,13 +37,13 @@ void frmG77::hide_window() {
     closing_programmatically_ = false;
 }
 
-void frmG77::add_line(const QString& ligne, int couleur) {
+void frmG77::add_line(const QString& line, int colour) {
     QTextCharFormat format;
-    format.setForeground(qt_colour(couleur));
+    format.setForeground(qt_colour(colour));
     QTextCursor c(text_box_->document());
     c.movePosition(QTextCursor::End);
     if (!text_box_->document()->isEmpty()) c.insertBlock();
-    c.insertText(ligne, format);
+    c.insertText(line, format);
     text_box_->setTextCursor(c);
     text_box_->ensureCursorVisible();
 }

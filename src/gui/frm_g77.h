@@ -20,7 +20,7 @@ public:
 
     void show_window();
     void hide_window();
-    void add_line(const QString& ligne, int couleur);
+    void add_line(const QString& line, int colour);
     QPlainTextEdit* text_box() const { return text_box_; }
 
 protected:

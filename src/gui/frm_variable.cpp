@@ -19,9 +19,9 @@ namespace {
 constexpr int kLargeurNom = 70;
 constexpr int kLargeurValeur = 130;
 
-Grille* nouvelle_grille(QWidget* parent, const char* nom, const QString& entete) {
+Grille* new_grid(QWidget* parent, const char* name, const QString& entete) {
     auto* g = new Grille(parent);
-    g->setObjectName(nom);
+    g->setObjectName(name);
     g->setCols(2);
     g->setRows(1);
     g->setColWidth(0, kLargeurNom);
@@ -34,25 +34,25 @@ Grille* nouvelle_grille(QWidget* parent, const char* nom, const QString& entete)
 
 // One row per variable whose value is not 0, in increasing number.
 template <std::size_t N>
-void remplir(Grille& g, const std::array<double, N>& valeurs, const QString& prefixe) {
-    int lignes = 1;
-    for (double v : valeurs) lignes += v != 0.0 ? 1 : 0;
-    g.setRows(lignes);
+void fill(Grille& g, const std::array<double, N>& values, const QString& prefixe) {
+    int lines = 1;
+    for (double v : values) lines += v != 0.0 ? 1 : 0;
+    g.setRows(lines);
     int r = 1;
     for (std::size_t n = 0; n < N; ++n) {
-        if (valeurs[n] == 0.0) continue;
+        if (values[n] == 0.0) continue;
         g.setTextMatrix(r, 0, prefixe + QString::number(n));
-        g.setTextMatrix(r, 1, variable_value_text(valeurs[n]));
+        g.setTextMatrix(r, 1, variable_value_text(values[n]));
         ++r;
     }
 }
 
 }  // namespace
 
-QString variable_value_text(double valeur) {
-    double arrondie = round_decimals(valeur, 6);
+QString variable_value_text(double value) {
+    double arrondie = round_decimals(value, 6);
     // Beyond 1e300 the rounding itself overflows: such values are shown as they are.
-    if (!std::isfinite(arrondie)) arrondie = valeur;
+    if (!std::isfinite(arrondie)) arrondie = value;
     return QString::fromStdString(format_general(arrondie, 15));
 }
 
@@ -63,8 +63,8 @@ frmVariable::frmVariable(AppState& app, QWidget* parent) : QDialog(parent), app_
     auto* disposition = new QHBoxLayout(this);
     auto* cadre_diese = new QGroupBox(catalogue_text(app_, 6021), this);
     auto* cadre_l = new QGroupBox(catalogue_text(app_, 6022), this);
-    hash_grid_ = nouvelle_grille(cadre_diese, "GrilleDiese", QStringLiteral("Val CN"));
-    l_grid_ = nouvelle_grille(cadre_l, "GrilleL", QStringLiteral("Val L"));
+    hash_grid_ = new_grid(cadre_diese, "GrilleDiese", QStringLiteral("Val CN"));
+    l_grid_ = new_grid(cadre_l, "GrilleL", QStringLiteral("Val L"));
     (new QVBoxLayout(cadre_diese))->addWidget(hash_grid_);
     (new QVBoxLayout(cadre_l))->addWidget(l_grid_);
     disposition->addWidget(cadre_diese);
@@ -80,8 +80,8 @@ void frmVariable::open_window() {
 }
 
 void frmVariable::refresh() {
-    remplir(*hash_grid_, app_.variables.hash, QStringLiteral("#"));
-    remplir(*l_grid_, app_.variables.L, QStringLiteral("L"));
+    fill(*hash_grid_, app_.variables.hash, QStringLiteral("#"));
+    fill(*l_grid_, app_.variables.L, QStringLiteral("L"));
 }
 
 void frmVariable::changeEvent(QEvent* event) {

@@ -17,7 +17,7 @@ class Grille;
 
 // A variable's value as the window shows it: rounded to 6 decimals, general form ("0.333333",
 // "-2", "1.5E+20").
-QString variable_value_text(double valeur);
+QString variable_value_text(double value);
 
 class frmVariable : public QDialog {
     Q_OBJECT

@@ -14,15 +14,15 @@ namespace {
 
 constexpr Qt::Alignment kAlignementDefaut = Qt::AlignLeft | Qt::AlignVCenter;
 
-bool touche_entree(int touche) { return touche == Qt::Key_Return || touche == Qt::Key_Enter; }
-bool touche_sans_effet(int touche) {
+bool is_enter_key(int touche) { return touche == Qt::Key_Return || touche == Qt::Key_Enter; }
+bool is_inert_key(int touche) {
     return touche == Qt::Key_Tab || touche == Qt::Key_Backtab || touche == Qt::Key_Escape;
 }
 
 // A cell holds one line: a pasted text keeps its first line.
-QString premiere_ligne(const QString& texte) {
-    const qsizetype fin = texte.indexOf(QRegularExpression("[\r\n]"));
-    return fin < 0 ? texte : texte.left(fin);
+QString first_line(const QString& text) {
+    const qsizetype end = text.indexOf(QRegularExpression("[\r\n]"));
+    return end < 0 ? text : text.left(end);
 }
 
 }  // namespace
@@ -74,8 +74,8 @@ QString Grille::TextMatrix(int r, int c) const {
     return i ? i->text() : QString();
 }
 
-void Grille::setTextMatrix(int r, int c, const QString& texte) {
-    if (QTableWidgetItem* i = item_at(r, c)) i->setText(texte);
+void Grille::setTextMatrix(int r, int c, const QString& text) {
+    if (QTableWidgetItem* i = item_at(r, c)) i->setText(text);
 }
 
 QTableWidgetItem* Grille::item_at(int r, int c) {
@@ -102,10 +102,10 @@ int Grille::ColWidth(int c) const {
     return isColumnHidden(c) ? 0 : columnWidth(c);
 }
 
-void Grille::setColWidth(int c, int largeur) {
+void Grille::setColWidth(int c, int width) {
     if (c < 0 || c >= columnCount()) return;
-    setColumnHidden(c, largeur <= 0);
-    if (largeur > 0) setColumnWidth(c, largeur);
+    setColumnHidden(c, width <= 0);
+    if (width > 0) setColumnWidth(c, width);
 }
 
 Qt::Alignment Grille::ColAlignment(int c) const {
@@ -123,7 +123,7 @@ void Grille::setColAlignment(int c, Qt::Alignment alignement) {
 QLineEdit* Grille::edit_box() const { return is_editing() ? editor_ : nullptr; }
 bool Grille::is_editing() const { return edit_row_ >= 0; }
 
-void Grille::open_editor(const QString& texte) {
+void Grille::open_editor(const QString& text) {
     const int r = currentRow();
     const int c = currentColumn();
     if (r < 1 || c < 0) return;  // the header row is not edited
@@ -132,7 +132,7 @@ void Grille::open_editor(const QString& texte) {
     edit_column_ = c;
     editor_->setAlignment(ColAlignment(c));
     editor_->setGeometry(visualRect(currentIndex()));
-    editor_->setText(texte);
+    editor_->setText(text);
     editor_->show();
     editor_->setFocus();
     editor_->end(false);
@@ -145,11 +145,11 @@ void Grille::close_editor() {
     // Cleared first: hiding the box takes its focus away, which would close it a second time.
     edit_row_ = edit_column_ = -1;
     const bool avait_focus = editor_->hasFocus();
-    const QString texte = editor_->text();
+    const QString text = editor_->text();
     editor_->hide();
     if (avait_focus) setFocus();
-    if (texte != TextMatrix(r, c)) {
-        setTextMatrix(r, c, texte);
+    if (text != TextMatrix(r, c)) {
+        setTextMatrix(r, c, text);
         emit cell_changed(r, c);
     }
 }
@@ -163,15 +163,15 @@ void Grille::next_cell() {
             return;
         }
     }
-    int premiere = 0;
-    while (premiere < columnCount() && ColWidth(premiere) == 0) ++premiere;
-    if (premiere >= columnCount()) return;  // every column is hidden
+    int first = 0;
+    while (first < columnCount() && ColWidth(first) == 0) ++first;
+    if (first >= columnCount()) return;  // every column is hidden
     if (r + 1 >= rowCount()) setRows(rowCount() + 1);
-    setCurrentCell(r + 1, premiere);
+    setCurrentCell(r + 1, first);
 }
 
 bool Grille::event(QEvent* event) {
-    if (event->type() == QEvent::KeyPress && touche_sans_effet(static_cast<QKeyEvent*>(event)->key())) return true;
+    if (event->type() == QEvent::KeyPress && is_inert_key(static_cast<QKeyEvent*>(event)->key())) return true;
     if (event->type() == QEvent::ShortcutOverride) {
         // Copy and paste belong to the cell, not to a shortcut of the window.
         auto* k = static_cast<QKeyEvent*>(event);
@@ -192,15 +192,15 @@ void Grille::keyPressEvent(QKeyEvent* event) {
     }
     if (event->matches(QKeySequence::Paste)) {
         if (r >= 1 && c >= 0) {
-            const QString texte = premiere_ligne(QApplication::clipboard()->text());
-            if (texte != TextMatrix(r, c)) {
-                setTextMatrix(r, c, texte);
+            const QString text = first_line(QApplication::clipboard()->text());
+            if (text != TextMatrix(r, c)) {
+                setTextMatrix(r, c, text);
                 emit cell_changed(r, c);
             }
         }
         return;
     }
-    if (touche_entree(event->key())) {
+    if (is_enter_key(event->key())) {
         next_cell();
         return;
     }
@@ -208,30 +208,30 @@ void Grille::keyPressEvent(QKeyEvent* event) {
         open_editor(TextMatrix(r, c).chopped(std::min<qsizetype>(1, TextMatrix(r, c).size())));
         return;
     }
-    const QString texte = event->text();
+    const QString text = event->text();
     const bool commande = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    if (!commande && !texte.isEmpty() && texte.at(0).isPrint()) {
-        open_editor(texte);
+    if (!commande && !text.isEmpty() && text.at(0).isPrint()) {
+        open_editor(text);
         return;
     }
     QTableWidget::keyPressEvent(event);
 }
 
-bool Grille::eventFilter(QObject* objet, QEvent* event) {
-    if (objet == editor_) {
+bool Grille::eventFilter(QObject* object, QEvent* event) {
+    if (object == editor_) {
         if (event->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(event);
-            if (touche_entree(k->key())) {
+            if (is_enter_key(k->key())) {
                 close_editor();
                 next_cell();
                 return true;
             }
-            if (touche_sans_effet(k->key())) return true;
+            if (is_inert_key(k->key())) return true;
         } else if (event->type() == QEvent::FocusOut) {
             close_editor();
         }
     }
-    return QTableWidget::eventFilter(objet, event);
+    return QTableWidget::eventFilter(object, event);
 }
 
 void Grille::scrollContentsBy(int dx, int dy) {

@@ -35,10 +35,10 @@ public:
     void setCol(int c);
 
     QString TextMatrix(int r, int c) const;
-    void setTextMatrix(int r, int c, const QString& texte);
+    void setTextMatrix(int r, int c, const QString& text);
 
     int ColWidth(int c) const;
-    void setColWidth(int c, int largeur);
+    void setColWidth(int c, int width);
     Qt::Alignment ColAlignment(int c) const;
     void setColAlignment(int c, Qt::Alignment alignement);
 
@@ -48,16 +48,16 @@ public:
 
 signals:
     // A cell's text was changed by the keyboard (edit box or paste).
-    void cell_changed(int ligne, int colonne);
+    void cell_changed(int line, int column);
 
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* objet, QEvent* event) override;
+    bool eventFilter(QObject* object, QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    void open_editor(const QString& texte);
+    void open_editor(const QString& text);
     // Keeps the box's text in its cell and closes the box.
     void close_editor();
     void next_cell();

@@ -25,26 +25,26 @@ const QColor kJaune(236, 190, 60);
 const QColor kGris(150, 150, 158);
 const QColor kGrisClair(222, 222, 228);
 
-QPen trait(const QColor& c = kTrait, double largeur = 1.4) {
-    QPen p(c, largeur);
+QPen trait(const QColor& c = kTrait, double width = 1.4) {
+    QPen p(c, width);
     p.setJoinStyle(Qt::RoundJoin);
     p.setCapStyle(Qt::RoundCap);
     return p;
 }
 
-void triangle_lecture(QPainter& p, double x, double y, double h, const QColor& c) {
+void play_triangle(QPainter& p, double x, double y, double h, const QColor& c) {
     p.setPen(trait(c.darker(130), 1.0));
     p.setBrush(c);
     p.drawPolygon(QPolygonF({QPointF(x, y), QPointF(x + h * 0.85, y + h / 2), QPointF(x, y + h)}));
 }
 
-// An isometric cube; `faces` picks the faces filled with `couleur` (1 top, 2 left, 4 right).
-void cube(QPainter& p, int faces, const QColor& couleur) {
+// An isometric cube; `faces` picks the faces filled with `colour` (1 top, 2 left, 4 right).
+void cube(QPainter& p, int faces, const QColor& colour) {
     const QPointF h(12, 3), g(3, 7.5), d(21, 7.5), c(12, 12), bg(3, 16.5), bd(21, 16.5), b(12, 21);
     const QPolygonF dessus({h, d, c, g}), gauche({g, c, b, bg}), droite({c, d, bd, b});
     p.setPen(trait(kTrait, 1.2));
     const auto face = [&](const QPolygonF& f, int bit, const QColor& defaut) {
-        p.setBrush(faces & bit ? couleur : defaut);
+        p.setBrush(faces & bit ? colour : defaut);
         p.drawPolygon(f);
     };
     face(dessus, 1, kGrisClair);
@@ -52,7 +52,7 @@ void cube(QPainter& p, int faces, const QColor& couleur) {
     face(droite, 4, kGrisClair.darker(120));
 }
 
-void cube_filaire(QPainter& p, bool cachees_en_tirets) {
+void wire_cube(QPainter& p, bool cachees_en_tirets) {
     // Front square and back square of a cube seen slightly from above and the right.
     const QPointF a(4, 9), b(15, 9), c(15, 20), d(4, 20);     // front
     const QPointF e(9, 4), f(20, 4), g(20, 15), h(9, 15);     // back
@@ -86,13 +86,13 @@ void page(QPainter& p) {
     p.drawPolyline(QPolygonF({QPointF(14, 2), QPointF(14, 7), QPointF(19, 7)}));
 }
 
-void loupe(QPainter& p, QPointF centre, double rayon) {
+void loupe(QPainter& p, QPointF centre, double radius) {
     p.setPen(trait(kTrait, 2.2));
-    const QPointF bout = centre + QPointF(rayon * 0.75 + 5, rayon * 0.75 + 5);
-    p.drawLine(centre + QPointF(rayon * 0.7, rayon * 0.7), bout);
+    const QPointF bout = centre + QPointF(radius * 0.75 + 5, radius * 0.75 + 5);
+    p.drawLine(centre + QPointF(radius * 0.7, radius * 0.7), bout);
     p.setPen(trait(kTrait, 1.4));
     p.setBrush(QColor(220, 235, 250, 200));
-    p.drawEllipse(centre, rayon, rayon);
+    p.drawEllipse(centre, radius, radius);
 }
 
 void octogone(QPainter& p, const QColor& c) {
@@ -106,8 +106,8 @@ void octogone(QPainter& p, const QColor& c) {
     p.drawPolygon(o);
 }
 
-void fleche(QPainter& p, QPointF de, QPointF a, const QColor& c, double largeur = 1.6) {
-    p.setPen(trait(c, largeur));
+void fleche(QPainter& p, QPointF de, QPointF a, const QColor& c, double width = 1.6) {
+    p.setPen(trait(c, width));
     p.drawLine(de, a);
     const QPointF v = a - de;
     const double l = std::hypot(v.x(), v.y());
@@ -117,19 +117,19 @@ void fleche(QPainter& p, QPointF de, QPointF a, const QColor& c, double largeur 
     p.drawPolygon(QPolygonF({a, a - u * 3.5 + n * 2.2, a - u * 3.5 - n * 2.2}));
 }
 
-void outil(QPainter& p, double x, double haut, double bas, const QColor& c = kGris) {
+void tool(QPainter& p, double x, double top, double bottom, const QColor& c = kGris) {
     // A cutter: a shank and a fluted end with a point.
     p.setPen(trait(kTrait, 1.0));
     p.setBrush(c);
-    p.drawRect(QRectF(x - 2.5, haut, 5, (bas - haut) * 0.45));
+    p.drawRect(QRectF(x - 2.5, top, 5, (bottom - top) * 0.45));
     p.setBrush(c.lighter(115));
     QPainterPath f;
-    const double m = haut + (bas - haut) * 0.45;
+    const double m = top + (bottom - top) * 0.45;
     f.moveTo(x - 2.5, m);
     f.lineTo(x + 2.5, m);
-    f.lineTo(x + 2.5, bas - 1.5);
-    f.lineTo(x, bas);
-    f.lineTo(x - 2.5, bas - 1.5);
+    f.lineTo(x + 2.5, bottom - 1.5);
+    f.lineTo(x, bottom);
+    f.lineTo(x - 2.5, bottom - 1.5);
     f.closeSubpath();
     p.drawPath(f);
     p.setPen(trait(kTrait, 0.8));
@@ -137,7 +137,7 @@ void outil(QPainter& p, double x, double haut, double bas, const QColor& c = kGr
     p.drawLine(QPointF(x - 2.5, m + 5.5), QPointF(x + 2.5, m + 7.5));
 }
 
-void mandrin(QPainter& p, bool vers_interieur) {
+void chuck(QPainter& p, bool vers_interieur) {
     p.setPen(trait(kTrait, 1.2));
     p.setBrush(kGrisClair);
     p.drawEllipse(QPointF(12, 12), 10, 10);
@@ -232,7 +232,7 @@ const QHash<QString, Dessin>& dessins() {
             p.translate(12, 19);
             p.rotate(-25);
             p.translate(-12, -19);
-            outil(p, 12, 3, 19);
+            tool(p, 12, 3, 19);
             p.restore();
             p.setPen(trait(kBleu, 1.6));
             p.setBrush(Qt::NoBrush);
@@ -255,15 +255,15 @@ const QHash<QString, Dessin>& dessins() {
             p.drawEllipse(QPointF(12, 16), 2.5, 2.5);
         };
         // Runs.
-        t["Simulation_richtext"] = [](QPainter& p) { triangle_lecture(p, 6, 4, 16, kVert); };
+        t["Simulation_richtext"] = [](QPainter& p) { play_triangle(p, 6, 4, 16, kVert); };
         t["Simulation_richtext_debut"] = [](QPainter& p) {
             p.setPen(Qt::NoPen);
             p.setBrush(kVert.darker(130));
             p.drawRect(QRectF(4, 5, 3, 14));
-            triangle_lecture(p, 9, 5, 14, kVert);
+            play_triangle(p, 9, 5, 14, kVert);
         };
         t["Simulation_richtext_suivante"] = [](QPainter& p) {
-            triangle_lecture(p, 4, 5, 14, kVert);
+            play_triangle(p, 4, 5, 14, kVert);
             p.setPen(Qt::NoPen);
             p.setBrush(kVert.darker(130));
             p.drawRect(QRectF(17, 5, 3, 14));
@@ -274,8 +274,8 @@ const QHash<QString, Dessin>& dessins() {
             p.drawRoundedRect(QRectF(5, 5, 14, 14), 2, 2);
         };
         t["ExecuteSuivant"] = [](QPainter& p) {
-            triangle_lecture(p, 3, 5, 14, kVert);
-            triangle_lecture(p, 12, 5, 14, kVert);
+            play_triangle(p, 3, 5, 14, kVert);
+            play_triangle(p, 12, 5, 14, kVert);
         };
         t["RAZ_Position"] = [](QPainter& p) {
             p.setPen(trait());
@@ -301,13 +301,13 @@ const QHash<QString, Dessin>& dessins() {
         };
         // Paths and frames.
         t["Parcours"] = [](QPainter& p) {
-            const QPolygonF chemin({QPointF(3, 20), QPointF(8, 8), QPointF(13, 16), QPointF(18, 5), QPointF(21, 12)});
+            const QPolygonF path({QPointF(3, 20), QPointF(8, 8), QPointF(13, 16), QPointF(18, 5), QPointF(21, 12)});
             p.setPen(trait(kBleu, 1.8));
             p.setBrush(Qt::NoBrush);
-            p.drawPolyline(chemin);
+            p.drawPolyline(path);
             p.setPen(Qt::NoPen);
             p.setBrush(kRouge);
-            for (const QPointF& q : chemin) p.drawEllipse(q, 1.6, 1.6);
+            for (const QPointF& q : path) p.drawEllipse(q, 1.6, 1.6);
         };
         t["Repere"] = [](QPainter& p) {
             const QPointF o(8, 16);
@@ -363,9 +363,9 @@ const QHash<QString, Dessin>& dessins() {
             p.setPen(Qt::NoPen);
             p.drawPolygon(QPolygonF({QPointF(4, 9), QPointF(9, 4), QPointF(20, 4), QPointF(20, 15), QPointF(15, 20),
                                      QPointF(4, 20)}));
-            cube_filaire(p, true);
+            wire_cube(p, true);
         };
-        t["Wire"] = [](QPainter& p) { cube_filaire(p, false); };
+        t["Wire"] = [](QPainter& p) { wire_cube(p, false); };
         t["VoirPièce"] = [](QPainter& p) {
             QPainterPath oeil;
             oeil.moveTo(2, 12);
@@ -380,8 +380,8 @@ const QHash<QString, Dessin>& dessins() {
             p.drawEllipse(QPointF(12, 12), 1.8, 1.8);
         };
         // Chuck, options, picking.
-        t["FonctionMandrin"] = [](QPainter& p) { mandrin(p, true); };
-        t["FonctionMandrinExt"] = [](QPainter& p) { mandrin(p, false); };
+        t["FonctionMandrin"] = [](QPainter& p) { chuck(p, true); };
+        t["FonctionMandrinExt"] = [](QPainter& p) { chuck(p, false); };
         t["Option"] = [](QPainter& p) {
             for (int i = 0; i < 3; ++i) {
                 const double y = 5 + 7 * i;
@@ -434,7 +434,7 @@ const QHash<QString, Dessin>& dessins() {
             p.drawEllipse(QPointF(19, 7), 2.8, 2.8);
         };
         t["Lg_Outil"] = [](QPainter& p) {
-            outil(p, 8, 2, 21);
+            tool(p, 8, 2, 21);
             // A rule beside the tool.
             p.setPen(trait(kTrait, 1.0));
             p.setBrush(kJaune);
@@ -487,12 +487,12 @@ private:
 
 }  // namespace
 
-QIcon command_icon(const QString& cle) {
-    const auto it = dessins().constFind(cle);
+QIcon command_icon(const QString& key) {
+    const auto it = dessins().constFind(key);
     if (it == dessins().constEnd()) return {};
     return QIcon(new IconePeinte(*it));
 }
 
-bool has_icon(const QString& cle) { return dessins().contains(cle); }
+bool has_icon(const QString& key) { return dessins().contains(key); }
 
 }  // namespace kestrel::gui

@@ -10,9 +10,9 @@ namespace kestrel::gui {
 
 // The picture of a command by its key ("Open", "Collision", "VueX" ...), or of a status-bar
 // image by its number in the form "Image34"; a null icon for a key that has no picture.
-QIcon command_icon(const QString& cle);
+QIcon command_icon(const QString& key);
 
 // Whether a key has a picture of its own.
-bool has_icon(const QString& cle);
+bool has_icon(const QString& key);
 
 }  // namespace kestrel::gui

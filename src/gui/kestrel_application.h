@@ -19,7 +19,7 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
-    QString texte(int numero) const;
+    QString text(int number) const;
 
     const Context* ctx_ = nullptr;
 };

@@ -26,34 +26,34 @@ QColor LogView::kind_colour(LogKind type) {
     }
 }
 
-void LogView::note_change(const MessageLog& journal) {
-    if (journal.lines().size() < shown_ || journal.lines().empty() || journal.generation() != generation_)
+void LogView::note_change(const MessageLog& log) {
+    if (log.lines().size() < shown_ || log.lines().empty() || log.generation() != generation_)
         cleared_ = true;
 }
 
-void LogView::sync(const MessageLog& journal) {
-    const auto& lignes = journal.lines();
-    if (cleared_ || lignes.size() < shown_ || journal.generation() != generation_) {
+void LogView::sync(const MessageLog& log) {
+    const auto& lines = log.lines();
+    if (cleared_ || lines.size() < shown_ || log.generation() != generation_) {
         clear();
         shown_ = 0;
         cleared_ = false;
-        generation_ = journal.generation();
+        generation_ = log.generation();
     }
     QPalette pal = palette();
-    pal.setColor(QPalette::Base, qt_colour(journal.background_colour()));
+    pal.setColor(QPalette::Base, qt_colour(log.background_colour()));
     setPalette(pal);
-    if (shown_ == lignes.size()) return;
+    if (shown_ == lines.size()) return;
     QTextCursor c(document());
     c.movePosition(QTextCursor::End);
     c.beginEditBlock();
-    for (std::size_t i = shown_; i < lignes.size(); ++i) {
+    for (std::size_t i = shown_; i < lines.size(); ++i) {
         QTextCharFormat f;
-        f.setForeground(kind_colour(lignes[i].type));
+        f.setForeground(kind_colour(lines[i].type));
         if (i > 0) c.insertBlock();
-        c.insertText(QString::fromStdString(lignes[i].text), f);
+        c.insertText(QString::fromStdString(lines[i].text), f);
     }
     c.endEditBlock();
-    shown_ = lignes.size();
+    shown_ = lines.size();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 

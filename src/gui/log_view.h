@@ -18,9 +18,9 @@ public:
 
     // Called on every change of the log (cheap): notes a clearing, which the next
     // synchronisation redoes in full.
-    void note_change(const MessageLog& journal);
+    void note_change(const MessageLog& log);
     // Shows what the log holds now.
-    void sync(const MessageLog& journal);
+    void sync(const MessageLog& log);
 
     // The colour of a kind of line: 0 normal, 1 information, 2 warning, 3 error, 4 neutral.
     static QColor kind_colour(LogKind type);

@@ -75,7 +75,7 @@ MainWindow::MainWindow(const MainWindowOptions& options) : ui_(this), app_(ui_),
                 else g77_->hide_window();
             },
         .sub_program_line =
-            [this](const std::string& ligne, int couleur) { g77_->add_line(QString::fromStdString(ligne), couleur); },
+            [this](const std::string& line, int colour) { g77_->add_line(QString::fromStdString(line), colour); },
     });
 
     // The switches start as a new session has them: the axis frame, the workpiece and the manual
@@ -194,23 +194,23 @@ void MainWindow::refresh() {
 
 void MainWindow::fill_report_tree() { report_tree_->fill(Remplir_Arbre_Rapport(app_)); }
 
-void MainWindow::show_progress(const std::string& texte, double fraction) {
+void MainWindow::show_progress(const std::string& text, double fraction) {
     if (splash_ && splash_->isVisible()) {
-        splash_->showMessage(QString::fromStdString(texte), Qt::AlignBottom | Qt::AlignHCenter);
+        splash_->showMessage(QString::fromStdString(text), Qt::AlignBottom | Qt::AlignHCenter);
     }
     const bool visible = fraction >= 0.0 && fraction < 1.0;
     progress_bar_->setVisible(visible);
     if (visible) progress_bar_->setValue(static_cast<int>(fraction * 1000.0));
-    progress_bar_->setFormat(QString::fromStdString(texte));
+    progress_bar_->setFormat(QString::fromStdString(text));
     progress_bar_->setTextVisible(true);
 }
 
-void MainWindow::wait_for_user(WaitKind type, const std::string& texte) {
+void MainWindow::wait_for_user(WaitKind type, const std::string& text) {
     refresh();
     if (type == WaitKind::ProgrammedStop) {
-        wait_for_user_action(app_, *m00_, texte);
+        wait_for_user_action(app_, *m00_, text);
     } else {
-        status_text_->setText(QString::fromStdString(texte));
+        status_text_->setText(QString::fromStdString(text));
         wait_step_by_step(app_);
         status_text_->setText(QString::fromStdString(app_.message_log.status_text()));
     }

@@ -71,15 +71,15 @@ public:
     void start(const QStringList& mots_ligne_commande);
 
     // Loads machine n of the machine list; false when it has no usable entry or definition file.
-    bool load_machine(int numero);
+    bool load_machine(int number);
     // Loads an NC program into the editor (Load_ISO); false when it cannot be read.
-    bool open_program(const std::filesystem::path& chemin);
+    bool open_program(const std::filesystem::path& path);
 
     // The tool-bar and menu commands by key ("Simulation_richtext", "Stop", "RTCP", "mnuExecute" ...).
-    QAction* action(const QString& cle) const { return actions_.value(cle, nullptr); }
+    QAction* action(const QString& key) const { return actions_.value(key, nullptr); }
     QMenu* machines_menu() const { return machines_menu_; }
     // A menu by its name ("mnuFichier", "mnuDebug" ...); none for an unknown name.
-    QMenu* menu(const QString& nom) const { return menus_.value(nom, nullptr); }
+    QMenu* menu(const QString& name) const { return menus_.value(name, nullptr); }
     QToolBar* toolbar() const { return toolbar_; }
     // The drop-down of the tool-bar button "Machine": entries "Machine1" to "Machine20".
     QMenu* toolbar_machines_menu() const { return toolbar_machines_menu_; }
@@ -94,12 +94,12 @@ public:
 
     // The 3D view commands by key ("VueX", "MnuVueStandard1", "Shade", "mnuCopieEcran",
     // "ZoomFenetre", "Repeindre" ...): carried out by the scene once one is attached, ignored before.
-    void view_command(const QString& cle);
+    void view_command(const QString& key);
     SceneView* scene() const { return scene_; }
 
-    // Searches the program text from its start for `texte` as a whole word, ignoring case; a match
+    // Searches the program text from its start for `text` as a whole word, ignoring case; a match
     // is selected and coloured red in the editor. False, with nothing changed, when there is none.
-    bool Cherche_Le_Texte(const QString& texte);
+    bool Cherche_Le_Texte(const QString& text);
 
     // The three splitters: H between the editor and the 3D view, V between the upper and the
     // lower half, H2 between the report tree and the lower panel.
@@ -119,8 +119,8 @@ public:
 
     // "Ouvrir Projet" and "Sauver Projet" on a chosen file: the restore applies the window state,
     // the splitters, the new machine, program and check marks; false when the file cannot be read.
-    bool open_project(const std::filesystem::path& chemin);
-    bool save_project(const std::filesystem::path& chemin);
+    bool open_project(const std::filesystem::path& path);
+    bool save_project(const std::filesystem::path& path);
     XmlViewer* xml_viewer() const { return xml_viewer_; }
     frmAbout* about_window() const { return about_; }
     QLabel* status_panel(int n) const;
@@ -149,7 +149,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* objet, QEvent* event) override;
+    bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
     void create_widgets();
@@ -157,16 +157,16 @@ private:
     void create_menus();
     void create_toolbar();
     void create_status_bar();
-    QAction* new_action(const QString& cle, int texte, int bulle, bool interrupteur = false);
-    QMenu* new_menu(QWidget* parent, const QString& nom, int texte);
+    QAction* new_action(const QString& key, int text, int bulle, bool interrupteur = false);
+    QMenu* new_menu(QWidget* parent, const QString& name, int text);
     void connect_commands();
     void fill_machines_menu();
     void restore_layout();
     void apply_splitters();
     void show_status();
     void schedule_refresh();
-    void wait_for_user(WaitKind type, const std::string& texte);
-    void show_progress(const std::string& texte, double fraction);
+    void wait_for_user(WaitKind type, const std::string& text);
+    void show_progress(const std::string& text, double fraction);
 
     // Runs `travail` as a run: commands that would start another run or load something are
     // disabled meanwhile, the editor is read-only and follows the run; afterwards everything is
@@ -175,7 +175,7 @@ private:
     void update_commands();
     // The state a switch command turns on and off; none for the render modes, the zoom window and
     // commands that are not switches.
-    bool* toggle_flag(const QString& cle);
+    bool* toggle_flag(const QString& key);
 
     // Commands (main_window_commands.cpp).
     void cmd_run_from_caret();
@@ -184,12 +184,12 @@ private:
     void cmd_stop();
     void cmd_continue();
     void cmd_return_to_origins();
-    void cmd_toggle(const QString& cle);
+    void cmd_toggle(const QString& key);
     void cmd_open();
     void cmd_save();
     void cmd_new();
     void cmd_load_workpiece();
-    void load_workpiece(const std::filesystem::path& chemin);
+    void load_workpiece(const std::filesystem::path& path);
     void cmd_xml_report();
     void cmd_log_file();
     void cmd_clipboard(int operation);
@@ -216,12 +216,12 @@ private:
     void cmd_variables();
     void cmd_add_machine();
     void cmd_project(bool sauver);
-    void cmd_load_machine(int numero, bool depuis_barre);
+    void cmd_load_machine(int number, bool depuis_barre);
     void cmd_delete_machine();
 
     // The report tree (main_window_arbre.cpp).
-    void tree_clicked(const QString& cle);
-    void tree_double_clicked(const QString& cle);
+    void tree_clicked(const QString& key);
+    void tree_double_clicked(const QString& key);
     void tree_context_menu(const QPoint& position);
     void tree_released();
     void connect_tree();

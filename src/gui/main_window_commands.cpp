@@ -78,11 +78,11 @@ std::optional<fs::path> command_line_file(const QStringList& mots) {
 void MainWindow::start(const QStringList& mots) {
     fill_machines_menu();
     const MachineList liste = read_machine_list(app_, machine_list_file(app_.home));
-    int numero = liste.Machine_Act;
-    if (numero < 1 || numero > liste.NB_machine) numero = liste.NB_machine >= 1 ? 1 : 0;
+    int number = liste.Machine_Act;
+    if (number < 1 || number > liste.NB_machine) number = liste.NB_machine >= 1 ? 1 : 0;
     bool chargee = false;
-    if (numero >= 1) {
-        const auto chemins = machine_paths(app_, app_.home, liste.machines[static_cast<std::size_t>(numero)]);
+    if (number >= 1) {
+        const auto chemins = machine_paths(app_, app_.home, liste.machines[static_cast<std::size_t>(number)]);
         std::error_code ec;
         if (chemins && fs::is_regular_file(chemins->Fichier_Machine, ec)) {
             if (options_.splash) {
@@ -90,7 +90,7 @@ void MainWindow::start(const QStringList& mots) {
                 splash_->show();
                 QApplication::processEvents();
             }
-            chargee = load_machine(numero);
+            chargee = load_machine(number);
             if (splash_) {
                 splash_->finish(this);
                 splash_->deleteLater();
@@ -103,28 +103,28 @@ void MainWindow::start(const QStringList& mots) {
         app_.ui().message({MyLoadResString(app_, 2), MyLoadResString(app_, 2013), MessageIcon::Warning, MessageButtons::Ok});
     }
 
-    if (const auto fichier = command_line_file(mots)) {
-        QDir::setCurrent(qt_path(fichier->parent_path()));
-        open_program(*fichier);
+    if (const auto file_path = command_line_file(mots)) {
+        QDir::setCurrent(qt_path(file_path->parent_path()));
+        open_program(*file_path);
     }
     fill_report_tree();
     refresh();
 }
 
-bool MainWindow::load_machine(int numero) {
+bool MainWindow::load_machine(int number) {
     if (running_) return false;
     const MachineList liste = read_machine_list(app_, machine_list_file(app_.home));
-    if (numero < 1 || numero > liste.NB_machine) return false;
-    const auto chemins = machine_paths(app_, app_.home, liste.machines[static_cast<std::size_t>(numero)]);
+    if (number < 1 || number > liste.NB_machine) return false;
+    const auto chemins = machine_paths(app_, app_.home, liste.machines[static_cast<std::size_t>(number)]);
     if (!chemins) return false;
     clear_log(app_);
     MachineLoadReport bilan;
-    run_task([&] { bilan = Charger_Machine(app_, numero, chemins->Dossier_Machine, chemins->Fichier_Machine); });
+    run_task([&] { bilan = Charger_Machine(app_, number, chemins->Dossier_Machine, chemins->Fichier_Machine); });
     if (!bilan.definition_exists) {
         refresh();
         return false;
     }
-    write_current_machine(machine_list_file(app_.home), numero);
+    write_current_machine(machine_list_file(app_.home), number);
     view_command(QStringLiteral("Scene"));
     axis_panel_->build();
     setWindowTitle(QString::fromStdString(app_.axis_panel.title));
@@ -133,12 +133,12 @@ bool MainWindow::load_machine(int numero) {
     return true;
 }
 
-bool MainWindow::open_program(const fs::path& chemin) {
+bool MainWindow::open_program(const fs::path& path) {
     if (running_) return false;
     bool ok = false;
     text_loading_ = true;
     run_task([&] {
-        ok = Load_ISO(app_, chemin);
+        ok = Load_ISO(app_, path);
         editor_load_ms_ = editor_->reload();
         text_loading_ = false;
     });
@@ -193,21 +193,21 @@ void MainWindow::cmd_open() {
     const QString ext = QString::fromStdString(app_.machine.Extension_ISO).trimmed();
     QString masque = catalogue_text(app_, 1451) + (ext.isEmpty() ? "*.nc" : ext) + ")|" +
                      (ext.isEmpty() ? "*.nc" : ext) + catalogue_text(app_, 1404);
-    QString dossier = QString::fromStdString(app_.machine.Chemin_Iso);
-    if (dossier.trimmed().isEmpty() || !QFileInfo(dossier).isDir()) {
-        const fs::path& dernier = app_.program_file.empty() ? last_program_ : app_.program_file;
-        if (!dernier.empty()) dossier = qt_path(dernier.parent_path());
+    QString folder = QString::fromStdString(app_.machine.Chemin_Iso);
+    if (folder.trimmed().isEmpty() || !QFileInfo(folder).isDir()) {
+        const fs::path& last = app_.program_file.empty() ? last_program_ : app_.program_file;
+        if (!last.empty()) folder = qt_path(last.parent_path());
     }
-    const QString nom = QFileDialog::getOpenFileName(this, catalogue_text(app_, 1460), dossier, qt_filter(masque));
-    if (nom.isEmpty()) return;
-    const fs::path chemin = std_path(nom);
-    const QString suffixe = QFileInfo(nom).suffix().toLower();
+    const QString name = QFileDialog::getOpenFileName(this, catalogue_text(app_, 1460), folder, qt_filter(masque));
+    if (name.isEmpty()) return;
+    const fs::path path = std_path(name);
+    const QString suffixe = QFileInfo(name).suffix().toLower();
     if (suffixe == "stl") {
-        load_workpiece(chemin);
+        load_workpiece(path);
     } else if (suffixe == "prj") {
-        open_project(chemin);
+        open_project(path);
     } else {
-        open_program(chemin);
+        open_program(path);
     }
 }
 
@@ -216,10 +216,10 @@ void MainWindow::cmd_save() {
     const QString ext = QString::fromStdString(app_.machine.Extension_ISO).trimmed();
     QString masque = catalogue_text(app_, 1451) + (ext.isEmpty() ? "*.nc" : ext) + ")|" +
                      (ext.isEmpty() ? "*.nc" : ext) + "|" + catalogue_text(app_, 1403);
-    const QString nom = QFileDialog::getSaveFileName(this, catalogue_text(app_, 1461),
+    const QString name = QFileDialog::getSaveFileName(this, catalogue_text(app_, 1461),
                                                      qt_path(app_.program_file), qt_filter(masque));
-    if (nom.isEmpty()) return;
-    save_program(app_, std_path(nom));
+    if (name.isEmpty()) return;
+    save_program(app_, std_path(name));
     fill_report_tree();
     refresh();
 }
@@ -234,15 +234,15 @@ void MainWindow::cmd_new() {
 
 void MainWindow::cmd_load_workpiece() {
     if (running_) return;
-    const QString nom = QFileDialog::getOpenFileName(this, catalogue_text(app_, 1460), QString(),
+    const QString name = QFileDialog::getOpenFileName(this, catalogue_text(app_, 1460), QString(),
                                                      qt_filter(catalogue_text(app_, 1405)));
-    if (nom.isEmpty()) return;
-    load_workpiece(std_path(nom));
+    if (name.isEmpty()) return;
+    load_workpiece(std_path(name));
 }
 
-void MainWindow::load_workpiece(const fs::path& chemin) {
+void MainWindow::load_workpiece(const fs::path& path) {
     bool chargee = false;
-    run_task([&] { chargee = Load_Piece(app_.workpiece_environment(), app_.workpiece, chemin, app_.program_state.Origine_Programme); });
+    run_task([&] { chargee = Load_Piece(app_.workpiece_environment(), app_.workpiece, path, app_.program_state.Origine_Programme); });
     if (!chargee) return;
     // A workpiece just loaded is shown.
     app_.view.PieceVisible = true;
@@ -253,16 +253,16 @@ void MainWindow::load_workpiece(const fs::path& chemin) {
 
 void MainWindow::cmd_xml_report() {
     if (running_) return;
-    const QString nom = QFileDialog::getSaveFileName(this, catalogue_text(app_, 1461), catalogue_text(app_, 1411),
+    const QString name = QFileDialog::getSaveFileName(this, catalogue_text(app_, 1461), catalogue_text(app_, 1411),
                                                      qt_filter(catalogue_text(app_, 1410)));
-    if (nom.isEmpty()) return;
-    const fs::path xml = std_path(nom);
-    std::string raison;
-    const int resultat = Ecrire_Rapport_XML(app_, xml, &raison);
-    Ecrire_Journal(app_, xml_report_message(app_, resultat) + (raison.empty() ? std::string() : " " + raison),
-                   resultat == kReportWritten ? LogKind::Information
+    if (name.isEmpty()) return;
+    const fs::path xml = std_path(name);
+    std::string reason;
+    const int result = Ecrire_Rapport_XML(app_, xml, &reason);
+    Ecrire_Journal(app_, xml_report_message(app_, result) + (reason.empty() ? std::string() : " " + reason),
+                   result == kReportWritten ? LogKind::Information
                                              : LogKind::Error);
-    if (resultat == kReportWritten && Afficher_Rapport_HTML(app_.home, xml, xsl_file_path(app_.home, app_.user_settings.Fichier_XSL))) {
+    if (result == kReportWritten && Afficher_Rapport_HTML(app_.home, xml, xsl_file_path(app_.home, app_.user_settings.Fichier_XSL))) {
         if (!xml_viewer_) xml_viewer_ = new XmlViewer(this);
         if (xml_viewer_->show_page(report_page_path(xml))) {
             xml_viewer_->show();
@@ -273,8 +273,8 @@ void MainWindow::cmd_xml_report() {
 }
 
 void MainWindow::connect_commands() {
-    const auto relier = [this](const char* cle, auto&& f) {
-        connect(action(QString::fromUtf8(cle)), &QAction::triggered, this, std::forward<decltype(f)>(f));
+    const auto relier = [this](const char* key, auto&& f) {
+        connect(action(QString::fromUtf8(key)), &QAction::triggered, this, std::forward<decltype(f)>(f));
     };
     // Files.
     relier("mnuOuvrir", [this] { cmd_open(); });
@@ -320,23 +320,23 @@ void MainWindow::connect_commands() {
         QAction* a = it.value();
         // A tool-bar key names the action of its menu entry a second time.
         if (!a->isCheckable() || it.key() != a->objectName()) continue;
-        const QString cle = a->objectName();
-        if (cle.startsWith("mnuRendu")) {
-            const int mode = cle.mid(8).toInt();
+        const QString key = a->objectName();
+        if (key.startsWith("mnuRendu")) {
+            const int mode = key.mid(8).toInt();
             connect(a, &QAction::triggered, this, [this, mode] { cmd_render_mode(mode); });
-        } else if (cle == "ZoomFenetre") {
+        } else if (key == "ZoomFenetre") {
             connect(a, &QAction::triggered, this, [this] { cmd_zoom_window(); });
         } else {
-            connect(a, &QAction::triggered, this, [this, cle] { cmd_toggle(cle); });
+            connect(a, &QAction::triggered, this, [this, key] { cmd_toggle(key); });
         }
     }
     // The 3D view's own commands.
-    for (const char* cle : {"MnuVueStandard1", "MnuVueStandard2", "MnuVueStandard3", "MnuVueStandard4",
+    for (const char* key : {"MnuVueStandard1", "MnuVueStandard2", "MnuVueStandard3", "MnuVueStandard4",
                             "MnuVueStandard5", "MnuVueStandard6", "mnuVueBase", "mnuVueAuxilliaire", "mnuLastVue",
                             "mnUPDatePointRotation", "MnuRAZPos", "mnuInfoMatrice", "mnuInfoVue", "mnuUpdateInfoVue",
                             "mnuUpdateInfoVueAuxiliaire", "VueIso", "VueDessus", "VueY", "VueX", "mnuCopieEcran"}) {
-        const QString k = QString::fromUtf8(cle);
-        relier(cle, [this, k] {
+        const QString k = QString::fromUtf8(key);
+        relier(key, [this, k] {
             view_command(k);
             view_command(QStringLiteral("Repeindre"));
         });
@@ -367,11 +367,11 @@ void MainWindow::connect_commands() {
 }
 
 void MainWindow::cmd_log_file() {
-    const QString nom = QFileDialog::getSaveFileName(this, catalogue_text(app_, 1461), catalogue_text(app_, 1409),
+    const QString name = QFileDialog::getSaveFileName(this, catalogue_text(app_, 1461), catalogue_text(app_, 1409),
                                                      qt_filter(catalogue_text(app_, 1408)));
-    if (nom.isEmpty()) return;
+    if (name.isEmpty()) return;
     try {
-        app_.message_log.save_text(std_path(nom));
+        app_.message_log.save_text(std_path(name));
     } catch (const std::exception& e) {
         app_.ui().message({MyLoadResString(app_, 2), e.what(), MessageIcon::Error, MessageButtons::Ok});
     }
@@ -462,25 +462,25 @@ void MainWindow::cmd_tool_length() {
     QDialog d(this);
     d.setObjectName("ReglageLongueurOutil");
     d.setWindowTitle(catalogue_text(app_, 1063));
-    auto* curseur = new QSlider(Qt::Horizontal, &d);
-    curseur->setObjectName("Slider_Outil");
-    curseur->setRange(static_cast<int>(std::lround(plage->min * 10.0)), static_cast<int>(std::lround(plage->max * 10.0)));
-    curseur->setValue(static_cast<int>(std::lround(plage->value * 10.0)));
-    auto* valeur = new QLabel(&d);
-    const auto montrer = [&, valeur](int v) { valeur->setText(QString::number(v / 10.0, 'f', 1)); };
-    montrer(curseur->value());
-    connect(curseur, &QSlider::valueChanged, &d, [&, montrer](int v) {
-        montrer(v);
+    auto* slider = new QSlider(Qt::Horizontal, &d);
+    slider->setObjectName("Slider_Outil");
+    slider->setRange(static_cast<int>(std::lround(plage->min * 10.0)), static_cast<int>(std::lround(plage->max * 10.0)));
+    slider->setValue(static_cast<int>(std::lround(plage->value * 10.0)));
+    auto* value = new QLabel(&d);
+    const auto show_text = [&, value](int v) { value->setText(QString::number(v / 10.0, 'f', 1)); };
+    show_text(slider->value());
+    connect(slider, &QSlider::valueChanged, &d, [&, show_text](int v) {
+        show_text(v);
         set_tool_length(app_, v / 10.0);
         view_command(QStringLiteral("Outil"));
         view_command(QStringLiteral("Repeindre"));
     });
     auto* boutons = new QDialogButtonBox(QDialogButtonBox::Ok, &d);
     connect(boutons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    auto* lignes = new QVBoxLayout(&d);
-    lignes->addWidget(curseur);
-    lignes->addWidget(valeur);
-    lignes->addWidget(boutons);
+    auto* lines = new QVBoxLayout(&d);
+    lines->addWidget(slider);
+    lines->addWidget(value);
+    lines->addWidget(boutons);
     if (d.exec() == QDialog::Accepted) run_task([this] { apply_tool_length(app_); });
 }
 

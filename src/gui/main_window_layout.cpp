@@ -25,16 +25,16 @@ constexpr const char* kNomsPartages[3] = {"resize_shape_H", "resize_shape_V", "r
 constexpr int kEtatNormal = 0;
 constexpr int kEtatMaximise = 2;
 
-int lire_entier(const IniDocument& doc, std::string_view cle, int defaut) {
-    const std::optional<std::string> v = doc.get(kSectionFenetre, cle);
+int read_integer(const IniDocument& doc, std::string_view key, int defaut) {
+    const std::optional<std::string> v = doc.get(kSectionFenetre, key);
     if (!v || v->empty()) return defaut;
     const double d = parse_number(*v);
     return (d > -1e6 && d < 1e6) ? static_cast<int>(d) : defaut;
 }
 
 // "400,880": the sizes of a splitter's two panes; empty when a value is missing or not positive.
-QList<int> lire_tailles(const IniDocument& doc, std::string_view cle) {
-    const QStringList parties = QString::fromStdString(doc.get(kSectionFenetre, cle).value_or("")).split(',');
+QList<int> read_sizes(const IniDocument& doc, std::string_view key) {
+    const QStringList parties = QString::fromStdString(doc.get(kSectionFenetre, key).value_or("")).split(',');
     if (parties.size() != 2) return {};
     QList<int> tailles;
     for (const QString& p : parties) {
@@ -53,7 +53,7 @@ void MainWindow::save_layout() const {
     // A settings file that exists but cannot be read is left alone: its other values would be lost.
     if (!doc) return;
     const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
-    const auto set = [&](std::string_view cle, const std::string& valeur) { doc->set(kSectionFenetre, cle, valeur); };
+    const auto set = [&](std::string_view key, const std::string& value) { doc->set(kSectionFenetre, key, value); };
     set("Gauche", std::to_string(g.x()));
     set("Haut", std::to_string(g.y()));
     set("Largeur", std::to_string(g.width()));
@@ -65,8 +65,8 @@ void MainWindow::save_layout() const {
         if (t.size() == 2 && t[0] > 0 && t[1] > 0)
             set(kNomsPartages[i], std::to_string(t[0]) + "," + std::to_string(t[1]));
     }
-    const std::filesystem::path& programme = app_.program_file.empty() ? last_program_ : app_.program_file;
-    set("Dernier_Programme", programme.string());
+    const std::filesystem::path& program = app_.program_file.empty() ? last_program_ : app_.program_file;
+    set("Dernier_Programme", program.string());
     try {
         std::error_code ec;
         if (app_.settings_file.has_parent_path()) std::filesystem::create_directories(app_.settings_file.parent_path(), ec);
@@ -78,10 +78,10 @@ void MainWindow::save_layout() const {
 
 void MainWindow::restore_layout() {
     const IniDocument doc = IniDocument::load(app_.settings_file);
-    const int largeur = lire_entier(doc, "Largeur", 0);
-    const int hauteur = lire_entier(doc, "Hauteur", 0);
-    if (largeur >= 400 && hauteur >= 300) {
-        QRect g(lire_entier(doc, "Gauche", 0), lire_entier(doc, "Haut", 0), largeur, hauteur);
+    const int width = read_integer(doc, "Largeur", 0);
+    const int height = read_integer(doc, "Hauteur", 0);
+    if (width >= 400 && height >= 300) {
+        QRect g(read_integer(doc, "Gauche", 0), read_integer(doc, "Haut", 0), width, height);
         // A place on a screen that is no longer there is not kept: the window must be reachable.
         bool visible = false;
         for (const QScreen* s : QGuiApplication::screens()) visible = visible || s->availableGeometry().intersects(g);
@@ -90,11 +90,11 @@ void MainWindow::restore_layout() {
         else
             resize(g.size());
     }
-    if (lire_entier(doc, "WindowState", kEtatNormal) == kEtatMaximise) setWindowState(windowState() | Qt::WindowMaximized);
-    for (int i = 0; i < 3; ++i) splitter_sizes_read_[i] = lire_tailles(doc, kNomsPartages[i]);
+    if (read_integer(doc, "WindowState", kEtatNormal) == kEtatMaximise) setWindowState(windowState() | Qt::WindowMaximized);
+    for (int i = 0; i < 3; ++i) splitter_sizes_read_[i] = read_sizes(doc, kNomsPartages[i]);
     apply_splitters();
-    const std::string dernier = doc.get(kSectionFenetre, "Dernier_Programme").value_or("");
-    if (!dernier.empty()) last_program_ = dernier;
+    const std::string last = doc.get(kSectionFenetre, "Dernier_Programme").value_or("");
+    if (!last.empty()) last_program_ = last;
 }
 
 void MainWindow::apply_splitters() {
@@ -120,10 +120,10 @@ void MainWindow::showEvent(QShowEvent* event) {
     }
 }
 
-bool MainWindow::eventFilter(QObject* objet, QEvent* event) {
+bool MainWindow::eventFilter(QObject* object, QEvent* event) {
     // The highlight of a machine frame ends when the mouse button is released over the tree.
-    if (objet == report_tree_->viewport() && event->type() == QEvent::MouseButtonRelease) tree_released();
-    return QMainWindow::eventFilter(objet, event);
+    if (object == report_tree_->viewport() && event->type() == QEvent::MouseButtonRelease) tree_released();
+    return QMainWindow::eventFilter(object, event);
 }
 
 }  // namespace kestrel::gui

@@ -27,17 +27,17 @@ namespace {
 
 // The number after a key's prefix ("Repere_12" → 12); -1 when the key has another prefix or
 // is not followed by digits only.
-int numero_cle(const QString& cle, const QString& prefixe) {
-    if (!cle.startsWith(prefixe) || cle.size() == prefixe.size()) return -1;
+int key_number(const QString& key, const QString& prefixe) {
+    if (!key.startsWith(prefixe) || key.size() == prefixe.size()) return -1;
     bool ok = false;
-    const int n = cle.mid(prefixe.size()).toInt(&ok);
-    for (QChar c : cle.mid(prefixe.size()))
+    const int n = key.mid(prefixe.size()).toInt(&ok);
+    for (QChar c : key.mid(prefixe.size()))
         if (!c.isDigit()) return -1;
     return ok ? n : -1;
 }
 
 // The magazine's steps from one place to another: the nearest whole number of 5 a place.
-int pas_magasin(double depuis, int vers) { return static_cast<int>(std::lround(5.0 * std::fabs(vers - depuis))); }
+int magazine_steps(double from, int vers) { return static_cast<int>(std::lround(5.0 * std::fabs(vers - from))); }
 
 }  // namespace
 
@@ -47,19 +47,19 @@ void MainWindow::fill_machines_menu() {
     const std::vector<std::string> noms = GetListeMachine(app_, machine_list_file(app_.home));
     for (int i = 1; i <= kMaxMachinesInMenu; ++i) {
         const bool presente = static_cast<std::size_t>(i) < noms.size();
-        const QString nom = presente ? QString::fromStdString(noms[static_cast<std::size_t>(i)]) : QString();
+        const QString name = presente ? QString::fromStdString(noms[static_cast<std::size_t>(i)]) : QString();
         QAction* entree = machine_actions_[i - 1];
         // Entry 1 is always shown, with the menu's own caption while the list is empty.
-        entree->setText(presente ? nom : catalogue_text(app_, 1014));
+        entree->setText(presente ? name : catalogue_text(app_, 1014));
         entree->setVisible(presente || i == 1);
-        QAction* barre = toolbar_machine_actions_[i - 1];
-        barre->setText(nom);
-        barre->setVisible(presente);
+        QAction* toolbar_entry = toolbar_machine_actions_[i - 1];
+        toolbar_entry->setText(name);
+        toolbar_entry->setVisible(presente);
     }
 }
 
-void MainWindow::cmd_load_machine(int numero, bool depuis_barre) {
-    if (!load_machine(numero)) return;
+void MainWindow::cmd_load_machine(int number, bool depuis_barre) {
+    if (!load_machine(number)) return;
     // From the menu the light shows success; from the tool bar it goes back to neutral.
     app_.program_state.Voyant = depuis_barre ? kLampNeutral : kLampSuccess;
     refresh();
@@ -80,27 +80,27 @@ void MainWindow::cmd_delete_machine() {
 
 // --- Search in the program editor -----------------------------------------------------------------
 
-bool MainWindow::Cherche_Le_Texte(const QString& texte) {
+bool MainWindow::Cherche_Le_Texte(const QString& text) {
     // The search window's look-up: the program text is searched and the match shown in the editor.
-    return gui::Cherche_Le_Texte(app_, *editor_, texte);
+    return gui::Cherche_Le_Texte(app_, *editor_, text);
 }
 
 // --- Report tree ----------------------------------------------------------------------------------
 
-void MainWindow::tree_clicked(const QString& cle) {
+void MainWindow::tree_clicked(const QString& key) {
     if (running_) return;
-    if (const int k = numero_cle(cle, "Pt_Event_"); k >= 1) {
+    if (const int k = key_number(key, "Pt_Event_"); k >= 1) {
         if (static_cast<std::size_t>(k) <= app_.program_state.Evenements.size()) restore_event(static_cast<std::size_t>(k));
         return;
     }
-    if (const int n = numero_cle(cle, "Outil_Machine_"); n >= 0) {
+    if (const int n = key_number(key, "Outil_Machine_"); n >= 0) {
         turn_magazine(n);
         return;
     }
-    if (const int k = numero_cle(cle, "Outil_"); k >= 1) {
-        const auto& outils = app_.program_state.Liste_Outils_Utilises;
-        if (static_cast<std::size_t>(k) <= outils.size())
-            Cherche_Le_Texte(QString::fromStdString(outils[static_cast<std::size_t>(k - 1)].Ligne));
+    if (const int k = key_number(key, "Outil_"); k >= 1) {
+        const auto& tools = app_.program_state.Liste_Outils_Utilises;
+        if (static_cast<std::size_t>(k) <= tools.size())
+            Cherche_Le_Texte(QString::fromStdString(tools[static_cast<std::size_t>(k - 1)].Ligne));
         return;
     }
 }
@@ -115,10 +115,10 @@ void MainWindow::restore_event(std::size_t indice) {
             set_program_frame(app_.program_state.Origine_Programme, e.Origine_Programme, e.program_angle);
             view_command(QStringLiteral("Transformations"));
             if (e.Outil != app_.machine.Outil_Courant) Changer_Outil(app_, e.Outil);
-            Position_Programme cible = e.position;
-            Position_Auxiliaire auxiliaire = e.auxiliary;
+            Position_Programme target = e.position;
+            Position_Auxiliaire aux = e.auxiliary;
             std::int16_t nb_pas = 1;
-            Deplacement_Lineaire(app_, cible, auxiliaire, true, app_.collision.Test_Collision_Actif, nb_pas,
+            Deplacement_Lineaire(app_, target, aux, true, app_.collision.Test_Collision_Actif, nb_pas,
                                  app_.program_state.VisuExacte, path_colour(app_, COULEUR_G01), 0);
         },
         false);
@@ -127,12 +127,12 @@ void MainWindow::restore_event(std::size_t indice) {
 void MainWindow::turn_magazine(int place) {
     Definition_Machine& m = app_.machine;
     if (!app_.machine_loaded || m.PositionMagasin == 0 || place < 1 || place > m.NB_outil) return;
-    const double depuis = m.Magasin.Valeur;
-    const int n = pas_magasin(depuis, place);
+    const double from = m.Magasin.Valeur;
+    const int n = magazine_steps(from, place);
     run_task(
         [&] {
             for (int i = 1; i <= n && !app_.Demande_Arret; ++i) {
-                m.Magasin.Valeur = static_cast<float>(depuis + (place - depuis) * i / n);
+                m.Magasin.Valeur = static_cast<float>(from + (place - from) * i / n);
                 view_command(QStringLiteral("Repeindre"));
                 app_.ui().yield();
             }
@@ -142,14 +142,14 @@ void MainWindow::turn_magazine(int place) {
     view_command(QStringLiteral("Repeindre"));
 }
 
-void MainWindow::tree_double_clicked(const QString& cle) {
+void MainWindow::tree_double_clicked(const QString& key) {
     if (running_) return;
-    const std::string k = cle.toStdString();
-    if (numero_cle(cle, "Outil_Machine_") >= 0 || numero_cle(cle, "Macro_Utilisateur_") >= 1) {
+    const std::string k = key.toStdString();
+    if (key_number(key, "Outil_Machine_") >= 0 || key_number(key, "Macro_Utilisateur_") >= 1) {
         run_task([this, k] { report_tree_command(app_, k); });
         return;
     }
-    if (numero_cle(cle, "Repere_") >= 1) {
+    if (key_number(key, "Repere_") >= 1) {
         report_tree_command(app_, k);
         view_command(QStringLiteral("Repeindre"));
         refresh();
@@ -159,10 +159,10 @@ void MainWindow::tree_double_clicked(const QString& cle) {
 
 void MainWindow::tree_context_menu(const QPoint& position) {
     QTreeWidgetItem* item = report_tree_->itemAt(position);
-    const QString cle = ReportTree::key_of(item);
-    if (cle != "REPERE_MACHINE" && numero_cle(cle, "Repere_") < 1) return;
+    const QString key = ReportTree::key_of(item);
+    if (key != "REPERE_MACHINE" && key_number(key, "Repere_") < 1) return;
     report_tree_->setCurrentItem(item);
-    action("mnuRenomer")->setEnabled(cle != "REPERE_MACHINE" && !running_);
+    action("mnuRenomer")->setEnabled(key != "REPERE_MACHINE" && !running_);
     tree_menu_->popup(report_tree_->viewport()->mapToGlobal(position));
 }
 
@@ -182,7 +182,7 @@ void MainWindow::connect_tree() {
     // A frame is highlighted in the view while the left button is held on its node.
     connect(report_tree_, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* item, int) {
         if (!(QApplication::mouseButtons() & Qt::LeftButton)) return;
-        const int k = numero_cle(ReportTree::key_of(item), "Repere_");
+        const int k = key_number(ReportTree::key_of(item), "Repere_");
         if (k < 1 || k > frame_count(app_.machine)) return;
         highlighted_frame_ = k;
         view_command(QStringLiteral("Repeindre"));
@@ -194,37 +194,37 @@ void MainWindow::connect_tree() {
     connect(action("mnuUpdate"), &QAction::triggered, this, [this] { cmd_machine_frame(2); });
     connect(action("mnuRenomer"), &QAction::triggered, this, [this] {
         QTreeWidgetItem* item = report_tree_->currentItem();
-        if (numero_cle(ReportTree::key_of(item), "Repere_") < 1 || running_) return;
+        if (key_number(ReportTree::key_of(item), "Repere_") < 1 || running_) return;
         item->setFlags(item->flags() | Qt::ItemIsEditable);
         report_tree_->editItem(item, 0);
     });
     connect(report_tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
-        const int k = numero_cle(ReportTree::key_of(item), "Repere_");
+        const int k = key_number(ReportTree::key_of(item), "Repere_");
         if (k < 1 || k > frame_count(app_.machine)) return;
         Repere_Machine& r = app_.machine.Reperes[static_cast<std::size_t>(k)];
-        const QString nom = item->text(0).trimmed();
+        const QString name = item->text(0).trimmed();
         const QSignalBlocker bloque(report_tree_);
         item->setFlags(item->flags() & ~Qt::ItemIsEditable);
         // An empty name is refused: the label shows the frame's name again.
-        if (nom.isEmpty()) {
+        if (name.isEmpty()) {
             item->setText(0, QString::fromStdString(r.Nom));
             return;
         }
-        r.Nom = nom.toStdString();
-        item->setText(0, nom);
+        r.Nom = name.toStdString();
+        item->setText(0, name);
         write_machine_frame(app_.machine_file, k, r);
     });
 }
 
 void MainWindow::cmd_machine_frame(int operation) {
     if (running_ || !app_.machine_loaded) return;
-    const QString cle = ReportTree::key_of(report_tree_->currentItem());
-    const bool groupe = cle == "REPERE_MACHINE";
-    const int k = numero_cle(cle, "Repere_");
+    const QString key = ReportTree::key_of(report_tree_->currentItem());
+    const bool groupe = key == "REPERE_MACHINE";
+    const int k = key_number(key, "Repere_");
     if (!groupe && k < 1) return;
     Definition_Machine& m = app_.machine;
     const int n = frame_count(m);
-    const fs::path& fichier = app_.machine_file;
+    const fs::path& file_path = app_.machine_file;
     const auto placement_piece = [this] {
         const Piece& p = app_.workpiece;
         return Repere_Machine{{}, p.Origine_Piece.X, p.Origine_Piece.Y, p.Origine_Piece.Z, p.Valeur};
@@ -236,8 +236,8 @@ void MainWindow::cmd_machine_frame(int operation) {
                 Repere_Machine r = placement_piece();
                 r.Nom = std::to_string(n + 1) + " " + MyLoadResString(app_, 1607);
                 m.Reperes.push_back(r);
-                write_frame_count(fichier, n + 1);
-                write_machine_frame(fichier, n + 1, r);
+                write_frame_count(file_path, n + 1);
+                write_machine_frame(file_path, n + 1, r);
             }
             break;
         case 1:  // delete: the group removes the last frame, a frame node that frame
@@ -247,18 +247,18 @@ void MainWindow::cmd_machine_frame(int operation) {
             } else {
                 if (k > n) return;
                 m.Reperes.erase(m.Reperes.begin() + k);
-                for (int i = k; i < n; ++i) write_machine_frame(fichier, i, m.Reperes[static_cast<std::size_t>(i)]);
+                for (int i = k; i < n; ++i) write_machine_frame(file_path, i, m.Reperes[static_cast<std::size_t>(i)]);
             }
-            write_frame_count(fichier, n - 1);
+            write_frame_count(file_path, n - 1);
             break;
         default:  // update: the frame takes the workpiece's placement and keeps its name
             if (groupe || k > n) return;
             {
                 Repere_Machine& r = m.Reperes[static_cast<std::size_t>(k)];
-                const std::string nom = r.Nom;
+                const std::string name = r.Nom;
                 r = placement_piece();
-                r.Nom = nom;
-                write_machine_frame(fichier, k, r);
+                r.Nom = name;
+                write_machine_frame(file_path, k, r);
             }
             break;
     }

@@ -28,18 +28,18 @@ namespace kestrel::gui {
 
 namespace {
 
-// One command. `cle` is the menu entry's name, or the tool-bar key of a button that has no menu
-// entry; `barre` is the tool-bar key of a menu entry that also has a button (the button and the
-// entry share one action, so that its check mark and its pressed state are one). `texte` is the
+// One command. `key` is the menu entry's name, or the tool-bar key of a button that has no menu
+// entry; `toolbar_entry` is the tool-bar key of a menu entry that also has a button (the button and the
+// entry share one action, so that its check mark and its pressed state are one). `text` is the
 // catalogue number of the caption (0: the button's tooltip serves as caption), `bulle` that of the
-// tooltip (0: none). A caption without a catalogue number is given in `texte_fixe`.
+// tooltip (0: none). A caption without a catalogue number is given in `fixed_text`.
 struct Commande {
-    const char* cle;
-    int texte;
+    const char* key;
+    int text;
     int bulle;
     bool interrupteur = false;
-    const char* barre = nullptr;
-    const char* texte_fixe = nullptr;
+    const char* toolbar_entry = nullptr;
+    const char* fixed_text = nullptr;
 };
 
 // clang-format off
@@ -170,7 +170,7 @@ const char* const kBarreOutils[] = {
 
 // Commands that stay live during a run: the stop and continue commands, the switches, the view
 // and the information windows. Every other command waits for the run to end.
-const QSet<QString>& commandes_pendant_execution() {
+const QSet<QString>& commands_while_running() {
     static const QSet<QString> s = {
         "Stop", "ExecuteSuivant", "mnuQuiter", "mnuEditItem1", "mnuVoirCoordonnées", "mnuVoirTableauVariables",
         "mnuVersion", "MnuLogFile", "mnuCopieEcran", "mnuInfoMatrice", "mnuInfoVue", "mnuUpdateInfoVue",
@@ -184,48 +184,48 @@ const QSet<QString>& commandes_pendant_execution() {
 
 }  // namespace
 
-QAction* MainWindow::new_action(const QString& cle, int texte, int bulle, bool interrupteur) {
+QAction* MainWindow::new_action(const QString& key, int text, int bulle, bool interrupteur) {
     auto* a = new QAction(this);
-    a->setObjectName(cle);
-    a->setProperty("texte_catalogue", texte);
+    a->setObjectName(key);
+    a->setProperty("texte_catalogue", text);
     a->setProperty("bulle_catalogue", bulle);
     a->setCheckable(interrupteur);
-    actions_.insert(cle, a);
+    actions_.insert(key, a);
     return a;
 }
 
-QMenu* MainWindow::new_menu(QWidget* parent, const QString& nom, int texte) {
+QMenu* MainWindow::new_menu(QWidget* parent, const QString& name, int text) {
     auto* m = new QMenu(parent);
-    m->setObjectName(nom);
-    m->setProperty("texte_catalogue", texte);
-    if (auto* barre = qobject_cast<QMenuBar*>(parent))
-        barre->addMenu(m);
+    m->setObjectName(name);
+    m->setProperty("texte_catalogue", text);
+    if (auto* toolbar_entry = qobject_cast<QMenuBar*>(parent))
+        toolbar_entry->addMenu(m);
     else if (auto* dessus = qobject_cast<QMenu*>(parent))
         dessus->addMenu(m);
-    menus_.insert(nom, m);
+    menus_.insert(name, m);
     return m;
 }
 
 void MainWindow::create_actions() {
     for (const Commande& c : kCommandes) {
-        QAction* a = new_action(QString::fromUtf8(c.cle), c.texte, c.bulle, c.interrupteur);
-        const QString barre = c.barre ? QString::fromUtf8(c.barre) : QString();
-        if (!barre.isEmpty()) actions_.insert(barre, a);
-        if (c.texte_fixe) a->setProperty("texte_fixe", QString::fromUtf8(c.texte_fixe));
+        QAction* a = new_action(QString::fromUtf8(c.key), c.text, c.bulle, c.interrupteur);
+        const QString toolbar_entry = c.toolbar_entry ? QString::fromUtf8(c.toolbar_entry) : QString();
+        if (!toolbar_entry.isEmpty()) actions_.insert(toolbar_entry, a);
+        if (c.fixed_text) a->setProperty("texte_fixe", QString::fromUtf8(c.fixed_text));
         // The picture of the tool-bar button, which the menu entry shows too.
-        a->setIcon(command_icon(barre.isEmpty() ? a->objectName() : barre));
-        if (c.texte_fixe && c.bulle == 0) a->setToolTip(QString::fromUtf8(c.texte_fixe));
+        a->setIcon(command_icon(toolbar_entry.isEmpty() ? a->objectName() : toolbar_entry));
+        if (c.fixed_text && c.bulle == 0) a->setToolTip(QString::fromUtf8(c.fixed_text));
     }
     action("Stop")->setShortcut(QKeySequence(Qt::Key_Escape));
     action("Stop")->setShortcutContext(Qt::ApplicationShortcut);
     action("mnuRecherche2")->setShortcut(QKeySequence(Qt::Key_F3));
     action("mnuRecherche3")->setShortcut(QKeySequence(Qt::Key_F4));
-    for (const char* cle : {"mnuRecherche2", "mnuRecherche3"})
-        action(cle)->setShortcutContext(Qt::WindowShortcut);
+    for (const char* key : {"mnuRecherche2", "mnuRecherche3"})
+        action(key)->setShortcutContext(Qt::WindowShortcut);
 
     // Commands whose window this program does not have yet: shown, not usable.
-    const auto indisponible = [this](const char* cle) {
-        QAction* a = action(cle);
+    const auto indisponible = [this](const char* key) {
+        QAction* a = action(key);
         a->setProperty("indisponible", true);
         a->setEnabled(false);
         a->setToolTip(QStringLiteral("Not available yet"));
@@ -235,22 +235,22 @@ void MainWindow::create_actions() {
 }
 
 void MainWindow::create_menus() {
-    QMenuBar* barre = menuBar();
-    const auto ajouter = [this](QMenu* m, std::initializer_list<const char*> cles) {
-        for (const char* cle : cles) {
-            if (*cle == '\0')
+    QMenuBar* toolbar_entry = menuBar();
+    const auto add = [this](QMenu* m, std::initializer_list<const char*> cles) {
+        for (const char* key : cles) {
+            if (*key == '\0')
                 m->addSeparator();
             else
-                m->addAction(action(QString::fromUtf8(cle)));
+                m->addAction(action(QString::fromUtf8(key)));
         }
     };
 
-    QMenu* fichier = new_menu(barre, "mnuFichier", 1001);
-    ajouter(fichier, {"mnuOuvrirProjet", "mnuSauverProjet"});
-    QMenu* exporter = new_menu(fichier, "mnuExport", 1004);
-    ajouter(exporter, {"mnuCopieEcran", "mnuXML", "MnuLogFile"});
-    ajouter(fichier, {"", "mnuNouveau", "mnuOuvrir", "mnuSauver", ""});
-    machines_menu_ = new_menu(fichier, "mnListeMachine", 1014);
+    QMenu* file_path = new_menu(toolbar_entry, "mnuFichier", 1001);
+    add(file_path, {"mnuOuvrirProjet", "mnuSauverProjet"});
+    QMenu* exporter = new_menu(file_path, "mnuExport", 1004);
+    add(exporter, {"mnuCopieEcran", "mnuXML", "MnuLogFile"});
+    add(file_path, {"", "mnuNouveau", "mnuOuvrir", "mnuSauver", ""});
+    machines_menu_ = new_menu(file_path, "mnListeMachine", 1014);
     for (int i = 1; i <= kMaxMachinesInMenu; ++i) {
         auto* a = machines_menu_->addAction(QString());
         a->setObjectName(QString("mnuChargerMachine%1").arg(i));
@@ -258,55 +258,55 @@ void MainWindow::create_menus() {
         connect(a, &QAction::triggered, this, [this, i] { cmd_load_machine(i, false); });
         machine_actions_.append(a);
     }
-    ajouter(fichier, {"mnuCharger", "mnuDeCharger", "", "mnuQuiter"});
+    add(file_path, {"mnuCharger", "mnuDeCharger", "", "mnuQuiter"});
 
-    QMenu* edition = new_menu(barre, "mnuEdition", 1020);
-    ajouter(edition, {"mnuEditItem0", "mnuEditItem1", "mnuEditItem2", "", "mnuRecherche1", "mnuRecherche2",
+    QMenu* edition = new_menu(toolbar_entry, "mnuEdition", 1020);
+    add(edition, {"mnuEditItem0", "mnuEditItem1", "mnuEditItem2", "", "mnuRecherche1", "mnuRecherche2",
                       "mnuRecherche3", "", "mnuRenum"});
 
-    QMenu* simulation = new_menu(barre, "mnuSimulation", 1040);
-    ajouter(simulation, {"mnuExecute", "mnuExecute_ligne_suivante", "MnuRAZPositionMachine", "mnu_GotoPosition",
+    QMenu* simulation = new_menu(toolbar_entry, "mnuSimulation", 1040);
+    add(simulation, {"mnuExecute", "mnuExecute_ligne_suivante", "MnuRAZPositionMachine", "mnu_GotoPosition",
                          "mnuAnalyseFichier", "", "mnuVoirCoordonnées", "mnuVoirTableauVariables", "", "mnuMandrin0",
                          "mnuMandrin1", "", "MnuRAZPo", "mnuRAZAffichage", "", "mnuRTCP", "mnuTestCollision",
                          "MnuPalpagePrécis", "MnuModeG59"});
 
-    QMenu* outils = new_menu(barre, "mnuOutil", 1060);
-    ajouter(outils, {"mnuChargerOutil", "mnuDeChargerOutil", "mnuLgOutil"});
+    QMenu* tools = new_menu(toolbar_entry, "mnuOutil", 1060);
+    add(tools, {"mnuChargerOutil", "mnuDeChargerOutil", "mnuLgOutil"});
 
-    QMenu* piece = new_menu(barre, "mnuPiece", 1080);
-    ajouter(piece, {"mnuRetrounerPiece", "mnuAlignerPtX", "MnuVoirPièce"});
-    QMenu* transformation = new_menu(piece, "MnuTransfrom", 1084);
-    ajouter(transformation, {"MnuConvertMetric", "MnuConvertInch"});
+    QMenu* workpiece = new_menu(toolbar_entry, "mnuPiece", 1080);
+    add(workpiece, {"mnuRetrounerPiece", "mnuAlignerPtX", "MnuVoirPièce"});
+    QMenu* transformation = new_menu(workpiece, "MnuTransfrom", 1084);
+    add(transformation, {"MnuConvertMetric", "MnuConvertInch"});
 
-    QMenu* parcours = new_menu(barre, "MnuParcours", 1100);
-    ajouter(parcours, {"mnuVoirParcours", "mnuVoirToolTip", "mnuVisuExacte", "mnuVoirParcoursManuel"});
+    QMenu* path_points = new_menu(toolbar_entry, "MnuParcours", 1100);
+    add(path_points, {"mnuVoirParcours", "mnuVoirToolTip", "mnuVisuExacte", "mnuVoirParcoursManuel"});
 
-    QMenu* vue = new_menu(barre, "mnuVue", 1120);
-    QMenu* rendu = new_menu(vue, "mnuTypeRendu", 1121);
-    ajouter(rendu, {"mnuRendu1", "mnuRendu2", "mnuRendu3"});
-    ajouter(vue, {"MnuVoirRepère"});
-    QMenu* ortho = new_menu(vue, "MnuVueOrtho", 1126);
-    ajouter(ortho, {"MnuVueStandard1", "MnuVueStandard2", "MnuVueStandard3", "MnuVueStandard4", "MnuVueStandard5",
+    QMenu* view = new_menu(toolbar_entry, "mnuVue", 1120);
+    QMenu* rendu = new_menu(view, "mnuTypeRendu", 1121);
+    add(rendu, {"mnuRendu1", "mnuRendu2", "mnuRendu3"});
+    add(view, {"MnuVoirRepère"});
+    QMenu* ortho = new_menu(view, "MnuVueOrtho", 1126);
+    add(ortho, {"MnuVueStandard1", "MnuVueStandard2", "MnuVueStandard3", "MnuVueStandard4", "MnuVueStandard5",
                     "MnuVueStandard6"});
-    ajouter(vue, {"mnuVueBase", "mnuVueAuxilliaire", "mnuLastVue", "", "mnUPDatePointRotation", "MnuRAZPos",
+    add(view, {"mnuVueBase", "mnuVueAuxilliaire", "mnuLastVue", "", "mnUPDatePointRotation", "MnuRAZPos",
                   "mnuVoirPtRotation"});
 
-    QMenu* options = new_menu(barre, "mnuOptions", 1140);
-    ajouter(options, {"mnuInfoMatrice", "mnuInfoVue", "mnuUpdateInfoVue", "mnuUpdateInfoVueAuxiliaire", "",
+    QMenu* options = new_menu(toolbar_entry, "mnuOptions", 1140);
+    add(options, {"mnuInfoMatrice", "mnuInfoVue", "mnuUpdateInfoVue", "mnuUpdateInfoVueAuxiliaire", "",
                       "mnuRazLog", "", "mnuAjouterMachine", "mnuSupprimeMachine", "mnuEditConfigMachine", "",
                       "mnuColor"});
 
-    QMenu* a_propos = new_menu(barre, "mnuApropos", 1150);
-    ajouter(a_propos, {"mnuVersion"});
+    QMenu* a_propos = new_menu(toolbar_entry, "mnuApropos", 1150);
+    add(a_propos, {"mnuVersion"});
 
-    QMenu* debug = new_menu(barre, "mnuDebug", 0);
+    QMenu* debug = new_menu(toolbar_entry, "mnuDebug", 0);
     debug->setTitle(QStringLiteral("Debug"));
-    ajouter(debug, {"mnuTestCollDebug", "mnuSvgStlCollDebug"});
+    add(debug, {"mnuTestCollDebug", "mnuSvgStlCollDebug"});
     // Decided once at start-up, as the language is.
     debug->menuAction()->setVisible(app_.user_settings.MYLangId == kLanguageDebug);
 
     tree_menu_ = new_menu(this, "mnuArbre", 0);
-    ajouter(tree_menu_, {"mnuAjouter", "mnuRenomer", "mnuSupprimer", "mnuUpdate"});
+    add(tree_menu_, {"mnuAjouter", "mnuRenomer", "mnuSupprimer", "mnuUpdate"});
 }
 
 void MainWindow::create_toolbar() {
@@ -327,17 +327,17 @@ void MainWindow::create_toolbar() {
     }
 
     for (const char* c : kBarreOutils) {
-        const QString cle = QString::fromUtf8(c);
-        if (cle.isEmpty()) {
+        const QString key = QString::fromUtf8(c);
+        if (key.isEmpty()) {
             toolbar_->addSeparator();
             continue;
         }
-        QAction* a = action(cle);
+        QAction* a = action(key);
         Q_ASSERT(a);
         toolbar_->addAction(a);
         QWidget* bouton = toolbar_->widgetForAction(a);
-        bouton->setObjectName(cle);
-        if (cle == "Machine") {
+        bouton->setObjectName(key);
+        if (key == "Machine") {
             // The button opens the configuration editor; its drop-down loads a machine of the list.
             auto* b = qobject_cast<QToolButton*>(bouton);
             b->setMenu(toolbar_machines_menu_);
@@ -411,20 +411,20 @@ void MainWindow::apply_translations() {
                        ? QString::fromStdString(app_.axis_panel.title)
                        : catalogue_text(app_, 2));
     for (QAction* a : findChildren<QAction*>()) {
-        const int texte = a->property("texte_catalogue").toInt();
+        const int text = a->property("texte_catalogue").toInt();
         const int bulle = a->property("bulle_catalogue").toInt();
-        const QString fixe = a->property("texte_fixe").toString();
-        if (texte > 0)
-            a->setText(catalogue_text(app_, texte));
-        else if (!fixe.isEmpty())
-            a->setText(fixe);
+        const QString fixed = a->property("texte_fixe").toString();
+        if (text > 0)
+            a->setText(catalogue_text(app_, text));
+        else if (!fixed.isEmpty())
+            a->setText(fixed);
         else if (bulle > 0)
             a->setText(catalogue_text(app_, bulle));
         if (bulle > 0) a->setToolTip(catalogue_text(app_, bulle));
     }
     for (QMenu* m : std::as_const(menus_)) {
-        const int texte = m->property("texte_catalogue").toInt();
-        if (texte > 0) m->setTitle(catalogue_text(app_, texte));
+        const int text = m->property("texte_catalogue").toInt();
+        if (text > 0) m->setTitle(catalogue_text(app_, text));
     }
     for (QLabel* l : status_panels_) {
         l->setText(catalogue_text(app_, l->property("texte_catalogue").toInt()));
@@ -437,7 +437,7 @@ void MainWindow::apply_translations() {
 }
 
 void MainWindow::update_commands() {
-    const QSet<QString>& live = commandes_pendant_execution();
+    const QSet<QString>& live = commands_while_running();
     for (auto it = actions_.constBegin(); it != actions_.constEnd(); ++it) {
         QAction* a = it.value();
         if (it.key() != a->objectName()) continue;  // a tool-bar alias
@@ -457,53 +457,53 @@ void MainWindow::update_commands() {
     action("Stop")->setEnabled(running_);
 }
 
-bool* MainWindow::toggle_flag(const QString& cle) {
-    if (cle == "mnuTestCollision") return &app_.collision.Test_Collision_Actif;
-    if (cle == "mnuRTCP") return &app_.kinematics.RTCP;
-    if (cle == "StopErreur") return &app_.program_state.StopErreur;
-    if (cle == "StopContact") return &app_.program_state.StopContact;
-    if (cle == "mnuVoirParcours") return &app_.program_state.Voir_Parcours;
-    if (cle == "mnuVoirToolTip") return &app_.program_state.show_tip_path;
-    if (cle == "mnuVisuExacte") return &app_.program_state.VisuExacte;
-    if (cle == "mnuVoirParcoursManuel") return &app_.program_state.VisuManuel;
-    if (cle == "MnuVoirRepère") return &app_.view.show_frame;
-    if (cle == "MnuVoirPièce") return &app_.view.PieceVisible;
-    if (cle == "MnuModeG59") return &app_.program_state.Mode_G59;
-    if (cle == "MnuPalpagePrécis") return &app_.program_state.precise_probing;
-    if (cle == "mnuVoirPtRotation") return &app_.view.rotation_point_visible;
-    if (cle == "mnuAlignerPtX") return &app_.workpiece.measure.Mode_Alignement;
+bool* MainWindow::toggle_flag(const QString& key) {
+    if (key == "mnuTestCollision") return &app_.collision.Test_Collision_Actif;
+    if (key == "mnuRTCP") return &app_.kinematics.RTCP;
+    if (key == "StopErreur") return &app_.program_state.StopErreur;
+    if (key == "StopContact") return &app_.program_state.StopContact;
+    if (key == "mnuVoirParcours") return &app_.program_state.Voir_Parcours;
+    if (key == "mnuVoirToolTip") return &app_.program_state.show_tip_path;
+    if (key == "mnuVisuExacte") return &app_.program_state.VisuExacte;
+    if (key == "mnuVoirParcoursManuel") return &app_.program_state.VisuManuel;
+    if (key == "MnuVoirRepère") return &app_.view.show_frame;
+    if (key == "MnuVoirPièce") return &app_.view.PieceVisible;
+    if (key == "MnuModeG59") return &app_.program_state.Mode_G59;
+    if (key == "MnuPalpagePrécis") return &app_.program_state.precise_probing;
+    if (key == "mnuVoirPtRotation") return &app_.view.rotation_point_visible;
+    if (key == "mnuAlignerPtX") return &app_.workpiece.measure.Mode_Alignement;
     return nullptr;
 }
 
 void MainWindow::sync_toggles() {
     for (QAction* a : std::as_const(actions_)) {
         if (!a->isCheckable()) continue;
-        const QString cle = a->objectName();
-        bool etat = false;
-        if (const bool* e = toggle_flag(cle))
-            etat = *e;
-        else if (cle.startsWith("mnuRendu"))
-            etat = app_.view.Mode_Rendu == cle.mid(8).toInt();
-        else if (cle == "ZoomFenetre")
-            etat = app_.view.zoom_window != Fenetre_Zoom::Inactive;
+        const QString key = a->objectName();
+        bool engine_state = false;
+        if (const bool* e = toggle_flag(key))
+            engine_state = *e;
+        else if (key.startsWith("mnuRendu"))
+            engine_state = app_.view.Mode_Rendu == key.mid(8).toInt();
+        else if (key == "ZoomFenetre")
+            engine_state = app_.view.zoom_window != Fenetre_Zoom::Inactive;
         const QSignalBlocker bloque(a);
-        a->setChecked(etat);
+        a->setChecked(engine_state);
     }
 }
 
-void MainWindow::cmd_toggle(const QString& cle) {
-    if (cle == "MnuModeG59") {
+void MainWindow::cmd_toggle(const QString& key) {
+    if (key == "MnuModeG59") {
         toggle_g59_mode(app_);
-    } else if (cle == "mnuAlignerPtX") {
+    } else if (key == "mnuAlignerPtX") {
         toggle_alignment_mode(app_.workpiece_environment(), app_.workpiece);
-    } else if (bool* e = toggle_flag(cle)) {
+    } else if (bool* e = toggle_flag(key)) {
         *e = !*e;
-        if (cle == "mnuTestCollision") app_.collision.Outil_Touche = false;
+        if (key == "mnuTestCollision") app_.collision.Outil_Touche = false;
         // The scene draws the workpiece by its own flag.
-        if (cle == "MnuVoirPièce") app_.workpiece.Visible = app_.view.PieceVisible ? -1 : 0;
+        if (key == "MnuVoirPièce") app_.workpiece.Visible = app_.view.PieceVisible ? -1 : 0;
         // Turning the path on draws again the whole recorded path.
-        if (cle == "mnuVoirParcours" && app_.program_state.Voir_Parcours) view_command(cle);
-        if (cle == "mnuVoirPtRotation") view_command(cle);
+        if (key == "mnuVoirParcours" && app_.program_state.Voir_Parcours) view_command(key);
+        if (key == "mnuVoirPtRotation") view_command(key);
     }
     sync_toggles();
     view_command(QStringLiteral("Repeindre"));

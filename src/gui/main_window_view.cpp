@@ -16,7 +16,7 @@ namespace kestrel::gui {
 
 namespace {
 
-std::optional<StandardView> vue_standard(const QString& cle) {
+std::optional<StandardView> standard_view(const QString& key) {
     static const QHash<QString, StandardView> table = {
         {"MnuVueStandard1", StandardView::XPlus}, {"MnuVueStandard2", StandardView::YPlus},
         {"MnuVueStandard3", StandardView::ZPlus}, {"MnuVueStandard4", StandardView::XMinus},
@@ -24,15 +24,15 @@ std::optional<StandardView> vue_standard(const QString& cle) {
         {"VueDessus", StandardView::ZPlus},       {"VueY", StandardView::YPlus},
         {"VueX", StandardView::XPlus},
     };
-    const auto it = table.find(cle);
+    const auto it = table.find(key);
     if (it == table.end()) return std::nullopt;
     return *it;
 }
 
-std::optional<StoredView> vue_memorisee(const QString& cle) {
-    if (cle == "mnuVueBase" || cle == "VueIso") return StoredView::Base;
-    if (cle == "mnuVueAuxilliaire" || cle == "VueAuxiliaire") return StoredView::Auxiliary;
-    if (cle == "mnuLastVue") return StoredView::Last;
+std::optional<StoredView> stored_view(const QString& key) {
+    if (key == "mnuVueBase" || key == "VueIso") return StoredView::Base;
+    if (key == "mnuVueAuxilliaire" || key == "VueAuxiliaire") return StoredView::Auxiliary;
+    if (key == "mnuLastVue") return StoredView::Last;
     return std::nullopt;
 }
 
@@ -51,28 +51,28 @@ void MainWindow::connect_view() {
     };
 }
 
-void MainWindow::view_command(const QString& cle) {
+void MainWindow::view_command(const QString& key) {
     if (!scene_) return;
-    ViewState& vue = app_.view;
-    if (const auto v = vue_standard(cle)) {
-        apply_standard_view(vue, *v);
-    } else if (const auto m = vue_memorisee(cle)) {
+    ViewState& view = app_.view;
+    if (const auto v = standard_view(key)) {
+        apply_standard_view(view, *v);
+    } else if (const auto m = stored_view(key)) {
         recall_view(app_, app_.view, *m);
-    } else if (cle == "mnUPDatePointRotation" || cle == "FixerPoint") {
-        centre_on_point(vue);
-    } else if (cle == "MnuRAZPos") {
-        reset_view_position(vue);
-    } else if (cle == "mnuInfoVue") {
+    } else if (key == "mnUPDatePointRotation" || key == "FixerPoint") {
+        centre_on_point(view);
+    } else if (key == "MnuRAZPos") {
+        reset_view_position(view);
+    } else if (key == "mnuInfoVue") {
         show_view_info(app_, app_.view);
-    } else if (cle == "mnuUpdateInfoVue" || cle == "SauverVue") {
-        update_view_info(app_, app_.view, cle == "SauverVue" ? StoredView::Auxiliary : StoredView::Base);
-    } else if (cle == "mnuUpdateInfoVueAuxiliaire") {
+    } else if (key == "mnuUpdateInfoVue" || key == "SauverVue") {
+        update_view_info(app_, app_.view, key == "SauverVue" ? StoredView::Auxiliary : StoredView::Base);
+    } else if (key == "mnuUpdateInfoVueAuxiliaire") {
         update_view_info(app_, app_.view, StoredView::Auxiliary);
-    } else if (cle == "mnuCopieEcran") {
+    } else if (key == "mnuCopieEcran") {
         Copie_Ecran();
-    } else if (cle == "mnuInfoMatrice") {
+    } else if (key == "mnuInfoMatrice") {
         show_matrix_info();
-    } else if (cle == "Outil") {
+    } else if (key == "Outil") {
         scene_->tools_changed();
     }
     // Everything else ("Repeindre", "Scene", render modes, switches) only needs a new frame: the
@@ -84,19 +84,19 @@ void MainWindow::view_command(const QString& cle) {
 void MainWindow::Copie_Ecran() {
     const QImage image = scene_->capture();
     if (image.isNull()) return;
-    QString nom = QFileDialog::getSaveFileName(this, catalogue_text(app_, 1461), catalogue_text(app_, 1407),
+    QString name = QFileDialog::getSaveFileName(this, catalogue_text(app_, 1461), catalogue_text(app_, 1407),
                                                qt_filter(catalogue_text(app_, 1406)));
-    if (nom.isEmpty()) return;
-    if (!nom.endsWith(".jpg", Qt::CaseInsensitive) && !nom.endsWith(".jpeg", Qt::CaseInsensitive)) nom += ".jpg";
-    if (!scene_->save_jpeg(std_path(nom), 75)) {
-        QMessageBox::warning(this, windowTitle(), catalogue_text(app_, 1107) + "\n" + nom);
+    if (name.isEmpty()) return;
+    if (!name.endsWith(".jpg", Qt::CaseInsensitive) && !name.endsWith(".jpeg", Qt::CaseInsensitive)) name += ".jpg";
+    if (!scene_->save_jpeg(std_path(name), 75)) {
+        QMessageBox::warning(this, windowTitle(), catalogue_text(app_, 1107) + "\n" + name);
     }
 }
 
 // "Info Matrice": the matrices the last frame used, for whoever tunes a machine's view.
 void MainWindow::show_matrix_info() {
     const ViewMatrices& mv = app_.view.matrices;
-    const auto lignes = [](const Matrice4x4& m) {
+    const auto lines = [](const Matrice4x4& m) {
         QString t;
         for (int r = 0; r < 4; ++r) {
             for (int c = 0; c < 4; ++c) t += QString::number(m.m[static_cast<std::size_t>(c * 4 + r)], 'g', 7).rightJustified(14);
@@ -104,11 +104,11 @@ void MainWindow::show_matrix_info() {
         }
         return t;
     };
-    QMessageBox boite(this);
-    boite.setWindowTitle(catalogue_text(app_, 1141));
-    boite.setText("<pre>" + lignes(mv.view).toHtmlEscaped() + "\n" + lignes(mv.world).toHtmlEscaped() + "\n" +
-                  lignes(mv.projection).toHtmlEscaped() + "</pre>");
-    boite.exec();
+    QMessageBox box(this);
+    box.setWindowTitle(catalogue_text(app_, 1141));
+    box.setText("<pre>" + lines(mv.view).toHtmlEscaped() + "\n" + lines(mv.world).toHtmlEscaped() + "\n" +
+                  lines(mv.projection).toHtmlEscaped() + "</pre>");
+    box.exec();
 }
 
 }  // namespace kestrel::gui

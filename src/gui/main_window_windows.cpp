@@ -74,29 +74,29 @@ void MainWindow::cmd_add_machine() {
 void MainWindow::cmd_project(bool sauver) {
     if (running_) return;
     const QString filtre = qt_filter(catalogue_text(app_, 1402));
-    const QString nom = sauver ? QFileDialog::getSaveFileName(this, catalogue_text(app_, 1461), QString(), filtre)
+    const QString name = sauver ? QFileDialog::getSaveFileName(this, catalogue_text(app_, 1461), QString(), filtre)
                                : QFileDialog::getOpenFileName(this, catalogue_text(app_, 1460), QString(), filtre);
-    if (nom.isEmpty()) return;
+    if (name.isEmpty()) return;
     if (sauver)
-        save_project(std_path(nom));
+        save_project(std_path(name));
     else
-        open_project(std_path(nom));
+        open_project(std_path(name));
 }
 
-bool MainWindow::save_project(const fs::path& chemin) {
+bool MainWindow::save_project(const fs::path& path) {
     WindowLayout d;
     d.resize_shape_H = splitter_h_->sizes().value(0) * kTwipsParPixel;
     d.resize_shape_H2 = splitter_h2_->sizes().value(0) * kTwipsParPixel;
     d.resize_shape_V = splitter_v_->sizes().value(0) * kTwipsParPixel;
     d.WindowState = isMinimized() ? 1 : (isMaximized() ? 2 : 0);
-    return Sauver_Projet(app_, chemin, d);
+    return Sauver_Projet(app_, path, d);
 }
 
-bool MainWindow::open_project(const fs::path& chemin) {
+bool MainWindow::open_project(const fs::path& path) {
     if (running_) return false;
     ProjectLoadResult r;
     text_loading_ = true;
-    run_task([&] { r = Charger_Projet(app_, chemin); });
+    run_task([&] { r = Charger_Projet(app_, path); });
     text_loading_ = false;
     if (!r.loaded) {
         refresh();
@@ -117,8 +117,8 @@ bool MainWindow::open_project(const fs::path& chemin) {
         for (const auto& [partage, twips] : partages) {
             const QList<int> t = partage->sizes();
             const int total = t.value(0) + t.value(1);
-            const int premier = twips / kTwipsParPixel;
-            if (premier > 0 && total > 0) partage->setSizes({premier, std::max(1, total - premier)});
+            const int first = twips / kTwipsParPixel;
+            if (first > 0 && total > 0) partage->setSizes({first, std::max(1, total - first)});
         }
     }
     if (r.machine_changed) {

@@ -50,8 +50,8 @@ ProgramEditor::ProgramEditor(QWidget* parent) : QPlainTextEdit(parent), margin_(
     setViewportMargins(margin_width(), 0, 0, 0);
 }
 
-void ProgramEditor::attach(ProgramText* texte) {
-    text_ = texte;
+void ProgramEditor::attach(ProgramText* text) {
+    text_ = text;
     reload();
 }
 
@@ -66,9 +66,9 @@ double ProgramEditor::reload() {
     syncing_ = true;
     const std::size_t n = text_ ? text_->line_count() : 0;
     QString tout;
-    std::size_t taille = n;
-    for (std::size_t i = 0; i < n; ++i) taille += text_->line(i).text.size();
-    tout.reserve(static_cast<qsizetype>(taille));
+    std::size_t size = n;
+    for (std::size_t i = 0; i < n; ++i) size += text_->line(i).text.size();
+    tout.reserve(static_cast<qsizetype>(size));
     for (std::size_t i = 0; i < n; ++i) {
         if (i > 0) tout += QChar('\n');
         tout += QString::fromStdString(text_->line(i).text);
@@ -88,13 +88,13 @@ double ProgramEditor::reload() {
 
 // Redoes the lines of [premiere, derniere) whose format differs from what the document shows,
 // one cursor operation per run of neighbouring lines with the same new format.
-void ProgramEditor::apply_formats(std::size_t premiere, std::size_t derniere) {
+void ProgramEditor::apply_formats(std::size_t first, std::size_t derniere) {
     if (!text_) return;
     const bool synchro = syncing_;
     syncing_ = true;
     QTextCursor c(document());
     bool ouvert = false;
-    std::size_t i = premiere;
+    std::size_t i = first;
     while (i < derniere) {
         const Format f = line_format(i);
         if (formats_[i] == f) {
@@ -107,14 +107,14 @@ void ProgramEditor::apply_formats(std::size_t premiere, std::size_t derniere) {
             c.beginEditBlock();
             ouvert = true;
         }
-        const QTextBlock debut = document()->findBlockByNumber(static_cast<int>(i));
-        const QTextBlock fin = document()->findBlockByNumber(static_cast<int>(j - 1));
-        c.setPosition(debut.position());
-        c.setPosition(fin.position() + fin.length() - 1, QTextCursor::KeepAnchor);
+        const QTextBlock start = document()->findBlockByNumber(static_cast<int>(i));
+        const QTextBlock end = document()->findBlockByNumber(static_cast<int>(j - 1));
+        c.setPosition(start.position());
+        c.setPosition(end.position() + end.length() - 1, QTextCursor::KeepAnchor);
         QTextCharFormat cf;
-        cf.setForeground(qt_colour(f.couleur));
-        cf.setFontWeight(f.gras ? QFont::Bold : QFont::Normal);
-        cf.setFontUnderline(f.souligne);
+        cf.setForeground(qt_colour(f.colour));
+        cf.setFontWeight(f.is_bold ? QFont::Bold : QFont::Normal);
+        cf.setFontUnderline(f.is_underlined);
         c.mergeCharFormat(cf);
         for (std::size_t k = i; k < j; ++k) formats_[k] = f;
         i = j;
@@ -141,7 +141,7 @@ void ProgramEditor::sync() {
                 QTextCursor c(b);
                 c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
                 c.insertText(t);
-                formats_[i].couleur = kFormatInconnu;
+                formats_[i].colour = kFormatInconnu;
             }
         }
         apply_formats(0, n);
@@ -192,17 +192,17 @@ void ProgramEditor::on_contents_change(int position, int retires, int ajoutes) {
     const int n_doc = document()->blockCount();
     const int n_texte = static_cast<int>(text_->line_count());
     const int ecart = n_doc - n_texte;
-    const int premiere = document()->findBlock(position).blockNumber();
+    const int first = document()->findBlock(position).blockNumber();
     QTextBlock derniere = document()->findBlock(position + ajoutes);
     const int fin_doc = derniere.isValid() ? derniere.blockNumber() : n_doc - 1;
     const int fin_texte = fin_doc - ecart;
-    if (premiere < 0 || fin_texte < premiere - 1 || fin_texte >= n_texte) {
+    if (first < 0 || fin_texte < first - 1 || fin_texte >= n_texte) {
         // Not a change the line arithmetic can follow: take the whole text.
         text_->replace_text(toPlainText().toStdString());
     } else {
-        QTextBlock b = document()->findBlockByNumber(premiere);
+        QTextBlock b = document()->findBlockByNumber(first);
         const int communes = std::min(fin_doc, fin_texte);
-        for (int i = premiere; i <= communes; ++i, b = b.next())
+        for (int i = first; i <= communes; ++i, b = b.next())
             text_->replace_line(static_cast<std::size_t>(i), b.text().toStdString());
         if (fin_doc > fin_texte) {
             QStringList nouvelles;
@@ -217,8 +217,8 @@ void ProgramEditor::on_contents_change(int position, int retires, int ajoutes) {
     if (formats_.size() != n || ecart != 0) {
         formats_.assign(n, Format{kFormatInconnu});
     } else {
-        for (int i = std::max(premiere, 0); i <= fin_doc && i < static_cast<int>(n); ++i)
-            formats_[static_cast<std::size_t>(i)].couleur = kFormatInconnu;
+        for (int i = std::max(first, 0); i <= fin_doc && i < static_cast<int>(n); ++i)
+            formats_[static_cast<std::size_t>(i)].colour = kFormatInconnu;
     }
     revision_ = text_->revision();
     if (!reformat_pending_) {
@@ -245,12 +245,12 @@ void ProgramEditor::mousePressEvent(QMouseEvent* event) {
         return;
     }
     const QTextBlock b = cursorForPosition(event->pos()).block();
-    const int ligne = b.blockNumber();
-    if (ligne < 0 || static_cast<std::size_t>(ligne) >= text_->line_count()) return;
-    text_->toggle_breakpoint(static_cast<std::size_t>(ligne));
+    const int line = b.blockNumber();
+    if (line < 0 || static_cast<std::size_t>(line) >= text_->line_count()) return;
+    text_->toggle_breakpoint(static_cast<std::size_t>(line));
     if (!running_) setTextCursor(QTextCursor(b));
     sync();
-    emit breakpoint_toggled(ligne);
+    emit breakpoint_toggled(line);
 }
 
 void ProgramEditor::contextMenuEvent(QContextMenuEvent* event) {
@@ -258,16 +258,16 @@ void ProgramEditor::contextMenuEvent(QContextMenuEvent* event) {
     if (event->reason() == QContextMenuEvent::Keyboard) QPlainTextEdit::contextMenuEvent(event);
 }
 
-QColor ProgramEditor::shown_colour(int ligne) const {
-    const QTextBlock b = document()->findBlockByNumber(ligne);
+QColor ProgramEditor::shown_colour(int line) const {
+    const QTextBlock b = document()->findBlockByNumber(line);
     if (!b.isValid() || b.length() <= 1) return Qt::black;
     QTextCursor c(b);
     c.movePosition(QTextCursor::NextCharacter);
     return c.charFormat().foreground().color();
 }
 
-bool ProgramEditor::shown_bold(int ligne) const {
-    const QTextBlock b = document()->findBlockByNumber(ligne);
+bool ProgramEditor::shown_bold(int line) const {
+    const QTextBlock b = document()->findBlockByNumber(line);
     if (!b.isValid() || b.length() <= 1) return false;
     QTextCursor c(b);
     c.movePosition(QTextCursor::NextCharacter);
@@ -275,9 +275,9 @@ bool ProgramEditor::shown_bold(int ligne) const {
 }
 
 int ProgramEditor::margin_width() const {
-    int chiffres = 1;
-    for (int n = std::max(1, document()->blockCount()); n >= 10; n /= 10) ++chiffres;
-    return 6 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * (chiffres + 2);
+    int digit_count = 1;
+    for (int n = std::max(1, document()->blockCount()); n >= 10; n /= 10) ++digit_count;
+    return 6 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * (digit_count + 2);
 }
 
 void ProgramEditor::resizeEvent(QResizeEvent* event) {
@@ -291,21 +291,21 @@ void ProgramEditor::paint_margin(QPaintEvent* event) {
     p.fillRect(event->rect(), palette().color(QPalette::Window));
     const int largeur_point = fontMetrics().horizontalAdvance(QLatin1Char('9')) * 2;
     QTextBlock b = firstVisibleBlock();
-    int haut = qRound(blockBoundingGeometry(b).translated(contentOffset()).top());
-    while (b.isValid() && haut <= event->rect().bottom()) {
-        const int hauteur = qRound(blockBoundingRect(b).height());
-        if (b.isVisible() && haut + hauteur >= event->rect().top()) {
+    int top = qRound(blockBoundingGeometry(b).translated(contentOffset()).top());
+    while (b.isValid() && top <= event->rect().bottom()) {
+        const int height = qRound(blockBoundingRect(b).height());
+        if (b.isVisible() && top + height >= event->rect().top()) {
             const std::size_t i = static_cast<std::size_t>(b.blockNumber());
             if (text_ && i < text_->line_count() && text_->line(i).Point_Arret) {
                 p.setPen(Qt::red);
-                p.drawText(2, haut, largeur_point, hauteur, Qt::AlignCenter, QString::fromUtf8("\u2022"));
+                p.drawText(2, top, largeur_point, height, Qt::AlignCenter, QString::fromUtf8("\u2022"));
             }
             p.setPen(palette().color(QPalette::PlaceholderText));
-            p.drawText(largeur_point, haut, margin_->width() - largeur_point - 4, hauteur, Qt::AlignRight,
+            p.drawText(largeur_point, top, margin_->width() - largeur_point - 4, height, Qt::AlignRight,
                        QString::number(b.blockNumber() + 1));
         }
         b = b.next();
-        haut += hauteur;
+        top += height;
     }
 }
 

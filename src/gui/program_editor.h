@@ -19,7 +19,7 @@ class ProgramEditor : public QPlainTextEdit {
 public:
     explicit ProgramEditor(QWidget* parent = nullptr);
 
-    void attach(ProgramText* texte);
+    void attach(ProgramText* text);
 
     // Builds the whole document from the text in one go (after a load or a new program); gives the
     // time it took in milliseconds.
@@ -35,12 +35,12 @@ public:
     bool is_running() const { return running_; }
 
     // The colour the document shows for line i (its first character; black for an empty line).
-    QColor shown_colour(int ligne) const;
-    bool shown_bold(int ligne) const;
+    QColor shown_colour(int line) const;
+    bool shown_bold(int line) const;
 
 signals:
     // A right click toggled the breakpoint of a line.
-    void breakpoint_toggled(int ligne);
+    void breakpoint_toggled(int line);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -49,16 +49,16 @@ protected:
 
 private:
     struct Format {
-        std::int32_t couleur = 0;
-        bool gras = false;
-        bool souligne = false;
-        bool point_arret = false;
+        std::int32_t colour = 0;
+        bool is_bold = false;
+        bool is_underlined = false;
+        bool breakpoint = false;
         friend bool operator==(const Format&, const Format&) = default;
     };
     friend class ProgramEditorMargin;
 
     Format line_format(std::size_t i) const;
-    void apply_formats(std::size_t premiere, std::size_t derniere);
+    void apply_formats(std::size_t first, std::size_t derniere);
     void on_contents_change(int position, int retires, int ajoutes);
     void on_cursor_moved();
     void show_caret();

@@ -15,8 +15,8 @@
 namespace kestrel::gui {
 
 // The catalogue text of a number in the language in force.
-inline QString catalogue_text(const AppState& app, int numero) {
-    return QString::fromStdString(MyLoadResString(app, numero));
+inline QString catalogue_text(const AppState& app, int number) {
+    return QString::fromStdString(MyLoadResString(app, number));
 }
 
 // A colour packed 0x00BBGGRR.
@@ -29,10 +29,10 @@ inline QString qt_filter(const QString& masque) {
     const QStringList parties = masque.split('|');
     QStringList filtres;
     for (int i = 0; i + 1 < parties.size(); i += 2) {
-        QString texte = parties[i].trimmed();
-        if (texte.isEmpty()) continue;
-        if (!texte.contains('(')) texte += " (" + parties[i + 1].trimmed() + ")";
-        filtres << texte;
+        QString text = parties[i].trimmed();
+        if (text.isEmpty()) continue;
+        if (!text.contains('(')) text += " (" + parties[i + 1].trimmed() + ")";
+        filtres << text;
     }
     return filtres.join(";;");
 }

@@ -79,12 +79,12 @@ std::uint64_t melanger(std::uint64_t a, std::uint64_t b) {
     return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
 }
 
-void en_flottants(const Matrice4x4& m, float* f) {
+void to_floats(const Matrice4x4& m, float* f) {
     for (int i = 0; i < 16; ++i) f[i] = static_cast<float>(m.m[static_cast<std::size_t>(i)]);
 }
 
 // The normal matrix: the inverse transpose of the upper 3×3 of a model-view matrix (column-major).
-void matrice_normales(const Matrice4x4& mv, float* out) {
+void normal_matrix(const Matrice4x4& mv, float* out) {
     const auto a = [&](int r, int c) { return mv.m[static_cast<std::size_t>(c * 4 + r)]; };
     const double c00 = a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1);
     const double c01 = a(1, 2) * a(2, 0) - a(1, 0) * a(2, 2);
@@ -105,8 +105,8 @@ void matrice_normales(const Matrice4x4& mv, float* out) {
         for (int c = 0; c < 3; ++c) out[c * 3 + r] = static_cast<float>(n[r * 3 + c]);
 }
 
-void nom_en_couleur(int nom, float* c) {
-    const auto v = static_cast<std::uint32_t>(nom);
+void name_to_colour(int name, float* c) {
+    const auto v = static_cast<std::uint32_t>(name);
     c[0] = static_cast<float>(v & 0xFFu) / 255.0f;
     c[1] = static_cast<float>((v >> 8) & 0xFFu) / 255.0f;
     c[2] = static_cast<float>((v >> 16) & 0xFFu) / 255.0f;
@@ -140,8 +140,8 @@ SceneView::~SceneView() {
     }
 }
 
-int SceneView::upload_count(int maillage) const {
-    const auto it = uploads_.find(maillage);
+int SceneView::upload_count(int mesh) const {
+    const auto it = uploads_.find(mesh);
     return it == uploads_.end() ? 0 : it->second;
 }
 
@@ -196,8 +196,8 @@ std::pair<int, int> SceneView::pixel_size() const {
     return {std::max(1, static_cast<int>(std::lround(width() * dpr))), std::max(1, static_cast<int>(std::lround(height() * dpr)))};
 }
 
-SceneView::MeshBuffer& SceneView::buffer(int numero) {
-    MeshBuffer& t = buffers_[numero];
+SceneView::MeshBuffer& SceneView::buffer(int number) {
+    MeshBuffer& t = buffers_[number];
     if (!t.vao) {
         glGenVertexArrays(1, &t.vao);
         glGenBuffers(1, &t.vbo);
@@ -209,28 +209,28 @@ SceneView::MeshBuffer& SceneView::buffer(int numero) {
 // the draw call.
 void SceneView::upload_solid(MeshBuffer& t, const Maillage& m) {
     const std::size_t n = static_cast<std::size_t>(std::max(m.NbFacettes, 0));
-    const std::size_t facettes = std::min({n, m.Normales.size(), m.Vertex.size() / 3});
-    std::vector<float> donnees;
-    donnees.reserve(facettes * 18);
-    for (std::size_t f = 0; f < facettes; ++f) {
+    const std::size_t facets = std::min({n, m.Normales.size(), m.Vertex.size() / 3});
+    std::vector<float> data;
+    data.reserve(facets * 18);
+    for (std::size_t f = 0; f < facets; ++f) {
         const Vecteur3D& nf = m.Normales[f];
         for (std::size_t k = 0; k < 3; ++k) {
             const Vecteur3D& p = m.Vertex[3 * f + k];
-            donnees.insert(donnees.end(), {static_cast<float>(p.X), static_cast<float>(p.Y), static_cast<float>(p.Z),
+            data.insert(data.end(), {static_cast<float>(p.X), static_cast<float>(p.Y), static_cast<float>(p.Z),
                                            static_cast<float>(nf.X), static_cast<float>(nf.Y), static_cast<float>(nf.Z)});
         }
     }
     glBindVertexArray(t.vao);
     glBindBuffer(GL_ARRAY_BUFFER, t.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(donnees.size() * sizeof(float)), donnees.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
     glDisableVertexAttribArray(2);
     glBindVertexArray(0);
-    t.triangles = static_cast<int>(facettes * 3);
-    t.lignes = 0;
+    t.triangles = static_cast<int>(facets * 3);
+    t.lines = 0;
     t.couleurs = false;
 }
 
@@ -251,51 +251,51 @@ void SceneView::upload_mesh(MeshBuffer& t, const ViewMesh& m) {
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ViewVertex), reinterpret_cast<void*>(offsetof(ViewVertex, c)));
     glBindVertexArray(0);
     t.triangles = static_cast<int>(m.triangles.size());
-    t.lignes = static_cast<int>(m.lines.size());
+    t.lines = static_cast<int>(m.lines.size());
     t.couleurs = true;
 }
 
 void SceneView::update_buffers() {
-    const auto compter = [&](int n) { ++uploads_[n]; };
+    const auto count = [&](int n) { ++uploads_[n]; };
     const std::uint64_t gm = app_.machine_generation;
 
     for (const SolidDrawCall& a : plan_.solids) {
-        std::uint64_t cle = melanger(gm, 1);
-        if (a.mesh == kWorkpieceMeshNumber) cle = melanger(app_.workpiece.mesh_revision, 2);
+        std::uint64_t key = melanger(gm, 1);
+        if (a.mesh == kWorkpieceMeshNumber) key = melanger(app_.workpiece.mesh_revision, 2);
         MeshBuffer& t = buffer(a.mesh);
-        if (t.present && t.cle == cle) continue;
+        if (t.present && t.key == key) continue;
         upload_solid(t, a.solid->Maillage);
-        t.cle = cle;
+        t.key = key;
         t.present = true;
-        compter(a.mesh);
+        count(a.mesh);
     }
 
     for (const MeshDrawCall& a : plan_.meshes) {
-        const bool courant = a.mesh == kCurrentToolMesh;
-        const int outil = courant ? plan_.current_tool : a.mesh - kToolMeshBase;
-        const bool rouge = courant && plan_.tool_red;
-        const std::uint64_t cle = melanger(melanger(melanger(gm, tools_generation_), static_cast<std::uint64_t>(outil)), rouge);
+        const bool current = a.mesh == kCurrentToolMesh;
+        const int tool = current ? plan_.current_tool : a.mesh - kToolMeshBase;
+        const bool rouge = current && plan_.tool_red;
+        const std::uint64_t key = melanger(melanger(melanger(gm, tools_generation_), static_cast<std::uint64_t>(tool)), rouge);
         MeshBuffer& t = buffer(a.mesh);
-        if (t.present && t.cle == cle) continue;
-        build_tool_mesh(app_, outil, rouge, courant, scratch_);
+        if (t.present && t.key == key) continue;
+        build_tool_mesh(app_, tool, rouge, current, scratch_);
         upload_mesh(t, scratch_);
-        t.cle = cle;
+        t.key = key;
         t.present = true;
-        compter(a.mesh);
+        count(a.mesh);
     }
 
     if (plan_.grid) {
         const MachineFileSettings& r = app_.machine_settings;
-        std::uint64_t cle = melanger(gm, app_.workpiece.revision);
-        cle = melanger(cle, static_cast<std::uint64_t>(r.GrilleX) << 32 | static_cast<std::uint32_t>(r.GrilleY));
-        cle = melanger(cle, static_cast<std::uint64_t>(r.PasGrille));
+        std::uint64_t key = melanger(gm, app_.workpiece.revision);
+        key = melanger(key, static_cast<std::uint64_t>(r.GrilleX) << 32 | static_cast<std::uint32_t>(r.GrilleY));
+        key = melanger(key, static_cast<std::uint64_t>(r.PasGrille));
         MeshBuffer& t = buffer(kGridMesh);
-        if (!t.present || t.cle != cle) {
+        if (!t.present || t.key != key) {
             Construire_Grille(app_, scratch_);
             upload_mesh(t, scratch_);
-            t.cle = cle;
+            t.key = key;
             t.present = true;
-            compter(kGridMesh);
+            count(kGridMesh);
         }
     }
 
@@ -320,7 +320,7 @@ void SceneView::update_path(PathBuffer& t, const std::vector<Point_Parcours>& po
     constexpr std::size_t kFlottants = 6;
     glBindVertexArray(t.vao);
     glBindBuffer(GL_ARRAY_BUFFER, t.vbo);
-    std::size_t depuis = t.envoyes;
+    std::size_t from = t.envoyes;
     if (points.size() > t.capacite) {
         t.capacite = std::max<std::size_t>(4096, points.size() * 2);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(t.capacite * kFlottants * sizeof(float)), nullptr, GL_DYNAMIC_DRAW);
@@ -329,17 +329,17 @@ void SceneView::update_path(PathBuffer& t, const std::vector<Point_Parcours>& po
         glDisableVertexAttribArray(1);
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, kFlottants * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
-        depuis = 0;
+        from = 0;
     }
-    std::vector<float> donnees;
-    donnees.reserve((points.size() - depuis) * kFlottants);
-    for (std::size_t i = depuis; i < points.size(); ++i) {
+    std::vector<float> data;
+    data.reserve((points.size() - from) * kFlottants);
+    for (std::size_t i = from; i < points.size(); ++i) {
         const Point_Parcours& p = points[i];
-        donnees.insert(donnees.end(), {static_cast<float>(p.Point.X), static_cast<float>(p.Point.Y), static_cast<float>(p.Point.Z),
+        data.insert(data.end(), {static_cast<float>(p.Point.X), static_cast<float>(p.Point.Y), static_cast<float>(p.Point.Z),
                                        p.Couleur.R, p.Couleur.G, p.Couleur.B});
     }
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(depuis * kFlottants * sizeof(float)),
-                    static_cast<GLsizeiptr>(donnees.size() * sizeof(float)), donnees.data());
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(from * kFlottants * sizeof(float)),
+                    static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data());
     glBindVertexArray(0);
     t.envoyes = points.size();
     ++uploads_[kPathMesh];
@@ -347,10 +347,10 @@ void SceneView::update_path(PathBuffer& t, const std::vector<Point_Parcours>& po
 
 void SceneView::load_matrices(const Matrice4x4& modele_vue) {
     float f[16];
-    en_flottants(modele_vue, f);
+    to_floats(modele_vue, f);
     shader_->setUniformValue("u_modele_vue", QMatrix4x4(f).transposed());
     float n[9];
-    matrice_normales(modele_vue, n);
+    normal_matrix(modele_vue, n);
     glUniformMatrix3fv(shader_->uniformLocation("u_normales"), 1, GL_FALSE, n);
 }
 
@@ -374,9 +374,9 @@ void SceneView::draw_buffer(const MeshBuffer& t, const Matrice4x4& modele_vue, i
     if (id) shader_->setUniformValue("u_nom", QVector4D(id[0], id[1], id[2], id[3]));
     glBindVertexArray(t.vao);
     if (t.triangles > 0) glDrawArrays(GL_TRIANGLES, 0, t.triangles);
-    if (t.lignes > 0) {
+    if (t.lines > 0) {
         if (mode == kModeEclaire) shader_->setUniformValue("u_mode", kModeCouleur);
-        glDrawArrays(GL_LINES, t.triangles, t.lignes);
+        glDrawArrays(GL_LINES, t.triangles, t.lines);
     }
     glBindVertexArray(0);
 }
@@ -392,48 +392,48 @@ void SceneView::draw(bool pick) {
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     const auto [w, h] = pixel_size();
     const Matrice4x4 projection = projection_matrix(w, h);
-    const Matrice4x4 vue = view_matrix(app_.view);
+    const Matrice4x4 view = view_matrix(app_.view);
 
     plan_scene(app_, app_.view, plan_);
-    const Matrice4x4 monde = multiply(vue, plan_.fixed);
+    const Matrice4x4 monde = multiply(view, plan_.fixed);
     if (!pick) {
         ViewMatrices& mv = app_.view.matrices;
         mv.viewport = {0, 0, w, h};
         mv.projection = projection;
-        mv.view = vue;
+        mv.view = view;
         mv.world = monde;
     }
     update_buffers();
 
     shader_->bind();
     float p[16];
-    en_flottants(projection, p);
+    to_floats(projection, p);
     shader_->setUniformValue("u_projection", QMatrix4x4(p).transposed());
     set_lights();
     float id[4];
-    const auto nom = [&](int n) -> const float* {
-        nom_en_couleur(n, id);
+    const auto name = [&](int n) -> const float* {
+        name_to_colour(n, id);
         return pick ? id : nullptr;
     };
     const int eclaire = pick ? kModePick : kModeEclaire;
-    const int couleur = pick ? kModePick : kModeCouleur;
+    const int colour = pick ? kModePick : kModeCouleur;
 
     build_markers(app_, app_.view, markers_);
     if (!pick) {
         draw_marker(120, markers_.camera, camera_matrix(app_.view), kModeEclaire, nullptr);
-        draw_marker(121, markers_.view, vue, kModeEclaire, nullptr);
+        draw_marker(121, markers_.view, view, kModeEclaire, nullptr);
     }
     if (plan_.grid) {
         const auto it = buffers_.find(kGridMesh);
-        if (it != buffers_.end()) draw_buffer(it->second, monde, eclaire, nom(kGridMesh));
+        if (it != buffers_.end()) draw_buffer(it->second, monde, eclaire, name(kGridMesh));
     }
     if (!pick) draw_marker(122, markers_.world, monde, kModeEclaire, nullptr);
     if (plan_.path) {
         for (const PathBuffer* t : {&path_, &tip_path_}) {
             if (t->envoyes < 2) continue;
             load_matrices(monde);
-            shader_->setUniformValue("u_mode", couleur);
-            if (const float* c = nom(kPathMesh)) shader_->setUniformValue("u_nom", QVector4D(c[0], c[1], c[2], c[3]));
+            shader_->setUniformValue("u_mode", colour);
+            if (const float* c = name(kPathMesh)) shader_->setUniformValue("u_nom", QVector4D(c[0], c[1], c[2], c[3]));
             context()->functions()->glVertexAttrib3f(1, 0.0f, 0.0f, 1.0f);
             glBindVertexArray(t->vao);
             glDrawArrays(GL_LINE_STRIP, 0, static_cast<GLsizei>(t->envoyes));
@@ -444,7 +444,7 @@ void SceneView::draw(bool pick) {
     for (const SolidDrawCall& a : plan_.solids) {
         const auto it = buffers_.find(a.mesh);
         if (it == buffers_.end()) continue;
-        const Matrice4x4 mv = multiply(vue, a.model);
+        const Matrice4x4 mv = multiply(view, a.model);
         const ViewColour& c = a.colour;
         // Blending only where it shows: an opaque solid skips it (it costs per pixel).
         if (!pick) {
@@ -454,12 +454,12 @@ void SceneView::draw(bool pick) {
         context()->functions()->glVertexAttrib4f(2, c.r, c.g, c.b, c.a);
         if (a.outline_only) {
             glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-            draw_buffer(it->second, mv, eclaire, nom(a.pick_name));
+            draw_buffer(it->second, mv, eclaire, name(a.pick_name));
             glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
             continue;
         }
         glEnable(GL_POLYGON_OFFSET_FILL);
-        draw_buffer(it->second, mv, eclaire, nom(a.pick_name));
+        draw_buffer(it->second, mv, eclaire, name(a.pick_name));
         glDisable(GL_POLYGON_OFFSET_FILL);
         if (a.black_outlines && !pick) {
             glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
@@ -473,18 +473,18 @@ void SceneView::draw(bool pick) {
     for (const MeshDrawCall& a : plan_.meshes) {
         const auto it = buffers_.find(a.mesh);
         if (it == buffers_.end()) continue;
-        draw_buffer(it->second, multiply(vue, a.model), eclaire, nom(a.pick_name));
+        draw_buffer(it->second, multiply(view, a.model), eclaire, name(a.pick_name));
     }
     for (int f = 1; f <= 6; ++f)
         draw_marker(kFaceArrowsName + f, markers_.arrows[static_cast<std::size_t>(f)], monde, eclaire,
-                          nom(kFaceArrowsName + f));
+                          name(kFaceArrowsName + f));
     shader_->release();
 }
 
 // Markers change with every frame: uploaded each time they are drawn (a few hundred triangles).
-void SceneView::draw_marker(int numero, const ViewMesh& m, const Matrice4x4& modele_vue, int mode, const float* id) {
+void SceneView::draw_marker(int number, const ViewMesh& m, const Matrice4x4& modele_vue, int mode, const float* id) {
     if (m.empty()) return;
-    MeshBuffer& t = buffer(numero);
+    MeshBuffer& t = buffer(number);
     upload_mesh(t, m);
     t.present = false;
     draw_buffer(t, modele_vue, mode, id);
@@ -495,12 +495,12 @@ void SceneView::draw_texts() {
     const WorkpieceMeasure& mesure = app_.workpiece.measure;
     if (!mesure.Mesure_Visible) return;
     const ViewMatrices& mv = app_.view.matrices;
-    const Vecteur3D milieu = 0.5 * (mesure.Point_Mesure_1 + mesure.Point_Mesure_2);
+    const Vecteur3D middle = 0.5 * (mesure.Point_Mesure_1 + mesure.Point_Mesure_2);
     Vecteur3D ecran;
-    if (!project_point(milieu, mv.world, mv.projection, mv.viewport, ecran)) return;
+    if (!project_point(middle, mv.world, mv.projection, mv.viewport, ecran)) return;
     const double dpr = devicePixelRatioF();
     const Vecteur3D& e = mesure.Ecart_Mesure;
-    const QString texte = QStringLiteral("X %1  Y %2  Z %3")
+    const QString text = QStringLiteral("X %1  Y %2  Z %3")
                               .arg(e.X, 0, 'f', 3)
                               .arg(e.Y, 0, 'f', 3)
                               .arg(e.Z, 0, 'f', 3);
@@ -509,7 +509,7 @@ void SceneView::draw_texts() {
     police.setBold(true);
     peintre.setFont(police);
     peintre.setPen(QColor::fromRgbF(1.0f, 0.35f, 0.1f));
-    peintre.drawText(QPointF(ecran.X / dpr + 6, (mv.viewport.height - ecran.Y) / dpr - 6), texte);
+    peintre.drawText(QPointF(ecran.X / dpr + 6, (mv.viewport.height - ecran.Y) / dpr - 6), text);
 }
 
 void SceneView::paintGL() {
@@ -568,27 +568,27 @@ SceneView::CursorHit SceneView::under_cursor(int x, int y) {
     glEnable(GL_BLEND);
     glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
     doneCurrent();
-    r.nom = rgba[0] | (rgba[1] << 8) | (rgba[2] << 16);
-    r.profondeur = z;
+    r.name = rgba[0] | (rgba[1] << 8) | (rgba[2] << 16);
+    r.depth = z;
     pick_ms_ = static_cast<double>(chrono.nsecsElapsed()) / 1e6;
     return r;
 }
 
 QImage SceneView::capture() { return grabFramebuffer(); }
 
-bool SceneView::save_jpeg(const std::filesystem::path& chemin, int qualite) {
+bool SceneView::save_jpeg(const std::filesystem::path& path, int qualite) {
     const QImage image = capture().convertToFormat(QImage::Format_RGB888);
     if (image.isNull()) return false;
-    QByteArray octets;
+    QByteArray bytes;
     {
-        QBuffer buffer(&octets);
+        QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter ecrivain(&buffer, "jpeg");
         ecrivain.setQuality(qualite);
         if (!ecrivain.write(image)) return false;
     }
     try {
-        write_file_atomic(chemin, std::string_view(octets.constData(), static_cast<std::size_t>(octets.size())));
+        write_file_atomic(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         return true;
     } catch (const std::exception&) {
         return false;
@@ -612,10 +612,10 @@ float SceneView::depth_at(int x, int y) {
 std::vector<PickRecord> SceneView::pick(int x, int y) {
     const CursorHit s = under_cursor(x, y);
     std::vector<PickRecord> hits;
-    if (s.nom == 0) return hits;
+    if (s.name == 0) return hits;
     PickRecord h;
-    h.names = {static_cast<std::uint32_t>(s.nom)};
-    const double z = std::clamp(static_cast<double>(s.profondeur), 0.0, 1.0) * 4294967295.0;
+    h.names = {static_cast<std::uint32_t>(s.name)};
+    const double z = std::clamp(static_cast<double>(s.depth), 0.0, 1.0) * 4294967295.0;
     h.z_min = h.z_max = static_cast<std::uint32_t>(z);
     hits.push_back(std::move(h));
     return hits;
@@ -623,7 +623,7 @@ std::vector<PickRecord> SceneView::pick(int x, int y) {
 
 namespace {
 
-int boutons_de(Qt::MouseButtons b) {
+int buttons_of(Qt::MouseButtons b) {
     int r = kButtonNone;
     if (b & Qt::LeftButton) r |= kButtonLeft;
     if (b & Qt::RightButton) r |= kButtonRight;
@@ -635,21 +635,21 @@ int boutons_de(Qt::MouseButtons b) {
 
 void SceneView::mousePressEvent(QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
-    const MouseResponse r = mouse_pressed(app_, app_.view, *this, boutons_de(e->button()), e->modifiers() & Qt::ShiftModifier, p.x(), p.y());
+    const MouseResponse r = mouse_pressed(app_, app_.view, *this, buttons_of(e->button()), e->modifiers() & Qt::ShiftModifier, p.x(), p.y());
     if (on_mouse_response) on_mouse_response(r);
     update();
 }
 
 void SceneView::mouseMoveEvent(QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
-    const MouseResponse r = mouse_moved(app_, app_.view, *this, boutons_de(e->buttons()), e->modifiers() & Qt::ShiftModifier, p.x(), p.y());
+    const MouseResponse r = mouse_moved(app_, app_.view, *this, buttons_of(e->buttons()), e->modifiers() & Qt::ShiftModifier, p.x(), p.y());
     if (on_mouse_response) on_mouse_response(r);
     update();
 }
 
 void SceneView::mouseReleaseEvent(QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
-    const MouseResponse r = mouse_released(app_, app_.view, *this, boutons_de(e->button()), e->modifiers() & Qt::ShiftModifier, p.x(), p.y());
+    const MouseResponse r = mouse_released(app_, app_.view, *this, buttons_of(e->button()), e->modifiers() & Qt::ShiftModifier, p.x(), p.y());
     if (on_mouse_response) on_mouse_response(r);
     update();
 }

@@ -48,21 +48,21 @@ public:
     // What lies under a pixel of the widget (x right, y down, logical pixels): the raw pick name
     // (0 for the background) and the depth in 0..1 (1 for the background).
     struct CursorHit {
-        int nom = 0;
-        float profondeur = 1.0f;
+        int name = 0;
+        float depth = 1.0f;
     };
     CursorHit under_cursor(int x, int y);
 
     // The view as it was last drawn, at the widget's pixel size.
     QImage capture();
     // Saves the view as a JPEG of the given quality, replacing the file; false when it cannot.
-    bool save_jpeg(const std::filesystem::path& chemin, int qualite);
+    bool save_jpeg(const std::filesystem::path& path, int qualite);
 
     // Frames drawn since the widget was made; milliseconds the last pick took.
     std::uint64_t frame_count() const { return frames_; }
     double last_pick_ms() const { return pick_ms_; }
     // Uploads of each mesh number since the start (for tests: a frame must not upload again).
-    int upload_count(int maillage) const;
+    int upload_count(int mesh) const;
 
     // Forget the tool meshes (the tool library or the tool colours changed).
     void tools_changed();
@@ -89,9 +89,9 @@ private:
     struct MeshBuffer {
         unsigned vao = 0, vbo = 0;
         int triangles = 0;  // vertices drawn as triangles
-        int lignes = 0;     // vertices drawn as lines, after the triangles
+        int lines = 0;     // vertices drawn as lines, after the triangles
         bool couleurs = false;
-        std::uint64_t cle = 0;
+        std::uint64_t key = 0;
         bool present = false;
     };
     struct PathBuffer {
@@ -107,12 +107,12 @@ private:
     void update_buffers();
     void update_path(PathBuffer& t, const std::vector<Point_Parcours>& points);
     void draw(bool pick);
-    void draw_marker(int numero, const ViewMesh& m, const Matrice4x4& modele_vue, int mode, const float* id);
+    void draw_marker(int number, const ViewMesh& m, const Matrice4x4& modele_vue, int mode, const float* id);
     void draw_texts();
     void draw_buffer(const MeshBuffer& t, const Matrice4x4& modele_vue, int mode, const float* id);
     void load_matrices(const Matrice4x4& modele_vue);
     void set_lights();
-    MeshBuffer& buffer(int numero);
+    MeshBuffer& buffer(int number);
     // The framebuffer's size in device pixels (at least 1 × 1).
     std::pair<int, int> pixel_size() const;
 

@@ -63,7 +63,7 @@ FormInfo::FormInfo(const AppState& app, QWidget* parent)
     frame_ = new QGroupBox(this);
     auto* g = new QGridLayout(frame_);
     const char* const axes[] = {"X", "Y", "Z"};
-    const char* const lignes[] = {"I", "J", "K"};
+    const char* const lines[] = {"I", "J", "K"};
     const char* const colonnes[] = {"Vx", "Vy", "Vz"};
     for (int i = 0; i < 12; ++i) {
         boxes_[i] = new QLineEdit(QStringLiteral("0"), frame_);
@@ -77,7 +77,7 @@ FormInfo::FormInfo(const AppState& app, QWidget* parent)
         g->addWidget(new QLabel(colonnes[k], frame_), 1, 2 + 2 * k);
     }
     for (int r = 0; r < 3; ++r) {
-        g->addWidget(new QLabel(lignes[r], frame_), 2 + r, 0);
+        g->addWidget(new QLabel(lines[r], frame_), 2 + r, 0);
         for (int c = 0; c < 3; ++c) g->addWidget(boxes_[3 + 3 * r + c], 2 + r, 2 + 2 * c);
     }
     auto* d = new QVBoxLayout(this);
@@ -92,15 +92,15 @@ void FormInfo::apply_translations() {
 
 void FormInfo::refresh() {
     const KinematicsState& c = app_.kinematics;
-    const Vecteur3D valeurs[4] = {c.Point_Pilote, c.direction_x, c.direction_y, c.Axe_Outil};
-    const auto texte = [](double v) {
+    const Vecteur3D values[4] = {c.Point_Pilote, c.direction_x, c.direction_y, c.Axe_Outil};
+    const auto text = [](double v) {
         const double r = std::round(v * 1000.0) / 1000.0;
         return QString::number(r == 0.0 ? 0.0 : r, 'g', 12);
     };
     for (int k = 0; k < 4; ++k) {
-        boxes_[3 * k + 0]->setText(texte(valeurs[k].X));
-        boxes_[3 * k + 1]->setText(texte(valeurs[k].Y));
-        boxes_[3 * k + 2]->setText(texte(valeurs[k].Z));
+        boxes_[3 * k + 0]->setText(text(values[k].X));
+        boxes_[3 * k + 1]->setText(text(values[k].Y));
+        boxes_[3 * k + 2]->setText(text(values[k].Z));
     }
 }
 

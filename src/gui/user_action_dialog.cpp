@@ -46,9 +46,9 @@ UserActionDialog::UserActionDialog(const AppState& app, QWidget* parent) : QDial
     });
 }
 
-void UserActionDialog::show_line(const QString& ligne) {
+void UserActionDialog::show_line(const QString& line) {
     released_ = false;
-    message_->setText(ligne);
+    message_->setText(line);
     show();
     raise();
     activateWindow();
@@ -59,10 +59,10 @@ void UserActionDialog::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
-void wait_for_user_action(AppState& app, UserActionDialog& fenetre, const std::string& ligne) {
-    fenetre.show_line(QString::fromStdString(ligne));
-    wait_until([&] { return fenetre.released() || app.Demande_Arret; });
-    fenetre.hide();
+void wait_for_user_action(AppState& app, UserActionDialog& window, const std::string& line) {
+    window.show_line(QString::fromStdString(line));
+    wait_until([&] { return window.released() || app.Demande_Arret; });
+    window.hide();
 }
 
 void wait_step_by_step(AppState& app) {

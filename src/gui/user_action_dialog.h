@@ -24,7 +24,7 @@ class UserActionDialog : public QDialog {
     Q_OBJECT
 public:
     UserActionDialog(const AppState& app, QWidget* parent);
-    void show_line(const QString& ligne);
+    void show_line(const QString& line);
     bool released() const { return released_; }
 
 protected:
@@ -36,7 +36,7 @@ private:
 };
 
 // Shows the M00 window and waits for OK or a stop request (AppState::Demande_Arret).
-void wait_for_user_action(AppState& app, UserActionDialog& fenetre, const std::string& ligne);
+void wait_for_user_action(AppState& app, UserActionDialog& window, const std::string& line);
 
 // Waits for the continue flag of the step-by-step run (ProgramState::Continuer) or a stop request.
 void wait_step_by_step(AppState& app);

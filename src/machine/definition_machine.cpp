@@ -40,9 +40,9 @@ CouleurRVB palette_colour(int index) {
     return {static_cast<float>(c[0] / 255.0), static_cast<float>(c[1] / 255.0), static_cast<float>(c[2] / 255.0)};
 }
 
-CouleurRVB element_colour(std::int32_t valeur) {
-    if (valeur <= 20) return palette_colour(valeur);
-    return unpack_colour(valeur);
+CouleurRVB element_colour(std::int32_t value) {
+    if (value <= 20) return palette_colour(value);
+    return unpack_colour(value);
 }
 
 std::int32_t pack_colour32(const CouleurRVB& c) {

@@ -92,24 +92,24 @@ struct Table_Collision {
 
     int row_count() const { return rows_; }
     int column_count() const { return rows_ + 1; }
-    bool contains(int ligne, int colonne) const {
-        return ligne >= 0 && ligne < rows_ && colonne >= 0 && colonne < rows_ + 1;
+    bool contains(int line, int column) const {
+        return line >= 0 && line < rows_ && column >= 0 && column < rows_ + 1;
     }
     // A cell outside the table reads 0.
-    std::int16_t cell(int ligne, int colonne) const {
-        return contains(ligne, colonne) ? cells_[index(ligne, colonne)] : std::int16_t{0};
+    std::int16_t cell(int line, int column) const {
+        return contains(line, column) ? cells_[index(line, column)] : std::int16_t{0};
     }
     // Ignored outside the table.
-    void set_cell(int ligne, int colonne, std::int16_t valeur) {
-        if (contains(ligne, colonne)) cells_[index(ligne, colonne)] = valeur;
+    void set_cell(int line, int column, std::int16_t value) {
+        if (contains(line, column)) cells_[index(line, column)] = value;
     }
 
     friend bool operator==(const Table_Collision&, const Table_Collision&) = default;
 
 private:
-    std::size_t index(int ligne, int colonne) const {
-        return static_cast<std::size_t>(ligne) * static_cast<std::size_t>(rows_ + 1) +
-               static_cast<std::size_t>(colonne);
+    std::size_t index(int line, int column) const {
+        return static_cast<std::size_t>(line) * static_cast<std::size_t>(rows_ + 1) +
+               static_cast<std::size_t>(column);
     }
     int rows_ = 0;
     std::vector<std::int16_t> cells_;  // row-major, column_count() per row
@@ -232,7 +232,7 @@ CouleurRVB palette_colour(int index);
 
 // An element colour as read: a value of 20 or less is a palette index (16..20 and negatives,
 // which have no entry, give black), anything else a packed colour.
-CouleurRVB element_colour(std::int32_t valeur);
+CouleurRVB element_colour(std::int32_t value);
 
 // The packed integer of a colour, each 0..1 channel taken to the nearest of 0..255.
 std::int32_t pack_colour32(const CouleurRVB& c);

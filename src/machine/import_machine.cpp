@@ -23,8 +23,8 @@ namespace {
 // A macro text larger than this is not copied.
 constexpr std::size_t kTexteMacroMaxi = std::size_t{16} << 20;
 
-void avertir(Context& ctx, const std::string& texte) {
-    Ecrire_Journal(ctx, texte, LogKind::Warning);
+void avertir(Context& ctx, const std::string& text) {
+    Ecrire_Journal(ctx, text, LogKind::Warning);
 }
 
 }  // namespace
@@ -54,31 +54,31 @@ int import_macros(Context& ctx, Definition_Machine& machine, const std::filesyst
     const fs::path dossier_source = autre_fichier.parent_path();
     std::vector<std::string> macros(1);
     for (int i = 1; i <= n; ++i) {
-        const std::string nom = doc->get(s, "MACRO_UTILISATEUR_" + std::to_string(i)).value_or(std::string());
+        const std::string name = doc->get(s, "MACRO_UTILISATEUR_" + std::to_string(i)).value_or(std::string());
         // The name becomes a file name in the machine folder: only a plain name is taken.
-        const std::optional<fs::path> source = macro_file(dossier_source, nom);
+        const std::optional<fs::path> source = macro_file(dossier_source, name);
         if (!source) {
-            avertir(ctx, Format_Catalogue(ctx, 8203, nom));
+            avertir(ctx, Format_Catalogue(ctx, 8203, name));
             continue;
         }
-        macros.push_back(nom);
-        const fs::path cible = *macro_file(dossier_machine, nom);
-        if (fs::equivalent(*source, cible, ec)) continue;  // importing a machine's own macros
+        macros.push_back(name);
+        const fs::path target = *macro_file(dossier_machine, name);
+        if (fs::equivalent(*source, target, ec)) continue;  // importing a machine's own macros
         try {
-            write_file_atomic(cible, read_file(*source, kTexteMacroMaxi));
+            write_file_atomic(target, read_file(*source, kTexteMacroMaxi));
         } catch (const std::exception& e) {
-            avertir(ctx, Format_Catalogue(ctx, 8204, nom, e.what()));
+            avertir(ctx, Format_Catalogue(ctx, 8204, name, e.what()));
         }
     }
     machine.Macros = std::move(macros);
     return macro_count(machine);
 }
 
-int import_tools(Context& ctx, Definition_Machine& machine, Bibliotheque_Outils& bibliotheque,
-                    const std::filesystem::path& fichier) {
-    const int lus = Lire_Bibliotheque(ctx, bibliotheque, fichier, true, fichier.string());
-    if (lus < 0 || !std::filesystem::is_regular_file(fichier)) return lus;
-    int places = bibliotheque.NB_Tset;
+int import_tools(Context& ctx, Definition_Machine& machine, Bibliotheque_Outils& library,
+                    const std::filesystem::path& file_path) {
+    const int lus = Lire_Bibliotheque(ctx, library, file_path, true, file_path.string());
+    if (lus < 0 || !std::filesystem::is_regular_file(file_path)) return lus;
+    int places = library.NB_Tset;
     if (places < 0 || places > kMaxMagazinePlaces) {
         avertir(ctx, Format_Catalogue(ctx, 8205, places, kMaxMagazinePlaces));
         places = std::clamp(places, 0, kMaxMagazinePlaces);

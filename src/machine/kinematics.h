@@ -74,7 +74,7 @@ enum AxisWordMask : std::uint16_t {
 char axis_letter(const Element_Machine& e);
 
 // The first axis (1 .. NB_axe, at most kMaxAxisValues) named after the letter, or 0.
-int axis_number(const Definition_Machine& machine, char lettre);
+int axis_number(const Definition_Machine& machine, char letter);
 
 // The number of axes: the elements 1 .. NB_axe, at most kMaxAxisValues and the last element.
 int axis_count(const Definition_Machine& machine);
@@ -88,7 +88,7 @@ int driven_element_index(const Definition_Machine& machine);
 // The end element of the inverse: Element_Pivot when Mode_Pivot is 1, an A, B or C word has been
 // programmed since the program was loaded and Element_Pivot is an element; otherwise the driven
 // element.
-int chain_end_element_index(const Definition_Machine& machine, const KinematicsState& etat);
+int chain_end_element_index(const Definition_Machine& machine, const KinematicsState& engine_state);
 
 // The spindle direction of an element in its own frame: its vector normalised, or (0, 0, 1) when
 // the vector is zero or not finite. The tool hangs along minus this direction.
@@ -97,7 +97,7 @@ Vecteur3D spindle_direction(const Element_Machine& e);
 // The tool frame on a placement P: P turned so that its local Z runs along the spindle direction
 // (the shortest turn from Z to the direction), then moved by (0, 0, -longueur). Its translation is
 // P's origin moved by -longueur along the spindle.
-Matrice4x4 tool_matrix(const Matrice4x4& placement, const Vecteur3D& direction_broche, double longueur);
+Matrice4x4 tool_matrix(const Matrice4x4& placement, const Vecteur3D& direction_broche, double len);
 
 // Recomputes every placement from the current axis values (each element's Valeur) and the three
 // results. The walk visits elements by number from 0, follows side chains (ElementAssocie: each
@@ -110,26 +110,26 @@ Matrice4x4 tool_matrix(const Matrice4x4& placement, const Vecteur3D& direction_b
 // 1 .. last) is placed on the chain before element PositionMagasin, turned by (Valeur - 1) places
 // when it is a carousel (Type_axe 1). With a tool mounted, Point_Pilote is L and Bout_Outil H
 // below the driven element's origin along its spindle direction; without, both are its origin.
-void Placer_Elements(Definition_Machine& machine, KinematicsState& etat);
+void Placer_Elements(Definition_Machine& machine, KinematicsState& engine_state);
 
 // The elements the placement walk reaches (the main chain up to the driven element and the side
 // chains hanging on it): marks[i] is set for each; the others keep a stale Placement and are not
 // drawn. `marques` is resized to the element count.
 void placed_elements(const Definition_Machine& machine, std::vector<bool>& marques);
 
-// The same with the axes 1 .. NB_axe (at most kMaxAxisValues) taken from `valeurs`: their Valeur is
+// The same with the axes 1 .. NB_axe (at most kMaxAxisValues) taken from `values`: their Valeur is
 // set (to single precision, as it is stored) and the placement uses the full-precision values.
-void Placer_Elements(Definition_Machine& machine, const Valeurs_Axes& valeurs, KinematicsState& etat);
+void Placer_Elements(Definition_Machine& machine, const Valeurs_Axes& values, KinematicsState& engine_state);
 
 // The offset of the chain end from the machine point p, along the directions of the fixed
 // element: the chain is walked with the given per-element values (valeurs[i] for element i, i in
-// 0 .. Elements.size() - 1, non-finite ones as 0) up to element `fin` and its side chain; the chain
+// 0 .. Elements.size() - 1, non-finite ones as 0) up to element `end` and its side chain; the chain
 // end is fin's origin moved by -L along its spindle direction when a tool is mounted (for an end
 // element other than the driven one, the pivot, along its vector as it is, so that a zero vector
 // addresses the pivot itself). Rotary kinds turn by nothing when `rotations_nulles`. An
 // Element_Fixe that the walk does not place (outside the list, or after the end) counts as the
-// machine frame; a `fin` outside the list gives the zero vector.
-Vecteur3D Point_Fin_Chaine(const Definition_Machine& machine, const double* valeurs, const Vecteur3D& p, int fin,
+// machine frame; a `end` outside the list gives the zero vector.
+Vecteur3D Point_Fin_Chaine(const Definition_Machine& machine, const double* values, const Vecteur3D& p, int end,
                            bool rotations_nulles = false);
 
 // The machine-frame position of the chain end of the driven element (with the -L tool offset)
@@ -146,15 +146,15 @@ Vecteur3D Position_Chaine(const Definition_Machine& machine);
 // the programmed angles when RTCP is on and at 0 when it is off. Other axes keep their values.
 // Axes are the elements 1 .. NB_axe, at most kMaxAxisValues; an axis whose result is not finite keeps
 // its current value (0 when that is not finite either).
-Valeurs_Axes Calculer_Axes(const Definition_Machine& machine, const KinematicsState& etat,
-                           const Repere_Programme& repere, const Position_Programme& cible,
-                           const Position_Auxiliaire& auxiliaire, std::uint16_t mots = kAllAxisWords);
+Valeurs_Axes Calculer_Axes(const Definition_Machine& machine, const KinematicsState& engine_state,
+                           const Repere_Programme& repere, const Position_Programme& target,
+                           const Position_Auxiliaire& aux, std::uint16_t mots = kAllAxisWords);
 
 // The target of a rotary word in absolute mode for an axis of kind `type_axe`, degrees:
 // roll-over (3): the sign of the word gives the direction, current + sign · ||programmed| - |current||;
 // modulo (4): the shortest way from the current value to the programmed angle, whole turns kept;
 // other kinds, and any kind in machine-coordinates mode: the programmed value. A non-finite
 // programmed value gives the current value; a non-finite current value counts as 0.
-double Resoudre_Angle(double courant, double programme, int type_axe, bool coordonnees_machine = false);
+double Resoudre_Angle(double current, double program, int type_axe, bool coordonnees_machine = false);
 
 }  // namespace kestrel

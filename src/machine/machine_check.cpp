@@ -16,17 +16,17 @@
 namespace kestrel {
 namespace {
 
-bool est_rotative(int type) {
+bool is_rotary(int type) {
     return type == kAxisRotary || type == kAxisRotaryRollOver || type == kAxisRotaryModulo ||
            type == kAxisAuxRotary;
 }
 
 // Kinds that are not axes: fixed parts, associated parts, the chuck, the part.
-bool hors_axe(int type) {
+bool is_not_axis(int type) {
     return type == kAxisFixed || type == kAxisFixedAsRead || type == kAxisLinked || type == kAxisChuck || type == kAxisWorkpiece;
 }
 
-int dernier(const Definition_Machine& m) { return std::min(static_cast<int>(m.Elements.size()) - 1, kMaxElement); }
+int last(const Definition_Machine& m) { return std::min(static_cast<int>(m.Elements.size()) - 1, kMaxElement); }
 
 // The machine without its meshes, boxes, tool and magazine: what the walk needs, cheap to copy.
 Definition_Machine squelette(const Definition_Machine& m) {
@@ -38,7 +38,7 @@ Definition_Machine squelette(const Definition_Machine& m) {
     s.Element_Pivot = m.Element_Pivot;
     s.Mode_Pivot = m.Mode_Pivot;
     s.NB_axe = m.NB_axe;
-    s.Elements.assign(static_cast<std::size_t>(dernier(m) + 1), Element_Machine{});
+    s.Elements.assign(static_cast<std::size_t>(last(m) + 1), Element_Machine{});
     for (std::size_t i = 0; i < s.Elements.size(); ++i) {
         const Element_Machine& e = m.Elements[i];
         Element_Machine& c = s.Elements[i];
@@ -55,29 +55,29 @@ Definition_Machine squelette(const Definition_Machine& m) {
 }
 
 // Places every element of the copy, unplaced ones left holding NaN.
-void placer(Definition_Machine& s) {
+void put_in_place(Definition_Machine& s) {
     Matrice4x4 marque;
     marque.m.fill(std::numeric_limits<double>::quiet_NaN());
     for (Element_Machine& e : s.Elements) e.Placement = marque;
-    KinematicsState etat;
-    Placer_Elements(s, etat);
+    KinematicsState engine_state;
+    Placer_Elements(s, engine_state);
 }
 
 Vecteur3D translation(const Matrice4x4& p) { return {p.m[12], p.m[13], p.m[14]}; }
 
-std::string nom_element(const Context& ctx, const Definition_Machine& m, int i) {
-    const std::string& nom = m.Elements[static_cast<std::size_t>(i)].Nom;
-    return nom.empty() ? fmt::format("Element{}", i) : Format_Catalogue(ctx, 8124, i, nom);
+std::string element_name(const Context& ctx, const Definition_Machine& m, int i) {
+    const std::string& name = m.Elements[static_cast<std::size_t>(i)].Nom;
+    return name.empty() ? fmt::format("Element{}", i) : Format_Catalogue(ctx, 8124, i, name);
 }
 
 }  // namespace
 
 MachineChain analyse_chain(const Definition_Machine& machine) {
     MachineChain c;
-    const int n = dernier(machine) + 1;
+    const int n = last(machine) + 1;
     if (n <= 0) return c;
     Definition_Machine s = squelette(machine);
-    placer(s);
+    put_in_place(s);
     c.placed.assign(static_cast<std::size_t>(n), false);
     std::vector<Vecteur3D> base(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
@@ -91,32 +91,32 @@ MachineChain analyse_chain(const Definition_Machine& machine) {
     for (int r = 0; r < n; ++r) {
         if (!c.placed[static_cast<std::size_t>(r)]) continue;
         Element_Machine& e = s.Elements[static_cast<std::size_t>(r)];
-        const Vecteur3D avant = e.Origine;
+        const Vecteur3D before = e.Origine;
         auto fini = [](double v) { return std::isfinite(v) ? v : 0.0; };
-        e.Origine = {fini(avant.X) + 1000.0, fini(avant.Y) + 1000.0, fini(avant.Z) + 1000.0};
-        placer(s);
+        e.Origine = {fini(before.X) + 1000.0, fini(before.Y) + 1000.0, fini(before.Z) + 1000.0};
+        put_in_place(s);
         for (int j = 0; j < n; ++j) {
             if (!c.placed[static_cast<std::size_t>(j)]) continue;
             const Vecteur3D d =
                 translation(s.Elements[static_cast<std::size_t>(j)].Placement) - base[static_cast<std::size_t>(j)];
             c.carries[static_cast<std::size_t>(r)][static_cast<std::size_t>(j)] = !(length(d) < 1e-3);
         }
-        e.Origine = avant;
+        e.Origine = before;
     }
 
     // The direct carrier: the deepest element that carries it.
-    std::vector<int> profondeur(static_cast<std::size_t>(n), 0);
+    std::vector<int> depth(static_cast<std::size_t>(n), 0);
     for (int r = 0; r < n; ++r)
         for (int q = 0; q < n; ++q)
             if (q != r && c.carries[static_cast<std::size_t>(q)][static_cast<std::size_t>(r)])
-                ++profondeur[static_cast<std::size_t>(r)];
+                ++depth[static_cast<std::size_t>(r)];
     c.carrier.assign(static_cast<std::size_t>(n), -1);
     for (int j = 0; j < n; ++j) {
         int meilleur = -1;
         for (int r = 0; r < n; ++r) {
             if (r == j || !c.carries[static_cast<std::size_t>(r)][static_cast<std::size_t>(j)]) continue;
             if (meilleur < 0 ||
-                profondeur[static_cast<std::size_t>(r)] > profondeur[static_cast<std::size_t>(meilleur)])
+                depth[static_cast<std::size_t>(r)] > depth[static_cast<std::size_t>(meilleur)])
                 meilleur = r;
         }
         c.carrier[static_cast<std::size_t>(j)] = meilleur;
@@ -128,7 +128,7 @@ std::vector<Finding> check_machine(const Context& ctx, const Definition_Machine&
     std::vector<Finding> problemes, avertissements;
     auto probleme = [&](std::string t) { problemes.push_back({Severity::Problem, std::move(t)}); };
     auto avertir = [&](std::string t) { avertissements.push_back({Severity::Warning, std::move(t)}); };
-    const int der = dernier(m);
+    const int der = last(m);
     if (der < 0) {
         probleme(MyLoadResString(ctx, 8100));
         return problemes;
@@ -148,17 +148,17 @@ std::vector<Finding> check_machine(const Context& ctx, const Definition_Machine&
     {
         std::set<int> deja;
         for (int i = 1; i <= der; ++i) {
-            std::vector<int> chemin;
+            std::vector<int> path;
             int j = i;
-            while (j >= 1 && j <= der && std::find(chemin.begin(), chemin.end(), j) == chemin.end()) {
-                chemin.push_back(j);
+            while (j >= 1 && j <= der && std::find(path.begin(), path.end(), j) == path.end()) {
+                path.push_back(j);
                 j = e(j).ElementAssocie;
             }
             if (j < 1 || j > der) continue;
-            const auto debut = std::find(chemin.begin(), chemin.end(), j);
-            if (!deja.insert(*std::min_element(debut, chemin.end())).second) continue;
+            const auto start = std::find(path.begin(), path.end(), j);
+            if (!deja.insert(*std::min_element(start, path.end())).second) continue;
             std::string boucle;
-            for (auto it = debut; it != chemin.end(); ++it) boucle += fmt::format("Element{} → ", *it);
+            for (auto it = start; it != path.end(); ++it) boucle += fmt::format("Element{} → ", *it);
             probleme(Format_Catalogue(ctx, 8104, boucle, j));
         }
     }
@@ -170,20 +170,20 @@ std::vector<Finding> check_machine(const Context& ctx, const Definition_Machine&
     for (int i = 1; i <= nb_axes; ++i) {
         const Element_Machine& a = e(i);
         if (a.Type_axe == kAxisAuxMagazine) continue;
-        if (hors_axe(a.Type_axe))
-            avertir(Format_Catalogue(ctx, 8106, nom_element(ctx, m, i), a.Type_axe));
-        const char lettre = axis_letter(a);
-        if (lettre == 0) {
-            probleme(Format_Catalogue(ctx, 8107, i, nom_element(ctx, m, i)));
+        if (is_not_axis(a.Type_axe))
+            avertir(Format_Catalogue(ctx, 8106, element_name(ctx, m, i), a.Type_axe));
+        const char letter = axis_letter(a);
+        if (letter == 0) {
+            probleme(Format_Catalogue(ctx, 8107, i, element_name(ctx, m, i)));
             continue;
         }
         if (i > kMaxAxisValues) {
-            avertir(Format_Catalogue(ctx, 8108, i, nom_element(ctx, m, i), kMaxAxisValues));
+            avertir(Format_Catalogue(ctx, 8108, i, element_name(ctx, m, i), kMaxAxisValues));
             continue;
         }
-        const int premier = axis_number(m, lettre);
-        if (premier != i)
-            avertir(Format_Catalogue(ctx, 8109, i, nom_element(ctx, m, i), lettre, premier));
+        const int first = axis_number(m, letter);
+        if (first != i)
+            avertir(Format_Catalogue(ctx, 8109, i, element_name(ctx, m, i), letter, first));
     }
 
     // The chain as the kinematics builds it.
@@ -197,25 +197,25 @@ std::vector<Finding> check_machine(const Context& ctx, const Definition_Machine&
     if (fixe_ok) {
         const int f = m.Element_Fixe;
         if (!place(f)) {
-            probleme(Format_Catalogue(ctx, 8110, f, nom_element(ctx, m, f)));
+            probleme(Format_Catalogue(ctx, 8110, f, element_name(ctx, m, f)));
         } else {
             if (pilote >= 0 && place(pilote) && !porte(f, pilote))
-                probleme(Format_Catalogue(ctx, 8111, f, nom_element(ctx, m, f), pilote));
+                probleme(Format_Catalogue(ctx, 8111, f, element_name(ctx, m, f), pilote));
             for (int k = 1; k <= f; ++k) {
                 if (c.carrier[static_cast<std::size_t>(k)] == k - 1) continue;
-                probleme(Format_Catalogue(ctx, 8112, f, f, nom_element(ctx, m, k),
+                probleme(Format_Catalogue(ctx, 8112, f, f, element_name(ctx, m, k),
                                           c.carrier[static_cast<std::size_t>(k)] < 0
                                               ? MyLoadResString(ctx, 8113)
                                               : fmt::format("Element{}", c.carrier[static_cast<std::size_t>(k)])));
                 break;
             }
             for (int a = 1; a <= std::min(nb_axes, kMaxAxisValues); ++a) {
-                const char lettre = axis_letter(e(a));
-                if (!place(a) || e(a).Type_axe != kAxisLinear || (lettre != 'X' && lettre != 'Y' && lettre != 'Z'))
+                const char letter = axis_letter(e(a));
+                if (!place(a) || e(a).Type_axe != kAxisLinear || (letter != 'X' && letter != 'Y' && letter != 'Z'))
                     continue;
                 for (int r = 0; r <= der; ++r) {
-                    if (!place(r) || !est_rotative(e(r).Type_axe) || porte(r, a) == porte(r, f)) continue;
-                    probleme(Format_Catalogue(ctx, 8114, nom_element(ctx, m, r), f, nom_element(ctx, m, a)));
+                    if (!place(r) || !is_rotary(e(r).Type_axe) || porte(r, a) == porte(r, f)) continue;
+                    probleme(Format_Catalogue(ctx, 8114, element_name(ctx, m, r), f, element_name(ctx, m, a)));
                 }
             }
         }
@@ -228,24 +228,24 @@ std::vector<Finding> check_machine(const Context& ctx, const Definition_Machine&
         const int jusqua = e(i).Type_axe == kAxisChuck ? der : a;
         for (int j = a; j <= jusqua; ++j) {
             if (pilote >= 0 && j <= pilote)
-                avertir(Format_Catalogue(ctx, 8115, nom_element(ctx, m, j), nom_element(ctx, m, i), pilote));
+                avertir(Format_Catalogue(ctx, 8115, element_name(ctx, m, j), element_name(ctx, m, i), pilote));
         }
     }
     for (int i = 0; i <= der; ++i)
         if (!place(i))
-            avertir(Format_Catalogue(ctx, 8116, nom_element(ctx, m, i)));
+            avertir(Format_Catalogue(ctx, 8116, element_name(ctx, m, i)));
 
     // Axis kinds the kinematics does not know, and moving axes without a direction.
     for (int i = 0; i <= der; ++i) {
         const int type = e(i).Type_axe;
         if (type != kAxisFixedAsRead && (type < kAxisFixed || type > kAxisWorkpiece)) {
-            probleme(Format_Catalogue(ctx, 8117, nom_element(ctx, m, i), type));
+            probleme(Format_Catalogue(ctx, 8117, element_name(ctx, m, i), type));
             continue;
         }
         const bool mobile = type >= kAxisRotary && type <= kAxisAuxLinear;
         const Vecteur3D& v = e(i).Vecteur;
         if (mobile && !(std::fabs(v.X) + std::fabs(v.Y) + std::fabs(v.Z) > 0.0))
-            probleme(Format_Catalogue(ctx, 8118, nom_element(ctx, m, i)));
+            probleme(Format_Catalogue(ctx, 8118, element_name(ctx, m, i)));
     }
 
     // User macros become file names in the machine folder: a name must not lead out of it.
@@ -270,7 +270,7 @@ std::vector<Finding> check_machine(const Context& ctx, const Definition_Machine&
                 if (j <= der && e(j).TesteCollision == 0) sans_boites.insert(j);
             }
         for (const int i : sans_boites)
-            avertir(Format_Catalogue(ctx, 8123, nom_element(ctx, m, i)));
+            avertir(Format_Catalogue(ctx, 8123, element_name(ctx, m, i)));
     }
 
     problemes.insert(problemes.end(), avertissements.begin(), avertissements.end());

@@ -23,33 +23,33 @@ constexpr std::string_view kKestrel = "KESTREL";
 
 std::string section_machine(int i) { return "Machine" + std::to_string(i); }
 
-std::string valeur(const IniDocument& doc, std::string_view section, std::string_view cle) {
-    return doc.get(section, cle).value_or(std::string());
+std::string value(const IniDocument& doc, std::string_view section, std::string_view key) {
+    return doc.get(section, key).value_or(std::string());
 }
 
 // NB_machine brought within 0..kMaxMachinesInList, with a log line when it was outside.
-int nombre_machines(Context& ctx, const IniDocument& doc, const fs::path& fichier) {
-    const int n = parse_int16(valeur(doc, kKestrel, "NB_machine"));
+int machine_count(Context& ctx, const IniDocument& doc, const fs::path& file_path) {
+    const int n = parse_int16(value(doc, kKestrel, "NB_machine"));
     if (n >= 0 && n <= kMaxMachinesInList) return n;
-    Ecrire_Journal(ctx, Format_Catalogue(ctx, 8210, fichier.string(), n, kMaxMachinesInList),
+    Ecrire_Journal(ctx, Format_Catalogue(ctx, 8210, file_path.string(), n, kMaxMachinesInList),
                    LogKind::Warning);
     return std::clamp(n, 0, kMaxMachinesInList);
 }
 
-void message(Context& ctx, int numero, MessageIcon icone = MessageIcon::None) {
-    ctx.ui().message({MyLoadResString(ctx, 2), MyLoadResString(ctx, numero), icone, MessageButtons::Ok});
+void message(Context& ctx, int number, MessageIcon icone = MessageIcon::None) {
+    ctx.ui().message({MyLoadResString(ctx, 2), MyLoadResString(ctx, number), icone, MessageButtons::Ok});
 }
 
-void erreur_liste(Context& ctx, const fs::path& fichier, std::string_view raison) {
-    Ecrire_Journal(ctx, Format_Catalogue(ctx, 8211, fichier.string(), raison),
+void list_error(Context& ctx, const fs::path& file_path, std::string_view reason) {
+    Ecrire_Journal(ctx, Format_Catalogue(ctx, 8211, file_path.string(), reason),
                    LogKind::Error);
 }
 
 // Whether a folder exists and holds at least one file.
-bool dossier_avec_fichier(const fs::path& dossier) {
+bool dir_with_file(const fs::path& folder) {
     std::error_code ec;
-    if (!fs::is_directory(dossier, ec)) return false;
-    for (fs::directory_iterator it(dossier, ec), fin; !ec && it != fin; it.increment(ec)) {
+    if (!fs::is_directory(folder, ec)) return false;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (it->is_regular_file(ec)) return true;
     }
     return false;
@@ -60,31 +60,31 @@ bool dossier_avec_fichier(const fs::path& dossier) {
 fs::path machine_list_file(const fs::path& home) { return home / "Kestrel.ini"; }
 fs::path machines_dir(const fs::path& home) { return home / "Machine_def"; }
 
-MachineList read_machine_list(Context& ctx, const fs::path& fichier) {
+MachineList read_machine_list(Context& ctx, const fs::path& file_path) {
     MachineList liste;
     std::string erreur;
-    const std::optional<IniDocument> doc = IniDocument::load_for_update(fichier, &erreur);
+    const std::optional<IniDocument> doc = IniDocument::load_for_update(file_path, &erreur);
     if (!doc) {
-        erreur_liste(ctx, fichier, erreur);
+        list_error(ctx, file_path, erreur);
         return liste;
     }
-    liste.NB_machine = nombre_machines(ctx, *doc, fichier);
-    liste.Machine_Act = parse_int16(valeur(*doc, kKestrel, "Machine_Act"));
+    liste.NB_machine = machine_count(ctx, *doc, file_path);
+    liste.Machine_Act = parse_int16(value(*doc, kKestrel, "Machine_Act"));
     liste.machines.resize(static_cast<std::size_t>(liste.NB_machine) + 1);
     for (int i = 1; i <= liste.NB_machine; ++i) {
         const std::string s = section_machine(i);
-        liste.machines[static_cast<std::size_t>(i)] = {valeur(*doc, s, "Nom"), valeur(*doc, s, "Repertoire"),
-                                                       valeur(*doc, s, "Fichier")};
+        liste.machines[static_cast<std::size_t>(i)] = {value(*doc, s, "Nom"), value(*doc, s, "Repertoire"),
+                                                       value(*doc, s, "Fichier")};
     }
     return liste;
 }
 
-std::vector<std::string> GetListeMachine(Context& ctx, const fs::path& fichier) {
+std::vector<std::string> GetListeMachine(Context& ctx, const fs::path& file_path) {
     std::vector<std::string> noms(1);
-    const std::optional<IniDocument> doc = IniDocument::load_for_update(fichier);
+    const std::optional<IniDocument> doc = IniDocument::load_for_update(file_path);
     if (!doc) return noms;
-    const int n = std::min(nombre_machines(ctx, *doc, fichier), kMaxMachinesInMenu);
-    for (int i = 1; i <= n; ++i) noms.push_back(valeur(*doc, section_machine(i), "Nom"));
+    const int n = std::min(machine_count(ctx, *doc, file_path), kMaxMachinesInMenu);
+    for (int i = 1; i <= n; ++i) noms.push_back(value(*doc, section_machine(i), "Nom"));
     return noms;
 }
 
@@ -100,20 +100,20 @@ std::optional<MachinePaths> machine_paths(Context& ctx, const fs::path& home, co
     return c;
 }
 
-bool write_current_machine(const fs::path& fichier, int numero) {
-    return Ecrire_Ini(kKestrel, "Machine_Act", std::to_string(numero), fichier);
+bool write_current_machine(const fs::path& file_path, int number) {
+    return Ecrire_Ini(kKestrel, "Machine_Act", std::to_string(number), file_path);
 }
 
 std::string dat_file_name(std::string_view champ) {
     return std::string(champ.substr(0, champ.find('.'))) + ".dat";
 }
 
-std::optional<std::string> chosen_dir(Context& ctx, const fs::path& home, std::string_view chemin) {
-    if (chemin.size() <= 3) {
+std::optional<std::string> chosen_dir(Context& ctx, const fs::path& home, std::string_view path) {
+    if (path.size() <= 3) {
         message(ctx, 2007);
         return std::nullopt;
     }
-    const std::string choisi = normalise_path(chemin);
+    const std::string choisi = normalise_path(path);
     const std::string prefixe = machines_dir(home).generic_string() + "/";
     if (choisi.size() <= prefixe.size() || choisi.compare(0, prefixe.size(), prefixe) != 0) return std::string();
     const std::string reste = choisi.substr(prefixe.size());
@@ -126,8 +126,8 @@ int add_machine(Context& ctx, const fs::path& home, const AddMachineRequest& d) 
         message(ctx, 6070);
         return 0;
     }
-    const std::string fichier_dat = d.Fichier.empty() ? std::string() : dat_file_name(d.Fichier);
-    if (d.Fichier.empty() || !is_plain_file_name(fichier_dat)) {
+    const std::string dat_file = d.Fichier.empty() ? std::string() : dat_file_name(d.Fichier);
+    if (d.Fichier.empty() || !is_plain_file_name(dat_file)) {
         message(ctx, 6071);
         return 0;
     }
@@ -136,33 +136,33 @@ int add_machine(Context& ctx, const fs::path& home, const AddMachineRequest& d) 
         return 0;
     }
     if (!is_safe_relative_path(d.Repertoire) ||
-        !dossier_avec_fichier(machines_dir(home) / normalise_path(d.Repertoire))) {
+        !dir_with_file(machines_dir(home) / normalise_path(d.Repertoire))) {
         message(ctx, 6073);
         return 0;
     }
 
     // Register the machine at the end of the list, in one update of the list file.
-    const fs::path fichier = machine_list_file(home);
+    const fs::path file_path = machine_list_file(home);
     std::string erreur;
-    std::optional<IniDocument> doc = IniDocument::load_for_update(fichier, &erreur);
+    std::optional<IniDocument> doc = IniDocument::load_for_update(file_path, &erreur);
     if (!doc) {
-        erreur_liste(ctx, fichier, erreur);
+        list_error(ctx, file_path, erreur);
         return 0;
     }
-    const int n = nombre_machines(ctx, *doc, fichier) + 1;
+    const int n = machine_count(ctx, *doc, file_path) + 1;
     if (n > kMaxMachinesInList) {
-        erreur_liste(ctx, fichier, Format_Catalogue(ctx, 8213, kMaxMachinesInList));
+        list_error(ctx, file_path, Format_Catalogue(ctx, 8213, kMaxMachinesInList));
         return 0;
     }
     doc->set(kKestrel, "NB_Machine", std::to_string(n));
     const std::string s = section_machine(n);
     doc->set(s, "Nom", one_line_value(d.Nom));
     doc->set(s, "Repertoire", d.Repertoire);
-    doc->set(s, "Fichier", fichier_dat);
+    doc->set(s, "Fichier", dat_file);
     try {
-        doc->save(fichier);
+        doc->save(file_path);
     } catch (const std::exception& e) {
-        erreur_liste(ctx, fichier, e.what());
+        list_error(ctx, file_path, e.what());
         return 0;
     }
     return n;
@@ -170,50 +170,50 @@ int add_machine(Context& ctx, const fs::path& home, const AddMachineRequest& d) 
 
 void create_m_code_files(Context& ctx, const fs::path& home, std::string_view repertoire) {
     if (!is_safe_relative_path(repertoire)) return;
-    const fs::path dossier = machines_dir(home) / normalise_path(repertoire);
-    if (!dossier_avec_fichier(dossier)) return;
+    const fs::path folder = machines_dir(home) / normalise_path(repertoire);
+    if (!dir_with_file(folder)) return;
     for (const char* code : {"M06", "M02", "M30", "M00"}) {
-        const std::string nom = std::string(code) + ".TXT";
+        const std::string name = std::string(code) + ".TXT";
         std::error_code ec;
-        if (fs::exists(find_file_ignoring_case(dossier, nom), ec) || ec) continue;
+        if (fs::exists(find_file_ignoring_case(folder, name), ec) || ec) continue;
         try {
-            write_text_file_cp1252(dossier / nom, fmt::format("( {} )\n", code));
+            write_text_file_cp1252(folder / name, fmt::format("( {} )\n", code));
         } catch (const std::exception&) {
             // Each file on its own: the others are still created.
         }
     }
 }
 
-bool delete_machine(Context& ctx, const fs::path& fichier, int numero) {
+bool delete_machine(Context& ctx, const fs::path& file_path, int number) {
     std::string erreur;
-    std::optional<IniDocument> doc = IniDocument::load_for_update(fichier, &erreur);
+    std::optional<IniDocument> doc = IniDocument::load_for_update(file_path, &erreur);
     if (!doc) {
-        erreur_liste(ctx, fichier, erreur);
+        list_error(ctx, file_path, erreur);
         return false;
     }
-    const int n = nombre_machines(ctx, *doc, fichier);
-    if (numero < 1 || numero > n) {
-        erreur_liste(ctx, fichier, Format_Catalogue(ctx, 8214, numero, n));
+    const int n = machine_count(ctx, *doc, file_path);
+    if (number < 1 || number > n) {
+        list_error(ctx, file_path, Format_Catalogue(ctx, 8214, number, n));
         return false;
     }
 
-    const std::string nom = valeur(*doc, section_machine(numero), "Nom");
+    const std::string name = value(*doc, section_machine(number), "Nom");
     const MessageResult reponse =
-        ctx.ui().message({MyLoadResString(ctx, 2), MyLoadResString(ctx, 1503) + nom + " ?", MessageIcon::Error,
+        ctx.ui().message({MyLoadResString(ctx, 2), MyLoadResString(ctx, 1503) + name + " ?", MessageIcon::Error,
                           MessageButtons::OkCancel});
     if (reponse != MessageResult::Ok) return false;
 
     // Later machines move down by one; the last section receives empty values.
-    for (int i = numero; i <= n; ++i) {
+    for (int i = number; i <= n; ++i) {
         const std::string suivante = section_machine(i + 1);
         const std::string courante = section_machine(i);
-        for (const char* cle : {"Nom", "Repertoire", "Fichier"}) doc->set(courante, cle, valeur(*doc, suivante, cle));
+        for (const char* key : {"Nom", "Repertoire", "Fichier"}) doc->set(courante, key, value(*doc, suivante, key));
     }
     doc->set(kKestrel, "NB_Machine", std::to_string(n - 1));
     try {
-        doc->save(fichier);
+        doc->save(file_path);
     } catch (const std::exception& e) {
-        erreur_liste(ctx, fichier, e.what());
+        list_error(ctx, file_path, e.what());
         return false;
     }
     return true;

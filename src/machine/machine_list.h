@@ -42,10 +42,10 @@ std::filesystem::path machines_dir(const std::filesystem::path& home);
 
 // The whole list. A missing file is an empty list; a count beyond 0..999 is brought within it
 // with a log line.
-MachineList read_machine_list(Context& ctx, const std::filesystem::path& fichier);
+MachineList read_machine_list(Context& ctx, const std::filesystem::path& file_path);
 
 // The names the machine menu shows: machines 1..min(NB_machine, 20), slot 0 unused.
-std::vector<std::string> GetListeMachine(Context& ctx, const std::filesystem::path& fichier);
+std::vector<std::string> GetListeMachine(Context& ctx, const std::filesystem::path& file_path);
 
 // Dossier_Machine = Machine_def/Repertoire and Fichier_Machine = Dossier_Machine/Fichier ('\'
 // taken as '/'). None, with a log line, when Repertoire is not a relative path of plain names or
@@ -57,7 +57,7 @@ struct MachinePaths {
 std::optional<MachinePaths> machine_paths(Context& ctx, const std::filesystem::path& home, const MachineEntry& entree);
 
 // Writes [KESTREL] Machine_Act (a single-key update).
-bool write_current_machine(const std::filesystem::path& fichier, int numero);
+bool write_current_machine(const std::filesystem::path& file_path, int number);
 
 // --- Add-machine dialog ---
 
@@ -69,7 +69,7 @@ std::string dat_file_name(std::string_view champ);
 // Machine_def/ (a path below it two levels down gives the first level), or an empty text for a
 // path outside Machine_def/. A path of 3 characters or less (a root, or nothing chosen) shows
 // message 2007 and gives none.
-std::optional<std::string> chosen_dir(Context& ctx, const std::filesystem::path& home, std::string_view chemin);
+std::optional<std::string> chosen_dir(Context& ctx, const std::filesystem::path& home, std::string_view path);
 
 struct AddMachineRequest {
     std::string Nom;         // machine name field
@@ -83,18 +83,18 @@ struct AddMachineRequest {
 // NB_machine + 1 (one atomic update of the list file) and gives that number; the definition file
 // is created when the machine is first loaded. A file name that is not a plain name is refused
 // with message 6071 too.
-int add_machine(Context& ctx, const std::filesystem::path& home, const AddMachineRequest& demande);
+int add_machine(Context& ctx, const std::filesystem::path& home, const AddMachineRequest& request);
 
 // Closing the dialog (OK or Cancel alike): when the folder Machine_def/repertoire exists and holds
 // a file, each of M06.TXT, M02.TXT, M30.TXT, M00.TXT that does not exist yet (in any letter case)
 // is created holding the line "( M06 )" and so on. Failures are ignored file by file.
 void create_m_code_files(Context& ctx, const std::filesystem::path& home, std::string_view repertoire);
 
-// Deleting the current machine `numero` from the list, after an OK/Cancel question (message 1503,
+// Deleting the current machine `number` from the list, after an OK/Cancel question (message 1503,
 // the machine's name and " ?", error icon, the product name as title). On OK the later entries
 // move down by one, the last section is emptied and NB_Machine lowered, in one atomic update; the
 // machine's files stay on disk. A number outside 1..NB_machine changes nothing (logged). Gives
 // whether the machine was removed.
-bool delete_machine(Context& ctx, const std::filesystem::path& fichier, int numero);
+bool delete_machine(Context& ctx, const std::filesystem::path& file_path, int number);
 
 }  // namespace kestrel

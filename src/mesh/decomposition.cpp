@@ -47,7 +47,7 @@ inline Vecteur3D cross3(const Vecteur3D& a, const Vecteur3D& b) {
 class AxesSeparation {
 public:
     // What the three box axes alone say of a box.
-    enum class Boite { Separee, Chevauche, Contient };
+    enum class BoxRelation { Separee, Chevauche, Contains };
 
     // Takes the facet's intervals on the box axes; the ten other axes wait for `completer`.
     AxesSeparation(const Facette& f, const Vecteur3D (&u)[3], const double (&e)[3]) : f_(f), u_(u), e_(e) {
@@ -60,7 +60,7 @@ public:
 
         for (int i = 0; i < 3; ++i) {
             const double p1 = dot3(f.P1, u[i]), p2 = dot3(f.P2, u[i]), p3 = dot3(f.P3, u[i]);
-            ajouter(i, u[i], std::min({p1, p2, p3}), std::max({p1, p2, p3}), e[i]);
+            add(i, u[i], std::min({p1, p2, p3}), std::max({p1, p2, p3}), e[i]);
         }
     }
 
@@ -73,15 +73,15 @@ public:
 
     // The box axes: separated, overlapping, or the facet lying inside the box on all three -- then
     // it is inside the box (whose axes are orthonormal) and overlaps it without further test.
-    Boite sur_axes_boite(const Vecteur3D& centre, double echelle) const {
-        bool contient = true;
+    BoxRelation on_box_axes(const Vecteur3D& centre, double echelle) const {
+        bool contains = true;
         for (int i = 0; i < 3; ++i) {
-            const double c = dot3(centre, axe_[i]);
-            const double r = rayon_[i] + echelle * norme1_[i];
-            if (!(c + r >= mini_[i] && c - r <= maxi_[i])) return Boite::Separee;
-            contient = contient && mini_[i] >= c - rayon_[i] && maxi_[i] <= c + rayon_[i];
+            const double c = dot3(centre, axis_[i]);
+            const double r = radius_[i] + echelle * norme1_[i];
+            if (!(c + r >= minimum_[i] && c - r <= maximum_[i])) return BoxRelation::Separee;
+            contains = contains && minimum_[i] >= c - radius_[i] && maximum_[i] <= c + radius_[i];
         }
-        return contient ? Boite::Contient : Boite::Chevauche;
+        return contains ? BoxRelation::Contains : BoxRelation::Chevauche;
     }
 
     // The facet normal and the nine edge × axis products, once.
@@ -90,16 +90,16 @@ public:
         complet_ = true;
         const Vecteur3D e0 = f_.P2 - f_.P1;
         const Vecteur3D e1 = f_.P3 - f_.P1;
-        const Vecteur3D normale = cross3(e0, e1);
-        const double d1 = dot3(normale, f_.P1), d2 = dot3(normale, f_.P2), d3 = dot3(normale, f_.P3);
-        ajouter(3, normale, std::min({d1, d2, d3}), std::max({d1, d2, d3}), rayon(normale));
+        const Vecteur3D normal_vector = cross3(e0, e1);
+        const double d1 = dot3(normal_vector, f_.P1), d2 = dot3(normal_vector, f_.P2), d3 = dot3(normal_vector, f_.P3);
+        add(3, normal_vector, std::min({d1, d2, d3}), std::max({d1, d2, d3}), radius(normal_vector));
         const Vecteur3D aretes[3] = {e0, e1, e1 - e0};
         int n = 4;
         for (const Vecteur3D& arete : aretes) {
             for (int i = 0; i < 3; ++i) {
                 const Vecteur3D a = cross3(arete, u_[i]);
                 const double p1 = dot3(f_.P1, a), p2 = dot3(f_.P2, a), p3 = dot3(f_.P3, a);
-                ajouter(n++, a, std::min({p1, p2, p3}), std::max({p1, p2, p3}), rayon(a));
+                add(n++, a, std::min({p1, p2, p3}), std::max({p1, p2, p3}), radius(a));
             }
         }
     }
@@ -113,9 +113,9 @@ public:
                                                               std::fabs(centres[o].Z)}));
             bool dedans = true;
             for (int i = 0; i < 3 && dedans; ++i) {
-                const double c = dot3(centres[o], axe_[i]);
-                const double r = rayon_[i] + jeu * norme1_[i];
-                dedans = c + r >= mini_[i] && c - r <= maxi_[i];
+                const double c = dot3(centres[o], axis_[i]);
+                const double r = radius_[i] + jeu * norme1_[i];
+                dedans = c + r >= minimum_[i] && c - r <= maximum_[i];
             }
             if (dedans) bits |= static_cast<std::uint8_t>(1u << o);
         }
@@ -123,11 +123,11 @@ public:
     }
 
     // The ten other axes (after `completer`).
-    bool sur_autres_axes(const Vecteur3D& centre, double echelle) const {
+    bool on_other_axes(const Vecteur3D& centre, double echelle) const {
         for (int i = 3; i < kAxes; ++i) {
-            const double c = dot3(centre, axe_[i]);
-            const double r = rayon_[i] + echelle * norme1_[i];
-            if (!(c + r >= mini_[i] && c - r <= maxi_[i])) return false;
+            const double c = dot3(centre, axis_[i]);
+            const double r = radius_[i] + echelle * norme1_[i];
+            if (!(c + r >= minimum_[i] && c - r <= maximum_[i])) return false;
         }
         return true;
     }
@@ -136,25 +136,25 @@ public:
     // overlaps the facet.
     bool chevauche(const Vecteur3D& centre) {
         const double s = echelle(centre);
-        if (!std::isfinite(s) || sur_axes_boite(centre, s) == Boite::Separee) return false;
+        if (!std::isfinite(s) || on_box_axes(centre, s) == BoxRelation::Separee) return false;
         completer();
-        return sur_autres_axes(centre, s);
+        return on_other_axes(centre, s);
     }
 
 private:
     static constexpr int kAxes = 13;
     static constexpr double kTolerance = 1e-12;
 
-    double rayon(const Vecteur3D& a) const {
+    double radius(const Vecteur3D& a) const {
         return e_[0] * std::fabs(dot3(a, u_[0])) + e_[1] * std::fabs(dot3(a, u_[1])) +
                e_[2] * std::fabs(dot3(a, u_[2]));
     }
-    void ajouter(int n, const Vecteur3D& a, double mini, double maxi, double r) {
-        axe_[n] = a;
+    void add(int n, const Vecteur3D& a, double minimum, double maximum, double r) {
+        axis_[n] = a;
         norme1_[n] = std::fabs(a.X) + std::fabs(a.Y) + std::fabs(a.Z);
-        mini_[n] = mini;
-        maxi_[n] = maxi;
-        rayon_[n] = r;
+        minimum_[n] = minimum;
+        maximum_[n] = maximum;
+        radius_[n] = r;
     }
 
     const Facette& f_;
@@ -162,11 +162,11 @@ private:
     const double (&e_)[3];
     bool complet_ = false;
     double grandeur_;  // largest facet coordinate + largest half extent, in absolute value
-    Vecteur3D axe_[kAxes];
+    Vecteur3D axis_[kAxes];
     double norme1_[kAxes];
-    double mini_[kAxes];
-    double maxi_[kAxes];
-    double rayon_[kAxes];
+    double minimum_[kAxes];
+    double maximum_[kAxes];
+    double radius_[kAxes];
 };
 
 // Vertices the mesh really holds: its count, bounded by the array (which has the origin last).
@@ -185,64 +185,64 @@ Boite_Decomposition Boite_Englobante(Context& ctx, const Maillage& m) {
     Ecrire_Journal(ctx, MyLoadResString(ctx, 1600) + std::to_string(m.NbVertex) + MyLoadResString(ctx, 1601), LogKind::Normal);
 
     // Vertices 0 .. NbVertex: the origin entry takes part.
-    double mini[3] = {9e20, 9e20, 9e20};
-    double maxi[3] = {-9e20, -9e20, -9e20};
-    const std::size_t fin = std::min(sommets_presents(m) + 1, m.Vertex.size());
-    for (std::size_t i = 0; i < fin; ++i) {
+    double minimum[3] = {9e20, 9e20, 9e20};
+    double maximum[3] = {-9e20, -9e20, -9e20};
+    const std::size_t end = std::min(sommets_presents(m) + 1, m.Vertex.size());
+    for (std::size_t i = 0; i < end; ++i) {
         const double c[3] = {m.Vertex[i].X, m.Vertex[i].Y, m.Vertex[i].Z};
         for (int k = 0; k < 3; ++k) {
             // A coordinate that is not finite or lies out of bounds would make every box huge or
             // infinite and overflow the tests; it is left out, and its facet is not taken.
             if (!(std::fabs(c[k]) <= kMaxMeshCoordinate)) continue;
-            mini[k] = std::min(mini[k], c[k]);
-            maxi[k] = std::max(maxi[k], c[k]);
+            minimum[k] = std::min(minimum[k], c[k]);
+            maximum[k] = std::max(maximum[k], c[k]);
         }
     }
 
     Boite_Decomposition b;
-    b.Centre = {(mini[0] + maxi[0]) / 2, (mini[1] + maxi[1]) / 2, (mini[2] + maxi[2]) / 2};
-    for (int k = 0; k < 3; ++k) b.DemiTailles[k] = std::fabs(maxi[k] - mini[k]) / 2;
+    b.Centre = {(minimum[0] + maximum[0]) / 2, (minimum[1] + maximum[1]) / 2, (minimum[2] + maximum[2]) / 2};
+    for (int k = 0; k < 3; ++k) b.DemiTailles[k] = std::fabs(maximum[k] - minimum[k]) / 2;
     return b;
 }
 
-void Subdiviser_Boite(Context& ctx, MeshStats& stats, Boite_Decomposition boite, Boites& boites, std::int32_t indice) {
-    if (boites.empty()) boites.emplace_back();
-    const auto spare = static_cast<std::int32_t>(boites.size() - 1);
+void Subdiviser_Boite(Context& ctx, MeshStats& stats, Boite_Decomposition box, Boites& boxes, std::int32_t indice) {
+    if (boxes.empty()) boxes.emplace_back();
+    const auto spare = static_cast<std::int32_t>(boxes.size() - 1);
 
     // The eight octants, X sign fastest, then Y, then Z: half the parent's half extents, centres a
     // quarter of the parent's size away from its centre along each axis.
-    const double* h = boite.DemiTailles;
-    const double demi[3] = {h[0] / 2, h[1] / 2, h[2] / 2};
+    const double* h = box.DemiTailles;
+    const double half[3] = {h[0] / 2, h[1] / 2, h[2] / 2};
     std::array<Vecteur3D, 8> centres;
     for (int o = 0; o < 8; ++o) {
         const double sx = (o & 1) ? 1.0 : -1.0;
         const double sy = (o & 2) ? 1.0 : -1.0;
         const double sz = (o & 4) ? 1.0 : -1.0;
-        centres[o] = boite.Centre + (sx * h[0] / 2) * boite.Axes[0] + (sy * h[1] / 2) * boite.Axes[1] +
-                     (sz * h[2] / 2) * boite.Axes[2];
+        centres[o] = box.Centre + (sx * h[0] / 2) * box.Axes[0] + (sy * h[1] / 2) * box.Axes[1] +
+                     (sz * h[2] / 2) * box.Axes[2];
     }
 
     // Which octants each facet overlaps (one bit each), then every octant's facets in the parent's
     // order, each list sized exactly.
-    std::vector<std::uint8_t> octants(boite.Facettes.size());
+    std::vector<std::uint8_t> octants(box.Facettes.size());
     std::array<std::size_t, 8> comptes{};
-    for (std::size_t i = 0; i < boite.Facettes.size(); ++i) {
-        AxesSeparation axes(boite.Facettes[i], boite.Axes, demi);
+    for (std::size_t i = 0; i < box.Facettes.size(); ++i) {
+        AxesSeparation axes(box.Facettes[i], box.Axes, half);
         std::uint8_t bits = 0;
         for (int o = 0; o < 8; ++o) {
             const double echelle = axes.echelle(centres[o]);
             if (!std::isfinite(echelle)) continue;
-            const auto b = axes.sur_axes_boite(centres[o], echelle);
-            if (b == AxesSeparation::Boite::Separee) continue;
-            if (b == AxesSeparation::Boite::Chevauche) {
+            const auto b = axes.on_box_axes(centres[o], echelle);
+            if (b == AxesSeparation::BoxRelation::Separee) continue;
+            if (b == AxesSeparation::BoxRelation::Chevauche) {
                 axes.completer();
-                if (!axes.sur_autres_axes(centres[o], echelle)) continue;
+                if (!axes.on_other_axes(centres[o], echelle)) continue;
             }
             bits |= static_cast<std::uint8_t>(1u << o);
         }
         // The facet is in the box, so it meets an octant: if rounding made the exact test say
         // otherwise, the octants its bounding box reaches take it (all of them at worst).
-        const Facette& f = boite.Facettes[i];
+        const Facette& f = box.Facettes[i];
         if (bits == 0 && facet_within_bounds(f.P1, f.P2, f.P3)) {
             bits = axes.octants_englobants(centres, 1e-9);
             if (bits == 0) bits = 0xFF;
@@ -253,47 +253,47 @@ void Subdiviser_Boite(Context& ctx, MeshStats& stats, Boite_Decomposition boite,
     }
 
     // Each octant holding a facet becomes a child in the spare slot, and a new spare slot follows.
-    std::int32_t plus_grand = 0;
+    std::int32_t largest = 0;
     std::int32_t gardes = 0;
     for (int o = 0; o < 8; ++o) {
         if (comptes[o] == 0) continue;
-        Boite_Decomposition fils;
-        fils.Parent = indice;
-        std::copy(std::begin(boite.Axes), std::end(boite.Axes), fils.Axes);
-        std::copy(std::begin(demi), std::end(demi), fils.DemiTailles);
-        fils.Centre = centres[o];
-        reserve_huge(fils.Facettes, comptes[o]);
-        for (std::size_t i = 0; i < boite.Facettes.size(); ++i)
-            if (octants[i] & (1u << o)) fils.Facettes.push_back(boite.Facettes[i]);
-        fils.NbFacettes = static_cast<std::int32_t>(fils.Facettes.size());
-        plus_grand = std::max(plus_grand, fils.NbFacettes);
+        Boite_Decomposition child;
+        child.Parent = indice;
+        std::copy(std::begin(box.Axes), std::end(box.Axes), child.Axes);
+        std::copy(std::begin(half), std::end(half), child.DemiTailles);
+        child.Centre = centres[o];
+        reserve_huge(child.Facettes, comptes[o]);
+        for (std::size_t i = 0; i < box.Facettes.size(); ++i)
+            if (octants[i] & (1u << o)) child.Facettes.push_back(box.Facettes[i]);
+        child.NbFacettes = static_cast<std::int32_t>(child.Facettes.size());
+        largest = std::max(largest, child.NbFacettes);
 
         const std::int32_t slot = spare + gardes++;
-        boites[static_cast<std::size_t>(slot)] = std::move(fils);
-        boites.emplace_back();
-        boite.Fils.push_back(slot);
-        ++boite.NbFils;
+        boxes[static_cast<std::size_t>(slot)] = std::move(child);
+        boxes.emplace_back();
+        box.Fils.push_back(slot);
+        ++box.NbFils;
     }
 
     // Only leaves keep facets.
-    boite.NbFacettes = 0;
-    std::vector<Facette>().swap(boite.Facettes);
+    box.NbFacettes = 0;
+    std::vector<Facette>().swap(box.Facettes);
 
-    if (plus_grand > stats.Triangles_Maxi) {
-        stats.Triangles_Maxi = plus_grand;
+    if (largest > stats.Triangles_Maxi) {
+        stats.Triangles_Maxi = largest;
         Ecrire_Journal(ctx,
                        MyLoadResString(ctx, 1521) + std::to_string(stats.Triangles_Maxi) + MyLoadResString(ctx, 1522),
                        LogKind::Plain);
     }
 
-    boites[static_cast<std::size_t>(indice)] = std::move(boite);
+    boxes[static_cast<std::size_t>(indice)] = std::move(box);
 }
 
-std::int32_t Decomposer_Maillage(Context& ctx, MeshStats& stats, const Maillage& m, Boites& boites, std::string_view nom, int niveaux) {
+std::int32_t Decomposer_Maillage(Context& ctx, MeshStats& stats, const Maillage& m, Boites& boxes, std::string_view name, int niveaux) {
     niveaux = std::min(niveaux, kMaxDecompositionLevel);
     // The root and the spare slot.
-    boites.clear();
-    boites.resize(2);
+    boxes.clear();
+    boxes.resize(2);
 
     // The root box holds every complete facet of the mesh within bounds.
     Boite_Decomposition racine = Boite_Englobante(ctx, m);
@@ -310,20 +310,20 @@ std::int32_t Decomposer_Maillage(Context& ctx, MeshStats& stats, const Maillage&
             ++ecartees;
     }
     racine.NbFacettes = static_cast<std::int32_t>(racine.Facettes.size());
-    if (ecartees > 0) Ecrire_Journal(ctx, std::to_string(ecartees) + MyLoadResString(ctx, 8000) + std::string(nom), LogKind::Warning);
+    if (ecartees > 0) Ecrire_Journal(ctx, std::to_string(ecartees) + MyLoadResString(ctx, 8000) + std::string(name), LogKind::Warning);
 
-    Subdiviser_Boite(ctx, stats, std::move(racine), boites, 0);
-    const auto spare = [&] { return std::to_string(boites.size() - 1); };
-    Ecrire_Journal(ctx, MyLoadResString(ctx, 1517) + spare() + MyLoadResString(ctx, 1518) + std::string(nom), LogKind::Normal);
+    Subdiviser_Boite(ctx, stats, std::move(racine), boxes, 0);
+    const auto spare = [&] { return std::to_string(boxes.size() - 1); };
+    Ecrire_Journal(ctx, MyLoadResString(ctx, 1517) + spare() + MyLoadResString(ctx, 1518) + std::string(name), LogKind::Normal);
 
     // Each level splits the boxes the level above created.
-    std::size_t premier = 1;
+    std::size_t first = 1;
     for (int k = 1; k <= niveaux; ++k) {
-        const std::size_t dernier = boites.size() - 1;
-        for (std::size_t i = premier; i < dernier; ++i)
-            Subdiviser_Boite(ctx, stats, std::move(boites[i]), boites, static_cast<std::int32_t>(i));
+        const std::size_t last = boxes.size() - 1;
+        for (std::size_t i = first; i < last; ++i)
+            Subdiviser_Boite(ctx, stats, std::move(boxes[i]), boxes, static_cast<std::int32_t>(i));
         Ecrire_Journal(ctx, MyLoadResString(ctx, 1519) + std::to_string(k) + "=" + spare(), LogKind::Normal);
-        premier = dernier;
+        first = last;
     }
 
     Ecrire_Journal(ctx, MyLoadResString(ctx, 1520), LogKind::Information);

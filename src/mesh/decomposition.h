@@ -33,7 +33,7 @@ struct MeshStats {
 // "INIT BOX n Vertex".
 Boite_Decomposition Boite_Englobante(Context& ctx, const Maillage& m);
 
-// Builds the hierarchy of a mesh into `boites` with `niveaux` levels below the first split (0 and
+// Builds the hierarchy of a mesh into `boxes` with `niveaux` levels below the first split (0 and
 // negative values split the root once, values above kMaxDecompositionLevel are taken as it),
 // logging the box count of each level under the owner's name. Facet k of the root is vertices 3k,
 // 3k+1, 3k+2; a mesh whose vertex array is shorter than its facet count contributes only its
@@ -42,14 +42,14 @@ Boite_Decomposition Boite_Englobante(Context& ctx, const Maillage& m);
 // No facet is lost: every facet within bounds (facet_within_bounds) is in at least one leaf, and
 // the leaves holding it cover it. Facets out of bounds (which the STL reader already leaves out)
 // are not taken: their count is returned and logged (kind 2) under the owner's name.
-std::int32_t Decomposer_Maillage(Context& ctx, MeshStats& stats, const Maillage& m, Boites& boites, std::string_view nom, int niveaux);
+std::int32_t Decomposer_Maillage(Context& ctx, MeshStats& stats, const Maillage& m, Boites& boxes, std::string_view name, int niveaux);
 
-// Splits the box `boite` (taken out of slot `indice`, which it is written back into): appends its
+// Splits the box `box` (taken out of slot `indice`, which it is written back into): appends its
 // non-empty octants at the spare slot, moves its facets into them and releases its own. Raises
 // Triangles_Maxi (with a log line) when a child holds more facets than any box before it. A facet
 // that the exact test puts in no octant (only rounding can do that to a facet of the box) goes
 // into every octant its bounding box reaches, so that it stays covered.
-void Subdiviser_Boite(Context& ctx, MeshStats& stats, Boite_Decomposition boite, Boites& boites, std::int32_t indice);
+void Subdiviser_Boite(Context& ctx, MeshStats& stats, Boite_Decomposition box, Boites& boxes, std::int32_t indice);
 
 // Whether a facet and an oriented box overlap (separating-axis test: the facet's normal, the three
 // box axes, the nine cross products of edges and axes). Touching counts as overlapping, within a

@@ -17,27 +17,27 @@ namespace {
 constexpr std::string_view kFinLigne = "\r\n";
 
 // A blank (a minus sign takes its place), the general 15-digit form without a leading zero, a blank.
-void ajouter_nombre(std::string& out, double valeur) {
-    out += number_text(valeur);
+void append_number(std::string& out, double value) {
+    out += number_text(value);
     out += ' ';
 }
 
-void ajouter_vecteur(std::string& out, std::string_view libelle, const Vecteur3D& v) {
+void append_vector(std::string& out, std::string_view libelle, const Vecteur3D& v) {
     out += libelle;
-    ajouter_nombre(out, v.X);
-    ajouter_nombre(out, v.Y);
-    ajouter_nombre(out, v.Z);
+    append_number(out, v.X);
+    append_number(out, v.Y);
+    append_number(out, v.Z);
     out += kFinLigne;
 }
 
 }  // namespace
 
-std::string stl_text(const Maillage& m, std::string_view nom) {
+std::string stl_text(const Maillage& m, std::string_view name) {
     const std::size_t nf = m.NbFacettes > 0 ? static_cast<std::size_t>(m.NbFacettes) : 0;
     if (m.Normales.size() < nf || m.Vertex.size() < 3 * nf)
         throw Error("the mesh holds fewer normals or vertices than its " + std::to_string(nf) + " facets");
 
-    const std::string nom_fichier = utf8_to_cp1252(nom);
+    const std::string nom_fichier = utf8_to_cp1252(name);
     std::string out;
     // About 250 bytes a facet with full-precision numbers.
     out.reserve(2 * nom_fichier.size() + 20 + nf * 260);
@@ -45,10 +45,10 @@ std::string stl_text(const Maillage& m, std::string_view nom) {
     out += nom_fichier;
     out += kFinLigne;
     for (std::size_t i = 0; i < nf; ++i) {
-        ajouter_vecteur(out, " facet normal  ", m.Normales[i]);
+        append_vector(out, " facet normal  ", m.Normales[i]);
         out += "    outer loop";
         out += kFinLigne;
-        for (std::size_t k = 0; k < 3; ++k) ajouter_vecteur(out, "        vertex ", m.Vertex[3 * i + k]);
+        for (std::size_t k = 0; k < 3; ++k) append_vector(out, "        vertex ", m.Vertex[3 * i + k]);
         out += "    endloop";
         out += kFinLigne;
         out += "  endfacet";
@@ -60,18 +60,18 @@ std::string stl_text(const Maillage& m, std::string_view nom) {
     return out;
 }
 
-bool SauverSTL(Context& ctx, std::string_view chemin, const Maillage& m) {
-    const auto boite = [&](int numero, std::string_view description) {
-        show_error_box(ctx, ProcedureKind::Subroutine, "SauverSTL", "Export_STL", numero, description);
+bool SauverSTL(Context& ctx, std::string_view path, const Maillage& m) {
+    const auto box = [&](int number, std::string_view description) {
+        show_error_box(ctx, ProcedureKind::Subroutine, "SauverSTL", "Export_STL", number, description);
         return false;
     };
     try {
-        write_file_atomic(std::string(chemin), stl_text(m, chemin));
+        write_file_atomic(std::string(path), stl_text(m, path));
         return true;
     } catch (const std::bad_alloc&) {
-        return boite(ENOMEM, std::strerror(ENOMEM));
+        return box(ENOMEM, std::strerror(ENOMEM));
     } catch (const std::exception& e) {
-        return boite(0, e.what());
+        return box(0, e.what());
     }
 }
 

@@ -22,10 +22,10 @@ void reserve_huge(std::vector<T>& v, std::size_t n) {
     v.reserve(n);
 #ifdef MADV_HUGEPAGE
     constexpr std::uintptr_t kPage = std::uintptr_t{2} << 20;
-    const auto debut = reinterpret_cast<std::uintptr_t>(v.data());
-    const std::uintptr_t fin = debut + v.capacity() * sizeof(T);
-    const std::uintptr_t a = (debut + kPage - 1) & ~(kPage - 1);
-    const std::uintptr_t b = fin & ~(kPage - 1);
+    const auto start = reinterpret_cast<std::uintptr_t>(v.data());
+    const std::uintptr_t end = start + v.capacity() * sizeof(T);
+    const std::uintptr_t a = (start + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t b = end & ~(kPage - 1);
     if (b > a) ::madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
 #endif
 }

@@ -33,30 +33,30 @@ struct StlReadReport {
 inline constexpr std::uint32_t kMaxStlFacets = 50'000'000;
 
 // The form test on a length and the count at offset 80.
-bool is_binary_stl(std::uint64_t taille, std::uint32_t nb_facettes);
+bool is_binary_stl(std::uint64_t size, std::uint32_t nb_facettes);
 // The same test on a file; a file that cannot be opened or is shorter than 84 bytes is not binary.
-bool is_binary_stl_file(std::string_view chemin);
+bool is_binary_stl_file(std::string_view path);
 
 // Reads an STL file of either form into `m` (verbose): the solid name of an ASCII file, the path of
 // a binary one, empty on failure.
-std::string LireFichierSTL(Context& ctx, std::string_view chemin, Maillage& m, StlReadReport* bilan = nullptr);
+std::string LireFichierSTL(Context& ctx, std::string_view path, Maillage& m, StlReadReport* bilan = nullptr);
 
 // Reads an ASCII STL file, appending its facets to `m` (callers clear the mesh first). Returns the
 // solid name; empty when the file is missing, is not ASCII STL (message 1525, mesh unchanged) or
 // ends inside a facet (error box). Normals are kept as written.
-std::string ChargeFichierSTL(Context& ctx, std::string_view chemin, Maillage& m, bool verbeux,
+std::string ChargeFichierSTL(Context& ctx, std::string_view path, Maillage& m, bool verbeux,
                              StlReadReport* bilan = nullptr);
 
 // Reads a binary STL file into `m`, replacing what it held; normals become unit vectors. Logs a
 // progress line every 1000 facets (when verbose), lets the window run and stops early on a stop
 // requested during the read, keeping the full count with zero entries after the stop. Returns
 // the path, empty when the file is missing or its size does not match its count (message 2020).
-std::string ChargeFichierBin(Context& ctx, std::string_view chemin, Maillage& m, bool verbeux,
+std::string ChargeFichierBin(Context& ctx, std::string_view path, Maillage& m, bool verbeux,
                              StlReadReport* bilan = nullptr);
 
-// LireFichierSTL over bytes already in memory (fuzzing, tests): `chemin` names the data in the
+// LireFichierSTL over bytes already in memory (fuzzing, tests): `path` names the data in the
 // log and the boxes and is the result for binary data.
-std::string read_stl_memory(Context& ctx, std::string_view octets, std::string_view chemin, Maillage& m,
+std::string read_stl_memory(Context& ctx, std::string_view bytes, std::string_view path, Maillage& m,
                              StlReadReport* bilan = nullptr);
 
 }  // namespace kestrel

@@ -15,10 +15,10 @@ void Vider_Maillage(Maillage& m) {
 void Mettre_Echelle_Maillage(Maillage& m, double facteur) {
     // A mesh whose counts disagree (an ASCII file with facets but no vertices) scales the vertices it
     // has, never the origin entry.
-    const std::size_t facettes = static_cast<std::size_t>(std::max(m.NbFacettes, 0)) * 3;
+    const std::size_t facets = static_cast<std::size_t>(std::max(m.NbFacettes, 0)) * 3;
     const std::size_t sommets = std::min(static_cast<std::size_t>(std::max(m.NbVertex, 0)),
                                      m.Vertex.empty() ? 0 : m.Vertex.size() - 1);
-    const std::size_t n = std::min(facettes, sommets);
+    const std::size_t n = std::min(facets, sommets);
     for (std::size_t i = 0; i < n; ++i) {
         Vecteur3D& v = m.Vertex[i];
         v = {v.X * facteur, v.Y * facteur, v.Z * facteur};
@@ -27,9 +27,9 @@ void Mettre_Echelle_Maillage(Maillage& m, double facteur) {
 
 bool facet_within_bounds(const Vecteur3D& p1, const Vecteur3D& p2, const Vecteur3D& p3) {
     // NaN fails the comparison as well.
-    const auto dans = [](double c) { return std::fabs(c) <= kMaxMeshCoordinate; };
+    const auto within = [](double c) { return std::fabs(c) <= kMaxMeshCoordinate; };
     for (const Vecteur3D* p : {&p1, &p2, &p3})
-        if (!dans(p->X) || !dans(p->Y) || !dans(p->Z)) return false;
+        if (!within(p->X) || !within(p->Y) || !within(p->Z)) return false;
     return true;
 }
 

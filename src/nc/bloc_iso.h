@@ -129,7 +129,7 @@ struct Etat_Modal {
 // One entry of a point list.
 struct RecordedPoint {
     Position_Programme Position;
-    Position_Auxiliaire Auxiliaire;
+    Position_Auxiliaire Auxiliary;
 };
 
 // A point list of "$P" lines. Nombre counts every point recorded; Sommes holds the running sums of
@@ -170,14 +170,14 @@ struct BlockReader {
 
 // The modal state of a fresh program: plane 17, motion 1, absolute, compensation 40, units 71 for a
 // millimetre working unit and 70 otherwise, no request.
-Etat_Modal initial_modal_state(const Reglages_Utilisateur& reglages);
+Etat_Modal initial_modal_state(const Reglages_Utilisateur& settings);
 
 // Everything back to the start of a session: modal state, block, point lists, program unit from
 // the working unit of the settings. The inputs (clicked_point, Axe_Outil) are kept.
-void reset_block_reader(BlockReader& lecteur, const Reglages_Utilisateur& reglages);
+void reset_block_reader(BlockReader& reader, const Reglages_Utilisateur& settings);
 
 // Empties the 101 point lists (a run from the start, a reset of the position or of the display).
-void clear_point_lists(BlockReader& lecteur);
+void clear_point_lists(BlockReader& reader);
 
 // The colour a line was given: its class, and the packed colour 0x00BBGGRR of that class in the
 // machine's [COULEUR] section. No class means the reader chose none; the line keeps the editor's
@@ -188,9 +188,9 @@ struct BlockColour {
 };
 
 // The packed colour of a class in the machine's colour section (0 for none).
-inline std::int32_t class_colour(const MachineFileSettings& reglages, std::optional<LineColourClass> classe) {
+inline std::int32_t class_colour(const MachineFileSettings& settings, std::optional<LineColourClass> classe) {
     if (!classe || *classe < 0 || *classe >= kLineColourClassCount) return 0;
-    return reglages.line_colours[static_cast<std::size_t>(*classe)];
+    return settings.line_colours[static_cast<std::size_t>(*classe)];
 }
 
 }  // namespace kestrel

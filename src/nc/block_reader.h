@@ -26,11 +26,11 @@ struct NcEnvironment {
     Context& ctx;
     NcVariables& variables;
     const Definition_Machine& machine;
-    const MachineFileSettings& reglages_machine;
-    bool unite_pouces = false;
+    const MachineFileSettings& machine_settings;
+    bool inch_unit = false;
 };
 
-// The block text of a raw line, written into `bloc` (its capacity is reused):
+// The block text of a raw line, written into `block` (its capacity is reused):
 //  1. carriage returns and line feeds removed (anywhere in the line), tabs become spaces;
 //  2. a space inserted after every digit or "." that is followed by anything but a digit, ".",
 //     "=", ",", " ", "[", "]" or ")": N10G1X10.5Y-3 becomes N10 G1 X10.5 Y-3;
@@ -38,8 +38,8 @@ struct NcEnvironment {
 //     occurrence is not a digit, a "0" is inserted after it: G0 X1 becomes G00 X1;
 //  4. trailing blanks trimmed, ASCII letters made upper case (other bytes kept, so UTF-8 survives).
 // Leading blanks stay. The output is at most twice the input plus one byte.
-void Normaliser_Bloc(std::string_view ligne, std::string& bloc);
-std::string Normaliser_Bloc(std::string_view ligne);
+void Normaliser_Bloc(std::string_view line, std::string& block);
+std::string Normaliser_Bloc(std::string_view line);
 
 // The value of an address word in a block text: the text after the first occurrence of `adresse`
 // (a letter or a keyword such as "I1=" or "I=AC("), leading blanks dropped, up to the first space.
@@ -48,7 +48,7 @@ std::string Normaliser_Bloc(std::string_view ligne);
 // variable number outside #0..#100 and a value that is not finite (a NaN or infinite variable), so
 // that a word always gives a finite number. (Lire_Bloc also reads 0 for an A B C U V W value
 // beyond the 32-bit float range of those fields.)
-double Valeur_Mot(const NcVariables& variables, std::string_view texte, std::string_view adresse);
+double Valeur_Mot(const NcVariables& variables, std::string_view text, std::string_view adresse);
 
 // Reads one normalised block text: fills lecteur.Bloc (its per-line words reset first, M to 99),
 // updates lecteur.Etat and the program unit, and performs what the line asks of the variables:
@@ -63,7 +63,7 @@ double Valeur_Mot(const NcVariables& variables, std::string_view texte, std::str
 // the colour rules leave without a class get one of their own: a program-number line
 // COULEUR_NUM_PROG; a line with an M word: COULEUR_M00, _M02, _M06, _M30, _M20, _M21 for those
 // codes (M66 is M6), COULEUR_AUTRES for any other M. Lines with none of these have no class.
-// `position` and `auxiliaire` are the current programmed position (for "$P" and the names X..W).
+// `position` and `aux` are the current programmed position (for "$P" and the names X..W).
 // Consequences of reading words by searching the whole line, as the dialect does:
 //  - a line holding the program-number code anywhere (default "%", so also "$L1=7%2" or a
 //    comment with that character) only applies its G words;
@@ -72,15 +72,15 @@ double Valeur_Mot(const NcVariables& variables, std::string_view texte, std::str
 //  - T, F, S and M count only when the word after the first such letter is a number; a T, S or M
 //    value that does not fit its field (T and M 16 bits, S 32 bits) is ignored like a non-number,
 //    an N that does not fit reads 0, and a G code beyond the integer range is an unknown code.
-BlockColour Lire_Bloc(const NcEnvironment& env, BlockReader& lecteur, std::string_view texte,
-                       const Position_Programme& position, const Position_Auxiliaire& auxiliaire);
+BlockColour Lire_Bloc(const NcEnvironment& env, BlockReader& reader, std::string_view text,
+                       const Position_Programme& position, const Position_Auxiliaire& aux);
 
 // Refreshes the evaluator names that a "$#" expression may read from the machine state: X Y Z A B
 // C U V W (current programmed position), XM..WM (machine axis values by axis name, magazine axes
 // skipped), TCUR TCHANGE, F S, I J K (last programmed), CX CY CZ, TOOLI TOOLJ TOOLK, and with a
 // tool magazine TOX TOY TOZ, TNX TNY TNZ (magazine place of the current / next tool plus the
 // magazine origin).
-void refresh_machine_names(const NcEnvironment& env, BlockReader& lecteur, const Position_Programme& position,
-                             const Position_Auxiliaire& auxiliaire);
+void refresh_machine_names(const NcEnvironment& env, BlockReader& reader, const Position_Programme& position,
+                             const Position_Auxiliaire& aux);
 
 }  // namespace kestrel

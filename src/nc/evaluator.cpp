@@ -37,38 +37,38 @@ namespace {
 // line gives a readable box.
 constexpr std::size_t kExtraitMaxi = 80;
 
-std::string extrait(std::string_view texte) {
-    if (texte.size() <= kExtraitMaxi) return std::string(texte);
+std::string extrait(std::string_view text) {
+    if (text.size() <= kExtraitMaxi) return std::string(text);
     // Cut on a UTF-8 character boundary: never before a continuation byte.
     std::size_t n = kExtraitMaxi;
-    while (n > 0 && (static_cast<unsigned char>(texte[n]) & 0xC0) == 0x80) --n;
-    return std::string(texte.substr(0, n)) + "...";
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return std::string(text.substr(0, n)) + "...";
 }
 
-void signaler(Context& ctx, std::string texte) {
+void notify(Context& ctx, std::string text) {
     MessageBoxRequest box;
     box.title = MyLoadResString(ctx, 8320);  // the title of the evaluator's boxes
-    box.text = std::move(texte);
+    box.text = std::move(text);
     box.icon = MessageIcon::Warning;
     box.buttons = MessageButtons::Ok;
     ctx.ui().message(box);
 }
 
-std::string texte_profondeur(const Context& ctx) { return Format_Catalogue(ctx, 8321, kMaxExpressionDepth); }
+std::string depth_text(const Context& ctx) { return Format_Catalogue(ctx, 8321, kMaxExpressionDepth); }
 
 // One evaluation shows at most this many boxes, then one saying the others are not shown: a line
 // of a thousand unknown names must not need a thousand clicks.
 constexpr int kMessagesMaxi = 10;
 
-bool est_chiffre(char c) { return c >= '0' && c <= '9'; }
-bool est_lettre(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // ---------------------------------------------------------------------------------------------
 // Expression evaluator
 // ---------------------------------------------------------------------------------------------
 
 // Thrown when the nesting limit is passed: the whole expression is abandoned and reads 0.
-struct ProfondeurDepassee {};
+struct DepthExceeded {};
 
 // Integer division and remainder of the NC dialect: both operands rounded half to even first.
 // A right operand that rounds to 0 gives 0, as "/" by 0 does. Everything stays in doubles, so
@@ -81,23 +81,23 @@ double division_entiere(double a, double b) {
     return (ia - std::fmod(ia, ib)) / ib;
 }
 
-double reste_entier(double a, double b) {
+double integer_remainder(double a, double b) {
     const double ia = round_half_even(a);
     const double ib = round_half_even(b);
     if (ib == 0.0) return 0.0;
     return std::fmod(ia, ib) + 0.0;  // + 0.0: a remainder of -0 reads 0
 }
 
-class LecteurExpression {
+class ExpressionReader {
 public:
-    LecteurExpression(Context& ctx, NcVariables& variables, std::string texte)
-        : ctx_(ctx), variables_(variables), t_(std::move(texte)) {}
+    ExpressionReader(Context& ctx, NcVariables& variables, std::string text)
+        : ctx_(ctx), variables_(variables), t_(std::move(text)) {}
 
-    double lire() {
+    double read() {
         double v = 0.0;
         try {
             v = expression(0);
-        } catch (const ProfondeurDepassee&) {
+        } catch (const DepthExceeded&) {
             return 0.0;
         }
         if (pos_ < t_.size())
@@ -106,16 +106,16 @@ public:
     }
 
 private:
-    char courant() const { return pos_ < t_.size() ? t_[pos_] : '\0'; }
+    char current() const { return pos_ < t_.size() ? t_[pos_] : '\0'; }
 
     // Expression: a leading sign means a first term of 0; then terms joined by "+" and "-".
-    double expression(int profondeur) {
+    double expression(int depth) {
         double v = 0.0;
-        if (courant() != '+' && courant() != '-') v = terme(profondeur);
-        while (courant() == '+' || courant() == '-') {
-            const char op = courant();
+        if (current() != '+' && current() != '-') v = terme(depth);
+        while (current() == '+' || current() == '-') {
+            const char op = current();
             ++pos_;
-            const double d = terme(profondeur);
+            const double d = terme(depth);
             v = op == '+' ? v + d : v - d;
         }
         return v;
@@ -123,26 +123,26 @@ private:
 
     // Term: operands joined by "*", "/", "\", "%", "^", left to right; an operand after one of
     // them may carry one sign of its own.
-    double terme(int profondeur) {
-        double v = operande(profondeur);
+    double terme(int depth) {
+        double v = operande(depth);
         for (;;) {
-            const char op = courant();
+            const char op = current();
             if (op != '*' && op != '/' && op != '\\' && op != '%' && op != '^') return v;
             ++pos_;
             bool negatif = false;
-            if (courant() == '+') {
+            if (current() == '+') {
                 ++pos_;
-            } else if (courant() == '-') {
+            } else if (current() == '-') {
                 negatif = true;
                 ++pos_;
             }
-            double d = operande(profondeur);
+            double d = operande(depth);
             if (negatif) d = -d;
             switch (op) {
                 case '*': v *= d; break;
                 case '/': v = d == 0.0 ? 0.0 : v / d; break;
                 case '\\': v = division_entiere(v, d); break;
-                case '%': v = reste_entier(v, d); break;
+                case '%': v = integer_remainder(v, d); break;
                 default: v = std::pow(v, d); break;
             }
         }
@@ -150,62 +150,62 @@ private:
 
     // Operand: a group, a number, a name or a function call. Anything else reads 0 and is left
     // for the end-of-expression message.
-    double operande(int profondeur) {
-        const char c = courant();
+    double operande(int depth) {
+        const char c = current();
         if (c == '(') {
             ++pos_;
-            return groupe(profondeur);
+            return groupe(depth);
         }
-        if (est_chiffre(c) || c == '.') return nombre();
-        if (est_lettre(c)) {
-            const std::size_t debut = pos_;
-            while (est_lettre(courant()) || est_chiffre(courant())) ++pos_;
-            const std::string_view nom = std::string_view(t_).substr(debut, pos_ - debut);
-            if (courant() == '(') {
+        if (is_digit(c) || c == '.') return read_number();
+        if (is_letter(c)) {
+            const std::size_t start = pos_;
+            while (is_letter(current()) || is_digit(current())) ++pos_;
+            const std::string_view name = std::string_view(t_).substr(start, pos_ - start);
+            if (current() == '(') {
                 ++pos_;
-                const double argument = groupe(profondeur);
-                return fonction(nom, argument);
+                const double argument = groupe(depth);
+                return function(name, argument);
             }
-            if (const Vars* item = variables_.Table_Noms.Item(nom)) return item->Valeur;
-            message(Format_Catalogue(ctx_, 8323, extrait(nom)));
+            if (const Vars* item = variables_.Table_Noms.Item(name)) return item->Valeur;
+            message(Format_Catalogue(ctx_, 8323, extrait(name)));
             return 0.0;
         }
         return 0.0;
     }
 
     // After "(": the inner expression, then its ")".
-    double groupe(int profondeur) {
-        if (profondeur >= kMaxExpressionDepth) {
-            message(texte_profondeur(ctx_));
-            throw ProfondeurDepassee{};
+    double groupe(int depth) {
+        if (depth >= kMaxExpressionDepth) {
+            message(depth_text(ctx_));
+            throw DepthExceeded{};
         }
-        const double v = expression(profondeur + 1);
-        attendre(')');
+        const double v = expression(depth + 1);
+        expect_char(')');
         return v;
     }
 
     // Digits, optionally "." and more digits (a number may start with ".").
-    double nombre() {
-        const std::size_t debut = pos_;
-        while (est_chiffre(courant())) ++pos_;
-        if (courant() == '.') {
+    double read_number() {
+        const std::size_t start = pos_;
+        while (is_digit(current())) ++pos_;
+        if (current() == '.') {
             ++pos_;
-            while (est_chiffre(courant())) ++pos_;
+            while (is_digit(current())) ++pos_;
         }
-        return parse_number(std::string_view(t_).substr(debut, pos_ - debut));
+        return parse_number(std::string_view(t_).substr(start, pos_ - start));
     }
 
-    void attendre(char attendu) {
-        if (courant() == attendu)
+    void expect_char(char expected) {
+        if (current() == expected)
             ++pos_;
         else
-            message(Format_Catalogue(ctx_, 8324, attendu));
+            message(Format_Catalogue(ctx_, 8324, expected));
     }
 
     // The functions, argument in radians, in all lower or all upper case only.
-    double fonction(std::string_view nom, double x) {
-        const auto est = [nom](std::string_view minuscules, std::string_view majuscules) {
-            return nom == minuscules || nom == majuscules;
+    double function(std::string_view name, double x) {
+        const auto est = [name](std::string_view minuscules, std::string_view majuscules) {
+            return name == minuscules || name == majuscules;
         };
         if (est("cos", "COS")) return std::cos(x);
         if (est("sin", "SIN")) return std::sin(x);
@@ -218,24 +218,24 @@ private:
             try {
                 return est("acos", "ACOS") ? arc_cos(x) : arc_sin(x);
             } catch (const std::domain_error& e) {
-                if (compter_message())
+                if (count_message())
                     show_error_box(ctx_, ProcedureKind::Function, "Evaluer_Expression", "Evaluateur", 5, e.what());
                 return 0.0;
             }
         }
-        message(Format_Catalogue(ctx_, 8325, extrait(nom)));
+        message(Format_Catalogue(ctx_, 8325, extrait(name)));
         return 0.0;
     }
 
     // Whether the next box may be shown; past the limit, one last box says so.
-    bool compter_message() {
+    bool count_message() {
         ++messages_;
-        if (messages_ == kMessagesMaxi + 1) signaler(ctx_, MyLoadResString(ctx_, 8326));
+        if (messages_ == kMessagesMaxi + 1) notify(ctx_, MyLoadResString(ctx_, 8326));
         return messages_ <= kMessagesMaxi;
     }
 
-    void message(std::string texte) {
-        if (compter_message()) signaler(ctx_, std::move(texte));
+    void message(std::string text) {
+        if (count_message()) notify(ctx_, std::move(text));
     }
 
     Context& ctx_;
@@ -253,8 +253,8 @@ private:
 // reader reads digits and points only). The reader keeps 32-bit floats, so the value is written
 // at that precision with 9 significant digits, trailing zeros dropped; the text stays short
 // whatever the value. NaN is written 0; an infinite value as a number too large for a float.
-std::string texte_valeur_sequence(double valeur) {
-    const float f = to_single(valeur);
+std::string sequence_value_text(double value) {
+    const float f = to_single(value);
     if (std::isnan(f) || f == 0.0f) return "0";
     if (std::isinf(f)) return std::string(f < 0 ? "-1" : "1") + std::string(39, '0');
     const int exposant = static_cast<int>(std::floor(std::log10(std::fabs(static_cast<double>(f)))));
@@ -267,18 +267,18 @@ std::string texte_valeur_sequence(double valeur) {
     return s;
 }
 
-class LecteurSequence {
+class SequenceReader {
 public:
-    LecteurSequence(Context& ctx, NcVariables& variables, std::string_view texte)
-        : ctx_(ctx), variables_(variables), src_(texte) {}
+    SequenceReader(Context& ctx, NcVariables& variables, std::string_view text)
+        : ctx_(ctx), variables_(variables), src_(text) {}
 
-    float lire() { return niveau(0); }
+    float read() { return niveau(0); }
 
 private:
     // The next character of the text as the reader sees it: each "L" followed by digits replaced
     // by the value of that variable, spaces removed; '\0' at the end. The replacement is made as
     // the reader reaches it, so a long line of references never becomes a longer text in memory.
-    char courant() {
+    char current() {
         if (j_ < sub_.size()) return sub_[j_];
         while (i_ < src_.size()) {
             const char c = src_[i_];
@@ -286,8 +286,8 @@ private:
                 ++i_;
                 continue;
             }
-            if (c == 'L' && i_ + 1 < src_.size() && est_chiffre(src_[i_ + 1])) {
-                remplacer_l();
+            if (c == 'L' && i_ + 1 < src_.size() && is_digit(src_[i_ + 1])) {
+                replace_l();
                 return sub_[0];
             }
             return c;
@@ -295,7 +295,7 @@ private:
         return '\0';
     }
 
-    void avancer() {
+    void advance() {
         if (j_ < sub_.size())
             ++j_;
         else if (i_ < src_.size())
@@ -304,15 +304,15 @@ private:
 
     // "L" and all the digits after it (so L12 is L12, not L1 followed by 2). A number outside
     // L0..L1124 reads as 0.
-    void remplacer_l() {
+    void replace_l() {
         ++i_;
-        long numero = 0;
+        long number = 0;
         bool hors_plage = false;
-        while (i_ < src_.size() && est_chiffre(src_[i_])) {
-            numero = numero * 10 + (src_[i_] - '0');
-            if (numero >= kLVariableCount) {
+        while (i_ < src_.size() && is_digit(src_[i_])) {
+            number = number * 10 + (src_[i_] - '0');
+            if (number >= kLVariableCount) {
                 hors_plage = true;
-                numero = kLVariableCount;  // keeps the accumulation bounded
+                number = kLVariableCount;  // keeps the accumulation bounded
             }
             ++i_;
         }
@@ -322,33 +322,33 @@ private:
             return;
         }
         // Each variable is written once per reading: a line repeating a large value stays fast.
-        auto [it, nouveau] = textes_l_.try_emplace(static_cast<int>(numero));
-        if (nouveau) it->second = texte_valeur_sequence(variables_.L[static_cast<std::size_t>(numero)]);
+        auto [it, nouveau] = l_texts_.try_emplace(static_cast<int>(number));
+        if (nouveau) it->second = sequence_value_text(variables_.L[static_cast<std::size_t>(number)]);
         sub_ = it->second;
     }
 
     // One parenthesis level, up to its ")" or the end of the text. Each operator combines the
     // result before it with the value of everything after it on this level: the pairs (result,
     // operator) are kept and folded from the right at the end of the level.
-    float niveau(int profondeur) {
+    float niveau(int depth) {
         std::vector<std::pair<float, char>> en_attente;
         float r = 0.0f;
-        while (!erreur_) {
-            const char c = courant();
+        while (!error_) {
+            const char c = current();
             if (c == '\0' || c == ')') break;
-            if (est_chiffre(c) || c == '.') {
-                r = nombre();
+            if (is_digit(c) || c == '.') {
+                r = read_number();
             } else if (c == '+' || c == '-' || c == '*' || c == '/' || c == '^') {
-                avancer();
+                advance();
                 en_attente.emplace_back(r, c);
                 r = 0.0f;
             } else if (c == '(') {
-                avancer();
-                r = groupe(profondeur);
+                advance();
+                r = groupe(depth);
             } else if (c >= 'a' && c <= 'z') {
-                r = fonction(profondeur, r);
+                r = function(depth, r);
             } else {
-                erreur_ = true;
+                error_ = true;
             }
         }
         // After an error the text read so far is evaluated as if the text ended there.
@@ -357,14 +357,14 @@ private:
     }
 
     // After "(": the inner level and its ")"; a group still open at the end of the text closes there.
-    float groupe(int profondeur) {
-        if (profondeur >= kMaxExpressionDepth) {
-            signaler(ctx_, texte_profondeur(ctx_));
-            erreur_ = true;
+    float groupe(int depth) {
+        if (depth >= kMaxExpressionDepth) {
+            notify(ctx_, depth_text(ctx_));
+            error_ = true;
             return 0.0f;
         }
-        const float v = niveau(profondeur + 1);
-        if (!erreur_ && courant() == ')') avancer();
+        const float v = niveau(depth + 1);
+        if (!error_ && current() == ')') advance();
         return v;
     }
 
@@ -372,50 +372,50 @@ private:
     // Only the first kChiffresUtiles characters after the leading zeros can matter to a float:
     // beyond them an integer part is too large for a float anyway, and more decimals change
     // nothing. So a megabyte of digits keeps no megabyte of text.
-    float nombre() {
+    float read_number() {
         static constexpr std::size_t kChiffresUtiles = 80;
-        std::string texte;
+        std::string text;
         bool point = false;
         bool trop_grand = false;
-        for (char c = courant(); est_chiffre(c) || c == '.'; c = courant()) {
-            avancer();
-            if (texte.empty() && c == '0') continue;
-            if (texte.size() < kChiffresUtiles) {
-                texte += c;
+        for (char c = current(); is_digit(c) || c == '.'; c = current()) {
+            advance();
+            if (text.empty() && c == '0') continue;
+            if (text.size() < kChiffresUtiles) {
+                text += c;
                 point = point || c == '.';
             } else if (!point) {
                 trop_grand = true;
             }
         }
         if (trop_grand) return std::numeric_limits<float>::infinity();
-        return to_single(parse_number(texte));
+        return to_single(parse_number(text));
     }
 
     // A three-letter lower-case name and its parenthesised group. Any other name, or a name
     // without its "(", is an error that leaves the result `r` as it was; an error inside the group
     // still lets the function apply to what the group read.
-    float fonction(int profondeur, float r) {
-        char nom[3];
-        for (char& c : nom) {
-            c = courant();
+    float function(int depth, float r) {
+        char name[3];
+        for (char& c : name) {
+            c = current();
             if (c < 'a' || c > 'z') {
-                erreur_ = true;
+                error_ = true;
                 return r;
             }
-            avancer();
+            advance();
         }
-        const std::string_view n(nom, 3);
+        const std::string_view n(name, 3);
         if (n != "cos" && n != "sin" && n != "tan" && n != "sqr" && n != "log" && n != "abs" && n != "int" &&
             n != "atn" && n != "exp" && n != "sgn") {
-            erreur_ = true;
+            error_ = true;
             return r;
         }
-        if (courant() != '(') {
-            erreur_ = true;
+        if (current() != '(') {
+            error_ = true;
             return r;
         }
-        avancer();
-        const double x = groupe(profondeur);
+        advance();
+        const double x = groupe(depth);
         double v = 0.0;
         if (n == "cos") v = std::cos(x);
         else if (n == "sin") v = std::sin(x);
@@ -447,40 +447,40 @@ private:
     std::size_t i_ = 0;  // position in src_
     std::string sub_;    // the L value being read, and the position in it
     std::size_t j_ = 0;
-    std::unordered_map<int, std::string> textes_l_;  // L number -> its text, at most 1125 entries
-    bool erreur_ = false;
+    std::unordered_map<int, std::string> l_texts_;  // L number -> its text, at most 1125 entries
+    bool error_ = false;
 };
 
 }  // namespace
 
-double Evaluer_Expression(Context& ctx, NcVariables& variables, std::string_view texte) {
+double Evaluer_Expression(Context& ctx, NcVariables& variables, std::string_view text) {
     std::string sans_espaces;
-    sans_espaces.reserve(texte.size());
-    for (const char c : texte)
+    sans_espaces.reserve(text.size());
+    for (const char c : text)
         if (c != ' ') sans_espaces += c;
-    const double v = LecteurExpression(ctx, variables, std::move(sans_espaces)).lire();
+    const double v = ExpressionReader(ctx, variables, std::move(sans_espaces)).read();
     return v == 0.0 ? 0.0 : v;  // no "-0"
 }
 
-void Definir_Nom(Context& ctx, NcVariables& variables, std::string_view nom, double valeur) {
-    bool valide = !nom.empty() && est_lettre(nom.front());
-    for (const char c : nom)
-        if (!est_lettre(c) && !est_chiffre(c)) valide = false;
-    if (!valide) signaler(ctx, Format_Catalogue(ctx, 8327, extrait(nom)));
+void Definir_Nom(Context& ctx, NcVariables& variables, std::string_view name, double value) {
+    bool valide = !name.empty() && is_letter(name.front());
+    for (const char c : name)
+        if (!is_letter(c) && !is_digit(c)) valide = false;
+    if (!valide) notify(ctx, Format_Catalogue(ctx, 8327, extrait(name)));
 
-    if (Vars* item = variables.Table_Noms.Item(nom))
-        item->Valeur = valeur;
+    if (Vars* item = variables.Table_Noms.Item(name))
+        item->Valeur = value;
     else
-        variables.Table_Noms.Add(nom, valeur);
+        variables.Table_Noms.Add(name, value);
 }
 
-bool Evaluer_Condition(Context& ctx, NcVariables& variables, std::string_view texte) {
+bool Evaluer_Condition(Context& ctx, NcVariables& variables, std::string_view text) {
     static constexpr std::string_view kOperateurs[] = {"<>", "<=", ">=", "=", "<", ">"};
     for (const std::string_view op : kOperateurs) {
-        const std::size_t p = texte.find(op);
+        const std::size_t p = text.find(op);
         if (p == std::string_view::npos) continue;
-        const double gauche = Evaluer_Expression(ctx, variables, trim(texte.substr(0, p)));
-        const double droite = Evaluer_Expression(ctx, variables, trim(texte.substr(p + op.size())));
+        const double gauche = Evaluer_Expression(ctx, variables, trim(text.substr(0, p)));
+        const double droite = Evaluer_Expression(ctx, variables, trim(text.substr(p + op.size())));
         Ecrire_Journal(ctx,
                        MyLoadResString(ctx, 1524) + format_general(gauche, 15) + std::string(op) +
                            format_general(droite, 15), LogKind::Information);
@@ -493,13 +493,13 @@ bool Evaluer_Condition(Context& ctx, NcVariables& variables, std::string_view te
     }
     // No comparison: the sequence evaluator, true above 0. The log shows a left 0, no operator
     // and a right 0.
-    const float v = evaluate_sequence(ctx, variables, texte);
+    const float v = evaluate_sequence(ctx, variables, text);
     Ecrire_Journal(ctx, MyLoadResString(ctx, 1524) + "00", LogKind::Information);
     return v > 0.0f;
 }
 
-float evaluate_sequence(Context& ctx, NcVariables& variables, std::string_view texte) {
-    return LecteurSequence(ctx, variables, texte).lire();
+float evaluate_sequence(Context& ctx, NcVariables& variables, std::string_view text) {
+    return SequenceReader(ctx, variables, text).read();
 }
 
 }  // namespace kestrel

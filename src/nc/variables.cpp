@@ -24,29 +24,29 @@ void reset_variables(NcVariables& v) {
     }
 }
 
-bool assign_l(NcVariables& v, int n, double valeur) {
+bool assign_l(NcVariables& v, int n, double value) {
     if (n < 0 || n >= kLVariableCount) return false;
-    v.L[static_cast<std::size_t>(n)] = valeur;
-    const std::string nom = "L" + std::to_string(n);
-    if (Vars* item = v.Table_Noms.Item(nom))
-        item->Valeur = valeur;
+    v.L[static_cast<std::size_t>(n)] = value;
+    const std::string name = "L" + std::to_string(n);
+    if (Vars* item = v.Table_Noms.Item(name))
+        item->Valeur = value;
     else
-        v.Table_Noms.Add(nom, valeur);
+        v.Table_Noms.Add(name, value);
     return true;
 }
 
-bool assign_hash(NcVariables& v, int n, double valeur) {
+bool assign_hash(NcVariables& v, int n, double value) {
     if (n < 0 || n >= kHashVariableCount) return false;
-    v.hash[static_cast<std::size_t>(n)] = valeur;
+    v.hash[static_cast<std::size_t>(n)] = value;
     return true;
 }
 
-float to_single(double valeur) {
+float to_single(double value) {
     // A double outside the float range has no defined conversion: give the infinity IEEE would.
-    constexpr double plus_grand = std::numeric_limits<float>::max();
-    if (valeur > plus_grand) return std::numeric_limits<float>::infinity();
-    if (valeur < -plus_grand) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(valeur);
+    constexpr double largest = std::numeric_limits<float>::max();
+    if (value > largest) return std::numeric_limits<float>::infinity();
+    if (value < -largest) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
 }
 
 }  // namespace kestrel

@@ -25,13 +25,13 @@ void reset_variables(NcVariables& v);
 
 // Ln receives the value and the evaluator name "Ln" follows it (added when missing). A number
 // outside L0..L1124 changes nothing and gives false.
-bool assign_l(NcVariables& v, int n, double valeur);
+bool assign_l(NcVariables& v, int n, double value);
 // #n receives the value. A number outside #0..#100 changes nothing and gives false.
-bool assign_hash(NcVariables& v, int n, double valeur);
+bool assign_hash(NcVariables& v, int n, double value);
 
 // The 32-bit value of a 64-bit one, as the L variables of the constants file and the G79 sequence
 // evaluator keep them. Magnitudes beyond the 32-bit range become infinities and NaN stays NaN, so
 // the conversion is defined for every input.
-float to_single(double valeur);
+float to_single(double value);
 
 }  // namespace kestrel

@@ -15,11 +15,11 @@ Vars& Vars::operator=(const Vars& other) {
     return *this;
 }
 
-Vars* Vars::Add(std::string_view nom, double valeur) {
-    std::string key(nom);
+Vars* Vars::Add(std::string_view name, double value) {
+    std::string key(name);
     if (index_.count(key) != 0) return nullptr;
     index_.emplace(key, items_.size());
-    items_.push_back(std::make_unique<Vars>(std::move(key), valeur));
+    items_.push_back(std::make_unique<Vars>(std::move(key), value));
     return items_.back().get();
 }
 
@@ -28,17 +28,17 @@ Vars* Vars::Item(std::size_t index) {
     return items_[index - 1].get();
 }
 
-Vars* Vars::Item(std::string_view nom) {
-    const auto it = index_.find(std::string(nom));
+Vars* Vars::Item(std::string_view name) {
+    const auto it = index_.find(std::string(name));
     return it == index_.end() ? nullptr : items_[it->second].get();
 }
 
-const Vars* Vars::Item(std::string_view nom) const {
-    const auto it = index_.find(std::string(nom));
+const Vars* Vars::Item(std::string_view name) const {
+    const auto it = index_.find(std::string(name));
     return it == index_.end() ? nullptr : items_[it->second].get();
 }
 
-bool Vars::Existe(std::string_view nom) const { return index_.count(std::string(nom)) != 0; }
+bool Vars::Existe(std::string_view name) const { return index_.count(std::string(name)) != 0; }
 
 bool Vars::Remove(std::size_t index) {
     if (index < 1 || index > items_.size()) return false;
@@ -48,8 +48,8 @@ bool Vars::Remove(std::size_t index) {
     return true;
 }
 
-bool Vars::Remove(std::string_view nom) {
-    const auto it = index_.find(std::string(nom));
+bool Vars::Remove(std::string_view name) {
+    const auto it = index_.find(std::string(name));
     if (it == index_.end()) return false;
     return Remove(it->second + 1);
 }

@@ -15,7 +15,7 @@ namespace kestrel {
 class Vars {
 public:
     Vars() = default;
-    Vars(std::string nom, double valeur) : Nom(std::move(nom)), Valeur(valeur) {}
+    Vars(std::string name, double value) : Nom(std::move(name)), Valeur(value) {}
     Vars(const Vars& other);
     Vars& operator=(const Vars& other);
     Vars(Vars&&) noexcept = default;
@@ -25,15 +25,15 @@ public:
     double Valeur = 0.0;
 
     // Adds an item; a name already present is refused (returns nullptr), as a keyed collection does.
-    Vars* Add(std::string_view nom, double valeur);
+    Vars* Add(std::string_view name, double value);
     // The item at 1-based index, or of that name; nullptr when there is none.
     Vars* Item(std::size_t index);
-    Vars* Item(std::string_view nom);
-    const Vars* Item(std::string_view nom) const;
-    bool Existe(std::string_view nom) const;
+    Vars* Item(std::string_view name);
+    const Vars* Item(std::string_view name) const;
+    bool Existe(std::string_view name) const;
     std::size_t Count() const { return items_.size(); }
     bool Remove(std::size_t index);
-    bool Remove(std::string_view nom);
+    bool Remove(std::string_view name);
     void Clear();
 
     // Enumeration in insertion order.

@@ -11,10 +11,10 @@ AppState::AppState() : home(default_kestrel_home()), settings_file(settings_file
 AppState::AppState(UiPort& ui_port)
     : SimulationState(ui_port), home(default_kestrel_home()), settings_file(settings_file_path()) {}
 
-MachineLoadReport Charger_Machine(AppState& app, int numero, const std::filesystem::path& dossier_machine,
+MachineLoadReport Charger_Machine(AppState& app, int number, const std::filesystem::path& dossier_machine,
                                  const std::filesystem::path& fichier_machine, const MachineLoadOptions& options) {
     MachineLoadReport bilan =
-        Charger_Machine(static_cast<SimulationState&>(app), numero, dossier_machine, fichier_machine, options);
+        Charger_Machine(static_cast<SimulationState&>(app), number, dossier_machine, fichier_machine, options);
     apply_view(app.view, app.machine_settings.camera);
     return bilan;
 }

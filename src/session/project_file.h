@@ -53,11 +53,11 @@ struct ProjectLoadResult {
     bool program_loaded = false;
 };
 
-// Writes the project into `fichier`, updating the keys in place: keys of an older project that
+// Writes the project into `file_path`, updating the keys in place: keys of an older project that
 // this writer does not produce stay, and a new file gets its keys in the order listed above.
 // The file is written once, atomically. False when it cannot be read back or written (the caller
 // does not report it).
-bool Sauver_Projet(const AppState& app, const std::filesystem::path& fichier, const WindowLayout& disposition);
+bool Sauver_Projet(const AppState& app, const std::filesystem::path& file_path, const WindowLayout& disposition);
 
 // Restores a project, in this order: collision test off; the window layout (returned); the machine
 // when the file names another definition file than the current one; workpiece origin; program
@@ -69,6 +69,6 @@ bool Sauver_Projet(const AppState& app, const std::filesystem::path& fichier, co
 // Each step stands alone: a key that is missing or is not a number, a value outside what its
 // target holds, or a file that does not exist leaves that target as it was, without a message; an
 // operation that fails leaves it as it was and logs which step failed and why (kind 2). Values are read as INI reads give them, cut to 254 characters.
-ProjectLoadResult Charger_Projet(AppState& app, const std::filesystem::path& fichier);
+ProjectLoadResult Charger_Projet(AppState& app, const std::filesystem::path& file_path);
 
 }  // namespace kestrel

@@ -4,13 +4,13 @@
 
 namespace kestrel {
 
-Cible block_target(const Definition_Machine& machine, const BlockReader& l, const Position_Programme& position,
-                    const Position_Auxiliaire& auxiliaire) {
+BlockTarget block_target(const Definition_Machine& machine, const BlockReader& l, const Position_Programme& position,
+                    const Position_Auxiliaire& aux) {
     const Bloc_ISO& b = l.block;
     const WordPresence& p = b.present;
     const bool machine_coord = l.modal.machine_coordinates;
     const double f = machine_coord ? 1.0 : l.Facteur_Unite;
-    Cible c{position, auxiliaire};
+    BlockTarget c{position, aux};
     if (l.modal.incremental || l.modal.relative_this_block) {
         c.position.X += f * b.position.X;
         c.position.Y += f * b.position.Y;
@@ -23,10 +23,10 @@ Cible block_target(const Definition_Machine& machine, const BlockReader& l, cons
         c.auxiliary.W += static_cast<float>(f * b.auxiliary.W);
         return c;
     }
-    auto angle = [&](char lettre, float courant, float programme) {
-        const int axe = axis_number(machine, lettre);
-        const int type = axe > 0 ? machine.Elements[static_cast<std::size_t>(axe)].Type_axe : 0;
-        return static_cast<float>(Resoudre_Angle(courant, programme, type, machine_coord));
+    auto angle = [&](char letter, float current, float program) {
+        const int axis = axis_number(machine, letter);
+        const int type = axis > 0 ? machine.Elements[static_cast<std::size_t>(axis)].Type_axe : 0;
+        return static_cast<float>(Resoudre_Angle(current, program, type, machine_coord));
     };
     if (p.X) c.position.X = f * b.position.X;
     if (p.Y) c.position.Y = f * b.position.Y;

@@ -45,25 +45,25 @@ bool rotation_panneau(int type) {
 bool angle_affiche(int type) { return rotation_panneau(type) || type == kAxisAuxRotary; }
 
 // A slider end: the nearest integer (halves to even), within the int range; NaN gives 0.
-int entier_curseur(double v) {
+int slider_integer(double v) {
     if (std::isnan(v)) return 0;
     return static_cast<int>(std::nearbyint(std::clamp(v, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX))));
 }
 
-SliderRange curseur(double mini, double maxi, double graduation, double valeur) {
+SliderRange slider(double minimum, double maximum, double graduation, double value) {
     SliderRange c;
-    c.min = entier_curseur(mini);
-    c.max = entier_curseur(maxi);
-    c.tick = entier_curseur(graduation);
-    c.value = std::isfinite(valeur) ? valeur : 0.0;
+    c.min = slider_integer(minimum);
+    c.max = slider_integer(maximum);
+    c.tick = slider_integer(graduation);
+    c.value = std::isfinite(value) ? value : 0.0;
     return c;
 }
 
 // One path component matched without regard to case when the exact name is not there.
-fs::path composant_sans_casse(const fs::path& dossier, std::string_view nom) {
+fs::path find_component_ignoring_case(const fs::path& folder, std::string_view name) {
     std::error_code ec;
-    if (!fs::is_directory(dossier, ec)) return dossier / std::string(nom);
-    return find_file_ignoring_case(dossier, nom);
+    if (!fs::is_directory(folder, ec)) return folder / std::string(name);
+    return find_file_ignoring_case(folder, name);
 }
 
 // --- Position_Origine ---
@@ -71,7 +71,7 @@ fs::path composant_sans_casse(const fs::path& dossier, std::string_view nom) {
 // Mounting tool 1 on a multi-spindle machine, without the tool-change macro: the place must exist
 // and hold a tool; the set length L becomes the current tool length and the programmed Z drops
 // by L, as a direct tool change does.
-void monter_premier_outil(SimulationState& app) {
+void mount_first_tool(SimulationState& app) {
     const Bibliotheque_Outils& lib = app.tool_library;
     Definition_Machine& m = app.machine;
     if (lib.NB_Tset < 1 || lib.Tsets.size() < 2) {
@@ -112,13 +112,13 @@ SliderRange axis_slider_range(const Element_Machine& e, double facteur_unite) {
     // Lengths follow the program unit; angles (the auxiliary rotation too) stay in degrees.
     const double f =
         (std::isfinite(facteur_unite) && facteur_unite != 0.0 && !angle_affiche(e.Type_axe)) ? facteur_unite : 1.0;
-    double bas = e.Mini_axe / f, haut = e.Maxi_axe / f;
+    double bottom = e.Mini_axe / f, top = e.Maxi_axe / f;
     if (rotation_panneau(e.Type_axe)) {
-        if (bas < -720.0) bas = -360.0;
-        if (haut > 720.0) haut = 360.0;
+        if (bottom < -720.0) bottom = -360.0;
+        if (top > 720.0) top = 360.0;
     }
-    SliderRange c = curseur(bas, haut, 0.0, e.Valeur / f);
-    c.tick = entier_curseur((static_cast<double>(c.max) - c.min) / 10.0);
+    SliderRange c = slider(bottom, top, 0.0, e.Valeur / f);
+    c.tick = slider_integer((static_cast<double>(c.max) - c.min) / 10.0);
     return c;
 }
 
@@ -141,57 +141,57 @@ AxisPanelDescription describe_axis_panel(const SimulationState& app, const Defin
     p.Avec_Mandrin = m.Avec_Mandrin;
     if (m.Avec_Mandrin && !m.Elements.empty()) {
         const Element_Machine& e0 = m.Elements[0];
-        p.Mandrin = curseur(e0.Mini_axe, e0.Maxi_axe, 0.0, e0.Valeur);
-        p.Mandrin.tick = entier_curseur((static_cast<double>(p.Mandrin.max) - p.Mandrin.min) / 10.0);
+        p.Mandrin = slider(e0.Mini_axe, e0.Maxi_axe, 0.0, e0.Valeur);
+        p.Mandrin.tick = slider_integer((static_cast<double>(p.Mandrin.max) - p.Mandrin.min) / 10.0);
     }
-    const double mini = m.Increment_Simulation_Mini, maxi = m.Increment_Simulation_Maxi;
-    p.step_slider = curseur(mini, maxi, (maxi - mini) / 10.0 + 1.0, m.Increment_Simulation);
+    const double minimum = m.Increment_Simulation_Mini, maximum = m.Increment_Simulation_Maxi;
+    p.step_slider = slider(minimum, maximum, (maximum - minimum) / 10.0 + 1.0, m.Increment_Simulation);
     return p;
 }
 
 // --- Meshes and magazine ---
 
-std::optional<fs::path> mesh_path(const fs::path& dossier, std::string_view fichier) {
-    if (!is_safe_relative_path(fichier)) return std::nullopt;
-    fs::path chemin = dossier;
-    std::size_t debut = 0;
-    while (debut <= fichier.size()) {
-        const std::size_t fin = fichier.find_first_of("/\\", debut);
+std::optional<fs::path> mesh_path(const fs::path& folder, std::string_view file_path) {
+    if (!is_safe_relative_path(file_path)) return std::nullopt;
+    fs::path path = folder;
+    std::size_t start = 0;
+    while (start <= file_path.size()) {
+        const std::size_t end = file_path.find_first_of("/\\", start);
         const std::string_view partie =
-            fichier.substr(debut, fin == std::string_view::npos ? std::string_view::npos : fin - debut);
-        if (!partie.empty()) chemin = composant_sans_casse(chemin, partie);
-        if (fin == std::string_view::npos) break;
-        debut = fin + 1;
+            file_path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (!partie.empty()) path = find_component_ignoring_case(path, partie);
+        if (end == std::string_view::npos) break;
+        start = end + 1;
     }
-    return chemin;
+    return path;
 }
 
-MeshLoadReport read_machine_mesh(SimulationState& app, const fs::path& dossier, std::string_view fichier,
-                                     Maillage& maillage, std::string_view element) {
+MeshLoadReport read_machine_mesh(SimulationState& app, const fs::path& folder, std::string_view file_path,
+                                     Maillage& mesh, std::string_view element) {
     MeshLoadReport b;
-    b.Fichier = std::string(fichier);
-    Vider_Maillage(maillage);
-    if (trim(fichier).empty()) return b;
+    b.Fichier = std::string(file_path);
+    Vider_Maillage(mesh);
+    if (trim(file_path).empty()) return b;
 
     // A name that would leave the machine folder is not followed.
-    const std::optional<fs::path> chemin = mesh_path(dossier, trim(fichier));
-    if (!chemin) {
+    const std::optional<fs::path> path = mesh_path(folder, trim(file_path));
+    if (!path) {
         b.status = MeshLoadStatus::Refused;
-        Ecrire_Journal(app, Format_Catalogue(app, 8220, element, fichier), LogKind::Error);
+        Ecrire_Journal(app, Format_Catalogue(app, 8220, element, file_path), LogKind::Error);
         return b;
     }
-    b.path = *chemin;
+    b.path = *path;
     std::error_code ec;
-    if (!fs::is_regular_file(*chemin, ec)) {
+    if (!fs::is_regular_file(*path, ec)) {
         b.status = MeshLoadStatus::Missing;
         Ecrire_Journal(app, MyLoadResString(app, 2019), LogKind::Error);
-        Ecrire_Journal(app, chemin->string(), LogKind::Normal);
+        Ecrire_Journal(app, path->string(), LogKind::Normal);
         return b;
     }
     StlReadReport lecture;
-    LireFichierSTL(app, chemin->string(), maillage, &lecture);
+    LireFichierSTL(app, path->string(), mesh, &lecture);
     b.dropped_facets = lecture.dropped_facets;
-    b.status = maillage.NbFacettes > 0 ? MeshLoadStatus::Read : MeshLoadStatus::Empty;
+    b.status = mesh.NbFacettes > 0 ? MeshLoadStatus::Read : MeshLoadStatus::Empty;
     return b;
 }
 
@@ -206,9 +206,9 @@ std::vector<Vecteur3D> compute_magazine_places(const Definition_Machine& m) {
             places[static_cast<std::size_t>(i)] = places[static_cast<std::size_t>(i) - 1] + g.Vecteur;
     } else if (g.Type_axe == 1 && std::isfinite(g.Maxi_axe) && g.Maxi_axe > 0.0f) {
         // A carousel: places evenly round a circle in the magazine's XY plane, place 1 on +Y.
-        const double pas_deg = 360.0 / static_cast<double>(g.Maxi_axe);
+        const double step_deg = 360.0 / static_cast<double>(g.Maxi_axe);
         for (int i = 1; i <= n; ++i) {
-            const double t = pas_deg * (i - 1) * std::numbers::pi / 180.0;
+            const double t = step_deg * (i - 1) * std::numbers::pi / 180.0;
             places[static_cast<std::size_t>(i)] = {kRayonCarrousel * std::sin(t), kRayonCarrousel * std::cos(t), 0.0};
         }
     }
@@ -231,21 +231,21 @@ StartPositionReport run_start_position(SimulationState& app) {
     const Definition_Machine& m = app.machine;
     if (trim(Normaliser_Bloc(m.Position_Origine)).empty()) return b;
     b.empty_line = false;
-    auto valeurs = [&] {
+    auto values = [&] {
         std::vector<float> v;
         for (const Element_Machine& e : m.Elements) v.push_back(e.Valeur);
         return v;
     };
-    const std::vector<float> avant = valeurs();
+    const std::vector<float> before = values();
     const LineResult r = Executer_Ligne(app, m.Position_Origine, -1, false);
     b.out_of_travel = r.code == kCodeLimit;
-    b.moved = valeurs() != avant;
+    b.moved = values() != before;
     return b;
 }
 
 // --- The load ---
 
-MachineLoadReport Charger_Machine(SimulationState& app, int numero, const fs::path& dossier_machine,
+MachineLoadReport Charger_Machine(SimulationState& app, int number, const fs::path& dossier_machine,
                                  const fs::path& fichier_machine, const MachineLoadOptions& options) {
     MachineLoadReport bilan;
     Definition_Machine& m = app.machine;
@@ -276,11 +276,11 @@ MachineLoadReport Charger_Machine(SimulationState& app, int numero, const fs::pa
     bilan.Elements.resize(static_cast<std::size_t>(nb));
     for (int i = 0; i < nb; ++i) {
         Element_Machine& e = m.Elements[static_cast<std::size_t>(i)];
-        const std::string nom_element = "Element" + std::to_string(i);
+        const std::string element_name = "Element" + std::to_string(i);
         e.Numero = static_cast<std::int16_t>(i + 1);
         try {
             bilan.Elements[static_cast<std::size_t>(i)] =
-                read_machine_mesh(app, dossier_machine, e.Fichier, e.Maillage, nom_element);
+                read_machine_mesh(app, dossier_machine, e.Fichier, e.Maillage, element_name);
         } catch (const std::exception& x) {
             Vider_Maillage(e.Maillage);
             bilan.Elements[static_cast<std::size_t>(i)] = {MeshLoadStatus::Empty, e.Fichier, {}};
@@ -306,18 +306,18 @@ MachineLoadReport Charger_Machine(SimulationState& app, int numero, const fs::pa
     // 4. A floor grid of 10 mm cells over half element 0's extent, when the file gives none.
     MachineFileSettings& r = app.machine_settings;
     if (r.GrilleX == 0 && r.GrilleY == 0 && !m.Elements.empty()) {
-        const Boite_Decomposition boite = Boite_Englobante(app, m.Elements[0].Maillage);
+        const Boite_Decomposition box = Boite_Englobante(app, m.Elements[0].Maillage);
         r.PasGrille = 10;
-        auto cellules = [&](double demi) {
-            return static_cast<std::int16_t>(std::clamp(std::nearbyint(demi / r.PasGrille), 0.0, 32767.0));
+        auto cellules = [&](double half) {
+            return static_cast<std::int16_t>(std::clamp(std::nearbyint(half / r.PasGrille), 0.0, 32767.0));
         };
-        r.GrilleX = cellules(boite.DemiTailles[0]);
-        r.GrilleY = cellules(boite.DemiTailles[1]);
+        r.GrilleX = cellules(box.DemiTailles[0]);
+        r.GrilleY = cellules(box.DemiTailles[1]);
     }
 
     // 5. The tool library; every magazine place 1..NB_outil gets an entry (places the library
     // holds beyond them are kept).
-    bilan.tool_file = composant_sans_casse(dossier_machine, "Tool.xml");
+    bilan.tool_file = find_component_ignoring_case(dossier_machine, "Tool.xml");
     bilan.tool_file_exists = fs::is_regular_file(bilan.tool_file, ec);
     // The reader leaves the library as it was when the file is missing or is not a library: the
     // previous machine's tools must not stay behind.
@@ -353,7 +353,7 @@ MachineLoadReport Charger_Machine(SimulationState& app, int numero, const fs::pa
     for (Element_Machine& e : m.Elements) e.Valeur = 0.0f;
     app.kinematics.machine_coordinates = false;
     app.kinematics.tool_solid_length = 0.0;
-    if (m.MultiBroche != 0) monter_premier_outil(app);
+    if (m.MultiBroche != 0) mount_first_tool(app);
     Placer_Elements(m, app.kinematics);
     app.program_state.simulation_step = m.Increment_Simulation > 0.0f ? m.Increment_Simulation : 1.0;
 
@@ -371,7 +371,7 @@ MachineLoadReport Charger_Machine(SimulationState& app, int numero, const fs::pa
 
     // 12. Fresh point lists; this machine is the current one.
     clear_point_lists(app.block_reader);
-    app.current_machine = numero;
+    app.current_machine = number;
     app.machine_loaded = true;
     app.ui().progress(progression, 1.0);
     app.ui().redraw();

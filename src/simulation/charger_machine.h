@@ -120,15 +120,15 @@ struct MachineLoadOptions {
 
 // --- The load ---
 
-// The mesh file of an element: `fichier` (a relative path, '\' or '/' separated) inside
-// `dossier`, each component matched without regard to case when no file has the exact name.
+// The mesh file of an element: `file_path` (a relative path, '\' or '/' separated) inside
+// `folder`, each component matched without regard to case when no file has the exact name.
 // None when the name is absolute, holds "..", a drive or a control character, or is empty.
-std::optional<std::filesystem::path> mesh_path(const std::filesystem::path& dossier, std::string_view fichier);
+std::optional<std::filesystem::path> mesh_path(const std::filesystem::path& folder, std::string_view file_path);
 
-// Reads an element's mesh (ASCII or binary STL) into `maillage` (emptied first); a refused name is
+// Reads an element's mesh (ASCII or binary STL) into `mesh` (emptied first); a refused name is
 // logged (kind 3) and not read, a missing file is logged by the STL reader.
-MeshLoadReport read_machine_mesh(SimulationState& app, const std::filesystem::path& dossier, std::string_view fichier,
-                                     Maillage& maillage, std::string_view element);
+MeshLoadReport read_machine_mesh(SimulationState& app, const std::filesystem::path& folder, std::string_view file_path,
+                                     Maillage& mesh, std::string_view element);
 
 // The magazine places 0..NB_outil in the magazine's frame: a straight rack (Type_axe 0) puts place 1
 // at 0 and each next place one Vecteur further; a carousel (Type_axe 1) puts place i at
@@ -141,10 +141,10 @@ StartPositionReport run_start_position(SimulationState& app);
 
 // Loads a machine completely, replacing the current one in `app` (machine, display settings, tool
 // library, paths, axis panel, program state); the session's overload (session/app_state.h) also
-// makes the machine's base view the camera. `numero` is the machine's place in the machine list.
+// makes the machine's base view the camera. `number` is the machine's place in the machine list.
 // A mesh that cannot be read leaves its element without one and the load goes on; the result
 // tells what was found. The load lets the window run after each element.
-MachineLoadReport Charger_Machine(SimulationState& app, int numero,
+MachineLoadReport Charger_Machine(SimulationState& app, int number,
                                  const std::filesystem::path& dossier_machine,
                                  const std::filesystem::path& fichier_machine, const MachineLoadOptions& options = {});
 

@@ -31,7 +31,7 @@ constexpr double kPasAngulaireMini = 0.1;
 // --- Interpolation in program coordinates ---
 
 // The straight way from a start to a target, X..W.
-struct Trajet {
+struct StraightPath {
     Position_Programme p0, p1;
     Position_Auxiliaire a0, a1;
 
@@ -57,7 +57,7 @@ struct Trajet {
 // --- Movement time ---
 
 // The feed of the current block in mm/min (degrees/min for rotary-only moves).
-double avance_mm_min(const SimulationState& app) {
+double feed_mm_min(const SimulationState& app) {
     if (app.block_reader.modal.motion_code == gcode::kRapid) return kRapidFeed;
     const double f = parse_number(app.block_reader.block.F) * app.block_reader.Facteur_Unite;
     return (std::isfinite(f) && f > 0.0) ? f : kRapidFeed;
@@ -65,36 +65,36 @@ double avance_mm_min(const SimulationState& app) {
 
 // The length a move counts for its time: the straight length of X Y Z, else the largest rotary
 // change in degrees.
-double longueur_trajet(const Position_Programme& a, const Position_Programme& b) {
+double path_length(const Position_Programme& a, const Position_Programme& b) {
     const double l = std::hypot(b.X - a.X, b.Y - a.Y, b.Z - a.Z);
     if (l > 0.0) return l;
     return std::max({std::fabs(static_cast<double>(b.A) - a.A), std::fabs(static_cast<double>(b.B) - a.B),
                      std::fabs(static_cast<double>(b.C) - a.C)});
 }
 
-void ajouter_temps(SimulationState& app, double longueur) {
-    if (!(longueur > 0.0) || !std::isfinite(longueur)) return;
-    app.program_state.report.Temps_Deplacement += static_cast<float>(longueur / avance_mm_min(app) * 60.0);
+void add_time(SimulationState& app, double len) {
+    if (!(len > 0.0) || !std::isfinite(len)) return;
+    app.program_state.report.Temps_Deplacement += static_cast<float>(len / feed_mm_min(app) * 60.0);
 }
 
 // --- Steps ---
 
 // Places the machine at `v`, records a path point when asked, runs the collision test when asked.
 // True on a collision.
-bool faire_pas(SimulationState& app, const Valeurs_Axes& v, bool point, const CouleurRVB& couleur, bool collisions) {
+bool take_step(SimulationState& app, const Valeurs_Axes& v, bool point, const CouleurRVB& colour, bool collisions) {
     Placer_Elements(app.machine, v, app.kinematics);
-    if (point) record_path_point(app, couleur);
+    if (point) record_path_point(app, colour);
     return collisions && Tester_Collisions(app, app.machine, app.kinematics, app.collision);
 }
 
-void signaler_collision(SimulationState& app) {
+void report_collision(SimulationState& app) {
     Ecrire_Journal(app, MyLoadResString(app, 1616), LogKind::Error);
     app.program_state.Voyant = kLampFailure;
 }
 
 // The step count asked for, or computed when the caller asks for it (below 2).
-int pas_du_deplacement(const SimulationState& app, const Valeurs_Axes& cible, std::int16_t& nb_pas) {
-    const int n = nb_pas >= 2 ? static_cast<int>(nb_pas) : step_count(app, cible, app.program_state.simulation_step);
+int move_step_count(const SimulationState& app, const Valeurs_Axes& target, std::int16_t& nb_pas) {
+    const int n = nb_pas >= 2 ? static_cast<int>(nb_pas) : step_count(app, target, app.program_state.simulation_step);
     nb_pas = static_cast<std::int16_t>(n);
     return n;
 }
@@ -119,27 +119,27 @@ namespace {
 // After a move: the tool axis the evaluator's names read, and the axis fields. The names
 // themselves are refreshed where an expression reads them ("$#" and "$L" lines, G79 conditions),
 // not after every move.
-void apres_deplacement(SimulationState& app) {
+void after_move(SimulationState& app) {
     app.block_reader.Axe_Outil = app.kinematics.Axe_Outil;
     show_axes(app);
 }
 
 // The X Y Z of the driven point in program coordinates.
-void suivre_point_pilote(const SimulationState& app, Position_Programme& p) {
+void follow_driven_point(const SimulationState& app, Position_Programme& p) {
     const Vecteur3D q = machine_to_program(app.program_state.Origine_Programme, app.kinematics.Point_Pilote);
     p.X = q.X;
     p.Y = q.Y;
     p.Z = q.Z;
 }
 
-void effacer_coordonnees_machine(SimulationState& app) {
+void clear_machine_coordinates(SimulationState& app) {
     app.kinematics.machine_coordinates = false;
     app.block_reader.modal.machine_coordinates = false;
 }
 
 // Clamps the axis values at their limits; each clamped difference is also taken off the
 // programmed coordinate of the axis's letter. True when an axis was clamped.
-bool borner_aux_courses(const Definition_Machine& m, Valeurs_Axes& v, Position_Programme& p,
+bool clamp_to_travel(const Definition_Machine& m, Valeurs_Axes& v, Position_Programme& p,
                         Position_Auxiliaire& a) {
     bool borne = false;
     for (int i = 1; i <= axis_count(m); ++i) {
@@ -166,15 +166,15 @@ bool borner_aux_courses(const Definition_Machine& m, Valeurs_Axes& v, Position_P
 }
 
 // The end of every move: one turn of the window system.
-int terminer(SimulationState& app, int resultat) {
+int terminer(SimulationState& app, int result) {
     app.ui().yield();
-    return resultat;
+    return result;
 }
 
 // --- Arcs ---
 
 // The axis of a plane code: 17 Z, 18 Y, 19 X, negative codes the reversed axis; other codes 17.
-Vecteur3D axe_du_plan(int plan) {
+Vecteur3D plane_axis(int plan) {
     switch (plan) {
     case -gcode::kPlaneXY: return {0, 0, -1};
     case gcode::kPlaneZX: return {0, 1, 0};
@@ -189,8 +189,8 @@ bool fini(const Vecteur3D& v) { return std::isfinite(v.X) && std::isfinite(v.Y) 
 
 Vecteur3D xyz(const Position_Programme& p) { return {p.X, p.Y, p.Z}; }
 
-void erreur_arc(SimulationState& app, int numero, std::string_view description) {
-    show_error_box(app, ProcedureKind::Subroutine, "Execute_Deplacement_Circulaire", kModule, numero, description);
+void arc_error(SimulationState& app, int number, std::string_view description) {
+    show_error_box(app, ProcedureKind::Subroutine, "Execute_Deplacement_Circulaire", kModule, number, description);
 }
 
 }  // namespace
@@ -206,7 +206,7 @@ CouleurRVB path_colour(const SimulationState& app, LineColourClass classe) {
     return unpack_colour(class_colour(app.machine_settings, classe));
 }
 
-void record_path_point(SimulationState& app, const CouleurRVB& couleur) {
+void record_path_point(SimulationState& app, const CouleurRVB& colour) {
     ProgramState& p = app.program_state;
     if (p.Parcours_Outil.size() >= p.record_limits.path_points) {
         if (p.path_points_dropped++ == 0)
@@ -214,29 +214,29 @@ void record_path_point(SimulationState& app, const CouleurRVB& couleur) {
                            LogKind::Warning);
         return;
     }
-    p.Parcours_Outil.push_back({app.kinematics.Point_Pilote, couleur});
+    p.Parcours_Outil.push_back({app.kinematics.Point_Pilote, colour});
     if (p.show_tip_path && p.Parcours_Bout_Outil.size() < p.record_limits.path_points)
-        p.Parcours_Bout_Outil.push_back({app.kinematics.Bout_Outil, couleur});
+        p.Parcours_Bout_Outil.push_back({app.kinematics.Bout_Outil, colour});
 }
 
-int step_count(const SimulationState& app, const Valeurs_Axes& cible, double pas) {
-    if (!(pas > 0.0) || !std::isfinite(pas)) pas = 1.0;
+int step_count(const SimulationState& app, const Valeurs_Axes& target, double step) {
+    if (!(step > 0.0) || !std::isfinite(step)) step = 1.0;
     const Definition_Machine& m = app.machine;
-    double plus_grand = 0.0;
+    double largest = 0.0;
     for (int a = 1; a <= axis_count(m); ++a) {
-        const double d = std::fabs(cible[a] - m.Elements[static_cast<std::size_t>(a)].Valeur) / pas;
+        const double d = std::fabs(target[a] - m.Elements[static_cast<std::size_t>(a)].Valeur) / step;
         if (std::isnan(d)) continue;
-        plus_grand = std::max(plus_grand, std::nearbyint(std::min(d, static_cast<double>(kMaxSteps))));
+        largest = std::max(largest, std::nearbyint(std::min(d, static_cast<double>(kMaxSteps))));
     }
-    return std::clamp(static_cast<int>(plus_grand), 2, kMaxSteps);
+    return std::clamp(static_cast<int>(largest), 2, kMaxSteps);
 }
 
 bool within_travel(SimulationState& app, const Valeurs_Axes& v) {
     const Definition_Machine& m = app.machine;
     for (int a = 1; a <= axis_count(m); ++a) {
         const Element_Machine& e = m.Elements[static_cast<std::size_t>(a)];
-        const float valeur = static_cast<float>(v[a]);
-        if (!(valeur < e.Mini_axe || valeur > e.Maxi_axe)) continue;
+        const float value = static_cast<float>(v[a]);
+        if (!(value < e.Mini_axe || value > e.Maxi_axe)) continue;
         Ecrire_Journal(app, MyLoadResString(app, 1610) + " " + std::to_string(a) + MyLoadResString(app, 1611),
                        LogKind::Error);
         Ecrire_Journal(app,
@@ -251,100 +251,100 @@ bool within_travel(SimulationState& app, const Valeurs_Axes& v) {
     return true;
 }
 
-int Deplacement_Lineaire(SimulationState& app, Position_Programme& cible, Position_Auxiliaire& auxiliaire, bool repaint,
-                         bool test_collisions, std::int16_t& nb_pas, bool parcours_exact, const CouleurRVB& couleur,
+int Deplacement_Lineaire(SimulationState& app, Position_Programme& target, Position_Auxiliaire& aux, bool repaint,
+                         bool test_collisions, std::int16_t& nb_pas, bool parcours_exact, const CouleurRVB& colour,
                          int mode_course) {
     Effacer_Collision(app, app.collision);
     Definition_Machine& m = app.machine;
     ProgramState& prog = app.program_state;
 
     // 1. The target axis values.
-    Valeurs_Axes v_cible = Calculer_Axes(m, app.kinematics, prog.Origine_Programme, cible, auxiliaire);
+    Valeurs_Axes v_cible = Calculer_Axes(m, app.kinematics, prog.Origine_Programme, target, aux);
 
     // 2. Travel limits.
-    int resultat = kMoveDone;
+    int result = kMoveDone;
     if (mode_course == kTravelChecked) {
         if (!within_travel(app, v_cible)) {
-            if (prog.Voir_Parcours) record_path_point(app, couleur);
+            if (prog.Voir_Parcours) record_path_point(app, colour);
             if (repaint) app.ui().redraw();
             return terminer(app, kMoveLimit);
         }
     } else if (mode_course == kTravelClamped) {
-        if (borner_aux_courses(m, v_cible, cible, auxiliaire)) resultat = kMoveLimit;
+        if (clamp_to_travel(m, v_cible, target, aux)) result = kMoveLimit;
     }
 
     // 3. The steps; the last one takes the target axis values themselves.
-    const Trajet trajet{prog.position, cible, prog.auxiliary, auxiliaire};
-    const int n = pas_du_deplacement(app, v_cible, nb_pas);
+    const StraightPath trajet{prog.position, target, prog.auxiliary, aux};
+    const int n = move_step_count(app, v_cible, nb_pas);
     const bool point = parcours_exact && prog.Voir_Parcours;
     Position_Programme p = trajet.p0;
     Position_Auxiliaire a = trajet.a0;
     for (int j = 1; j <= n; ++j) {
         bool collision;
         if (j == n) {
-            p = cible;
-            a = auxiliaire;
-            collision = faire_pas(app, v_cible, point, couleur, test_collisions);
+            p = target;
+            a = aux;
+            collision = take_step(app, v_cible, point, colour, test_collisions);
         } else {
             trajet.point(static_cast<double>(j) / n, p, a);
-            collision = faire_pas(app, Calculer_Axes(m, app.kinematics, prog.Origine_Programme, p, a), point,
-                                  couleur, test_collisions);
+            collision = take_step(app, Calculer_Axes(m, app.kinematics, prog.Origine_Programme, p, a), point,
+                                  colour, test_collisions);
         }
         if (collision) {
-            signaler_collision(app);
-            resultat = kMoveCollision;
+            report_collision(app);
+            result = kMoveCollision;
             break;
         }
         if (repaint) app.ui().redraw();
     }
 
     // 4. Where the move ended (with RTCP on, the driven point).
-    ajouter_temps(app, longueur_trajet(trajet.p0, p));
-    if (app.kinematics.RTCP) suivre_point_pilote(app, p);
+    add_time(app, path_length(trajet.p0, p));
+    if (app.kinematics.RTCP) follow_driven_point(app, p);
     prog.position = p;
     prog.auxiliary = a;
-    cible = p;
-    auxiliaire = a;
-    apres_deplacement(app);
+    target = p;
+    aux = a;
+    after_move(app);
 
     // 5. The end point of the path, and the view.
-    if (prog.Voir_Parcours) record_path_point(app, couleur);
+    if (prog.Voir_Parcours) record_path_point(app, colour);
     if (repaint) app.ui().redraw();
-    return terminer(app, resultat);
+    return terminer(app, result);
 }
 
-int Deplacement_Machine(SimulationState& app, const Bloc_ISO& bloc, bool repaint, bool test_collisions,
+int Deplacement_Machine(SimulationState& app, const Bloc_ISO& block, bool repaint, bool test_collisions,
                         std::int16_t& nb_pas, bool parcours_exact) {
     Effacer_Collision(app, app.collision);
     Definition_Machine& m = app.machine;
     ProgramState& prog = app.program_state;
-    const CouleurRVB couleur = path_colour(app, COULEUR_G52);
+    const CouleurRVB colour = path_colour(app, COULEUR_G52);
 
     // 1. The axis values of the block's words; the others keep theirs.
     app.kinematics.machine_coordinates = true;
-    const std::uint16_t mots = block_axis_words(bloc.present);
+    const std::uint16_t mots = block_axis_words(block.present);
     const Valeurs_Axes v_cible =
-        Calculer_Axes(m, app.kinematics, prog.Origine_Programme, bloc.position, bloc.auxiliary, mots);
+        Calculer_Axes(m, app.kinematics, prog.Origine_Programme, block.position, block.auxiliary, mots);
     const Valeurs_Axes v_depart = current_axis_values(m);
 
     // 2. The axis values interpolated.
-    const int n = pas_du_deplacement(app, v_cible, nb_pas);
+    const int n = move_step_count(app, v_cible, nb_pas);
     const int nb = axis_count(m);
-    int resultat = kMoveDone;
+    int result = kMoveDone;
     double fait = 1.0;
     for (int j = 1; j <= n; ++j) {
         bool collision;
         if (j == n) {
-            collision = faire_pas(app, v_cible, parcours_exact, couleur, test_collisions);
+            collision = take_step(app, v_cible, parcours_exact, colour, test_collisions);
         } else {
             const double t = static_cast<double>(j) / n;
             Valeurs_Axes v = v_depart;
             for (int i = 1; i <= nb; ++i) v[i] = v_depart[i] + t * (v_cible[i] - v_depart[i]);
-            collision = faire_pas(app, v, parcours_exact, couleur, test_collisions);
+            collision = take_step(app, v, parcours_exact, colour, test_collisions);
         }
         if (collision) {
-            signaler_collision(app);
-            resultat = kMoveCollision;
+            report_collision(app);
+            result = kMoveCollision;
             fait = static_cast<double>(j) / n;
             break;
         }
@@ -354,53 +354,53 @@ int Deplacement_Machine(SimulationState& app, const Bloc_ISO& bloc, bool repaint
     // 3. The programmed position: the chain end for X Y Z, the words (as far as made) for the rest.
     const Position_Programme depart = prog.position;
     const Position_Auxiliaire depart_aux = prog.auxiliary;
-    Position_Programme fin = depart;
+    Position_Programme end = depart;
     Position_Auxiliaire fin_aux = depart_aux;
-    const WordPresence& pr = bloc.present;
+    const WordPresence& pr = block.present;
     const auto vers = [fait](float de, float a) { return static_cast<float>(de + fait * (static_cast<double>(a) - de)); };
-    if (pr.A) fin.A = vers(depart.A, bloc.position.A);
-    if (pr.B) fin.B = vers(depart.B, bloc.position.B);
-    if (pr.C) fin.C = vers(depart.C, bloc.position.C);
-    if (pr.U) fin_aux.U = vers(depart_aux.U, bloc.auxiliary.U);
-    if (pr.V) fin_aux.V = vers(depart_aux.V, bloc.auxiliary.V);
-    if (pr.W) fin_aux.W = vers(depart_aux.W, bloc.auxiliary.W);
+    if (pr.A) end.A = vers(depart.A, block.position.A);
+    if (pr.B) end.B = vers(depart.B, block.position.B);
+    if (pr.C) end.C = vers(depart.C, block.position.C);
+    if (pr.U) fin_aux.U = vers(depart_aux.U, block.auxiliary.U);
+    if (pr.V) fin_aux.V = vers(depart_aux.V, block.auxiliary.V);
+    if (pr.W) fin_aux.W = vers(depart_aux.W, block.auxiliary.W);
     const Vecteur3D q = machine_to_program(prog.Origine_Programme, Position_Chaine(m));
-    fin.X = q.X;
-    fin.Y = q.Y;
-    fin.Z = q.Z;
-    ajouter_temps(app, longueur_trajet(depart, fin));
-    prog.position = fin;
+    end.X = q.X;
+    end.Y = q.Y;
+    end.Z = q.Z;
+    add_time(app, path_length(depart, end));
+    prog.position = end;
     prog.auxiliary = fin_aux;
-    apres_deplacement(app);
-    record_path_point(app, couleur);
-    effacer_coordonnees_machine(app);
+    after_move(app);
+    record_path_point(app, colour);
+    clear_machine_coordinates(app);
     if (repaint) app.ui().redraw();
-    return terminer(app, resultat);
+    return terminer(app, result);
 }
 
-int Cycle_Palpage(SimulationState& app, Position_Programme& cible, Position_Auxiliaire& auxiliaire, bool repaint,
-                  std::int16_t& nb_pas, bool parcours) {
+int Cycle_Palpage(SimulationState& app, Position_Programme& target, Position_Auxiliaire& aux, bool repaint,
+                  std::int16_t& nb_pas, bool path_points) {
     Effacer_Collision(app, app.collision);
     Definition_Machine& m = app.machine;
     ProgramState& prog = app.program_state;
-    const CouleurRVB couleur = path_colour(app, COULEUR_CYCLE_MESURE);
+    const CouleurRVB colour = path_colour(app, COULEUR_CYCLE_MESURE);
     prog.Voyant = kLampNeutral;
 
     // The end of the cycle in every case: one path point, the flag, the view.
-    const auto finir = [&](int resultat) {
-        record_path_point(app, couleur);
-        effacer_coordonnees_machine(app);
+    const auto finir = [&](int result) {
+        record_path_point(app, colour);
+        clear_machine_coordinates(app);
         app.ui().redraw();
-        return terminer(app, resultat);
+        return terminer(app, result);
     };
 
     // 1. The target, within the travel limits.
-    const Valeurs_Axes v_cible = Calculer_Axes(m, app.kinematics, prog.Origine_Programme, cible, auxiliaire);
+    const Valeurs_Axes v_cible = Calculer_Axes(m, app.kinematics, prog.Origine_Programme, target, aux);
     if (!within_travel(app, v_cible)) return finir(kMoveLimit);
 
     // 2. The steps, each tested for contact.
-    const Trajet trajet{prog.position, cible, prog.auxiliary, auxiliaire};
-    const int n = pas_du_deplacement(app, v_cible, nb_pas);
+    const StraightPath trajet{prog.position, target, prog.auxiliary, aux};
+    const int n = move_step_count(app, v_cible, nb_pas);
     Position_Programme p = trajet.p0;
     Position_Auxiliaire a = trajet.a0;
     int contact = 0;
@@ -410,7 +410,7 @@ int Cycle_Palpage(SimulationState& app, Position_Programme& cible, Position_Auxi
             trajet.point(static_cast<double>(j) / n, p, a);
             v = Calculer_Axes(m, app.kinematics, prog.Origine_Programme, p, a);
         }
-        if (faire_pas(app, v, parcours, couleur, true)) {
+        if (take_step(app, v, path_points, colour, true)) {
             contact = j;
             break;
         }
@@ -420,55 +420,55 @@ int Cycle_Palpage(SimulationState& app, Position_Programme& cible, Position_Auxi
     if (contact == 0) {
         // 4. No contact: the target.
         if (repaint) prog.Voyant = kLampSuccess;
-        ajouter_temps(app, longueur_trajet(trajet.p0, cible));
-        if (app.kinematics.RTCP) suivre_point_pilote(app, cible);
-        prog.position = cible;
-        prog.auxiliary = auxiliaire;
-        apres_deplacement(app);
+        add_time(app, path_length(trajet.p0, target));
+        if (app.kinematics.RTCP) follow_driven_point(app, target);
+        prog.position = target;
+        prog.auxiliary = aux;
+        after_move(app);
         return finir(kMoveDone);
     }
 
     // 3. Back to the step before the contact; in the precise mode, forward again by tenths of a
     // step up to the last one without contact (step `contact` itself touched: nine tenths at most).
-    const double pas = 1.0 / n;
-    const double t0 = (contact - 1) * pas;
+    const double step = 1.0 / n;
+    const double t0 = (contact - 1) * step;
     double t = t0;
     if (prog.precise_probing) {
-        t = t0 + 0.9 * pas;
+        t = t0 + 0.9 * step;
         for (int k = 1; k <= 10; ++k) {
-            const double tk = t0 + k * pas / 10.0;
+            const double tk = t0 + k * step / 10.0;
             trajet.point(tk, p, a);
             Placer_Elements(m, Calculer_Axes(m, app.kinematics, prog.Origine_Programme, p, a), app.kinematics);
             if (Confirmer_Contact(app, app.machine, app.kinematics, app.collision)) {
-                t = t0 + (k - 1) * pas / 10.0;
+                t = t0 + (k - 1) * step / 10.0;
                 break;
             }
         }
     }
     trajet.point(t, p, a);
     Placer_Elements(m, Calculer_Axes(m, app.kinematics, prog.Origine_Programme, p, a), app.kinematics);
-    ajouter_temps(app, longueur_trajet(trajet.p0, p));
+    add_time(app, path_length(trajet.p0, p));
     prog.position = p;
     prog.auxiliary = a;
-    cible = p;
-    auxiliaire = a;
-    apres_deplacement(app);
+    target = p;
+    aux = a;
+    after_move(app);
     return finir(kMoveContact);
 }
 
-ArcGeometry Preparer_Cercle(SimulationState& app, int code, const Position_Programme& cible, const Position_Programme& depart,
-                       const Vecteur3D& ijk, double rayon) {
+ArcGeometry Preparer_Cercle(SimulationState& app, int code, const Position_Programme& target, const Position_Programme& depart,
+                       const Vecteur3D& ijk, double radius) {
     ArcGeometry c;
     const double d = code == gcode::kArcClockwise ? -1.0 : 1.0;
     const int plan = app.block_reader.modal.plane;
-    const Vecteur3D axe = axe_du_plan(plan);
-    c.normal = d * axe;
-    const Vecteur3D s = xyz(depart), e = xyz(cible);
+    const Vecteur3D axis = plane_axis(plan);
+    c.normal = d * axis;
+    const Vecteur3D s = xyz(depart), e = xyz(target);
 
-    if (rayon != 0.0 && ijk.X == 0.0 && ijk.Y == 0.0 && ijk.Z == 0.0) {
+    if (radius != 0.0 && ijk.X == 0.0 && ijk.Y == 0.0 && ijk.Z == 0.0) {
         // The centre from the radius: on the bisector of the chord, on the side given by R's sign.
         const double h = distance(s, e) / 2.0;
-        const double r = std::fabs(rayon);
+        const double r = std::fabs(radius);
         if (!(r >= h * (1.0 - 1e-12)) || !std::isfinite(r)) {
             MessageBoxRequest box;
             box.text = MyLoadResString(app, 8304);
@@ -477,8 +477,8 @@ ArcGeometry Preparer_Cercle(SimulationState& app, int code, const Position_Progr
             return c;
         }
         const double k = std::sqrt(std::max(0.0, r * r - h * h));
-        const double cote = rayon > 0.0 ? 1.0 : -1.0;
-        c.Centre = midpoint(s, e) + (cote * k) * normalise(cross(s - e, axe));
+        const double cote = radius > 0.0 ? 1.0 : -1.0;
+        c.Centre = midpoint(s, e) + (cote * k) * normalise(cross(s - e, axis));
     } else if (app.machine_settings.CodeIso.Type_G02G03 == 0 || app.machine_settings.CodeIso.Type_G02G03 == 1) {
         // Absolute centre; its coordinate along the plane axis is the target's.
         c.Centre = ijk;
@@ -493,18 +493,18 @@ ArcGeometry Preparer_Cercle(SimulationState& app, int code, const Position_Progr
         c.Centre = s + ijk;
     }
     c.radius = distance(s, c.Centre);
-    c.Arc = {c.Centre.X, c.Centre.Y, c.Centre.Z, static_cast<float>((static_cast<double>(depart.A) + cible.A) / 2.0),
-             static_cast<float>((static_cast<double>(depart.B) + cible.B) / 2.0),
-             static_cast<float>((static_cast<double>(depart.C) + cible.C) / 2.0)};
+    c.Arc = {c.Centre.X, c.Centre.Y, c.Centre.Z, static_cast<float>((static_cast<double>(depart.A) + target.A) / 2.0),
+             static_cast<float>((static_cast<double>(depart.B) + target.B) / 2.0),
+             static_cast<float>((static_cast<double>(depart.C) + target.C) / 2.0)};
     c.valid = true;
     return c;
 }
 
-ArcGeometry prepare_three_point_arc(SimulationState& app, const Position_Programme& cible, const Position_Programme& depart,
+ArcGeometry prepare_three_point_arc(SimulationState& app, const Position_Programme& target, const Position_Programme& depart,
                                     const Vecteur3D& intermediaire) {
     ArcGeometry c;
     const Vecteur3D a = xyz(depart);
-    const Vecteur3D u = intermediaire - a, v = xyz(cible) - a;
+    const Vecteur3D u = intermediaire - a, v = xyz(target) - a;
     const Vecteur3D w = cross(u, v);
     const double lu = length(u), lv = length(v), lw = length(w);
     // Identical or aligned points: no circle (the sine of the angle at the start below 1e-12).
@@ -520,22 +520,22 @@ ArcGeometry prepare_three_point_arc(SimulationState& app, const Position_Program
     c.Centre = a + (1.0 / (2.0 * lw * lw)) * ((lu * lu) * cross(v, w) + (lv * lv) * cross(w, u));
     c.normal = (1.0 / lw) * w;
     c.radius = distance(a, c.Centre);
-    c.Arc = {c.Centre.X, c.Centre.Y, c.Centre.Z, static_cast<float>((static_cast<double>(depart.A) + cible.A) / 2.0),
-             static_cast<float>((static_cast<double>(depart.B) + cible.B) / 2.0),
-             static_cast<float>((static_cast<double>(depart.C) + cible.C) / 2.0)};
+    c.Arc = {c.Centre.X, c.Centre.Y, c.Centre.Z, static_cast<float>((static_cast<double>(depart.A) + target.A) / 2.0),
+             static_cast<float>((static_cast<double>(depart.B) + target.B) / 2.0),
+             static_cast<float>((static_cast<double>(depart.C) + target.C) / 2.0)};
     c.valid = true;
     return c;
 }
 
-int Execute_Deplacement_Circulaire(SimulationState& app, bool repaint, bool test_collisions, const Position_Programme& cible,
-                                   const Position_Programme& depart, const Position_Auxiliaire& auxiliaire,
+int Execute_Deplacement_Circulaire(SimulationState& app, bool repaint, bool test_collisions, const Position_Programme& target,
+                                   const Position_Programme& depart, const Position_Auxiliaire& aux,
                                    const ArcGeometry& cercle, int code) {
     Effacer_Collision(app, app.collision);
     Definition_Machine& m = app.machine;
     ProgramState& prog = app.program_state;
 
     // 1. The path colour.
-    const CouleurRVB couleur =
+    const CouleurRVB colour =
         path_colour(app, code == gcode::kArcClockwise         ? COULEUR_G02
                          : code == gcode::kArcCounterClockwise ? COULEUR_G03
                                                                : COULEUR_G23);
@@ -543,16 +543,16 @@ int Execute_Deplacement_Circulaire(SimulationState& app, bool repaint, bool test
     // 2. The local frame: x from the centre towards the start across the normal, z the normal.
     const Vecteur3D centre = cercle.Centre;
     const Vecteur3D nz = normalise(cercle.normal);
-    const Vecteur3D s = xyz(depart) - centre, e = xyz(cible) - centre;
+    const Vecteur3D s = xyz(depart) - centre, e = xyz(target) - centre;
     if (!fini(centre) || !fini(s) || !fini(e) || length(nz) == 0.0) {
-        erreur_arc(app, 6, "Overflow");
+        arc_error(app, 6, "Overflow");
         return terminer(app, kMoveComputeError);
     }
     const double s_n = dot(s, nz), e_n = dot(e, nz);
     const Vecteur3D s_plan = s - s_n * nz;
     const double r = length(s_plan);
     if (!(r > 0.0)) {
-        erreur_arc(app, 11, "Division by zero");
+        arc_error(app, 11, "Division by zero");
         return terminer(app, kMoveComputeError);
     }
     const Vecteur3D nx = (1.0 / r) * s_plan;
@@ -563,21 +563,21 @@ int Execute_Deplacement_Circulaire(SimulationState& app, bool repaint, bool test
     if (!(tolerance > 0.0) || !std::isfinite(tolerance)) tolerance = kToleranceDefaut;
     const double cosinus = 1.0 - tolerance / r;
     if (!(cosinus >= -1.0)) {
-        erreur_arc(app, 5, "Invalid procedure call or argument");
+        arc_error(app, 5, "Invalid procedure call or argument");
         return terminer(app, kMoveComputeError);
     }
-    double pas_deg = std::nearbyint(2.0 * std::acos(std::min(cosinus, 1.0)) * degrees_per_radian());
-    if (pas_deg == 0.0) pas_deg = kPasAngulaireMini;
+    double step_deg = std::nearbyint(2.0 * std::acos(std::min(cosinus, 1.0)) * degrees_per_radian());
+    if (step_deg == 0.0) step_deg = kPasAngulaireMini;
 
     // 4. The end angle, the number of steps.
     double fin_deg;
-    if (distance(xyz(depart), xyz(cible)) <= 1e-9 * std::max(1.0, r)) {
+    if (distance(xyz(depart), xyz(target)) <= 1e-9 * std::max(1.0, r)) {
         fin_deg = 360.0;
     } else {
         fin_deg = std::atan2(dot(e, ny), dot(e, nx)) * degrees_per_radian();
         if (fin_deg < 0.0) fin_deg += 360.0;
     }
-    const double nb_pas = fin_deg / pas_deg;
+    const double nb_pas = fin_deg / step_deg;
     const double dA = (static_cast<double>(cercle.Arc.A) - depart.A) / nb_pas;
     const double dB = (static_cast<double>(cercle.Arc.B) - depart.B) / nb_pas;
     const double dC = (static_cast<double>(cercle.Arc.C) - depart.C) / nb_pas;
@@ -587,14 +587,14 @@ int Execute_Deplacement_Circulaire(SimulationState& app, bool repaint, bool test
     Position_Programme p = depart;
     double angle_fait = 0.0;
     bool bouge = false;
-    int resultat = kMoveDone;
+    int result = kMoveDone;
     const double radians = radians_per_degree();
     for (int k = 1;; ++k) {
-        const double a_deg = k * pas_deg;
-        const bool dernier = !(a_deg <= fin_deg - pas_deg + 1e-9);
+        const double a_deg = k * step_deg;
+        const bool last = !(a_deg <= fin_deg - step_deg + 1e-9);
         Position_Programme q;
-        if (dernier) {
-            q = cible;
+        if (last) {
+            q = target;
         } else {
             const double a = a_deg * radians;
             const Vecteur3D pt = centre + (r * std::cos(a)) * nx + (r * std::sin(a)) * ny +
@@ -602,33 +602,33 @@ int Execute_Deplacement_Circulaire(SimulationState& app, bool repaint, bool test
             q = {pt.X, pt.Y, pt.Z, static_cast<float>(depart.A + k * dA), static_cast<float>(depart.B + k * dB),
                  static_cast<float>(depart.C + k * dC)};
         }
-        const Valeurs_Axes v = Calculer_Axes(m, app.kinematics, prog.Origine_Programme, q, auxiliaire);
+        const Valeurs_Axes v = Calculer_Axes(m, app.kinematics, prog.Origine_Programme, q, aux);
         if (limites && !within_travel(app, v)) {
-            resultat = kMoveLimit;
+            result = kMoveLimit;
             break;
         }
-        const bool collision = faire_pas(app, v, repaint, couleur, test_collisions);
+        const bool collision = take_step(app, v, repaint, colour, test_collisions);
         p = q;
         bouge = true;
-        angle_fait = dernier ? fin_deg : a_deg;
+        angle_fait = last ? fin_deg : a_deg;
         if (collision) {
-            signaler_collision(app);
-            resultat = kMoveCollision;
+            report_collision(app);
+            result = kMoveCollision;
             break;
         }
         if (repaint) app.ui().redraw();
-        if (dernier) break;
+        if (last) break;
     }
 
     // 7. The position reached; the time of the part of the arc made (helix included).
     const double axial = (e_n - s_n) * (fin_deg > 0.0 ? angle_fait / fin_deg : 1.0);
-    const double longueur = std::hypot(r * angle_fait * radians, axial);
-    ajouter_temps(app, longueur > 0.0 ? longueur : longueur_trajet(depart, p));
+    const double len = std::hypot(r * angle_fait * radians, axial);
+    add_time(app, len > 0.0 ? len : path_length(depart, p));
     prog.position = p;
-    if (bouge) prog.auxiliary = auxiliaire;
-    apres_deplacement(app);
-    if (resultat == kMoveDone) app.ui().redraw();
-    return terminer(app, resultat);
+    if (bouge) prog.auxiliary = aux;
+    after_move(app);
+    if (result == kMoveDone) app.ui().redraw();
+    return terminer(app, result);
 }
 
 }  // namespace kestrel

@@ -49,29 +49,29 @@ inline constexpr int kMoveComputeError = -1;
 // The largest step count of a move (the count is a 16-bit number): a longer move takes longer steps.
 inline constexpr int kMaxSteps = 32767;
 
-// The number of steps of a move from the current axis values to `cible`: max(2, the largest over
+// The number of steps of a move from the current axis values to `target`: max(2, the largest over
 // the axes of round-half-even(|cible - current| / pas)), at most kMaxSteps. A step length that is
 // not above 0 (or not finite) counts as 1.
-int step_count(const SimulationState& app, const Valeurs_Axes& cible, double pas);
+int step_count(const SimulationState& app, const Valeurs_Axes& target, double step);
 
 // The travel test of target axis values: true when every axis (1 .. NB_axe, at most kMaxAxisValues)
 // lies within Mini_axe .. Maxi_axe as a 32-bit float. Otherwise the first axis outside is logged
 // in three lines (messages 1610 + number + 1611, kind 3; 1612 name 1613 minimum 1614 maximum;
 // 1615 requested value "# ###.###") and the answer is false.
-bool within_travel(SimulationState& app, const Valeurs_Axes& valeurs);
+bool within_travel(SimulationState& app, const Valeurs_Axes& values);
 
-// A linear move to `cible` / `auxiliaire` (program coordinates, mm and degrees), step length
+// A linear move to `target` / `aux` (program coordinates, mm and degrees), step length
 // simulation_step. Each step interpolates X..W linearly, computes the axis values, places the
 // machine, records a path point when `parcours_exact` and the path display are on, tests
 // collisions when asked (a collision stops the move there: " Collision" logged, light 2, result 1)
 // and redraws when `repaint`. The last step takes the target axis values themselves. On return
-// `cible` / `auxiliaire` hold where the move ended: the target, clamped in kTravelClamped, the
+// `target` / `aux` hold where the move ended: the target, clamped in kTravelClamped, the
 // colliding step after a collision, and with RTCP on the driven point in program coordinates (the
 // current position, programme.Position, is set the same); unchanged when the move was refused.
 // `nb_pas` (1, or any value below 2, on entry: computed) holds the number of steps used. A path
 // point is recorded at the end when the path display is on, refused move included.
-int Deplacement_Lineaire(SimulationState& app, Position_Programme& cible, Position_Auxiliaire& auxiliaire, bool repaint,
-                         bool test_collisions, std::int16_t& nb_pas, bool parcours_exact, const CouleurRVB& couleur,
+int Deplacement_Lineaire(SimulationState& app, Position_Programme& target, Position_Auxiliaire& aux, bool repaint,
+                         bool test_collisions, std::int16_t& nb_pas, bool parcours_exact, const CouleurRVB& colour,
                          int mode_course);
 
 // G52 / M91: the axes named by the block's words (their values as read, not converted) go
@@ -80,21 +80,21 @@ int Deplacement_Lineaire(SimulationState& app, Position_Programme& cible, Positi
 // coordinates, A, B, C, U, V, W the block's values (the current ones for words not in the block;
 // after a collision, the part of the way made), and the machine-coordinates flags (the
 // kinematics' and the reader's) are cleared. Results 0 and 1.
-int Deplacement_Machine(SimulationState& app, const Bloc_ISO& bloc, bool repaint, bool test_collisions,
+int Deplacement_Machine(SimulationState& app, const Bloc_ISO& block, bool repaint, bool test_collisions,
                         std::int16_t& nb_pas, bool parcours_exact);
 
 // G24: a measuring move that stops before the first contact. Light 0; a target outside the travel
 // limits is refused (result 2, three log lines). Every step runs the collision test; a path point
-// in COULEUR_CYCLE_MESURE is recorded at each step when `parcours`, and once at the end in every
+// in COULEUR_CYCLE_MESURE is recorded at each step when `path_points`, and once at the end in every
 // case. On the first contact at step j the machine goes back to step j - 1; in the precise mode
 // (precise_probing) it advances again by tenths of a step, confirming the contact
 // (Confirmer_Contact) after each, and stops on the last tenth before the contact (at most nine
-// tenths: step j itself touched). That position becomes the current position and `cible`; result
+// tenths: step j itself touched). That position becomes the current position and `target`; result
 // 3. A contact found only at the target counts the same. Without contact: the target (with RTCP on,
 // X Y Z the driven point in program coordinates), light 1 when `repaint`, result 0. The
 // machine-coordinates flags are cleared.
-int Cycle_Palpage(SimulationState& app, Position_Programme& cible, Position_Auxiliaire& auxiliaire, bool repaint,
-                  std::int16_t& nb_pas, bool parcours);
+int Cycle_Palpage(SimulationState& app, Position_Programme& target, Position_Auxiliaire& aux, bool repaint,
+                  std::int16_t& nb_pas, bool path_points);
 
 // An arc as the circular move takes it.
 struct ArcGeometry {
@@ -114,19 +114,19 @@ struct ArcGeometry {
 // negative R takes the other side (G3 the long arc, G2 the short one); the direction of turn is
 // the code's either way. |R| below h shows "Erreur Distance Point > Rayon" and gives Valide false.
 // I J K form: Type_G02G03 0 or 1 ("IJK Absolu"): I J K are the centre, its coordinate along the
-// plane axis taken from the target; otherwise the centre is start + (I, J, K). `ijk` and `rayon`
+// plane axis taken from the target; otherwise the centre is start + (I, J, K). `ijk` and `radius`
 // are in millimetres.
-ArcGeometry Preparer_Cercle(SimulationState& app, int code, const Position_Programme& cible, const Position_Programme& depart,
-                       const Vecteur3D& ijk, double rayon);
+ArcGeometry Preparer_Cercle(SimulationState& app, int code, const Position_Programme& target, const Position_Programme& depart,
+                       const Vecteur3D& ijk, double radius);
 
 // G23 / CIP: the circle through start, intermediate point and target; the normal makes the turn
 // from start through the intermediate point to the target counter-clockwise. Points that are
 // identical or aligned show the box "ERROR Subroutine CircleThreePt in Module Circle" with
 // message 2026 and give Valide false.
-ArcGeometry prepare_three_point_arc(SimulationState& app, const Position_Programme& cible, const Position_Programme& depart,
+ArcGeometry prepare_three_point_arc(SimulationState& app, const Position_Programme& target, const Position_Programme& depart,
                                     const Vecteur3D& intermediaire);
 
-// A circular move (code 2, 3 or 23: path colour COULEUR_G02, _G03, _G23) from `depart` to `cible`
+// A circular move (code 2, 3 or 23: path colour COULEUR_G02, _G03, _G23) from `depart` to `target`
 // on `cercle`, turning counter-clockwise about its normal. The arc is taken in the plane through
 // the start: radius and start angle from the start's offset from the centre across the normal; an
 // offset of the target along the normal is spread over the arc (a helix). Angular step:
@@ -139,12 +139,12 @@ ArcGeometry prepare_three_point_arc(SimulationState& app, const Position_Program
 // and tests collisions when asked (result 1, " Collision", light 2). The current position follows
 // each step made. A computation that cannot be made shows the error box of
 // Execute_Deplacement_Circulaire and returns kMoveComputeError without moving.
-int Execute_Deplacement_Circulaire(SimulationState& app, bool repaint, bool test_collisions, const Position_Programme& cible,
-                                   const Position_Programme& depart, const Position_Auxiliaire& auxiliaire,
+int Execute_Deplacement_Circulaire(SimulationState& app, bool repaint, bool test_collisions, const Position_Programme& target,
+                                   const Position_Programme& depart, const Position_Auxiliaire& aux,
                                    const ArcGeometry& cercle, int code);
 
-// Records a path point (the driven point, and the tool tip when asked) in `couleur`.
-void record_path_point(SimulationState& app, const CouleurRVB& couleur);
+// Records a path point (the driven point, and the tool tip when asked) in `colour`.
+void record_path_point(SimulationState& app, const CouleurRVB& colour);
 
 // Kinds whose value is an angle (shown as it is, whatever the unit): 1, 3, 4, 6.
 bool is_angular_axis(int type);

@@ -33,48 +33,48 @@ inline constexpr long kMaxMacroLines = 1000000;
 
 // Executes one program line. `numero_ligne` is the line's index in the program text (from 0), or
 // -1 when the line does not come from it (macros, sub-program files).
-LineResult Executer_Ligne(SimulationState& app, std::string_view ligne, std::int32_t numero_ligne, bool repaint);
+LineResult Executer_Ligne(SimulationState& app, std::string_view line, std::int32_t numero_ligne, bool repaint);
 
 // Appends an event to the run's events, with the tool, both origins and the current position, and
 // gives it back. Past kMaxRunEvents the event is counted (events_dropped, logged once) and none is
 // given back.
-Evenement* Enregistrer_Evenement(SimulationState& app, int type, std::string texte, const Vecteur3D& cible,
-                                 std::string_view ligne, bool dans_g77 = false, int repetition = 0,
+Evenement* Enregistrer_Evenement(SimulationState& app, int type, std::string text, const Vecteur3D& target,
+                                 std::string_view line, bool in_g77 = false, int repetition = 0,
                                  std::string_view ligne_g77 = {});
 
 // Appends a tool call to Liste_Outils_Utilises; past kMaxToolCalls it is counted
 // (tool_calls_dropped, logged once) and false is returned.
-bool record_tool_call(SimulationState& app, ToolCall appel);
+bool record_tool_call(SimulationState& app, ToolCall call);
 
 // After a run: one log line for each list that reached its limit, with the count left out.
 void log_dropped_records(SimulationState& app);
 
-// Changes to tool `outil` (0 unmounts), through the machine's M06.TXT macro when it has one.
-bool Changer_Outil(SimulationState& app, int outil);
+// Changes to tool `tool` (0 unmounts), through the machine's M06.TXT macro when it has one.
+bool Changer_Outil(SimulationState& app, int tool);
 
 // The display text of a tool call: "T3 - (name)", or "T9" and message 1619 for a tool beyond the
 // machine's tool list.
-std::string tool_call_text(const SimulationState& app, int outil);
+std::string tool_call_text(const SimulationState& app, int tool);
 
 class ProgramText;
 
-// Reads a program, sub-program or macro file into `texte`; a file that cannot be read is logged
+// Reads a program, sub-program or macro file into `text`; a file that cannot be read is logged
 // (kind 3) and gives false.
-bool read_program_file(SimulationState& app, const std::filesystem::path& chemin, ProgramText& texte);
+bool read_program_file(SimulationState& app, const std::filesystem::path& path, ProgramText& text);
 // Whether running one more nested file would pass kMaxSubProgramDepth; logged (kind 3).
-bool nesting_too_deep(SimulationState& app, const std::filesystem::path& chemin);
+bool nesting_too_deep(SimulationState& app, const std::filesystem::path& path);
 
 // Runs the lines of a file in order. False when the file does not exist (logged).
-bool Executer_Fichier(SimulationState& app, const std::filesystem::path& chemin, bool arret_collision, bool repaint);
+bool Executer_Fichier(SimulationState& app, const std::filesystem::path& path, bool arret_collision, bool repaint);
 
 // Reads a program file through: the N-line table, the tools called, the zone covered. `pour_chargement`
 // (a program load) empties the events, the tool calls and the point lists afterwards; the menu's
 // analysis keeps them. False when the file is missing or empty.
-bool Analyser_Programme(SimulationState& app, const std::filesystem::path& chemin, bool pour_chargement);
+bool Analyser_Programme(SimulationState& app, const std::filesystem::path& path, bool pour_chargement);
 
 // Loads a program file into the program text and resets what a new program resets. False when the
 // file cannot be read (logged); an empty path does nothing.
-bool Load_ISO(SimulationState& app, const std::filesystem::path& chemin);
+bool Load_ISO(SimulationState& app, const std::filesystem::path& path);
 
 // Why a run ended.
 enum class RunEnd {

@@ -21,10 +21,10 @@ struct SimulationState;
 // was made to its end.
 bool Execute_mouvement(SimulationState& app, bool sans_test_limites = false);
 
-// The field of axis `axe` (1 .. NB_axe) validated with `valeur` (degrees for rotary kinds, the
+// The field of axis `axis` (1 .. NB_axe) validated with `value` (degrees for rotary kinds, the
 // program unit otherwise). With RTCP on and a rotary axis the driven point stays where it is and
 // the linear axes follow. False when nothing moved.
-bool set_axis_value(SimulationState& app, int axe, double valeur);
+bool set_axis_value(SimulationState& app, int axis, double value);
 
 // The six destination fields X, Y, Z, A, C, B (X, Y, Z in the program unit).
 struct Destination {
@@ -64,7 +64,7 @@ struct LengthRange {
     double min = 0, max = 0, value = 0;
 };
 std::optional<LengthRange> tool_length_range(SimulationState& app);
-void set_tool_length(SimulationState& app, double longueur);
+void set_tool_length(SimulationState& app, double len);
 void apply_tool_length(SimulationState& app);
 
 // "Mandrin Extérieur" (0) and "Mandrin Intérieur" (1): the jaws close on the workpiece; gives the
@@ -72,13 +72,13 @@ void apply_tool_length(SimulationState& app);
 double chuck_command(SimulationState& app, int direction);
 
 // The report tree's double click on "Outil_Machine_"j, "Macro_Utilisateur_"j or "Repere_"j.
-bool report_tree_command(SimulationState& app, const std::string& cle);
+bool report_tree_command(SimulationState& app, const std::string& key);
 
 // Program files: a new empty program; opening a file as a program, a workpiece (.stl) or a
 // project (.prj; false: projects are opened by the window); saving the program text.
 void new_program(SimulationState& app);
 enum class OpenResult { Program, Workpiece, Project, Failed };
-OpenResult open_file(SimulationState& app, const std::filesystem::path& chemin);
-bool save_program(SimulationState& app, const std::filesystem::path& chemin);
+OpenResult open_file(SimulationState& app, const std::filesystem::path& path);
+bool save_program(SimulationState& app, const std::filesystem::path& path);
 
 }  // namespace kestrel

@@ -29,9 +29,9 @@ namespace {
 // The analysis lets the window run every this many lines.
 constexpr long kLignesParPause = 1024;
 
-void journal_interruption(SimulationState& app) { Ecrire_Journal(app, MyLoadResString(app, 1641), LogKind::Warning); }
+void log_interruption(SimulationState& app) { Ecrire_Journal(app, MyLoadResString(app, 1641), LogKind::Warning); }
 
-long long secondes_du_jour() {
+long long seconds_of_day() {
     const std::time_t t = std::time(nullptr);
     std::tm local{};
     localtime_r(&t, &local);
@@ -64,33 +64,33 @@ std::optional<RunEnd> reaction(const ProgramState& p, int code) {
 
 // A line that could not be carried out (out of memory, a collision test that failed): logged, and
 // recorded as an error event on its line; the caller stops the run.
-void echec_de_ligne(SimulationState& app, const std::exception& e, std::string_view ligne, std::size_t indice) {
+void report_line_failure(SimulationState& app, const std::exception& e, std::string_view line, std::size_t indice) {
     const bool memoire = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
-    const std::string texte = memoire ? MyLoadResString(app, 8008) : MyLoadResString(app, 8009) + e.what();
-    Ecrire_Journal(app, texte, LogKind::Error);
+    const std::string text = memoire ? MyLoadResString(app, 8008) : MyLoadResString(app, 8009) + e.what();
+    Ecrire_Journal(app, text, LogKind::Error);
     const Position_Programme& pos = app.program_state.position;
-    if (Evenement* ev = Enregistrer_Evenement(app, 0, texte, {pos.X, pos.Y, pos.Z}, ligne)) {
-        ev->code = kCodeErreurInterne;
+    if (Evenement* ev = Enregistrer_Evenement(app, 0, text, {pos.X, pos.Y, pos.Z}, line)) {
+        ev->code = kInternalErrorCode;
         ev->editor_position = static_cast<std::int32_t>(std::min<std::size_t>(indice, INT32_MAX));
     }
 }
 
 // The events a line recorded itself (not those of the macro or sub-program it ran) take the line's
 // place in the text.
-void placer_evenements(ProgramState& p, std::size_t depuis, std::string_view ligne, std::size_t indice) {
-    const std::string normale = Normaliser_Bloc(ligne);
-    for (std::size_t k = depuis; k < p.Evenements.size(); ++k) {
+void place_events(ProgramState& p, std::size_t from, std::string_view line, std::size_t indice) {
+    const std::string normalised = Normaliser_Bloc(line);
+    for (std::size_t k = from; k < p.Evenements.size(); ++k) {
         Evenement& e = p.Evenements[k];
-        if (e.editor_position < 0 && (e.Ligne == ligne || e.Ligne == normale))
+        if (e.editor_position < 0 && (e.Ligne == line || e.Ligne == normalised))
             e.editor_position = static_cast<std::int32_t>(std::min<std::size_t>(indice, INT32_MAX));
     }
 }
 
 }  // namespace
 
-bool read_program_file(SimulationState& app, const std::filesystem::path& chemin, ProgramText& texte) {
+bool read_program_file(SimulationState& app, const std::filesystem::path& path, ProgramText& text) {
     try {
-        texte.load_file(chemin);
+        text.load_file(path);
         return true;
     } catch (const std::exception& e) {
         Ecrire_Journal(app, e.what(), LogKind::Error);
@@ -98,20 +98,20 @@ bool read_program_file(SimulationState& app, const std::filesystem::path& chemin
     }
 }
 
-bool nesting_too_deep(SimulationState& app, const std::filesystem::path& chemin) {
+bool nesting_too_deep(SimulationState& app, const std::filesystem::path& path) {
     if (app.program_state.file_depth < kMaxSubProgramDepth) return false;
-    Ecrire_Journal(app, Format_Catalogue(app, 8302, chemin.string(), kMaxSubProgramDepth), LogKind::Error);
+    Ecrire_Journal(app, Format_Catalogue(app, 8302, path.string(), kMaxSubProgramDepth), LogKind::Error);
     return true;
 }
 
 void log_dropped_records(SimulationState& app) {
     const ProgramState& p = app.program_state;
-    const auto ligne = [&](std::int64_t n, int message) {
+    const auto line = [&](std::int64_t n, int message) {
         if (n > 0) Ecrire_Journal(app, std::to_string(n) + MyLoadResString(app, message), LogKind::Warning);
     };
-    ligne(p.events_dropped, 8005);
-    ligne(p.tool_calls_dropped, 8006);
-    ligne(p.path_points_dropped, 8007);
+    line(p.events_dropped, 8005);
+    line(p.tool_calls_dropped, 8006);
+    line(p.path_points_dropped, 8007);
 }
 
 void reset_run(SimulationState& app) {
@@ -122,18 +122,18 @@ void reset_run(SimulationState& app) {
     clear_point_lists(app.block_reader);
 }
 
-bool Executer_Fichier(SimulationState& app, const std::filesystem::path& chemin, bool arret_collision, bool repaint) {
+bool Executer_Fichier(SimulationState& app, const std::filesystem::path& path, bool arret_collision, bool repaint) {
     ProgramState& p = app.program_state;
     app.Demande_Arret = false;
     std::error_code ec;
-    if (chemin.empty() || !std::filesystem::is_regular_file(chemin, ec)) {
-        Ecrire_Journal(app, MyLoadResString(app, 1690) + chemin.string(), LogKind::Warning);
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) {
+        Ecrire_Journal(app, MyLoadResString(app, 1690) + path.string(), LogKind::Warning);
         return false;
     }
-    ProgramText texte;
-    if (nesting_too_deep(app, chemin) || !read_program_file(app, chemin, texte)) return false;
+    ProgramText text;
+    if (nesting_too_deep(app, path) || !read_program_file(app, path, text)) return false;
     ++p.file_depth;
-    for (const ProgramLine& l : texte.lines()) {
+    for (const ProgramLine& l : text.lines()) {
         const LineResult r = Executer_Ligne(app, l.text, -1, repaint);
         // A file runs its lines in order: a jump target a G79 of the file set (a G77 H file runs
         // inside G77) is not followed, and must not be taken later by a G77 range or a macro.
@@ -141,7 +141,7 @@ bool Executer_Fichier(SimulationState& app, const std::filesystem::path& chemin,
         app.ui().yield();
         if (r.code == kCodeCollision && arret_collision) break;
         if (app.Demande_Arret) {
-            journal_interruption(app);
+            log_interruption(app);
             break;
         }
         if (r.program_end) break;
@@ -151,7 +151,7 @@ bool Executer_Fichier(SimulationState& app, const std::filesystem::path& chemin,
     return true;
 }
 
-bool Analyser_Programme(SimulationState& app, const std::filesystem::path& chemin, bool pour_chargement) {
+bool Analyser_Programme(SimulationState& app, const std::filesystem::path& path, bool pour_chargement) {
     ProgramState& p = app.program_state;
     BlockReader& l = app.block_reader;
     p.clear_paths();
@@ -159,60 +159,60 @@ bool Analyser_Programme(SimulationState& app, const std::filesystem::path& chemi
     app.Demande_Arret = false;
 
     std::error_code ec;
-    if (chemin.empty() || !std::filesystem::is_regular_file(chemin, ec) || std::filesystem::file_size(chemin, ec) == 0)
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) == 0)
         return false;
-    ProgramText texte;
-    if (!read_program_file(app, chemin, texte)) return false;
+    ProgramText text;
+    if (!read_program_file(app, path, text)) return false;
 
     // The analysis reads the program through the block reader, whose assignments and point records
     // take effect; the modal state it passes through does not stay behind for the run.
     const Etat_Modal modal = l.modal;
-    const Bloc_ISO bloc = l.block;
+    const Bloc_ISO block = l.block;
     const std::string unite = l.program_unit;
     const double facteur = l.Facteur_Unite;
     l.modal.motion_code = gcode::kLinear;
 
     constexpr double inf = std::numeric_limits<double>::infinity();
-    Vecteur3D mini{inf, inf, inf}, maxi{-inf, -inf, -inf};
+    Vecteur3D minimum{inf, inf, inf}, maximum{-inf, -inf, -inf};
     std::string normal;
-    long numero = 0;
-    for (const ProgramLine& ligne : texte.lines()) {
-        ++numero;
-        if (numero % kLignesParPause == 0) {
+    long number = 0;
+    for (const ProgramLine& line : text.lines()) {
+        ++number;
+        if (number % kLignesParPause == 0) {
             app.ui().yield();
             if (app.Demande_Arret) {
-                journal_interruption(app);
+                log_interruption(app);
                 break;
             }
         }
-        Normaliser_Bloc(ligne.text, normal);
+        Normaliser_Bloc(line.text, normal);
         if (trim(normal).empty()) continue;
         Lire_Bloc(app.nc_environment(), l, normal, p.position, p.auxiliary);
         const Bloc_ISO& b = l.block;
-        if (b.present.N) p.Table_Lignes_N[b.N] = ligne.text;
+        if (b.present.N) p.Table_Lignes_N[b.N] = line.text;
         if (b.present.T && b.M != 6 && b.M != 66)
-            record_tool_call(app, {tool_call_text(app, b.T), b.T, ligne.text,
-                                          static_cast<std::int32_t>(std::min<long>(numero, INT32_MAX))});
+            record_tool_call(app, {tool_call_text(app, b.T), b.T, line.text,
+                                          static_cast<std::int32_t>(std::min<long>(number, INT32_MAX))});
         if (b.M == 20) read_l_constants(app.variables, l_constants_path(app.program_file, app.machine_dir));
         const double f = l.Facteur_Unite;
-        auto etendre = [&](bool present, double v, double& bas, double& haut) {
+        auto etendre = [&](bool present, double v, double& bottom, double& top) {
             if (!present || !std::isfinite(v)) return;
-            bas = std::min(bas, f * v);
-            haut = std::max(haut, f * v);
+            bottom = std::min(bottom, f * v);
+            top = std::max(top, f * v);
         };
-        etendre(b.present.X, b.position.X, mini.X, maxi.X);
-        etendre(b.present.Y, b.position.Y, mini.Y, maxi.Y);
-        etendre(b.present.Z, b.position.Z, mini.Z, maxi.Z);
+        etendre(b.present.X, b.position.X, minimum.X, maximum.X);
+        etendre(b.present.Y, b.position.Y, minimum.Y, maximum.Y);
+        etendre(b.present.Z, b.position.Z, minimum.Z, maximum.Z);
     }
     l.modal = modal;
-    l.block = bloc;
+    l.block = block;
     l.program_unit = unite;
     l.Facteur_Unite = facteur;
 
     Rapport_Simulation& r = p.report;
-    if (mini.X <= maxi.X) r.min_corner.X = mini.X, r.max_corner.X = maxi.X;
-    if (mini.Y <= maxi.Y) r.min_corner.Y = mini.Y, r.max_corner.Y = maxi.Y;
-    if (mini.Z <= maxi.Z) r.min_corner.Z = mini.Z, r.max_corner.Z = maxi.Z;
+    if (minimum.X <= maximum.X) r.min_corner.X = minimum.X, r.max_corner.X = maximum.X;
+    if (minimum.Y <= maximum.Y) r.min_corner.Y = minimum.Y, r.max_corner.Y = maximum.Y;
+    if (minimum.Z <= maximum.Z) r.min_corner.Z = minimum.Z, r.max_corner.Z = maximum.Z;
 
     if (pour_chargement) {
         p.clear_events();
@@ -221,16 +221,16 @@ bool Analyser_Programme(SimulationState& app, const std::filesystem::path& chemi
     return true;
 }
 
-bool Load_ISO(SimulationState& app, const std::filesystem::path& chemin) {
-    if (chemin.empty()) return false;
+bool Load_ISO(SimulationState& app, const std::filesystem::path& path) {
+    if (path.empty()) return false;
     ProgramState& p = app.program_state;
     try {
-        app.program_text.load_file(chemin);
+        app.program_text.load_file(path);
     } catch (const std::exception& e) {
         Ecrire_Journal(app, e.what(), LogKind::Error);
         return false;
     }
-    app.program_file = chemin;
+    app.program_file = path;
     app.kinematics.rotary_word_programmed = false;
     app.block_reader.rotary_axis_programmed = false;
     // The zone is reset before the analysis fills it in.
@@ -238,8 +238,8 @@ bool Load_ISO(SimulationState& app, const std::filesystem::path& chemin) {
     p.report.max_corner = {1.0, 1.0, 1.0};
     p.report.Temps_Deplacement = 0.0f;
     p.Table_Lignes_N.clear();
-    if (app.machine.AnalyseFichier != 0) Analyser_Programme(app, chemin, true);
-    p.report.Fichier = chemin.filename().string();
+    if (app.machine.AnalyseFichier != 0) Analyser_Programme(app, path, true);
+    p.report.Fichier = path.filename().string();
     p.report.Image_Machine = app.machine.Fichier_Image;
     p.clear_events();
     return true;
@@ -248,7 +248,7 @@ bool Load_ISO(SimulationState& app, const std::filesystem::path& chemin) {
 RunReport Executer_Programme(SimulationState& app, bool premiere_exemptee) {
     RunReport bilan;
     ProgramState& p = app.program_state;
-    ProgramText& texte = app.program_text;
+    ProgramText& text = app.program_text;
     if (!app.machine_loaded) {
         Ecrire_Journal(app, MyLoadResString(app, 2012), LogKind::Normal);
         bilan.end = RunEnd::NoMachine;
@@ -256,46 +256,46 @@ RunReport Executer_Programme(SimulationState& app, bool premiere_exemptee) {
     }
     clear_log(app);
     p.line_counter = 0;
-    const long long debut = secondes_du_jour();
-    Ecrire_Journal(app, format_time(debut) + " " + MyLoadResString(app, 1462), LogKind::Information);
+    const long long start = seconds_of_day();
+    Ecrire_Journal(app, format_time(start) + " " + MyLoadResString(app, 1462), LogKind::Information);
 
     app.Demande_Arret = false;
-    if (texte.caret_at_end()) {
-        texte.caret_to_start();
-        texte.clear_formatting();
+    if (text.caret_at_end()) {
+        text.caret_to_start();
+        text.clear_formatting();
         p.clear_paths();
     }
 
-    bool premiere = true;
-    while (const std::optional<std::size_t> i = texte.line_at_caret()) {
-        const ProgramLine& l = texte.line(*i);
-        if (l.Point_Arret && !(premiere && premiere_exemptee)) {
+    bool first = true;
+    while (const std::optional<std::size_t> i = text.line_at_caret()) {
+        const ProgramLine& l = text.line(*i);
+        if (l.Point_Arret && !(first && premiere_exemptee)) {
             Ecrire_Journal(app, MyLoadResString(app, 1677), LogKind::Warning);
             bilan.end = RunEnd::Breakpoint;
             break;
         }
-        premiere = false;
+        first = false;
         p.jump_taken = false;
-        const std::string ligne = l.text;  // the line may change while it runs (renumbering, edits)
+        const std::string line = l.text;  // the line may change while it runs (renumbering, edits)
         const std::size_t evenements = p.Evenements.size();
         LineResult r;
         try {
-            r = Executer_Ligne(app, ligne, static_cast<std::int32_t>(std::min<std::size_t>(*i, INT32_MAX)), p.repaint);
+            r = Executer_Ligne(app, line, static_cast<std::int32_t>(std::min<std::size_t>(*i, INT32_MAX)), p.repaint);
         } catch (const std::exception& e) {
-            echec_de_ligne(app, e, ligne, *i);
+            report_line_failure(app, e, line, *i);
             bilan.end = RunEnd::InternalError;
             break;
         }
         ++bilan.lines_run;
-        if (*i < texte.line_count()) texte.set_line_colour(*i, r.colour);
-        placer_evenements(p, evenements, ligne, *i);
-        if (!p.jump_taken) texte.set_caret(*i + 1);
+        if (*i < text.line_count()) text.set_line_colour(*i, r.colour);
+        place_events(p, evenements, line, *i);
+        if (!p.jump_taken) text.set_caret(*i + 1);
         if (app.Demande_Arret) {
             bilan.end = RunEnd::Stopped;
             break;
         }
-        if (const std::optional<RunEnd> fin = reaction(p, r.code)) {
-            bilan.end = *fin;
+        if (const std::optional<RunEnd> end = reaction(p, r.code)) {
+            bilan.end = *end;
             break;
         }
         if (r.program_end) {
@@ -304,16 +304,16 @@ RunReport Executer_Programme(SimulationState& app, bool premiere_exemptee) {
         }
         app.ui().yield();
         if (app.Demande_Arret) {
-            journal_interruption(app);
+            log_interruption(app);
             bilan.end = RunEnd::Stopped;
             break;
         }
     }
 
     log_dropped_records(app);
-    const long long fin = secondes_du_jour();
-    Ecrire_Journal(app, format_time(fin) + " " + MyLoadResString(app, 1463), LogKind::Normal);
-    Ecrire_Journal(app, format_time(fin >= debut ? fin - debut : fin + 86400 - debut) + " " + MyLoadResString(app, 1464),
+    const long long end = seconds_of_day();
+    Ecrire_Journal(app, format_time(end) + " " + MyLoadResString(app, 1463), LogKind::Normal);
+    Ecrire_Journal(app, format_time(end >= start ? end - start : end + 86400 - start) + " " + MyLoadResString(app, 1464),
                    LogKind::Normal);
     return bilan;
 }
@@ -354,22 +354,22 @@ LineResult Executer_Ligne_Suivante(SimulationState& app) {
     p.Mode_Pas_A_Pas = true;
     p.continue_requested = true;
     app.Demande_Arret = false;
-    ProgramText& texte = app.program_text;
-    const std::optional<std::size_t> i = texte.line_at_caret();
+    ProgramText& text = app.program_text;
+    const std::optional<std::size_t> i = text.line_at_caret();
     if (!i) return {};
     p.jump_taken = false;
-    const std::string ligne = texte.line(*i).text;
+    const std::string line = text.line(*i).text;
     const std::size_t evenements = p.Evenements.size();
     LineResult r;
     try {
-        r = Executer_Ligne(app, ligne, static_cast<std::int32_t>(std::min<std::size_t>(*i, INT32_MAX)), p.repaint);
+        r = Executer_Ligne(app, line, static_cast<std::int32_t>(std::min<std::size_t>(*i, INT32_MAX)), p.repaint);
     } catch (const std::exception& e) {
-        echec_de_ligne(app, e, ligne, *i);
-        r = {0, kCodeErreurInterne, false};
+        report_line_failure(app, e, line, *i);
+        r = {0, kInternalErrorCode, false};
     }
-    if (*i < texte.line_count()) texte.set_line_colour(*i, r.colour);
-    placer_evenements(p, evenements, ligne, *i);
-    if (!p.jump_taken) texte.set_caret(*i + 1);
+    if (*i < text.line_count()) text.set_line_colour(*i, r.colour);
+    place_events(p, evenements, line, *i);
+    if (!p.jump_taken) text.set_caret(*i + 1);
     return r;
 }
 

@@ -29,7 +29,7 @@ enum Code_Evenement : std::int16_t {
     kCodeMoveError = 9,
     kCodeFileError = 10,  // M20 / M21, a G77 H sub-program that is missing or unreadable
     kCodeToolError = 11,    // an M06 tool change the machine could not make
-    kCodeErreurInterne = 12,  // the line could not be carried out (out of memory, a failed test)
+    kInternalErrorCode = 12,  // the line could not be carried out (out of memory, a failed test)
 };
 
 // Event types: the result of the failed move (0 to 3), then the driver's own kinds.

@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-std::string_view texte_fin(LineEnding f) {
+std::string_view line_ending_text(LineEnding f) {
     switch (f) {
         case LineEnding::Lf: return "\n";
         case LineEnding::Cr: return "\r";
@@ -25,44 +25,44 @@ std::string_view texte_fin(LineEnding f) {
 // the last line end included (so "" gives one piece and "A\n" two). Returns the first line end
 // met, none when there is none.
 template <class F>
-std::optional<LineEnding> decouper(std::string_view t, F&& f) {
-    std::optional<LineEnding> premiere;
+std::optional<LineEnding> split_lines(std::string_view t, F&& f) {
+    std::optional<LineEnding> first;
     const char* const base = t.data();
-    const char* const fin = base + t.size();
-    const char* debut = base;
+    const char* const end = base + t.size();
+    const char* start = base;
     // Find the next LF, then a CR before it (memchr runs over long lines quickly): a CR just before
     // the LF makes CR LF, one further back is a lone CR that ends a line of its own.
-    while (debut < fin) {
-        const auto* lf = static_cast<const char*>(std::memchr(debut, '\n', static_cast<std::size_t>(fin - debut)));
-        const char* limite = lf ? lf : fin;
-        const auto* cr = static_cast<const char*>(std::memchr(debut, '\r', static_cast<std::size_t>(limite - debut)));
+    while (start < end) {
+        const auto* lf = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
+        const char* limit = lf ? lf : end;
+        const auto* cr = static_cast<const char*>(std::memchr(start, '\r', static_cast<std::size_t>(limit - start)));
         LineEnding type = LineEnding::Lf;
-        const char* coupe = lf;
+        const char* cut = lf;
         std::size_t longueur_fin = 1;
         if (cr && cr + 1 == lf) {
             type = LineEnding::CrLf;
-            coupe = cr;
+            cut = cr;
             longueur_fin = 2;
         } else if (cr) {
             type = LineEnding::Cr;
-            coupe = cr;
+            cut = cr;
         } else if (!lf) {
             break;
         }
-        f(std::string_view(debut, static_cast<std::size_t>(coupe - debut)));
-        if (!premiere) premiere = type;
-        debut = coupe + longueur_fin;
+        f(std::string_view(start, static_cast<std::size_t>(cut - start)));
+        if (!first) first = type;
+        start = cut + longueur_fin;
     }
-    f(std::string_view(debut, static_cast<std::size_t>(fin - debut)));
-    return premiere;
+    f(std::string_view(start, static_cast<std::size_t>(end - start)));
+    return first;
 }
 
-bool est_ascii(std::string_view t) {
+bool is_ascii(std::string_view t) {
     return std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // is_valid_utf8 that steps over runs of ASCII without decoding them: programs are mostly ASCII.
-bool est_utf8(std::string_view t) {
+bool is_utf8(std::string_view t) {
     for (std::size_t i = 0; i < t.size();) {
         if (static_cast<unsigned char>(t[i]) < 0x80) {
             ++i;
@@ -78,8 +78,8 @@ bool est_utf8(std::string_view t) {
 
 // Whether Windows-1252 holds every character of a UTF-8 text (the conversion there and back gives
 // the text again).
-bool tient_en_cp1252(std::string_view t) {
-    return est_ascii(t) || cp1252_to_utf8(utf8_to_cp1252(t)) == t;
+bool fits_in_cp1252(std::string_view t) {
+    return is_ascii(t) || cp1252_to_utf8(utf8_to_cp1252(t)) == t;
 }
 
 }  // namespace
@@ -94,16 +94,16 @@ void ProgramText::fill(std::string_view text, bool cp1252) {
     lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     // Windows-1252 is decoded line by line, and only on lines that are not plain ASCII, so that the
     // whole file is never copied.
-    const auto premiere = decouper(text, [&](std::string_view piece) {
+    const auto first = split_lines(text, [&](std::string_view chunk) {
         std::string& t = lines.emplace_back().text;
-        if (cp1252 && !est_ascii(piece))
-            t = cp1252_to_utf8(piece);
+        if (cp1252 && !is_ascii(chunk))
+            t = cp1252_to_utf8(chunk);
         else
-            t.assign(piece.data(), piece.size());
+            t.assign(chunk.data(), chunk.size());
     });
-    // The empty piece after a final line break is not a line: the flag keeps that break.
+    // The empty chunk after a final line break is not a line: the flag keeps that break.
     bool finale = false;
-    if (premiere && lines.back().text.empty()) {
+    if (first && lines.back().text.empty()) {
         lines.pop_back();
         finale = true;
     }
@@ -111,7 +111,7 @@ void ProgramText::fill(std::string_view text, bool cp1252) {
 
     lines_ = std::move(lines);
     final_line_break_ = finale;
-    if (premiere) line_ending_ = *premiere;
+    if (first) line_ending_ = *first;
     caret_ = 0;
     ++revision_;
 }
@@ -122,8 +122,8 @@ void ProgramText::load_bytes(std::string_view bytes) {
         bytes.remove_prefix(kBom.size());
         encoding = TextEncoding::Utf8Bom;
     }
-    const bool utf8 = est_utf8(bytes);
-    if (encoding != TextEncoding::Utf8Bom && !est_ascii(bytes))
+    const bool utf8 = is_utf8(bytes);
+    if (encoding != TextEncoding::Utf8Bom && !is_ascii(bytes))
         encoding = utf8 ? TextEncoding::Utf8 : TextEncoding::Cp1252;
 
     line_ending_ = LineEnding::CrLf;
@@ -131,8 +131,8 @@ void ProgramText::load_bytes(std::string_view bytes) {
     encoding_ = encoding;
 }
 
-void ProgramText::load_file(const std::filesystem::path& chemin) {
-    load_bytes(read_file(chemin));
+void ProgramText::load_file(const std::filesystem::path& path) {
+    load_bytes(read_file(path));
 }
 
 void ProgramText::clear_all() {
@@ -147,12 +147,12 @@ void ProgramText::replace_text(std::string_view texte_utf8) {
     line_ending_ = garde;
 }
 
-std::string ProgramText::text(LineEnding fin) const {
-    const std::string_view sep = texte_fin(fin);
-    std::size_t taille = 0;
-    for (const auto& l : lines_) taille += l.text.size() + sep.size();
+std::string ProgramText::text(LineEnding end) const {
+    const std::string_view sep = line_ending_text(end);
+    std::size_t size = 0;
+    for (const auto& l : lines_) size += l.text.size() + sep.size();
     std::string out;
-    out.reserve(taille);
+    out.reserve(size);
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         if (i > 0) out += sep;
         out += lines_[i].text;
@@ -164,7 +164,7 @@ std::string ProgramText::text(LineEnding fin) const {
 TextEncoding ProgramText::save_encoding() const {
     if (encoding_ == TextEncoding::Utf8 || encoding_ == TextEncoding::Utf8Bom) return encoding_;
     const bool tient = std::all_of(lines_.begin(), lines_.end(),
-                                   [](const ProgramLine& l) { return tient_en_cp1252(l.text); });
+                                   [](const ProgramLine& l) { return fits_in_cp1252(l.text); });
     return tient ? TextEncoding::Cp1252 : TextEncoding::Utf8;
 }
 
@@ -172,17 +172,17 @@ std::string ProgramText::bytes() const {
     const TextEncoding e = save_encoding();
     if (e == TextEncoding::Utf8) return text(line_ending_);
 
-    const std::string_view sep = texte_fin(line_ending_);
-    std::size_t taille = kBom.size();
-    for (const auto& l : lines_) taille += l.text.size() + sep.size();
+    const std::string_view sep = line_ending_text(line_ending_);
+    std::size_t size = kBom.size();
+    for (const auto& l : lines_) size += l.text.size() + sep.size();
     std::string out;
-    out.reserve(taille);
+    out.reserve(size);
     if (e == TextEncoding::Utf8Bom) out += kBom;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         if (i > 0) out += sep;
         // Windows-1252: only the lines that are not plain ASCII need converting.
         const std::string& t = lines_[i].text;
-        if (e == TextEncoding::Cp1252 && !est_ascii(t))
+        if (e == TextEncoding::Cp1252 && !is_ascii(t))
             out += utf8_to_cp1252(t);
         else
             out += t;
@@ -191,10 +191,10 @@ std::string ProgramText::bytes() const {
     return out;
 }
 
-void ProgramText::save(const std::filesystem::path& chemin) {
-    const TextEncoding ecrit = save_encoding();
-    write_file_atomic(chemin, bytes());
-    encoding_ = ecrit;
+void ProgramText::save(const std::filesystem::path& path) {
+    const TextEncoding written = save_encoding();
+    write_file_atomic(path, bytes());
+    encoding_ = written;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -214,7 +214,7 @@ const ProgramLine& ProgramText::line(std::size_t i) const {
 void ProgramText::replace_line(std::size_t i, std::string_view texte_utf8) {
     check_index(i);
     std::vector<std::string_view> pieces;
-    decouper(texte_utf8, [&](std::string_view p) { pieces.push_back(p); });
+    split_lines(texte_utf8, [&](std::string_view p) { pieces.push_back(p); });
     lines_[i].text.assign(pieces.front());
     if (pieces.size() > 1) {
         std::vector<ProgramLine> suite(pieces.size() - 1);
@@ -229,20 +229,20 @@ void ProgramText::replace_line(std::size_t i, std::string_view texte_utf8) {
 void ProgramText::insert_lines(std::size_t i, std::string_view texte_utf8) {
     if (i > lines_.size()) check_index(i);
     std::vector<ProgramLine> nouvelles;
-    decouper(texte_utf8, [&](std::string_view p) { nouvelles.emplace_back().text.assign(p); });
+    split_lines(texte_utf8, [&](std::string_view p) { nouvelles.emplace_back().text.assign(p); });
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(nouvelles.begin()),
                    std::make_move_iterator(nouvelles.end()));
     if (caret_ > i) caret_ += nouvelles.size();
     ++revision_;
 }
 
-void ProgramText::erase_lines(std::size_t i, std::size_t nombre) {
+void ProgramText::erase_lines(std::size_t i, std::size_t count) {
     check_index(i);
-    nombre = std::min(nombre, lines_.size() - i);
+    count = std::min(count, lines_.size() - i);
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i),
-                  lines_.begin() + static_cast<std::ptrdiff_t>(i + nombre));
-    if (caret_ >= i + nombre)
-        caret_ -= nombre;
+                  lines_.begin() + static_cast<std::ptrdiff_t>(i + count));
+    if (caret_ >= i + count)
+        caret_ -= count;
     else if (caret_ > i)
         caret_ = i;
     if (lines_.empty()) final_line_break_ = false;
@@ -252,21 +252,21 @@ void ProgramText::erase_lines(std::size_t i, std::size_t nombre) {
 // ---------------------------------------------------------------------------------------------
 // Formatting and breakpoints
 
-void ProgramText::set_line_colour(std::size_t i, std::int32_t couleur) {
+void ProgramText::set_line_colour(std::size_t i, std::int32_t colour) {
     check_index(i);
-    lines_[i].colour = couleur;
+    lines_[i].colour = colour;
     ++revision_;
 }
 
-void ProgramText::set_line_bold(std::size_t i, bool gras) {
+void ProgramText::set_line_bold(std::size_t i, bool is_bold) {
     check_index(i);
-    lines_[i].bold = gras;
+    lines_[i].bold = is_bold;
     ++revision_;
 }
 
-void ProgramText::set_line_underline(std::size_t i, bool souligne) {
+void ProgramText::set_line_underline(std::size_t i, bool is_underlined) {
     check_index(i);
-    lines_[i].underlined = souligne;
+    lines_[i].underlined = is_underlined;
     ++revision_;
 }
 
@@ -310,10 +310,10 @@ void ProgramText::advance_caret() {
 // ---------------------------------------------------------------------------------------------
 // Search
 
-std::optional<std::size_t> ProgramText::find_line(std::string_view text, std::size_t depuis) const {
+std::optional<std::size_t> ProgramText::find_line(std::string_view text, std::size_t from) const {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
     if (text.empty()) return std::nullopt;
-    for (std::size_t i = depuis; i < lines_.size(); ++i)
+    for (std::size_t i = from; i < lines_.size(); ++i)
         if (lines_[i].text == text) return i;
     return std::nullopt;
 }

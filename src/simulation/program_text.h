@@ -53,7 +53,7 @@ public:
     void load_bytes(std::string_view bytes);
     // Reads a program file; throws FileError when it cannot be read or is too large. The text is
     // left as it was on failure.
-    void load_file(const std::filesystem::path& chemin);
+    void load_file(const std::filesystem::path& path);
 
     // A new, empty program: no line, encoding undetermined, CR LF line breaks.
     void clear_all();
@@ -65,7 +65,7 @@ public:
 
     // The whole text in UTF-8 with the given line break between lines (and after the last line
     // when the text ended with one).
-    std::string text(LineEnding fin = LineEnding::CrLf) const;
+    std::string text(LineEnding end = LineEnding::CrLf) const;
 
     // The bytes a save writes: the text with the remembered line break, in save_encoding().
     std::string bytes() const;
@@ -74,7 +74,7 @@ public:
     // encoding gives Windows-1252 when every character fits, else UTF-8.
     TextEncoding save_encoding() const;
     // Writes octets() atomically and remembers the encoding written; throws FileError.
-    void save(const std::filesystem::path& chemin);
+    void save(const std::filesystem::path& path);
 
     TextEncoding encoding() const { return encoding_; }
     void set_encoding(TextEncoding e) { encoding_ = e; }
@@ -97,15 +97,15 @@ public:
     // Inserts the lines of a text before line i (i == line_count() appends): "" inserts one
     // empty line, "A\nB" two lines. New lines are black and plain; a caret after i follows its line.
     void insert_lines(std::size_t i, std::string_view texte_utf8);
-    // Removes `nombre` lines from line i (fewer when the text ends first); a caret inside the
+    // Removes `count` lines from line i (fewer when the text ends first); a caret inside the
     // removed lines goes to where they stood.
-    void erase_lines(std::size_t i, std::size_t nombre);
+    void erase_lines(std::size_t i, std::size_t count);
 
     // --- Formatting and breakpoints --------------------------------------------------------------
 
-    void set_line_colour(std::size_t i, std::int32_t couleur);
-    void set_line_bold(std::size_t i, bool gras);
-    void set_line_underline(std::size_t i, bool souligne);
+    void set_line_colour(std::size_t i, std::int32_t colour);
+    void set_line_bold(std::size_t i, bool is_bold);
+    void set_line_underline(std::size_t i, bool is_underlined);
 
     // A breakpoint line is shown red and bold; clearing one makes it black and not bold.
     void set_breakpoint(std::size_t i, bool actif);
@@ -130,10 +130,10 @@ public:
 
     // --- Search ----------------------------------------------------------------------------------
 
-    // The first line, from line `depuis` on, whose whole text equals `texte` (a trailing line break
-    // in `texte` is ignored); none for an empty text or when no line matches. The G79 jump looks
+    // The first line, from line `from` on, whose whole text equals `text` (a trailing line break
+    // in `text` is ignored); none for an empty text or when no line matches. The G79 jump looks
     // up the line it found in the N table this way.
-    std::optional<std::size_t> find_line(std::string_view text, std::size_t depuis = 0) const;
+    std::optional<std::size_t> find_line(std::string_view text, std::size_t from = 0) const;
 
     // --- Change tracking -------------------------------------------------------------------------
 

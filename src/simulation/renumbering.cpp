@@ -11,35 +11,35 @@
 namespace kestrel {
 namespace {
 
-bool est_chiffre(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // What stays of a line once its leading blanks and its leading N word are taken off. The block
 // reader makes letters upper case, so "n5" is an N word as well.
-std::string_view reste_sans_numero(std::string_view ligne) {
+std::string_view rest_without_number(std::string_view line) {
     std::size_t i = 0;
-    while (i < ligne.size() && (ligne[i] == ' ' || ligne[i] == '\t')) ++i;
-    if (i + 1 < ligne.size() && (ligne[i] == 'N' || ligne[i] == 'n') && est_chiffre(ligne[i + 1])) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i + 1 < line.size() && (line[i] == 'N' || line[i] == 'n') && is_digit(line[i + 1])) {
         ++i;
-        while (i < ligne.size() && est_chiffre(ligne[i])) ++i;
+        while (i < line.size() && is_digit(line[i])) ++i;
     }
-    return ligne.substr(i);
+    return line.substr(i);
 }
 
 }  // namespace
 
-bool renumber(SimulationState& app, ProgramText& texte) {
+bool renumber(SimulationState& app, ProgramText& text) {
     app.Demande_Arret = false;
     std::string nouvelle;
-    for (std::size_t i = 0; i < texte.line_count(); ++i) {
+    for (std::size_t i = 0; i < text.line_count(); ++i) {
         // The new text: "N", the number and the remainder, or nothing when nothing remains.
-        const std::string_view reste = reste_sans_numero(texte.line(i).text);
+        const std::string_view reste = rest_without_number(text.line(i).text);
         nouvelle.clear();
         if (!reste.empty()) {
             nouvelle = "N" + std::to_string(10 * (i + 1));
             nouvelle += reste;
         }
-        texte.replace_line(i, nouvelle);
-        texte.set_line_colour(i, kRenumberColour);
+        text.replace_line(i, nouvelle);
+        text.set_line_colour(i, kRenumberColour);
 
         // Give the window its turn; the Stop button acts through the flag.
         app.ui().yield();

@@ -21,6 +21,6 @@ inline constexpr std::int32_t kRenumberColour = 16744576;
 // The window gets a turn after every line. A stop request left from an earlier operation is
 // cleared at the start; one made during the renumbering logs message 1641 (kind 2) and ends it,
 // the lines after it keeping their text. Returns true when the end of the text was reached.
-bool renumber(SimulationState& app, ProgramText& texte);
+bool renumber(SimulationState& app, ProgramText& text);
 
 }  // namespace kestrel

@@ -26,7 +26,7 @@ constexpr int kOptionsLecture = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_
 // Documents a style sheet reads with document(): the same, CDATA sections merged into text.
 constexpr int kOptionsDocuments = XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
-void sans_message(void*, const char*, ...) {}
+void ignore_message(void*, const char*, ...) {}
 
 // For the duration of one transformation: the libraries' messages silenced (failures are not
 // reported), external entities never fetched from the network, and the default security
@@ -36,20 +36,20 @@ class Garde_XSLT {
 public:
     explicit Garde_XSLT(xsltSecurityPrefsPtr prefs)
         : chargeur_(xmlGetExternalEntityLoader()),
-          erreur_xml_(xmlGenericError),
-          contexte_xml_(xmlGenericErrorContext),
-          erreur_xslt_(xsltGenericError),
-          contexte_xslt_(xsltGenericErrorContext),
+          xml_error_handler_(xmlGenericError),
+          xml_context_(xmlGenericErrorContext),
+          xslt_error_handler_(xsltGenericError),
+          xslt_context_(xsltGenericErrorContext),
           prefs_(xsltGetDefaultSecurityPrefs()) {
         xmlSetExternalEntityLoader(xmlNoNetExternalEntityLoader);
-        xmlSetGenericErrorFunc(nullptr, sans_message);
-        xsltSetGenericErrorFunc(nullptr, sans_message);
+        xmlSetGenericErrorFunc(nullptr, ignore_message);
+        xsltSetGenericErrorFunc(nullptr, ignore_message);
         xsltSetDefaultSecurityPrefs(prefs);
     }
     ~Garde_XSLT() {
         xsltSetDefaultSecurityPrefs(prefs_);
-        xsltSetGenericErrorFunc(contexte_xslt_, erreur_xslt_);
-        xmlSetGenericErrorFunc(contexte_xml_, erreur_xml_);
+        xsltSetGenericErrorFunc(xslt_context_, xslt_error_handler_);
+        xmlSetGenericErrorFunc(xml_context_, xml_error_handler_);
         xmlSetExternalEntityLoader(chargeur_);
     }
     Garde_XSLT(const Garde_XSLT&) = delete;
@@ -57,10 +57,10 @@ public:
 
 private:
     xmlExternalEntityLoader chargeur_;
-    xmlGenericErrorFunc erreur_xml_;
-    void* contexte_xml_;
-    xmlGenericErrorFunc erreur_xslt_;
-    void* contexte_xslt_;
+    xmlGenericErrorFunc xml_error_handler_;
+    void* xml_context_;
+    xmlGenericErrorFunc xslt_error_handler_;
+    void* xslt_context_;
     xsltSecurityPrefsPtr prefs_;
 };
 
@@ -85,24 +85,24 @@ std::filesystem::path forme_canonique(const std::filesystem::path& p) {
     return ec ? std::filesystem::path() : c;
 }
 
-// Whether `chemin` lies inside `dossier` (both canonical), component by component.
-bool dans_dossier(const std::filesystem::path& chemin, const std::filesystem::path& dossier) {
-    auto c = chemin.begin();
-    for (auto d = dossier.begin(); d != dossier.end(); ++d, ++c) {
-        if (d->empty() && std::next(d) == dossier.end()) break;  // a trailing separator
-        if (c == chemin.end() || *c != *d) return false;
+// Whether `path` lies inside `folder` (both canonical), component by component.
+bool in_dir(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    auto c = path.begin();
+    for (auto d = folder.begin(); d != folder.end(); ++d, ++c) {
+        if (d->empty() && std::next(d) == folder.end()) break;  // a trailing separator
+        if (c == path.end() || *c != *d) return false;
     }
     return true;
 }
 
 // A local file may be read only inside the allowed folders, its links followed first: a style
 // sheet must not put an arbitrary file of the machine into the page.
-int lecture_autorisee(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char* valeur) {
-    if (valeur == nullptr || g_dossiers_lisibles == nullptr) return 0;
-    const std::filesystem::path chemin = forme_canonique(valeur);
-    if (chemin.empty()) return 0;
+int read_allowed(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char* value) {
+    if (value == nullptr || g_dossiers_lisibles == nullptr) return 0;
+    const std::filesystem::path path = forme_canonique(value);
+    if (path.empty()) return 0;
     for (const std::filesystem::path& d : *g_dossiers_lisibles)
-        if (!d.empty() && dans_dossier(chemin, d)) return 1;
+        if (!d.empty() && in_dir(path, d)) return 1;
     return 0;
 }
 
@@ -125,7 +125,7 @@ private:
 Possede<xsltSecurityPrefs> preferences_securite() {
     Possede<xsltSecurityPrefs> prefs(xsltNewSecurityPrefs());
     if (!prefs) return prefs;
-    const bool ok = xsltSetSecurityPrefs(prefs.get(), XSLT_SECPREF_READ_FILE, lecture_autorisee) == 0 &&
+    const bool ok = xsltSetSecurityPrefs(prefs.get(), XSLT_SECPREF_READ_FILE, read_allowed) == 0 &&
                     xsltSetSecurityPrefs(prefs.get(), XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid) == 0 &&
                     xsltSetSecurityPrefs(prefs.get(), XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid) == 0 &&
                     xsltSetSecurityPrefs(prefs.get(), XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid) == 0 &&
@@ -136,9 +136,9 @@ Possede<xsltSecurityPrefs> preferences_securite() {
 
 // A file read by our own reader (bounded, any name), parsed with its path as the base of the
 // relative references it holds (xsl:import, document()).
-xmlDoc* lire_document(const std::filesystem::path& chemin) {
-    const std::string octets = read_file(chemin);
-    return xmlReadMemory(octets.data(), static_cast<int>(octets.size()), chemin.c_str(), nullptr, kOptionsLecture);
+xmlDoc* read_document(const std::filesystem::path& path) {
+    const std::string bytes = read_file(path);
+    return xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr, kOptionsLecture);
 }
 
 // The transformed text; nothing when any step failed. Throws FileError when a file cannot be read.
@@ -150,9 +150,9 @@ std::optional<std::string> transformer(const std::filesystem::path& xml, const s
     if (!prefs) return std::nullopt;
     Garde_XSLT garde(prefs.get());
 
-    Possede<xmlDoc> rapport(lire_document(xml));
-    if (!rapport) return std::nullopt;
-    xmlDoc* doc_xsl = lire_document(xsl);
+    Possede<xmlDoc> report(read_document(xml));
+    if (!report) return std::nullopt;
+    xmlDoc* doc_xsl = read_document(xsl);
     if (doc_xsl == nullptr) return std::nullopt;
     // The style sheet takes the document over when it is built; it is left to us when not.
     Possede<xsltStylesheet> feuille(xsltParseStylesheetDoc(doc_xsl));
@@ -161,23 +161,23 @@ std::optional<std::string> transformer(const std::filesystem::path& xml, const s
         return std::nullopt;
     }
 
-    Possede<xsltTransformContext> contexte(xsltNewTransformContext(feuille.get(), rapport.get()));
+    Possede<xsltTransformContext> contexte(xsltNewTransformContext(feuille.get(), report.get()));
     if (!contexte) return std::nullopt;
     if (xsltSetCtxtSecurityPrefs(prefs.get(), contexte.get()) != 0) return std::nullopt;
     xsltSetCtxtParseOptions(contexte.get(), kOptionsDocuments);
-    xsltSetTransformErrorFunc(contexte.get(), nullptr, sans_message);
+    xsltSetTransformErrorFunc(contexte.get(), nullptr, ignore_message);
 
-    Possede<xmlDoc> resultat(xsltApplyStylesheetUser(feuille.get(), rapport.get(), nullptr, nullptr, nullptr,
+    Possede<xmlDoc> result(xsltApplyStylesheetUser(feuille.get(), report.get(), nullptr, nullptr, nullptr,
                                                      contexte.get()));
-    if (!resultat || contexte->state == XSLT_STATE_ERROR || contexte->state == XSLT_STATE_STOPPED)
+    if (!result || contexte->state == XSLT_STATE_ERROR || contexte->state == XSLT_STATE_STOPPED)
         return std::nullopt;
 
-    xmlChar* octets = nullptr;
-    int longueur = 0;
-    if (xsltSaveResultToString(&octets, &longueur, resultat.get(), feuille.get()) != 0) return std::nullopt;
-    const Possede<xmlChar> texte(octets);
-    if (octets == nullptr || longueur <= 0) return std::string();
-    return std::string(reinterpret_cast<const char*>(octets), static_cast<std::size_t>(longueur));
+    xmlChar* bytes = nullptr;
+    int len = 0;
+    if (xsltSaveResultToString(&bytes, &len, result.get(), feuille.get()) != 0) return std::nullopt;
+    const Possede<xmlChar> text(bytes);
+    if (bytes == nullptr || len <= 0) return std::string();
+    return std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(len));
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ void Ajouter_Evenement_Arbre(const SimulationState& app, std::vector<ReportNode>
 std::string position0_text(const SimulationState& app);
 
 // A number as the tree shows it: rounded to 3 decimals, general form without trailing zeros.
-std::string report_number_text(double valeur);
+std::string report_number_text(double value);
 
 // The image of an event node by event type: 1 → 21, 2 → 19, 3 → 14, 4 → 20, 5 → 35, 6 → 17,
 // any other → 18.

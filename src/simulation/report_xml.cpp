@@ -28,39 +28,39 @@ bool caractere_xml(char32_t cp) {
     return cp != 0xFFFE && cp != 0xFFFF && cp <= 0x10FFFF;
 }
 
-void ligne_element(std::string& out, std::string_view retrait, std::string_view nom, std::string_view valeur) {
+void element_line(std::string& out, std::string_view retrait, std::string_view name, std::string_view value) {
     out += retrait;
     out += '<';
-    out += nom;
+    out += name;
     out += '>';
-    out += valeur;
+    out += value;
     out += "</";
-    out += nom;
+    out += name;
     out += '>';
     out += kFinLigne;
 }
 
 // The current date, year-month-day: the same on every system and in every language.
-std::string date_du_jour() {
+std::string today_date() {
     const std::time_t t = std::time(nullptr);
     std::tm tm{};
     if (::localtime_r(&t, &tm) == nullptr) return {};
-    char texte[16];
-    if (std::strftime(texte, sizeof texte, "%Y-%m-%d", &tm) == 0) return {};
-    return texte;
+    char text[16];
+    if (std::strftime(text, sizeof text, "%Y-%m-%d", &tm) == 0) return {};
+    return text;
 }
 
 // The file name without its extension: the text before the last point ("a.b.nc" → "a.b").
-std::string_view sans_extension(std::string_view nom) {
-    const std::size_t point = nom.rfind('.');
-    return point == std::string_view::npos ? nom : nom.substr(0, point);
+std::string_view without_extension(std::string_view name) {
+    const std::size_t point = name.rfind('.');
+    return point == std::string_view::npos ? name : name.substr(0, point);
 }
 
 // Asks the view for its picture; gives the path written, empty when there is none.
-std::string capturer_vue(SimulationState& app, const std::filesystem::path& dossier) {
-    const std::string nom = report_image_name(app.program_state.report.Fichier);
-    if (nom.empty()) return {};
-    const std::filesystem::path jpeg = dossier / nom;
+std::string capture_view(SimulationState& app, const std::filesystem::path& folder) {
+    const std::string name = report_image_name(app.program_state.report.Fichier);
+    if (name.empty()) return {};
+    const std::filesystem::path jpeg = folder / name;
     try {
         if (app.ui().save_view_picture(jpeg, kReportImageQuality)) return jpeg.string();
     } catch (const std::exception&) {
@@ -70,7 +70,7 @@ std::string capturer_vue(SimulationState& app, const std::filesystem::path& doss
 }
 
 // The whole text of the report.
-std::string texte_rapport(const SimulationState& app) {
+std::string report_text(const SimulationState& app) {
     const ProgramState& prog = app.program_state;
     const Rapport_Simulation& r = prog.report;
     std::string out;
@@ -88,13 +88,13 @@ std::string texte_rapport(const SimulationState& app) {
     out += kFinLigne;
     out += "    <General>";
     out += kFinLigne;
-    const auto general = [&](std::string_view nom, std::string_view valeur) {
-        ligne_element(out, kRetraitGeneral, nom, report_xml_text(valeur));
+    const auto general = [&](std::string_view name, std::string_view value) {
+        element_line(out, kRetraitGeneral, name, report_xml_text(value));
     };
     general("Fichier", r.Fichier);
     general("Remarque", r.Remarque);
     general("Image", r.Image);
-    general("Date", date_du_jour());
+    general("Date", today_date());
     general("NB_Outil", std::to_string(prog.Liste_Outils_Utilises.size()));
     general("NB_Evenement", std::to_string(prog.Evenements.size()));
     // A run that reached the limits of what it keeps says how much it left out.
@@ -119,10 +119,10 @@ std::string texte_rapport(const SimulationState& app) {
         const Evenement& e = prog.Evenements[i];
         out += "    <Evenement>";
         out += kFinLigne;
-        ligne_element(out, kRetraitEvenement, "Numero", std::to_string(i + 1));
-        ligne_element(out, kRetraitEvenement, "Type", std::to_string(e.Type));
-        ligne_element(out, kRetraitEvenement, "Texte", report_xml_text(e.Texte));
-        ligne_element(out, kRetraitEvenement, "Ligne", report_xml_text(e.Ligne));
+        element_line(out, kRetraitEvenement, "Numero", std::to_string(i + 1));
+        element_line(out, kRetraitEvenement, "Type", std::to_string(e.Type));
+        element_line(out, kRetraitEvenement, "Texte", report_xml_text(e.Texte));
+        element_line(out, kRetraitEvenement, "Ligne", report_xml_text(e.Ligne));
         out += "    </Evenement>";
         out += kFinLigne;
     }
@@ -134,12 +134,12 @@ std::string texte_rapport(const SimulationState& app) {
 
 }  // namespace
 
-std::string report_xml_text(std::string_view texte) {
+std::string report_xml_text(std::string_view text) {
     std::string out;
-    out.reserve(texte.size());
+    out.reserve(text.size());
     std::size_t i = 0;
-    while (i < texte.size()) {
-        const char c = texte[i];
+    while (i < text.size()) {
+        const char c = text[i];
         switch (c) {
             case '&': out += "&amp;"; ++i; continue;
             case '<': out += "&lt;"; ++i; continue;
@@ -155,7 +155,7 @@ std::string report_xml_text(std::string_view texte) {
             continue;
         }
         char32_t cp = 0;
-        std::size_t n = decode_utf8(texte, i, cp);
+        std::size_t n = decode_utf8(text, i, cp);
         if (n == 0) {
             // A byte that starts no UTF-8 sequence.
             cp = 0xFFFD;
@@ -168,35 +168,35 @@ std::string report_xml_text(std::string_view texte) {
     return out;
 }
 
-std::string report_image_name(std::string_view fichier_programme) {
-    if (fichier_programme.empty()) return {};
-    const std::string_view base = sans_extension(fichier_programme);
-    std::string nom;
+std::string report_image_name(std::string_view program_file) {
+    if (program_file.empty()) return {};
+    const std::string_view base = without_extension(program_file);
+    std::string name;
     std::size_t i = 0;
     while (i < base.size()) {
         const auto octet = static_cast<unsigned char>(base[i]);
         if (octet < 0x80) {
-            nom += base[i];
+            name += base[i];
             ++i;
             continue;
         }
         // One "_" per character: a whole UTF-8 sequence, or a single byte that is not UTF-8.
         char32_t cp = 0;
         const std::size_t n = decode_utf8(base, i, cp);
-        nom += '_';
+        name += '_';
         i += n == 0 ? 1 : n;
     }
-    return nom + ".jpg";
+    return name + ".jpg";
 }
 
 std::filesystem::path report_image_dir(const std::filesystem::path& xml) {
-    std::filesystem::path dossier = xml;
-    dossier.replace_extension();
-    dossier += "_Image";
-    return dossier;
+    std::filesystem::path folder = xml;
+    folder.replace_extension();
+    folder += "_Image";
+    return folder;
 }
 
-int Ecrire_Rapport_XML(SimulationState& app, const std::filesystem::path& xml, std::string* raison) {
+int Ecrire_Rapport_XML(SimulationState& app, const std::filesystem::path& xml, std::string* reason) {
     ProgramState& prog = app.program_state;
     Rapport_Simulation& r = prog.report;
     if (r.Fichier.empty() && app.program_file.empty() && prog.Evenements.empty() &&
@@ -206,34 +206,34 @@ int Ecrire_Rapport_XML(SimulationState& app, const std::filesystem::path& xml, s
     try {
         // The picture folder, then the view's picture in it.
         r.Image.clear();
-        const std::filesystem::path dossier = report_image_dir(xml);
+        const std::filesystem::path folder = report_image_dir(xml);
         std::error_code ec;
-        const bool existe = std::filesystem::is_directory(dossier, ec);
-        if (!existe && (!std::filesystem::create_directories(dossier, ec) || ec)) {
+        const bool existe = std::filesystem::is_directory(folder, ec);
+        if (!existe && (!std::filesystem::create_directories(folder, ec) || ec)) {
             // The system's reason follows the catalogue's text.
             const std::string cause = ec ? ec.message() : std::string("not a folder");
             MessageBoxRequest box;
             box.title = "Kestrel";
-            box.text = dossier.string() + "\n" + MyLoadResString(app, 6004) + cause;
+            box.text = folder.string() + "\n" + MyLoadResString(app, 6004) + cause;
             box.icon = MessageIcon::Error;
             app.ui().message(box);
         } else {
-            r.Image = capturer_vue(app, dossier);
+            r.Image = capture_view(app, folder);
         }
 
-        write_file_atomic(xml, texte_rapport(app));
+        write_file_atomic(xml, report_text(app));
         return kReportWritten;
     } catch (const FileError& e) {
-        if (raison) *raison = e.what();
+        if (reason) *reason = e.what();
         return kReportFileError;
     } catch (const std::exception& e) {
-        if (raison) *raison = e.what();
+        if (reason) *reason = e.what();
         return kReportUnknownError;
     }
 }
 
-std::string xml_report_message(const SimulationState& app, int resultat) {
-    switch (resultat) {
+std::string xml_report_message(const SimulationState& app, int result) {
+    switch (result) {
         case kReportWritten: return MyLoadResString(app, 2015);
         case kReportEmpty: return MyLoadResString(app, 2017);
         case kReportFileError: return MyLoadResString(app, 2016);

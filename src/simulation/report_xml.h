@@ -34,11 +34,11 @@ inline constexpr int kReportImageQuality = 75;
 // Returns kReportWritten, kReportEmpty when no program is loaded and no tool call or event was
 // recorded (nothing is written), kReportFileError when the file could not be written (the
 // previous file, if any, is left as it was), kReportUnknownError on any other failure; on a
-// failure `raison` (when given) receives the system's reason, path included.
-int Ecrire_Rapport_XML(SimulationState& app, const std::filesystem::path& xml, std::string* raison = nullptr);
+// failure `reason` (when given) receives the system's reason, path included.
+int Ecrire_Rapport_XML(SimulationState& app, const std::filesystem::path& xml, std::string* reason = nullptr);
 
 // The outcome message of a result: 0 → 2015, 1 → 2017, 4 → 2016, anything else → 2018.
-std::string xml_report_message(const SimulationState& app, int resultat);
+std::string xml_report_message(const SimulationState& app, int result);
 
 // The picture folder of a report: the report path without its extension, followed by "_Image".
 std::filesystem::path report_image_dir(const std::filesystem::path& xml);
@@ -46,12 +46,12 @@ std::filesystem::path report_image_dir(const std::filesystem::path& xml);
 // The picture's file name for a program file name: the name without its extension, each character
 // past ASCII (and each byte that is not UTF-8) replaced by "_", then ".jpg". "Pièce.nc" gives
 // "Pi_ce.jpg". Empty for an empty name.
-std::string report_image_name(std::string_view fichier_programme);
+std::string report_image_name(std::string_view program_file);
 
 // A text as the report writes element values: ASCII, with "&", "<", ">", '"' and "'" as entity
 // references and every other character that is not printable ASCII (tab, line breaks, characters
 // past ASCII) as "&#x" its upper-case hexadecimal code point ";". Control characters XML cannot
 // hold, and bytes that are not UTF-8, become "&#xFFFD;" (the replacement character).
-std::string report_xml_text(std::string_view texte);
+std::string report_xml_text(std::string_view text);
 
 }  // namespace kestrel

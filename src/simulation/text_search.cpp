@@ -16,21 +16,21 @@ constexpr std::int32_t kCouleurTrouve = 255;
 constexpr char32_t kOctetBrut = 0x110000;
 
 // The code point at text[i] and its length in bytes (an invalid byte counts as one).
-std::size_t lire_caractere(std::string_view texte, std::size_t i, char32_t& cp) {
-    const std::size_t n = decode_utf8(texte, i, cp);
+std::size_t read_char(std::string_view text, std::size_t i, char32_t& cp) {
+    const std::size_t n = decode_utf8(text, i, cp);
     if (n != 0) return n;
-    cp = kOctetBrut + static_cast<unsigned char>(texte[i]);
+    cp = kOctetBrut + static_cast<unsigned char>(text[i]);
     return 1;
 }
 
 // The start of the character that ends just before byte i (i > 0).
-std::size_t debut_precedent(std::string_view texte, std::size_t i) {
+std::size_t previous_char_start(std::string_view text, std::size_t i) {
     std::size_t j = i - 1;
     // At most three continuation bytes (10xxxxxx) precede the lead byte of a character.
-    for (int k = 0; k < 3 && j > 0 && (static_cast<unsigned char>(texte[j]) & 0xC0) == 0x80; ++k) --j;
+    for (int k = 0; k < 3 && j > 0 && (static_cast<unsigned char>(text[j]) & 0xC0) == 0x80; ++k) --j;
     char32_t cp = 0;
     // Bytes that do not decode as one character ending at i count one by one.
-    return lire_caractere(texte, j, cp) == i - j ? j : i - 1;
+    return read_char(text, j, cp) == i - j ? j : i - 1;
 }
 
 // Lower case for ASCII and for the Latin letters Windows-1252 holds.
@@ -46,75 +46,75 @@ char32_t minuscule(char32_t c) {
     }
 }
 
-bool caractere_de_mot(char32_t c) {
+bool is_word_char(char32_t c) {
     if ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'_') return true;
     if (c >= 0xC0 && c <= 0xFF) return c != 0xD7 && c != 0xF7;
     return c == 0x152 || c == 0x153 || c == 0x160 || c == 0x161 || c == 0x178 || c == 0x17D || c == 0x17E;
 }
 
 // The search text decoded and folded once, for every line it is tried on.
-std::vector<char32_t> motif(std::string_view cherche) {
+std::vector<char32_t> motif(std::string_view pattern) {
     std::vector<char32_t> m;
-    for (std::size_t i = 0; i < cherche.size();) {
+    for (std::size_t i = 0; i < pattern.size();) {
         char32_t c = 0;
-        i += lire_caractere(cherche, i, c);
+        i += read_char(pattern, i, c);
         m.push_back(minuscule(c));
     }
     return m;
 }
 
-// The bytes of `ligne` from `debut` that match the whole motif, or 0.
-std::size_t correspondance(std::string_view ligne, std::size_t debut, const std::vector<char32_t>& m) {
-    std::size_t i = debut;
-    for (char32_t attendu : m) {
-        if (i >= ligne.size()) return 0;
+// The bytes of `line` from `start` that match the whole motif, or 0.
+std::size_t correspondance(std::string_view line, std::size_t start, const std::vector<char32_t>& m) {
+    std::size_t i = start;
+    for (char32_t expected : m) {
+        if (i >= line.size()) return 0;
         char32_t c = 0;
-        i += lire_caractere(ligne, i, c);
-        if (minuscule(c) != attendu) return 0;
+        i += read_char(line, i, c);
+        if (minuscule(c) != expected) return 0;
     }
-    return i - debut;
+    return i - start;
 }
 
-bool mot_entier_en(std::string_view ligne, std::size_t debut, std::size_t fin) {
+bool whole_word_at(std::string_view line, std::size_t start, std::size_t end) {
     char32_t c = 0;
-    if (debut > 0) {
-        lire_caractere(ligne, debut_precedent(ligne, debut), c);
-        if (caractere_de_mot(c)) return false;
+    if (start > 0) {
+        read_char(line, previous_char_start(line, start), c);
+        if (is_word_char(c)) return false;
     }
-    if (fin < ligne.size()) {
-        lire_caractere(ligne, fin, c);
-        if (caractere_de_mot(c)) return false;
+    if (end < line.size()) {
+        read_char(line, end, c);
+        if (is_word_char(c)) return false;
     }
     return true;
 }
 
-std::optional<TextMatch> chercher(std::string_view ligne, const std::vector<char32_t>& m, std::size_t depuis,
-                                         bool mot_entier) {
-    if (m.empty() || depuis >= ligne.size()) return std::nullopt;
+std::optional<TextMatch> find(std::string_view line, const std::vector<char32_t>& m, std::size_t from,
+                                         bool whole_word) {
+    if (m.empty() || from >= line.size()) return std::nullopt;
     // A start inside a character goes to the next one.
-    while (depuis < ligne.size() && (static_cast<unsigned char>(ligne[depuis]) & 0xC0) == 0x80) ++depuis;
-    for (std::size_t i = depuis; i < ligne.size();) {
-        const std::size_t longueur = correspondance(ligne, i, m);
-        if (longueur > 0 && (!mot_entier || mot_entier_en(ligne, i, i + longueur))) return TextMatch{0, i, longueur};
+    while (from < line.size() && (static_cast<unsigned char>(line[from]) & 0xC0) == 0x80) ++from;
+    for (std::size_t i = from; i < line.size();) {
+        const std::size_t len = correspondance(line, i, m);
+        if (len > 0 && (!whole_word || whole_word_at(line, i, i + len))) return TextMatch{0, i, len};
         char32_t c = 0;
-        i += lire_caractere(ligne, i, c);
+        i += read_char(line, i, c);
     }
     return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<TextMatch> find_in_line(std::string_view ligne, std::string_view cherche,
-                                                    std::size_t depuis, bool mot_entier) {
-    return chercher(ligne, motif(cherche), depuis, mot_entier);
+std::optional<TextMatch> find_in_line(std::string_view line, std::string_view pattern,
+                                                    std::size_t from, bool whole_word) {
+    return find(line, motif(pattern), from, whole_word);
 }
 
-std::optional<TextMatch> find_text(const ProgramText& texte, std::string_view cherche,
-                                               std::size_t ligne, std::size_t colonne, bool mot_entier) {
-    const std::vector<char32_t> m = motif(cherche);
+std::optional<TextMatch> find_text(const ProgramText& text, std::string_view pattern,
+                                               std::size_t line, std::size_t column, bool whole_word) {
+    const std::vector<char32_t> m = motif(pattern);
     if (m.empty()) return std::nullopt;
-    for (std::size_t l = ligne; l < texte.line_count(); ++l) {
-        std::optional<TextMatch> r = chercher(texte.line(l).text, m, l == ligne ? colonne : 0, mot_entier);
+    for (std::size_t l = line; l < text.line_count(); ++l) {
+        std::optional<TextMatch> r = find(text.line(l).text, m, l == line ? column : 0, whole_word);
         if (r) {
             r->line = l;
             return r;
@@ -123,11 +123,11 @@ std::optional<TextMatch> find_text(const ProgramText& texte, std::string_view ch
     return std::nullopt;
 }
 
-std::optional<TextMatch> Cherche_Le_Texte(ProgramText& texte, std::string_view cherche) {
-    const std::optional<TextMatch> r = find_text(texte, cherche, 0, 0, true);
+std::optional<TextMatch> Cherche_Le_Texte(ProgramText& text, std::string_view pattern) {
+    const std::optional<TextMatch> r = find_text(text, pattern, 0, 0, true);
     if (r) {
-        texte.set_line_colour(r->line, kCouleurTrouve);
-        texte.set_caret(r->line);
+        text.set_line_colour(r->line, kCouleurTrouve);
+        text.set_caret(r->line);
     }
     return r;
 }

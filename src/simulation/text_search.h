@@ -23,20 +23,20 @@ struct TextMatch {
     friend bool operator==(const TextMatch&, const TextMatch&) = default;
 };
 
-// The first match of `cherche` in `ligne` that starts at byte `depuis` or later; none for an empty
+// The first match of `pattern` in `line` that starts at byte `from` or later; none for an empty
 // search text, a start past the line, or no match. A start inside a UTF-8 sequence is moved to the
 // next character.
-std::optional<TextMatch> find_in_line(std::string_view ligne, std::string_view cherche,
-                                                    std::size_t depuis, bool mot_entier);
+std::optional<TextMatch> find_in_line(std::string_view line, std::string_view pattern,
+                                                    std::size_t from, bool whole_word);
 
 // The first match from (ligne, colonne) to the end of the text; none when the text ends first. The
-// `ligne` of the result is the line it was found in.
-std::optional<TextMatch> find_text(const ProgramText& texte, std::string_view cherche,
-                                               std::size_t ligne, std::size_t colonne, bool mot_entier);
+// `line` of the result is the line it was found in.
+std::optional<TextMatch> find_text(const ProgramText& text, std::string_view pattern,
+                                               std::size_t line, std::size_t column, bool whole_word);
 
 // The report tree's look-up of an event's block: the first whole-word match from the start of the
 // text. When found, the line holding it is coloured red (the program text colours whole lines) and
 // the caret placed before it; otherwise nothing changes.
-std::optional<TextMatch> Cherche_Le_Texte(ProgramText& texte, std::string_view cherche);
+std::optional<TextMatch> Cherche_Le_Texte(ProgramText& text, std::string_view pattern);
 
 }  // namespace kestrel

@@ -26,9 +26,9 @@ namespace {
 
 
 // The length of the mounted tool's solid in the library (cutter, or assembly), mm.
-double longueur_solide(const Bibliotheque_Outils& lib, int outil) {
-    if (outil <= 0 || static_cast<std::size_t>(outil) >= lib.Tsets.size()) return 0.0;
-    const Tset& t = lib.Tsets[static_cast<std::size_t>(outil)];
+double solid_length(const Bibliotheque_Outils& lib, int tool) {
+    if (tool <= 0 || static_cast<std::size_t>(tool) >= lib.Tsets.size()) return 0.0;
+    const Tset& t = lib.Tsets[static_cast<std::size_t>(tool)];
     double h = 0.0;
     if (t.TypeAssembly == 0) {
         if (t.Adresse > 0 && static_cast<std::size_t>(t.Adresse) < lib.Cutters.size()) {
@@ -57,31 +57,31 @@ void demonter(SimulationState& app) {
     app.ui().redraw();
 }
 
-void monter(SimulationState& app, int outil) {
+void mount(SimulationState& app, int tool) {
     Definition_Machine& m = app.machine;
     ProgramState& p = app.program_state;
     if (m.Outil_Courant != 0) demonter(app);
-    if (outil == 0) return;
-    m.Outil_Courant = static_cast<std::int16_t>(outil);
+    if (tool == 0) return;
+    m.Outil_Courant = static_cast<std::int16_t>(tool);
     app.block_reader.modal.tool_current = m.Outil_Courant;
-    Definir_Nom(app, app.variables, "TCUR", outil);
-    mount_3d_tool_element(app, app.mesh_statistics, app.machine, app.tool_library, app.collision, outil);
-    const Tset& place = app.tool_library.Tsets[static_cast<std::size_t>(outil)];
+    Definir_Nom(app, app.variables, "TCUR", tool);
+    mount_3d_tool_element(app, app.mesh_statistics, app.machine, app.tool_library, app.collision, tool);
+    const Tset& place = app.tool_library.Tsets[static_cast<std::size_t>(tool)];
     const float L = std::isfinite(place.SettingLen) ? place.SettingLen : 0.0f;
     m.Longueur_Outil_Courant = L;
-    app.kinematics.tool_solid_length = longueur_solide(app.tool_library, outil);
+    app.kinematics.tool_solid_length = solid_length(app.tool_library, tool);
     p.position.Z -= L;
     Placer_Elements(m, app.kinematics);
     if (p.Voir_Parcours) record_path_point(app, path_colour(app, COULEUR_M06));
     Ecrire_Journal(app,
-                   MyLoadResString(app, 1630) + std::to_string(outil) + MyLoadResString(app, 1631) +
+                   MyLoadResString(app, 1630) + std::to_string(tool) + MyLoadResString(app, 1631) +
                        format_general(L, 7),
                    LogKind::Normal);
     app.ui().redraw();
 }
 
 // A carousel turns from its place to `place` in round-half-even(|d|·5) equal steps.
-void tourner_magasin(SimulationState& app, int place) {
+void turn_magazine(SimulationState& app, int place) {
     Definition_Machine& m = app.machine;
     if (m.PositionMagasin == 0 || m.Magasin.Type_axe != 1) return;
     const double depart = m.Magasin.Valeur;
@@ -101,32 +101,32 @@ void tourner_magasin(SimulationState& app, int place) {
 
 // The macro's lines by index: a line whose first "N" is its first or second character goes to
 // index N, any other to the index after the previous line's.
-std::map<long, std::string> lire_macro(SimulationState& app, const std::filesystem::path& chemin) {
+std::map<long, std::string> read_macro(SimulationState& app, const std::filesystem::path& path) {
     std::map<long, std::string> table;
-    ProgramText texte;
-    if (!read_program_file(app, chemin, texte)) return table;
+    ProgramText text;
+    if (!read_program_file(app, path, text)) return table;
     long indice = 0;
-    for (const ProgramLine& l : texte.lines()) {
-        const std::string& ligne = l.text;
-        const std::size_t n = ligne.find('N');
-        long numero = indice + 1;
+    for (const ProgramLine& l : text.lines()) {
+        const std::string& line = l.text;
+        const std::size_t n = line.find('N');
+        long number = indice + 1;
         if (n != std::string::npos && n <= 1) {
-            const std::string_view reste = std::string_view(ligne).substr(n + 1);
+            const std::string_view reste = std::string_view(line).substr(n + 1);
             if (number_length(reste) > 0) {
                 const double v = parse_number(reste);
-                if (std::isfinite(v) && v >= 1 && v <= 1e7) numero = static_cast<long>(v);
+                if (std::isfinite(v) && v >= 1 && v <= 1e7) number = static_cast<long>(v);
             }
         }
-        indice = numero;
-        table[indice] = ligne;
+        indice = number;
+        table[indice] = line;
     }
     return table;
 }
 
 // The macro words: a line that is only "M6" (or "M06"), "TD", "TRA" or "TRC", case and blanks
 // aside, after an optional leading N number.
-std::string mot_macro(std::string_view ligne) {
-    std::string_view t = trim(ligne);
+std::string macro_word(std::string_view line) {
+    std::string_view t = trim(line);
     if (!t.empty() && (t[0] == 'N' || t[0] == 'n')) {
         const std::size_t l = number_length(t.substr(1));
         if (l > 0) t = trim(t.substr(1 + l));
@@ -136,11 +136,11 @@ std::string mot_macro(std::string_view ligne) {
     return u;
 }
 
-bool executer_macro(SimulationState& app, const std::filesystem::path& chemin, int outil) {
+bool run_macro(SimulationState& app, const std::filesystem::path& path, int tool) {
     ProgramState& p = app.program_state;
     Definition_Machine& m = app.machine;
-    if (nesting_too_deep(app, chemin)) return false;
-    const std::map<long, std::string> table = lire_macro(app, chemin);
+    if (nesting_too_deep(app, path)) return false;
+    const std::map<long, std::string> table = read_macro(app, path);
     ++p.file_depth;
     const bool dans_macro = p.in_tool_macro;
     p.in_tool_macro = true;
@@ -151,20 +151,20 @@ bool executer_macro(SimulationState& app, const std::filesystem::path& chemin, i
             Ecrire_Journal(app, Format_Catalogue(app, 8303, kMaxMacroLines), LogKind::Error);
             break;
         }
-        const std::string mot = mot_macro(it->second);
+        const std::string mot = macro_word(it->second);
         if (mot == "M6") {
-            monter(app, outil);
+            mount(app, tool);
         } else if (mot == "TD") {
             demonter(app);
         } else if (mot == "TRA") {
-            if (m.Outil_Courant != 0) tourner_magasin(app, m.Outil_Courant);
+            if (m.Outil_Courant != 0) turn_magazine(app, m.Outil_Courant);
         } else if (mot == "TRC") {
-            tourner_magasin(app, outil);
+            turn_magazine(app, tool);
         } else if (!mot.empty()) {
             Executer_Ligne(app, it->second, -1, true);
             if (p.jump_target != 0) {
                 // A G79 in the macro: go on at the line of that index, when there is one.
-                if (const auto cible = table.find(p.jump_target); cible != table.end()) suivant = cible;
+                if (const auto target = table.find(p.jump_target); target != table.end()) suivant = target;
                 p.jump_target = 0;
             }
         }
@@ -179,30 +179,30 @@ bool executer_macro(SimulationState& app, const std::filesystem::path& chemin, i
 
 }  // namespace
 
-std::string tool_call_text(const SimulationState& app, int outil) {
+std::string tool_call_text(const SimulationState& app, int tool) {
     const std::size_t places = static_cast<std::size_t>(std::max<int>(app.machine.NB_outil, 0));
-    if (outil < 0 || static_cast<std::size_t>(outil) > places || static_cast<std::size_t>(outil) >= app.tool_library.Tsets.size())
-        return "T" + std::to_string(outil) + MyLoadResString(app, 1619);
-    return "T" + std::to_string(outil) + " - (" + app.tool_library.Tsets[static_cast<std::size_t>(outil)].Ident + ")";
+    if (tool < 0 || static_cast<std::size_t>(tool) > places || static_cast<std::size_t>(tool) >= app.tool_library.Tsets.size())
+        return "T" + std::to_string(tool) + MyLoadResString(app, 1619);
+    return "T" + std::to_string(tool) + " - (" + app.tool_library.Tsets[static_cast<std::size_t>(tool)].Ident + ")";
 }
 
-bool Changer_Outil(SimulationState& app, int outil) {
+bool Changer_Outil(SimulationState& app, int tool) {
     Definition_Machine& m = app.machine;
     // The reader's tool fields feed the names TCUR and TCHANGE whenever a "$#" line refreshes
     // them: during the change they are the mounted tool and the requested one.
     app.block_reader.modal.tool_current = m.Outil_Courant;
-    app.block_reader.modal.tool_next = static_cast<std::int16_t>(outil);
+    app.block_reader.modal.tool_next = static_cast<std::int16_t>(tool);
     Definir_Nom(app, app.variables, "TCUR", m.Outil_Courant);
-    Definir_Nom(app, app.variables, "TCHANGE", outil);
-    if (outil == m.Outil_Courant) {
+    Definir_Nom(app, app.variables, "TCHANGE", tool);
+    if (tool == m.Outil_Courant) {
         Ecrire_Journal(app, MyLoadResString(app, 1620), LogKind::Warning);
         return true;
     }
-    if (outil < 0 || outil > m.NB_outil || static_cast<std::size_t>(outil) >= app.tool_library.Tsets.size()) {
+    if (tool < 0 || tool > m.NB_outil || static_cast<std::size_t>(tool) >= app.tool_library.Tsets.size()) {
         Ecrire_Journal(app, MyLoadResString(app, 1621), LogKind::Error);
         return false;
     }
-    if (outil != 0 && app.tool_library.Tsets[static_cast<std::size_t>(outil)].NumTyp == 0) {
+    if (tool != 0 && app.tool_library.Tsets[static_cast<std::size_t>(tool)].NumTyp == 0) {
         Ecrire_Journal(app, MyLoadResString(app, 1622), LogKind::Error);
         return false;
     }
@@ -210,8 +210,8 @@ bool Changer_Outil(SimulationState& app, int outil) {
     const std::filesystem::path macro =
         app.machine_dir.empty() ? std::filesystem::path() : find_file_ignoring_case(app.machine_dir, "M06.TXT");
     if (!macro.empty() && std::filesystem::is_regular_file(macro, ec))
-        return executer_macro(app, macro, outil);
-    monter(app, outil);
+        return run_macro(app, macro, tool);
+    mount(app, tool);
     return true;
 }
 

@@ -37,15 +37,15 @@ constexpr std::string_view kFormatAngle = "####0.000";
 
 // A length of an item: in inches (divided by 25.4, four decimals) when its unit is "IN", else in
 // millimetres with three decimals.
-std::string texte_longueur(double mm, bool pouce) {
+std::string length_text(double mm, bool pouce) {
     return pouce ? format_mask(mm / 25.4, "####0.0000") : format_mask(mm, "####0.000");
 }
 
 // Every `c` of the text replaced by `par`.
-std::string remplacer(std::string_view texte, char c, std::string_view par) {
+std::string replace(std::string_view text, char c, std::string_view par) {
     std::string r;
-    r.reserve(texte.size());
-    for (const char x : texte) {
+    r.reserve(text.size());
+    for (const char x : text) {
         if (x == c)
             r += par;
         else
@@ -56,122 +56,122 @@ std::string remplacer(std::string_view texte, char c, std::string_view par) {
 
 class Ecrivain {
 public:
-    explicit Ecrivain(std::vector<std::string>* types_sans_elements) : types_sans_elements_(types_sans_elements) {}
+    explicit Ecrivain(std::vector<std::string>* types_sans_elements) : types_without_elements_(types_sans_elements) {}
 
-    void ligne(int retrait, std::string_view texte, std::string_view fin = {}) {
+    void line(int retrait, std::string_view text, std::string_view end = {}) {
         out_.append(static_cast<std::size_t>(retrait), ' ');
-        out_ += texte;
-        out_ += fin;
+        out_ += text;
+        out_ += end;
         out_ += kFinLigne;
     }
-    void valeur(int retrait, std::string_view nom, std::string_view v, std::string_view fin = {}) {
-        ligne(retrait, fmt::format("<{0}>{1}</{0}>", nom, v), fin);
+    void value(int retrait, std::string_view name, std::string_view v, std::string_view end = {}) {
+        line(retrait, fmt::format("<{0}>{1}</{0}>", name, v), end);
     }
-    void texte(int retrait, std::string_view nom, std::string_view t) { valeur(retrait, nom, escape_xml_text(t)); }
-    void entier(int retrait, std::string_view nom, long long v) { valeur(retrait, nom, std::to_string(v)); }
-    void longueur(int retrait, std::string_view nom, double mm, bool pouce) {
-        valeur(retrait, nom, texte_longueur(mm, pouce));
+    void text(int retrait, std::string_view name, std::string_view t) { value(retrait, name, escape_xml_text(t)); }
+    void integer(int retrait, std::string_view name, long long v) { value(retrait, name, std::to_string(v)); }
+    void len(int retrait, std::string_view name, double mm, bool pouce) {
+        value(retrait, name, length_text(mm, pouce));
     }
-    void masque(int retrait, std::string_view nom, double v, std::string_view format) {
-        valeur(retrait, nom, format_mask(v, format));
+    void masque(int retrait, std::string_view name, double v, std::string_view format) {
+        value(retrait, name, format_mask(v, format));
     }
 
-    void en_tete(const Bibliotheque_Outils& lib, std::string_view fichier_xsl);
-    void assemblage(const Bibliotheque_Outils& lib, const Tool& a);
-    void fraise(const Cutter& c);
-    void porte_outil(const Holder& h);
+    void header(const Bibliotheque_Outils& lib, std::string_view fichier_xsl);
+    void assembly(const Bibliotheque_Outils& lib, const Tool& a);
+    void cutter_element(const Cutter& c);
+    void holder_element(const Holder& h);
     void params(const std::vector<Param>& params, bool pouce);
-    void profil(const std::vector<Point_Profil>& points, bool pouce);
-    void solide(const Maillage& m, bool pouce);
-    void elements_du_type(const Cutter& c, bool pouce);
+    void profile(const std::vector<Point_Profil>& points, bool pouce);
+    void solid(const Maillage& m, bool pouce);
+    void type_elements(const Cutter& c, bool pouce);
     void place(const Tset& t, std::int32_t adresse);
 
-    std::string& texte_final() { return out_; }
+    std::string& final_text() { return out_; }
 
 private:
     std::string out_;
-    std::vector<std::string>* types_sans_elements_;
+    std::vector<std::string>* types_without_elements_;
 };
 
-void Ecrivain::en_tete(const Bibliotheque_Outils& lib, std::string_view fichier_xsl) {
-    ligne(0, kStylesheetLine);
-    ligne(0, "<!-- externe XSL -->");
+void Ecrivain::header(const Bibliotheque_Outils& lib, std::string_view fichier_xsl) {
+    line(0, kStylesheetLine);
+    line(0, "<!-- externe XSL -->");
     // The file name is a pseudo-attribute in quotes: its quotes are escaped as well.
-    const std::string href = remplacer(escape_xml_text(fichier_xsl), '"', "&quot;");
-    ligne(0, fmt::format("<?xml-stylesheet type=\"text/xsl\" href=\"{}\" ?>", href));
-    ligne(0, "<ToolListe>");
-    ligne(kBloc, "<General>");
+    const std::string href = replace(escape_xml_text(fichier_xsl), '"', "&quot;");
+    line(0, fmt::format("<?xml-stylesheet type=\"text/xsl\" href=\"{}\" ?>", href));
+    line(0, "<ToolListe>");
+    line(kBloc, "<General>");
     // The header's texts are escaped like every other value: a path with "&" or "é" in it must
     // not make the file ill-formed.
-    texte(kEnTete, "Ident", lib.Ident);
-    texte(kEnTete, "Version", lib.Version);
-    texte(kEnTete, "Date", lib.Date);
-    entier(kEnTete, "Nb_Tset", lib.NB_Tset);
-    entier(kEnTete, "Nb_tool", item_count(lib.Cutters));
-    entier(kEnTete, "Nb_tool_assembly", item_count(lib.Tools));
-    ligne(kBloc, "</General>");
-    ligne(0, "");
+    text(kEnTete, "Ident", lib.Ident);
+    text(kEnTete, "Version", lib.Version);
+    text(kEnTete, "Date", lib.Date);
+    integer(kEnTete, "Nb_Tset", lib.NB_Tset);
+    integer(kEnTete, "Nb_tool", item_count(lib.Cutters));
+    integer(kEnTete, "Nb_tool_assembly", item_count(lib.Tools));
+    line(kBloc, "</General>");
+    line(0, "");
 }
 
-void Ecrivain::assemblage(const Bibliotheque_Outils& lib, const Tool& a) {
+void Ecrivain::assembly(const Bibliotheque_Outils& lib, const Tool& a) {
     const bool pouce = is_inch_unit(a.Unit);
-    ligne(kBloc, "<Tool>");
-    texte(kElement, "Ident", a.Ident);
-    entier(kElement, "NumType", a.NumType);
-    if (!a.Remark.empty()) texte(kElement, "Remark", a.Remark);
-    if (a.Number != 0) entier(kElement, "Number", a.Number);
-    texte(kElement, "Unit", a.Unit);
-    longueur(kElement, "Length", a.Length, pouce);
-    longueur(kElement, "UseableLen", a.UseableLen, pouce);
-    longueur(kElement, "LengthToolHolder", a.LengthToolHolder, pouce);
-    longueur(kElement, "LengthOuput", a.LengthOuput, pouce);
-    if (a.SettingLen != 0) longueur(kElement, "SettingLen", a.SettingLen, pouce);
+    line(kBloc, "<Tool>");
+    text(kElement, "Ident", a.Ident);
+    integer(kElement, "NumType", a.NumType);
+    if (!a.Remark.empty()) text(kElement, "Remark", a.Remark);
+    if (a.Number != 0) integer(kElement, "Number", a.Number);
+    text(kElement, "Unit", a.Unit);
+    len(kElement, "Length", a.Length, pouce);
+    len(kElement, "UseableLen", a.UseableLen, pouce);
+    len(kElement, "LengthToolHolder", a.LengthToolHolder, pouce);
+    len(kElement, "LengthOuput", a.LengthOuput, pouce);
+    if (a.SettingLen != 0) len(kElement, "SettingLen", a.SettingLen, pouce);
     params(a.Params, pouce);
-    if (a.Cutter > 0 && a.Cutter < static_cast<int>(lib.Cutters.size())) fraise(lib.Cutters[a.Cutter]);
+    if (a.Cutter > 0 && a.Cutter < static_cast<int>(lib.Cutters.size())) cutter_element(lib.Cutters[a.Cutter]);
     for (const std::int16_t h : a.Composants)
-        if (h > 0 && h < static_cast<int>(lib.Holders.size())) porte_outil(lib.Holders[h]);
-    ligne(kBloc, "</Tool>");
+        if (h > 0 && h < static_cast<int>(lib.Holders.size())) holder_element(lib.Holders[h]);
+    line(kBloc, "</Tool>");
 }
 
-void Ecrivain::fraise(const Cutter& c) {
+void Ecrivain::cutter_element(const Cutter& c) {
     const bool pouce = is_inch_unit(c.Unit);
-    ligne(kElement, "<Cutter>");
+    line(kElement, "<Cutter>");
     // The type keyword in lower case; a cutter made without one is written under its number's.
     const std::string_view mot_cle = c.Type.empty() ? cutter_keyword(c.Numero_Type) : std::string_view(c.Type);
-    texte(kValeur, "Type", to_lower_ascii(mot_cle));
-    texte(kValeur, "Ident", c.Ident);
-    if (!c.Remark.empty()) texte(kValeur, "Remark", c.Remark);
-    if (c.Number != 0) entier(kValeur, "Number", c.Number);
-    texte(kValeur, "Unit", c.Unit);
-    longueur(kValeur, "Length", c.Length, pouce);
-    longueur(kValeur, "Diameter", c.Diameter, pouce);
-    if (c.ShankDiam != 0) longueur(kValeur, "ShankDiam", c.ShankDiam, pouce);
-    longueur(kValeur, "CutEdgeLen", c.CutEdgeLen, pouce);
-    longueur(kValeur, "UseableLen", c.UseableLen, pouce);
-    longueur(kValeur, "TotalLen", c.TotalLen, pouce);
-    if (c.SettingLen != 0) longueur(kValeur, "SettingLen", c.SettingLen, pouce);
-    entier(kValeur, "EdgeNr", c.EdgeNr);
-    if (!c.RotDir.empty()) texte(kValeur, "RotDir", c.RotDir);
+    text(kValeur, "Type", to_lower_ascii(mot_cle));
+    text(kValeur, "Ident", c.Ident);
+    if (!c.Remark.empty()) text(kValeur, "Remark", c.Remark);
+    if (c.Number != 0) integer(kValeur, "Number", c.Number);
+    text(kValeur, "Unit", c.Unit);
+    len(kValeur, "Length", c.Length, pouce);
+    len(kValeur, "Diameter", c.Diameter, pouce);
+    if (c.ShankDiam != 0) len(kValeur, "ShankDiam", c.ShankDiam, pouce);
+    len(kValeur, "CutEdgeLen", c.CutEdgeLen, pouce);
+    len(kValeur, "UseableLen", c.UseableLen, pouce);
+    len(kValeur, "TotalLen", c.TotalLen, pouce);
+    if (c.SettingLen != 0) len(kValeur, "SettingLen", c.SettingLen, pouce);
+    integer(kValeur, "EdgeNr", c.EdgeNr);
+    if (!c.RotDir.empty()) text(kValeur, "RotDir", c.RotDir);
     if (!trim(c.Couplage_Haut.Type).empty()) {
-        texte(kValeur, "CouplingUpType", c.Couplage_Haut.Type);
-        texte(kValeur, "CouplingUpName", c.Couplage_Haut.Name);
-        if (c.Couplage_Haut.Diameter != 0) longueur(kValeur, "CouplingUpDiameter", c.Couplage_Haut.Diameter, pouce);
-        if (c.Couplage_Haut.MinDiam != 0) longueur(kValeur, "CouplingUpMinDiam", c.Couplage_Haut.MinDiam, pouce);
-        if (c.Couplage_Haut.MaxDiam != 0) longueur(kValeur, "CouplingUpMaxDiam", c.Couplage_Haut.MaxDiam, pouce);
+        text(kValeur, "CouplingUpType", c.Couplage_Haut.Type);
+        text(kValeur, "CouplingUpName", c.Couplage_Haut.Name);
+        if (c.Couplage_Haut.Diameter != 0) len(kValeur, "CouplingUpDiameter", c.Couplage_Haut.Diameter, pouce);
+        if (c.Couplage_Haut.MinDiam != 0) len(kValeur, "CouplingUpMinDiam", c.Couplage_Haut.MinDiam, pouce);
+        if (c.Couplage_Haut.MaxDiam != 0) len(kValeur, "CouplingUpMaxDiam", c.Couplage_Haut.MaxDiam, pouce);
     }
-    elements_du_type(c, pouce);
+    type_elements(c, pouce);
     params(c.Params, pouce);
     if (item_count(c.Profil) > 0)
-        profil(c.Profil, pouce);
+        profile(c.Profil, pouce);
     else if (c.Solide.NbFacettes > 0)
-        solide(c.Solide, pouce);
-    ligne(kElement, "</Cutter>");
+        solid(c.Solide, pouce);
+    line(kElement, "</Cutter>");
 }
 
 // The elements each cutter type adds after the common ones.
-void Ecrivain::elements_du_type(const Cutter& c, bool pouce) {
-    const auto angle = [&](std::string_view nom, float v) { masque(kValeur, nom, v, kFormatAngle); };
-    const auto lg = [&](std::string_view nom, float v) { longueur(kValeur, nom, v, pouce); };
+void Ecrivain::type_elements(const Cutter& c, bool pouce) {
+    const auto angle = [&](std::string_view name, float v) { masque(kValeur, name, v, kFormatAngle); };
+    const auto lg = [&](std::string_view name, float v) { len(kValeur, name, v, pouce); };
     // CoreDiam, CoreDepth and PlungeAng, each only when set.
     const auto coeur_et_plongee = [&] {
         if (c.CoreDiam != 0) lg("CoreDiam", c.CoreDiam);
@@ -195,7 +195,7 @@ void Ecrivain::elements_du_type(const Cutter& c, bool pouce) {
             break;
         case 4:  // THREADCUTTER
         case 9:  // TAPCUTTER
-            texte(kValeur, "ThreadType", c.ThreadType);
+            text(kValeur, "ThreadType", c.ThreadType);
             // The pitch is a length like the others: an inch tap keeps it in inches in the file.
             lg("Pitch", c.Pitch);
             lg("ChamferLen", c.ChamferLen);
@@ -204,9 +204,9 @@ void Ecrivain::elements_du_type(const Cutter& c, bool pouce) {
             lg("ChamferLen", c.ChamferLen);
             // The tolerance is held in millimetres as text; an inch reamer writes it in inches.
             if (pouce)
-                valeur(kValeur, "ReamerTol", texte_longueur(parse_number(c.ReamerTol), true));
+                value(kValeur, "ReamerTol", length_text(parse_number(c.ReamerTol), true));
             else
-                texte(kValeur, "ReamerTol", c.ReamerTol);
+                text(kValeur, "ReamerTol", c.ReamerTol);
             break;
         case 11:  // BORINGCUTTER
             lg("DiamL", c.DiamL);
@@ -257,121 +257,121 @@ void Ecrivain::elements_du_type(const Cutter& c, bool pouce) {
             coeur_et_plongee();
             break;
         default:  // SPECIALCUTTER and unknown types have no elements of their own
-            if (types_sans_elements_ != nullptr)
-                types_sans_elements_->push_back(c.Type.empty() ? std::string(cutter_keyword(c.Numero_Type)) : c.Type);
+            if (types_without_elements_ != nullptr)
+                types_without_elements_->push_back(c.Type.empty() ? std::string(cutter_keyword(c.Numero_Type)) : c.Type);
             break;
     }
 }
 
-void Ecrivain::porte_outil(const Holder& h) {
+void Ecrivain::holder_element(const Holder& h) {
     const bool pouce = is_inch_unit(h.Unit);
-    ligne(kElement, "<Holder>");
-    texte(kValeur, "Type", h.Type);
+    line(kElement, "<Holder>");
+    text(kValeur, "Type", h.Type);
     masque(kValeur, "NumTyp", h.Numero_Type, "#0");
-    texte(kValeur, "Ident", h.Ident);
-    texte(kValeur, "Remark", h.Remark);
-    texte(kValeur, "Unit", h.Unit);
-    longueur(kValeur, "Length", h.Length, pouce);
+    text(kValeur, "Ident", h.Ident);
+    text(kValeur, "Remark", h.Remark);
+    text(kValeur, "Unit", h.Unit);
+    len(kValeur, "Length", h.Length, pouce);
     if (item_count(h.Profil) > 0)
-        profil(h.Profil, pouce);
+        profile(h.Profil, pouce);
     else if (h.Solide.NbFacettes > 0)
-        solide(h.Solide, pouce);
-    texte(kValeur, "CouplingUpType", h.Couplage_Haut.Type);
-    texte(kValeur, "CouplingUpName", h.Couplage_Haut.Name);
-    longueur(kValeur, "CouplingUpDiameter", h.Couplage_Haut.Diameter, pouce);
-    longueur(kValeur, "CouplingUpMinDiam", h.Couplage_Haut.MinDiam, pouce);
-    longueur(kValeur, "CouplingUpMaxDiam", h.Couplage_Haut.MaxDiam, pouce);
-    texte(kValeur, "CouplingDnType", h.Couplage_Bas.Type);
-    texte(kValeur, "CouplingDnName", h.Couplage_Bas.Name);
-    longueur(kValeur, "CouplingDnDiameter", h.Couplage_Bas.Diameter, pouce);
-    longueur(kValeur, "CouplingDnMinDiam", h.Couplage_Bas.MinDiam, pouce);
-    longueur(kValeur, "CouplingDnMaxDiam", h.Couplage_Bas.MaxDiam, pouce);
-    ligne(kElement, "</Holder>");
+        solid(h.Solide, pouce);
+    text(kValeur, "CouplingUpType", h.Couplage_Haut.Type);
+    text(kValeur, "CouplingUpName", h.Couplage_Haut.Name);
+    len(kValeur, "CouplingUpDiameter", h.Couplage_Haut.Diameter, pouce);
+    len(kValeur, "CouplingUpMinDiam", h.Couplage_Haut.MinDiam, pouce);
+    len(kValeur, "CouplingUpMaxDiam", h.Couplage_Haut.MaxDiam, pouce);
+    text(kValeur, "CouplingDnType", h.Couplage_Bas.Type);
+    text(kValeur, "CouplingDnName", h.Couplage_Bas.Name);
+    len(kValeur, "CouplingDnDiameter", h.Couplage_Bas.Diameter, pouce);
+    len(kValeur, "CouplingDnMinDiam", h.Couplage_Bas.MinDiam, pouce);
+    len(kValeur, "CouplingDnMaxDiam", h.Couplage_Bas.MaxDiam, pouce);
+    line(kElement, "</Holder>");
 }
 
 void Ecrivain::params(const std::vector<Param>& liste, bool pouce) {
     const int n = item_count(liste);
     if (n == 0) return;
-    entier(kValeur, "NbCutParam", n);
+    integer(kValeur, "NbCutParam", n);
     for (int k = 1; k <= n; ++k) {
         const Param& p = liste[k];
-        ligne(kSousBloc, "<Param>");
-        texte(kValeurSousBloc, "WorkMethod", trim(p.WorkMethod));
-        texte(kValeurSousBloc, "WorkMat", trim(p.WorkMat));
-        longueur(kValeurSousBloc, "Vc", p.Vc, pouce);
-        longueur(kValeurSousBloc, "Fz", p.Fz, pouce);
+        line(kSousBloc, "<Param>");
+        text(kValeurSousBloc, "WorkMethod", trim(p.WorkMethod));
+        text(kValeurSousBloc, "WorkMat", trim(p.WorkMat));
+        len(kValeurSousBloc, "Vc", p.Vc, pouce);
+        len(kValeurSousBloc, "Fz", p.Fz, pouce);
         masque(kValeurSousBloc, "Pc_F2", p.Pc_F2, "####0.00");
         masque(kValeurSousBloc, "Pc_F3", p.Pc_F3, "####0.00");
         masque(kValeurSousBloc, "Pc_F4", p.Pc_F4, "####0.00");
-        longueur(kValeurSousBloc, "Feed1", p.Feed1, pouce);
-        longueur(kValeurSousBloc, "Feed2", p.Feed2, pouce);
-        longueur(kValeurSousBloc, "Feed3", p.Feed3, pouce);
-        longueur(kValeurSousBloc, "Feed4", p.Feed4, pouce);
+        len(kValeurSousBloc, "Feed1", p.Feed1, pouce);
+        len(kValeurSousBloc, "Feed2", p.Feed2, pouce);
+        len(kValeurSousBloc, "Feed3", p.Feed3, pouce);
+        len(kValeurSousBloc, "Feed4", p.Feed4, pouce);
         masque(kValeurSousBloc, "Speed", p.Speed, "####0.00");
-        entier(kValeurSousBloc, "Lubrif", p.Lubrif);
-        ligne(kSousBloc, "</Param>");
+        integer(kValeurSousBloc, "Lubrif", p.Lubrif);
+        line(kSousBloc, "</Param>");
     }
 }
 
 // A "C" point is a Line to it; any other point is the centre of an arc that ends at the next
 // point: a Circle holding the end, then the centre, and the end point is skipped. A centre with no
 // point after it cannot be an arc: it is written as a Contour element, which keeps its kind.
-void Ecrivain::profil(const std::vector<Point_Profil>& points, bool pouce) {
+void Ecrivain::profile(const std::vector<Point_Profil>& points, bool pouce) {
     const auto xy = [&](const Point_Profil& p) {
-        return texte_longueur(p.X, pouce) + "," + texte_longueur(p.Y, pouce);
+        return length_text(p.X, pouce) + "," + length_text(p.Y, pouce);
     };
     const int n = item_count(points);
-    ligne(kValeur, "<Profil>");
+    line(kValeur, "<Profil>");
     for (int i = 1; i <= n; ++i) {
         const Point_Profil& p = points[i];
         if (p.Genre == "C") {
-            valeur(kValeur, "Line", xy(p), kFinLigneProfil);
+            value(kValeur, "Line", xy(p), kFinLigneProfil);
         } else if (i < n) {
-            valeur(kValeur, "Circle", xy(points[i + 1]) + "," + xy(p), kFinLigneProfil);
+            value(kValeur, "Circle", xy(points[i + 1]) + "," + xy(p), kFinLigneProfil);
             ++i;
         } else {
             // The kind comes first among fields separated by ",": a comma in it is escaped too.
-            const std::string genre = remplacer(escape_xml_text(trim(p.Genre)), ',', "&#x2C;");
-            valeur(kValeur, "Contour", genre + "," + xy(p), kFinLigneProfil);
+            const std::string genre = replace(escape_xml_text(trim(p.Genre)), ',', "&#x2C;");
+            value(kValeur, "Contour", genre + "," + xy(p), kFinLigneProfil);
         }
     }
-    ligne(kValeur, "</Profil>");
+    line(kValeur, "</Profil>");
 }
 
-void Ecrivain::solide(const Maillage& m, bool pouce) {
+void Ecrivain::solid(const Maillage& m, bool pouce) {
     const auto xyz = [&](const Vecteur3D& v) {
-        return texte_longueur(v.X, pouce) + "," + texte_longueur(v.Y, pouce) + "," + texte_longueur(v.Z, pouce);
+        return length_text(v.X, pouce) + "," + length_text(v.Y, pouce) + "," + length_text(v.Z, pouce);
     };
-    const auto normale = [&](std::size_t i) { return i < m.Normales.size() ? m.Normales[i] : Vecteur3D{}; };
-    const auto sommet = [&](std::size_t i) { return i < m.Vertex.size() ? m.Vertex[i] : Vecteur3D{}; };
-    ligne(kSousBloc, "<Solid>");
+    const auto normal_vector = [&](std::size_t i) { return i < m.Normales.size() ? m.Normales[i] : Vecteur3D{}; };
+    const auto vertex = [&](std::size_t i) { return i < m.Vertex.size() ? m.Vertex[i] : Vecteur3D{}; };
+    line(kSousBloc, "<Solid>");
     masque(kValeurSousBloc, "NbTriangle", m.NbFacettes - 1, "###0");
     for (std::size_t f = 0; f < static_cast<std::size_t>(m.NbFacettes); ++f) {
-        ligne(kValeurSousBloc, "<Facet>");
-        valeur(kValeurFacette, "Normal", xyz(normale(f)));
-        valeur(kValeurFacette, "P1", xyz(sommet(3 * f)));
-        valeur(kValeurFacette, "P2", xyz(sommet(3 * f + 1)));
-        valeur(kValeurFacette, "P3", xyz(sommet(3 * f + 2)));
-        ligne(kValeurSousBloc, "</Facet>");
+        line(kValeurSousBloc, "<Facet>");
+        value(kValeurFacette, "Normal", xyz(normal_vector(f)));
+        value(kValeurFacette, "P1", xyz(vertex(3 * f)));
+        value(kValeurFacette, "P2", xyz(vertex(3 * f + 1)));
+        value(kValeurFacette, "P3", xyz(vertex(3 * f + 2)));
+        line(kValeurSousBloc, "</Facet>");
     }
-    ligne(kSousBloc, "</Solid>");
+    line(kSousBloc, "</Solid>");
 }
 
 void Ecrivain::place(const Tset& t, std::int32_t adresse) {
-    ligne(kBloc, "<Tset>");
-    texte(kElement, "Ident", t.Ident);
-    entier(kElement, "NumTyp", t.NumTyp);
-    if (!t.Remark.empty()) texte(kElement, "Remark", t.Remark);
-    entier(kElement, "Number", t.Number);
-    entier(kElement, "TypeAssembly", t.TypeAssembly);
-    entier(kElement, "Adresse", adresse);
-    if (t.TwinNumber != 0) entier(kElement, "TwinNumber", t.TwinNumber);
+    line(kBloc, "<Tset>");
+    text(kElement, "Ident", t.Ident);
+    integer(kElement, "NumTyp", t.NumTyp);
+    if (!t.Remark.empty()) text(kElement, "Remark", t.Remark);
+    integer(kElement, "Number", t.Number);
+    integer(kElement, "TypeAssembly", t.TypeAssembly);
+    integer(kElement, "Adresse", adresse);
+    if (t.TwinNumber != 0) integer(kElement, "TwinNumber", t.TwinNumber);
     masque(kElement, "SettingLen", t.SettingLen, "####0.000");
-    ligne(kBloc, "</Tset>");
+    line(kBloc, "</Tset>");
 }
 
-bool fraise_ecrite(const Cutter& c) { return c.Dans_Assemblage == 0 && c.Numero_Type > 0; }
-bool porte_outil_ecrit(const Holder& h) { return h.Dans_Assemblage == 0 && h.Numero_Type > 0; }
+bool cutter_written(const Cutter& c) { return c.Dans_Assemblage == 0 && c.Numero_Type > 0; }
+bool holder_written(const Holder& h) { return h.Dans_Assemblage == 0 && h.Numero_Type > 0; }
 
 // The index each cutter will have when the file is read back: cutters are numbered in the order
 // they are written (standalone ones, then those of the assemblies), which after an edit is not
@@ -381,7 +381,7 @@ std::vector<std::int32_t> indices_relecture_fraises(const Bibliotheque_Outils& l
     std::vector<std::int32_t> nouvel(lib.Cutters.size(), 0);
     std::int32_t suivant = 0;
     for (std::size_t i = 1; i < lib.Cutters.size(); ++i)
-        if (fraise_ecrite(lib.Cutters[i])) nouvel[i] = ++suivant;
+        if (cutter_written(lib.Cutters[i])) nouvel[i] = ++suivant;
     for (std::size_t t = 1; t < lib.Tools.size(); ++t) {
         const int c = lib.Tools[t].Cutter;
         if (c > 0 && c < static_cast<int>(lib.Cutters.size())) {
@@ -394,59 +394,59 @@ std::vector<std::int32_t> indices_relecture_fraises(const Bibliotheque_Outils& l
 
 }  // namespace
 
-std::string library_text(const Bibliotheque_Outils& lib, bool entier, std::string_view fichier_xsl,
+std::string library_text(const Bibliotheque_Outils& lib, bool integer, std::string_view fichier_xsl,
                                std::vector<std::string>* types_sans_elements) {
     Ecrivain e(types_sans_elements);
-    e.en_tete(lib, fichier_xsl);
+    e.header(lib, fichier_xsl);
     const auto valide = [](int i, const auto& liste) { return i > 0 && i < static_cast<int>(liste.size()); };
-    if (entier) {
+    if (integer) {
         for (std::size_t i = 1; i < lib.Holders.size(); ++i)
-            if (porte_outil_ecrit(lib.Holders[i])) e.porte_outil(lib.Holders[i]);
+            if (holder_written(lib.Holders[i])) e.holder_element(lib.Holders[i]);
         for (std::size_t i = 1; i < lib.Cutters.size(); ++i)
-            if (fraise_ecrite(lib.Cutters[i])) e.fraise(lib.Cutters[i]);
-        for (std::size_t t = 1; t < lib.Tools.size(); ++t) e.assemblage(lib, lib.Tools[t]);
+            if (cutter_written(lib.Cutters[i])) e.cutter_element(lib.Cutters[i]);
+        for (std::size_t t = 1; t < lib.Tools.size(); ++t) e.assembly(lib, lib.Tools[t]);
         if (lib.NB_Tset > 0) {
             const std::vector<std::int32_t> relecture = indices_relecture_fraises(lib);
-            e.ligne(0, "<ToolSet>");
-            e.entier(kBloc, "NB_Tset", lib.NB_Tset);
-            const Tset vide;
+            e.line(0, "<ToolSet>");
+            e.integer(kBloc, "NB_Tset", lib.NB_Tset);
+            const Tset empty;
             for (int k = 1; k <= lib.NB_Tset; ++k) {
-                const Tset& t = k < static_cast<int>(lib.Tsets.size()) ? lib.Tsets[k] : vide;
+                const Tset& t = k < static_cast<int>(lib.Tsets.size()) ? lib.Tsets[k] : empty;
                 std::int32_t adresse = t.Adresse;
                 if (t.TypeAssembly == 0 && valide(adresse, relecture) && relecture[adresse] != 0)
                     adresse = relecture[adresse];
                 e.place(t, adresse);
             }
-            e.ligne(0, "</ToolSet>");
+            e.line(0, "</ToolSet>");
         }
     } else {
-        if (valide(lib.Tool_Courant, lib.Tools)) e.assemblage(lib, lib.Tools[lib.Tool_Courant]);
-        if (valide(lib.Holder_Courant, lib.Holders)) e.porte_outil(lib.Holders[lib.Holder_Courant]);
-        if (valide(lib.Cutter_Courant, lib.Cutters)) e.fraise(lib.Cutters[lib.Cutter_Courant]);
+        if (valide(lib.Tool_Courant, lib.Tools)) e.assembly(lib, lib.Tools[lib.Tool_Courant]);
+        if (valide(lib.Holder_Courant, lib.Holders)) e.holder_element(lib.Holders[lib.Holder_Courant]);
+        if (valide(lib.Cutter_Courant, lib.Cutters)) e.cutter_element(lib.Cutters[lib.Cutter_Courant]);
     }
-    e.ligne(0, "");
-    e.ligne(0, "</ToolListe>");
-    return std::move(e.texte_final());
+    e.line(0, "");
+    e.line(0, "</ToolListe>");
+    return std::move(e.final_text());
 }
 
-int Ecrire_Bibliotheque(Context& ctx, const Bibliotheque_Outils& lib, const std::filesystem::path& chemin,
-                        bool entier, std::string_view fichier_xsl) {
+int Ecrire_Bibliotheque(Context& ctx, const Bibliotheque_Outils& lib, const std::filesystem::path& path,
+                        bool integer, std::string_view fichier_xsl) {
     std::vector<std::string> types_sans_elements;
     try {
-        const std::string texte = library_text(lib, entier, fichier_xsl, &types_sans_elements);
+        const std::string text = library_text(lib, integer, fichier_xsl, &types_sans_elements);
         for (const std::string& mot_cle : types_sans_elements) {
             MessageBoxRequest box;
             box.text = MyLoadResString(ctx, 7070) + mot_cle;
             ctx.ui().message(box);
         }
         // The text is ASCII with CR LF already: it is written byte for byte.
-        write_file_atomic(chemin, texte);
+        write_file_atomic(path, text);
         return 0;
     } catch (const FileError& e) {
         Ecrire_Journal(ctx, e.what(), LogKind::Error);
         return 75;
     } catch (const std::exception& e) {
-        Ecrire_Journal(ctx, fmt::format("{}: {}", chemin.string(), e.what()), LogKind::Error);
+        Ecrire_Journal(ctx, fmt::format("{}: {}", path.string(), e.what()), LogKind::Error);
         return 4;
     }
 }

@@ -35,8 +35,8 @@ struct ToolLibraryReadReport {
 // Reads a library file (Windows-1252 or UTF-8, CR LF or LF) into `lib`.
 // Returns 1 when the path is empty or the file does not exist, −1 when its first line is not the
 // style-sheet line, otherwise the number of <Tool>, <Cutter> and <Holder> elements read (0 for a
-// file without any; at most 32767). With `remplacer` the library is emptied first (items, places
-// and selection); without it the items read are appended. `origine` goes into Origine_Fichier of
+// file without any; at most 32767). With `replace` the library is emptied first (items, places
+// and selection); without it the items read are appended. `origin` goes into Origine_Fichier of
 // every cutter and holder read.
 // A file that exists but cannot be read shows the error box and returns 0. A read error in the
 // middle (a list past 32767 items) shows the error box and ends the reading: what was read stays
@@ -44,13 +44,13 @@ struct ToolLibraryReadReport {
 // file could hold; a count cut that way, and a file that ends inside an element, are logged as
 // warnings. Faults of the element structure are logged (kind 3) with their lines and given in
 // `bilan` when one is passed.
-std::int16_t Lire_Bibliotheque(Context& ctx, Bibliotheque_Outils& lib, const std::filesystem::path& chemin,
-                               bool remplacer, std::string_view origine, ToolLibraryReadReport* bilan = nullptr);
+std::int16_t Lire_Bibliotheque(Context& ctx, Bibliotheque_Outils& lib, const std::filesystem::path& path,
+                               bool replace, std::string_view origin, ToolLibraryReadReport* bilan = nullptr);
 
-// The same on the text of a file already decoded to UTF-8; `chemin` is the path the library's
+// The same on the text of a file already decoded to UTF-8; `path` is the path the library's
 // Ident takes and the name the messages give. An empty text reads as a wrong first line (−1).
-std::int16_t read_library_text(Context& ctx, Bibliotheque_Outils& lib, std::string_view texte,
-                                     std::string_view chemin, bool remplacer, std::string_view origine,
+std::int16_t read_library_text(Context& ctx, Bibliotheque_Outils& lib, std::string_view text,
+                                     std::string_view path, bool replace, std::string_view origin,
                                      ToolLibraryReadReport* bilan = nullptr);
 
 // Turns an LF-only file into CR LF before an import: when its first 255 bytes hold no CR LF,
@@ -58,6 +58,6 @@ std::int16_t read_library_text(Context& ctx, Bibliotheque_Outils& lib, std::stri
 // both are replaced) and the copy takes its place. An empty path, a missing file or a file that
 // already has CR LF are left alone. Returns true when the file was converted; a file error is
 // reported in the error box and returns false.
-bool Normaliser_Fins_De_Ligne(Context& ctx, const std::filesystem::path& chemin);
+bool Normaliser_Fins_De_Ligne(Context& ctx, const std::filesystem::path& path);
 
 }  // namespace kestrel

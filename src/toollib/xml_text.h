@@ -15,12 +15,12 @@ namespace kestrel {
 // - "&", "<" and ">" become "&amp;", "&lt;" and "&gt;", and control characters (tab included)
 //   their "&#x..;" reference, so the file stays well-formed and a value stays on its line.
 // Quotes are kept: element content does not need them escaped.
-std::string escape_xml_text(std::string_view texte);
+std::string escape_xml_text(std::string_view text);
 
 // The value text as the reader takes it: "&#x..;" (hexadecimal) and "&#..;" (decimal) references
 // become their character (codes 1..255 are Windows-1252 codes, as the writer produces them; codes
 // above are Unicode code points) and the five XML entities their character. A reference that is
 // malformed, 0, a surrogate or past U+10FFFF is kept as it stands.
-std::string decode_xml_text(std::string_view valeur);
+std::string decode_xml_text(std::string_view value);
 
 }  // namespace kestrel

@@ -25,7 +25,7 @@ bool fini(const Matrice4x4& a) {
 bool fini(const Vecteur3D& p) { return std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z); }
 
 // The inverse by Gauss-Jordan elimination with partial pivoting; false for a singular matrix.
-bool inverser(const Matrice4x4& a, Matrice4x4& resultat) {
+bool inverser(const Matrice4x4& a, Matrice4x4& result) {
     if (!fini(a)) return false;
     // Row-major working copy [row][col] beside the identity.
     double g[4][8] = {};
@@ -51,7 +51,7 @@ bool inverser(const Matrice4x4& a, Matrice4x4& resultat) {
     for (int row = 0; row < 4; ++row)
         for (int c = 0; c < 4; ++c) r.m[static_cast<std::size_t>(c * 4 + row)] = g[row][4 + c];
     if (!fini(r)) return false;
-    resultat = r;
+    result = r;
     return true;
 }
 
@@ -70,28 +70,28 @@ float fini_ou_zero(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 // The point under the cursor: Point_Vue, Point_Monde (and the measuring step on a click) take it
 // when something was picked and it is not the background; the status bar shows it either way.
-void lire_point_curseur(SimulationState& app, ViewState& vue, GlViewPort& port, int x, int y, bool mesurer, MouseResponse& reponse) {
-    const ViewportRect& cadre = vue.matrices.viewport;
+void read_cursor_point(SimulationState& app, ViewState& view, GlViewPort& port, int x, int y, bool mesurer, MouseResponse& reponse) {
+    const ViewportRect& cadre = view.matrices.viewport;
     // The pixel under the cursor, its row counted from the bottom.
-    const int ligne = std::clamp(cadre.height - 1 - y, 0, std::max(cadre.height - 1, 0));
-    const CursorPoint p = unproject_cursor(vue.matrices, x, y, port.depth_at(x, ligne));
+    const int line = std::clamp(cadre.height - 1 - y, 0, std::max(cadre.height - 1, 0));
+    const CursorPoint p = unproject_cursor(view.matrices, x, y, port.depth_at(x, line));
     if (!p.valid) return;
-    const bool pointe = vue.Objet_Pointe >= 0;
-    if (pointe && length(p.view) < kMaxPointDistance) vue.Point_Vue = p.view;
-    if (pointe && length(p.world) < kMaxPointDistance) {
-        vue.Point_Monde = p.world;
-        vue.world_point_valid = true;
+    const bool picked = view.Objet_Pointe >= 0;
+    if (picked && length(p.view) < kMaxPointDistance) view.Point_Vue = p.view;
+    if (picked && length(p.world) < kMaxPointDistance) {
+        view.Point_Monde = p.world;
+        view.world_point_valid = true;
         // The measure marks a point with its pick name, so that the workpiece is kWorkpieceObject.
-        if (mesurer && app.workpiece.measure.Mode_Alignement) measure_point(app.workpiece, p.world, vue.Objet_Pointe + 1);
+        if (mesurer && app.workpiece.measure.Mode_Alignement) measure_point(app.workpiece, p.world, view.Objet_Pointe + 1);
     }
     reponse.coordinates_status = point_coordinates_text(app, p.world);
-    reponse.element_status = picked_element_text(app, vue.Objet_Pointe);
+    reponse.element_status = picked_element_text(app, view.Objet_Pointe);
 }
 
 // Unprojects the corners of the zoom rectangle for drawing and takes the zoom factor it gives.
-void mettre_a_jour_rectangle(ViewState& vue) {
-    ZoomRectangle& r = vue.zoom_rectangle;
-    const ViewMatrices& m = vue.matrices;
+void update_rectangle(ViewState& view) {
+    ZoomRectangle& r = view.zoom_rectangle;
+    const ViewMatrices& m = view.matrices;
     for (std::size_t i = 0; i < 4; ++i)
         unproject_point(r.x[i], m.viewport.height - r.y[i], kZoomRectangleDepth, m.view, m.projection, m.viewport, r.corners[i]);
     const int M = std::abs(r.x[2] - r.x[0]);
@@ -101,43 +101,43 @@ void mettre_a_jour_rectangle(ViewState& vue) {
 
 // The second click of the zoom window: the rectangle's centre C goes where the window's centre S
 // is, then the zoom grows by the factor.
-void terminer_fenetre_zoom(ViewState& vue) {
-    const ViewMatrices& m = vue.matrices;
-    const ZoomRectangle& r = vue.zoom_rectangle;
+void finish_zoom_window(ViewState& view) {
+    const ViewMatrices& m = view.matrices;
+    const ZoomRectangle& r = view.zoom_rectangle;
     const Vecteur3D C = midpoint(r.corners[0], r.corners[2]);
     Vecteur3D S;
     if (unproject_point(m.viewport.width / 2.0, m.viewport.height - m.viewport.height / 2.0, kZoomRectangleDepth, m.view,
                    m.projection, m.viewport, S)) {
         const Vecteur3D d = C - S;
         if (fini(d)) {
-            vue.PosX -= static_cast<float>(d.X);
-            vue.PosY -= static_cast<float>(d.Y);
-            vue.PosZ -= static_cast<float>(d.Z);
+            view.PosX -= static_cast<float>(d.X);
+            view.PosY -= static_cast<float>(d.Y);
+            view.PosZ -= static_cast<float>(d.Z);
         }
     }
-    const float zoom = vue.Zoom + static_cast<float>(r.factor) * vue.Zoom;
-    if (std::isfinite(zoom) && zoom > 0.0f) vue.Zoom = zoom;
-    vue.zoom_window = Fenetre_Zoom::Inactive;
+    const float zoom = view.Zoom + static_cast<float>(r.factor) * view.Zoom;
+    if (std::isfinite(zoom) && zoom > 0.0f) view.Zoom = zoom;
+    view.zoom_window = Fenetre_Zoom::Inactive;
 }
 
 }  // namespace
 
 // ---- Matrices -------------------------------------------------------------------------------
 
-Matrice4x4 ortho_matrix(double gauche, double droite, double bas, double haut, double proche, double loin) {
+Matrice4x4 ortho_matrix(double gauche, double droite, double bottom, double top, double proche, double loin) {
     Matrice4x4 r = Matrice4x4::identity();
     r.m[0] = 2.0 / (droite - gauche);
-    r.m[5] = 2.0 / (haut - bas);
+    r.m[5] = 2.0 / (top - bottom);
     r.m[10] = -2.0 / (loin - proche);
     r.m[12] = -(droite + gauche) / (droite - gauche);
-    r.m[13] = -(haut + bas) / (haut - bas);
+    r.m[13] = -(top + bottom) / (top - bottom);
     r.m[14] = -(loin + proche) / (loin - proche);
     return r;
 }
 
-Matrice4x4 look_at_matrix(const Vecteur3D& oeil, const Vecteur3D& centre, const Vecteur3D& haut) {
+Matrice4x4 look_at_matrix(const Vecteur3D& oeil, const Vecteur3D& centre, const Vecteur3D& top) {
     const Vecteur3D f = normalise(centre - oeil);
-    const Vecteur3D s = normalise(cross(f, haut));
+    const Vecteur3D s = normalise(cross(f, top));
     const Vecteur3D u = cross(s, f);
     Matrice4x4 r = Matrice4x4::identity();
     // Rows s, u, −f.
@@ -153,53 +153,53 @@ Matrice4x4 look_at_matrix(const Vecteur3D& oeil, const Vecteur3D& centre, const 
     return multiply(r, translation_matrix({-oeil.X, -oeil.Y, -oeil.Z}));
 }
 
-Matrice4x4 projection_matrix(int largeur, int hauteur) {
-    const double w = largeur > 0 ? largeur : 1;
-    const double h = hauteur > 0 ? hauteur : 1;
+Matrice4x4 projection_matrix(int width, int height) {
+    const double w = width > 0 ? width : 1;
+    const double h = height > 0 ? height : 1;
     const double k = kViewHalfSide;
     if (w < h) return ortho_matrix(-k, k, -k * h / w, k * h / w, -kViewDepth, kViewDepth);
     return ortho_matrix(-k * w / h, k * w / h, -k, k, -kViewDepth, kViewDepth);
 }
 
-Matrice4x4 camera_matrix(const ViewState& vue) {
-    const double zoom = vue.Zoom;
+Matrice4x4 camera_matrix(const ViewState& view) {
+    const double zoom = view.Zoom;
     Matrice4x4 m = look_at_matrix({0.0, 0.0, 1.0}, {0.0, 0.0, 0.0}, {1.0, 0.0, 0.0});
     m = multiply(m, scale_matrix(zoom, zoom, zoom));
-    m = multiply(m, rotation_matrix(vue.Xm, {1.0, 0.0, 0.0}));
-    m = multiply(m, rotation_matrix(vue.Ym, {0.0, 1.0, 0.0}));
-    return multiply(m, rotation_matrix(vue.Zm, {0.0, 0.0, 1.0}));
+    m = multiply(m, rotation_matrix(view.Xm, {1.0, 0.0, 0.0}));
+    m = multiply(m, rotation_matrix(view.Ym, {0.0, 1.0, 0.0}));
+    return multiply(m, rotation_matrix(view.Zm, {0.0, 0.0, 1.0}));
 }
 
-Matrice4x4 view_matrix(const ViewState& vue) {
-    return multiply(camera_matrix(vue), translation_matrix({vue.PosX, vue.PosY, vue.PosZ}));
+Matrice4x4 view_matrix(const ViewState& view) {
+    return multiply(camera_matrix(view), translation_matrix({view.PosX, view.PosY, view.PosZ}));
 }
 
-Matrice4x4 pick_matrix(double x, double y, double largeur, double hauteur, const ViewportRect& cadre) {
-    if (!(largeur > 0.0) || !(hauteur > 0.0)) return Matrice4x4::identity();
-    const Vecteur3D t{(cadre.width - 2.0 * (x - cadre.x)) / largeur, (cadre.height - 2.0 * (y - cadre.y)) / hauteur,
+Matrice4x4 pick_matrix(double x, double y, double width, double height, const ViewportRect& cadre) {
+    if (!(width > 0.0) || !(height > 0.0)) return Matrice4x4::identity();
+    const Vecteur3D t{(cadre.width - 2.0 * (x - cadre.x)) / width, (cadre.height - 2.0 * (y - cadre.y)) / height,
                       0.0};
-    return multiply(translation_matrix(t), scale_matrix(cadre.width / largeur, cadre.height / hauteur, 1.0));
+    return multiply(translation_matrix(t), scale_matrix(cadre.width / width, cadre.height / height, 1.0));
 }
 
 bool project_point(const Vecteur3D& point, const Matrice4x4& modelview, const Matrice4x4& projection,
-              const ViewportRect& cadre, Vecteur3D& fenetre) {
+              const ViewportRect& cadre, Vecteur3D& window) {
     const auto v = transformer(projection, transformer(modelview, {point.X, point.Y, point.Z, 1.0}));
     if (v[3] == 0.0) return false;
     const double x = v[0] / v[3], y = v[1] / v[3], z = v[2] / v[3];
     const Vecteur3D r{cadre.x + cadre.width * (x + 1.0) / 2.0, cadre.y + cadre.height * (y + 1.0) / 2.0,
                       (z + 1.0) / 2.0};
     if (!fini(r)) return false;
-    fenetre = r;
+    window = r;
     return true;
 }
 
-bool unproject_point(double x, double y, double profondeur, const Matrice4x4& modelview, const Matrice4x4& projection,
+bool unproject_point(double x, double y, double depth, const Matrice4x4& modelview, const Matrice4x4& projection,
                 const ViewportRect& cadre, Vecteur3D& point) {
     if (cadre.width <= 0 || cadre.height <= 0) return false;
     Matrice4x4 inverse;
     if (!inverser(multiply(projection, modelview), inverse)) return false;
     const std::array<double, 4> ndc{(x - cadre.x) * 2.0 / cadre.width - 1.0, (y - cadre.y) * 2.0 / cadre.height - 1.0,
-                                    2.0 * profondeur - 1.0, 1.0};
+                                    2.0 * depth - 1.0, 1.0};
     const auto v = transformer(inverse, ndc);
     if (v[3] == 0.0) return false;
     const Vecteur3D r{v[0] / v[3], v[1] / v[3], v[2] / v[3]};
@@ -234,11 +234,11 @@ ViewAngles standard_view_angles(StandardView v) {
     return {};
 }
 
-void apply_standard_view(ViewState& vue, StandardView v) {
+void apply_standard_view(ViewState& view, StandardView v) {
     const ViewAngles a = standard_view_angles(v);
-    vue.Xm = a.Xm;
-    vue.Ym = a.Ym;
-    vue.Zm = a.Zm;
+    view.Xm = a.Xm;
+    view.Ym = a.Ym;
+    view.Zm = a.Zm;
 }
 
 std::string_view stored_view_suffix(StoredView v) {
@@ -250,26 +250,26 @@ std::string_view stored_view_suffix(StoredView v) {
     return "_base";
 }
 
-Vue_Machine current_view(const ViewState& vue) {
-    return Vue_Machine{vue.Xm, vue.Ym, vue.Zm, vue.Zoom, vue.PosX, vue.PosY, vue.PosZ};
+Vue_Machine current_view(const ViewState& view) {
+    return Vue_Machine{view.Xm, view.Ym, view.Zm, view.Zoom, view.PosX, view.PosY, view.PosZ};
 }
 
-void apply_view(ViewState& vue, const Vue_Machine& v) {
-    vue.Xm = fini_ou_zero(v.Xm);
-    vue.Ym = fini_ou_zero(v.Ym);
-    vue.Zm = fini_ou_zero(v.Zm);
-    if (std::isfinite(v.Zoom) && v.Zoom > 0.0f) vue.Zoom = v.Zoom;
-    vue.PosX = fini_ou_zero(v.PosX);
-    vue.PosY = fini_ou_zero(v.PosY);
-    vue.PosZ = fini_ou_zero(v.PosZ);
+void apply_view(ViewState& view, const Vue_Machine& v) {
+    view.Xm = fini_ou_zero(v.Xm);
+    view.Ym = fini_ou_zero(v.Ym);
+    view.Zm = fini_ou_zero(v.Zm);
+    if (std::isfinite(v.Zoom) && v.Zoom > 0.0f) view.Zoom = v.Zoom;
+    view.PosX = fini_ou_zero(v.PosX);
+    view.PosY = fini_ou_zero(v.PosY);
+    view.PosZ = fini_ou_zero(v.PosZ);
 }
 
-void recall_view(SimulationState& app, ViewState& vue, StoredView v) {
-    apply_view(vue, read_machine_view(app.machine_file, stored_view_suffix(v)));
+void recall_view(SimulationState& app, ViewState& view, StoredView v) {
+    apply_view(view, read_machine_view(app.machine_file, stored_view_suffix(v)));
 }
 
-bool write_view(SimulationState& app, ViewState& vue, StoredView v) {
-    const Vue_Machine courante = current_view(vue);
+bool write_view(SimulationState& app, ViewState& view, StoredView v) {
+    const Vue_Machine courante = current_view(view);
     switch (v) {
         case StoredView::Base: app.machine_settings.base_view = courante; break;
         case StoredView::Auxiliary: app.machine_settings.auxiliary_view = courante; break;
@@ -279,43 +279,43 @@ bool write_view(SimulationState& app, ViewState& vue, StoredView v) {
     return write_machine_view(app.machine_file, stored_view_suffix(v), courante);
 }
 
-bool update_view_info(SimulationState& app, ViewState& vue, StoredView v) {
-    show_view_info(app, vue);
-    return write_view(app, vue, v);
+bool update_view_info(SimulationState& app, ViewState& view, StoredView v) {
+    show_view_info(app, view);
+    return write_view(app, view, v);
 }
 
-void show_view_info(SimulationState& app, ViewState& vue) {
-    const ViewState& v = vue;
+void show_view_info(SimulationState& app, ViewState& view) {
+    const ViewState& v = view;
     const LogKind normal = LogKind::Normal;
-    auto ligne = [&](int numero, float valeur) {
-        Ecrire_Journal(app, MyLoadResString(app, numero) + format_general(valeur, 7), normal);
+    auto line = [&](int number, float value) {
+        Ecrire_Journal(app, MyLoadResString(app, number) + format_general(value, 7), normal);
     };
     clear_log(app);
     Ecrire_Journal(app, MyLoadResString(app, 3001), LogKind::Neutral);
     Ecrire_Journal(app, MyLoadResString(app, 3002), normal);
-    ligne(3003, v.Zoom);
-    ligne(3004, v.Xm);
-    ligne(3005, v.Ym);
-    ligne(3006, v.Zm);
-    ligne(3007, v.PosX);
-    ligne(3008, v.PosY);
-    ligne(3018, v.PosZ);
+    line(3003, v.Zoom);
+    line(3004, v.Xm);
+    line(3005, v.Ym);
+    line(3006, v.Zm);
+    line(3007, v.PosX);
+    line(3008, v.PosY);
+    line(3018, v.PosZ);
 }
 
-void reset_view_position(ViewState& vue) { vue.PosX = vue.PosY = vue.PosZ = 0.0f; }
+void reset_view_position(ViewState& view) { view.PosX = view.PosY = view.PosZ = 0.0f; }
 
-void centre_on_point(ViewState& vue) {
-    vue.PosX = static_cast<float>(-vue.Point_Vue.X);
-    vue.PosY = static_cast<float>(-vue.Point_Vue.Y);
-    vue.PosZ = static_cast<float>(-vue.Point_Vue.Z);
+void centre_on_point(ViewState& view) {
+    view.PosX = static_cast<float>(-view.Point_Vue.X);
+    view.PosY = static_cast<float>(-view.Point_Vue.Y);
+    view.PosZ = static_cast<float>(-view.Point_Vue.Z);
 }
 
-void toggle_rotation_point(ViewState& vue) { vue.rotation_point_visible = !vue.rotation_point_visible; }
+void toggle_rotation_point(ViewState& view) { view.rotation_point_visible = !view.rotation_point_visible; }
 
-bool drag_in_progress(const ViewState& vue) { return vue.dragging_view || vue.dragging_face || vue.dragging_with_shift; }
+bool drag_in_progress(const ViewState& view) { return view.dragging_view || view.dragging_face || view.dragging_with_shift; }
 
-bool rotation_marker_visible(const ViewState& vue) {
-    return vue.dragging_with_shift || (vue.rotation_point_visible && !drag_in_progress(vue));
+bool rotation_marker_visible(const ViewState& view) {
+    return view.dragging_with_shift || (view.rotation_point_visible && !drag_in_progress(view));
 }
 
 // ---- Picking --------------------------------------------------------------------------------
@@ -342,22 +342,22 @@ std::string point_coordinates_text(const SimulationState& app, const Vecteur3D& 
            format_mask(monde.Z, masque);
 }
 
-std::string picked_element_text(const SimulationState& app, std::int32_t objet) {
-    std::string texte = "Element (" + std::to_string(objet) + ") ";
-    if (objet == kPickedWorkpiece)
-        texte += app.workpiece.Nom;
-    else if (objet >= 0 && objet < kPickedWorkpiece && static_cast<std::size_t>(objet) < app.machine.Elements.size())
-        texte += app.machine.Elements[static_cast<std::size_t>(objet)].Nom;
-    return texte;
+std::string picked_element_text(const SimulationState& app, std::int32_t object) {
+    std::string text = "Element (" + std::to_string(object) + ") ";
+    if (object == kPickedWorkpiece)
+        text += app.workpiece.Nom;
+    else if (object >= 0 && object < kPickedWorkpiece && static_cast<std::size_t>(object) < app.machine.Elements.size())
+        text += app.machine.Elements[static_cast<std::size_t>(object)].Nom;
+    return text;
 }
 
 // ---- Mouse ----------------------------------------------------------------------------------
 
-CursorPoint unproject_cursor(const ViewMatrices& matrices, int x, int y, double profondeur) {
+CursorPoint unproject_cursor(const ViewMatrices& matrices, int x, int y, double depth) {
     CursorPoint p;
     const double wy = static_cast<double>(matrices.viewport.height) - y;
-    p.valid = unproject_point(x, wy, profondeur, matrices.view, matrices.projection, matrices.viewport, p.view) &&
-               unproject_point(x, wy, profondeur, matrices.world, matrices.projection, matrices.viewport, p.world);
+    p.valid = unproject_point(x, wy, depth, matrices.view, matrices.projection, matrices.viewport, p.view) &&
+               unproject_point(x, wy, depth, matrices.world, matrices.projection, matrices.viewport, p.world);
     return p;
 }
 
@@ -369,136 +369,136 @@ std::optional<double> zoom_rectangle_factor(int M, int N, int O, int P) {
     return p / n;
 }
 
-void arm_zoom_window(ViewState& vue) { vue.zoom_window = Fenetre_Zoom::Armed; }
+void arm_zoom_window(ViewState& view) { view.zoom_window = Fenetre_Zoom::Armed; }
 
-PickResult Selection_Objet(SimulationState& app, ViewState& vue, GlViewPort& port, int x, int y) {
+PickResult Selection_Objet(SimulationState& app, ViewState& view, GlViewPort& port, int x, int y) {
     const std::vector<PickRecord> hits = port.pick(x, y);
     PickResult r = decode_pick(app, hits);
-    vue.Objet_Pointe = r.Objet_Pointe;
+    view.Objet_Pointe = r.Objet_Pointe;
     if (r.Face_Selectionnee != kFaceNone) app.workpiece.Face_Selectionnee = r.Face_Selectionnee;
     return r;
 }
 
-MouseResponse mouse_pressed(SimulationState& app, ViewState& vue, GlViewPort& port, int bouton, bool shift, int x, int y) {
+MouseResponse mouse_pressed(SimulationState& app, ViewState& view, GlViewPort& port, int bouton, bool shift, int x, int y) {
     MouseResponse reponse;
-    vue.mouse_x = x;
-    vue.mouse_y = y;
+    view.mouse_x = x;
+    view.mouse_y = y;
 
     // The second corner of the zoom window: zoom on the rectangle.
-    if (bouton == kButtonLeft && vue.zoom_window == Fenetre_Zoom::FirstCorner) {
-        terminer_fenetre_zoom(vue);
+    if (bouton == kButtonLeft && view.zoom_window == Fenetre_Zoom::FirstCorner) {
+        finish_zoom_window(view);
         reponse.release_zoom_button = true;
         port.draw_now();
         return reponse;
     }
     // The first corner: the rectangle starts as a point.
-    if (bouton == kButtonLeft && vue.zoom_window == Fenetre_Zoom::Armed) {
-        vue.zoom_rectangle.x.fill(x);
-        vue.zoom_rectangle.y.fill(y);
-        vue.zoom_rectangle.factor = 0.0;
-        mettre_a_jour_rectangle(vue);
-        vue.zoom_window = Fenetre_Zoom::FirstCorner;
+    if (bouton == kButtonLeft && view.zoom_window == Fenetre_Zoom::Armed) {
+        view.zoom_rectangle.x.fill(x);
+        view.zoom_rectangle.y.fill(y);
+        view.zoom_rectangle.factor = 0.0;
+        update_rectangle(view);
+        view.zoom_window = Fenetre_Zoom::FirstCorner;
         return reponse;
     }
     if (shift) {
-        vue.dragging_with_shift = true;
+        view.dragging_with_shift = true;
         return reponse;
     }
     if (bouton != kButtonLeft) return reponse;
 
     // Pick, read the point under the cursor, and grab it.
-    reponse.tooltip = Selection_Objet(app, vue, port, x, y).tooltip;
-    lire_point_curseur(app, vue, port, x, y, true, reponse);
-    vue.Point_Saisie = vue.Point_Vue;
+    reponse.tooltip = Selection_Objet(app, view, port, x, y).tooltip;
+    read_cursor_point(app, view, port, x, y, true, reponse);
+    view.Point_Saisie = view.Point_Vue;
     if (app.workpiece.Face_Selectionnee == kFaceNone)
-        vue.dragging_view = true;
+        view.dragging_view = true;
     else
-        vue.dragging_face = true;
+        view.dragging_face = true;
     return reponse;
 }
 
-MouseResponse mouse_moved(SimulationState& app, ViewState& vue, GlViewPort& port, int boutons, bool shift, int x, int y) {
+MouseResponse mouse_moved(SimulationState& app, ViewState& view, GlViewPort& port, int boutons, bool shift, int x, int y) {
     MouseResponse reponse;
-    const int px = vue.mouse_x, py = vue.mouse_y;
+    const int px = view.mouse_x, py = view.mouse_y;
     bool change = false;
 
     // Pan: the grabbed point follows the cursor.
-    if (vue.dragging_view) {
-        lire_point_curseur(app, vue, port, x, y, false, reponse);
-        const Vecteur3D d = vue.Point_Saisie - vue.Point_Vue;
-        vue.Point_Saisie = vue.Point_Vue;
+    if (view.dragging_view) {
+        read_cursor_point(app, view, port, x, y, false, reponse);
+        const Vecteur3D d = view.Point_Saisie - view.Point_Vue;
+        view.Point_Saisie = view.Point_Vue;
         if (length(d) < kMaxViewPan) {
-            vue.PosX -= static_cast<float>(d.X);
-            vue.PosY -= static_cast<float>(d.Y);
-            vue.PosZ -= static_cast<float>(d.Z);
+            view.PosX -= static_cast<float>(d.X);
+            view.PosY -= static_cast<float>(d.Y);
+            view.PosZ -= static_cast<float>(d.Z);
         }
         change = true;
     }
     // Face drag: the workpiece follows the cursor along the face's axis.
-    if (vue.dragging_face && app.workpiece.Face_Selectionnee != kFaceNone) {
-        lire_point_curseur(app, vue, port, x, y, false, reponse);
-        const Vecteur3D d = vue.Point_Saisie - vue.Point_Vue;
-        vue.Point_Saisie = vue.Point_Vue;
+    if (view.dragging_face && app.workpiece.Face_Selectionnee != kFaceNone) {
+        read_cursor_point(app, view, port, x, y, false, reponse);
+        const Vecteur3D d = view.Point_Saisie - view.Point_Vue;
+        view.Point_Saisie = view.Point_Vue;
         if (Deplacer_Face(app.workpiece_environment(), app.workpiece, app.workpiece.Face_Selectionnee, d)) reponse.workpiece_origin_changed = true;
         change = true;
     }
     // Zoom rectangle: the opposite corner follows the cursor.
-    if (vue.zoom_window == Fenetre_Zoom::FirstCorner) {
-        ZoomRectangle& r = vue.zoom_rectangle;
+    if (view.zoom_window == Fenetre_Zoom::FirstCorner) {
+        ZoomRectangle& r = view.zoom_rectangle;
         r.x[2] = x;
         r.y[2] = y;
         r.x[1] = x;
         r.y[1] = r.y[0];
         r.x[3] = r.x[0];
         r.y[3] = y;
-        mettre_a_jour_rectangle(vue);
+        update_rectangle(view);
         change = true;
     }
     // Right button: zoom out when moving up, in otherwise.
     if (boutons == kButtonRight && !shift) {
-        const float pas = app.machine_settings.Facteur_zoom * vue.Zoom;
-        vue.Zoom = y < py ? vue.Zoom - pas : vue.Zoom + pas;
-        if (!(vue.Zoom >= kMinZoom)) vue.Zoom = kMinZoom;
+        const float step = app.machine_settings.Facteur_zoom * view.Zoom;
+        view.Zoom = y < py ? view.Zoom - step : view.Zoom + step;
+        if (!(view.Zoom >= kMinZoom)) view.Zoom = kMinZoom;
         change = true;
     }
     // Shift with the left button: turn about X on a mostly horizontal move, else about Y. The step
     // is proportional to the cursor coordinate, not to the displacement.
     if (boutons == kButtonLeft && shift) {
         if (std::abs(px - x) > std::abs(py - y)) {
-            const float pas = static_cast<float>(kPasRotationSouris * x);
-            vue.Xm = x > px ? vue.Xm + pas : vue.Xm - pas;
+            const float step = static_cast<float>(kPasRotationSouris * x);
+            view.Xm = x > px ? view.Xm + step : view.Xm - step;
         } else {
-            const float pas = static_cast<float>(kPasRotationSouris * y);
-            vue.Ym = y > py ? vue.Ym - pas : vue.Ym + pas;
+            const float step = static_cast<float>(kPasRotationSouris * y);
+            view.Ym = y > py ? view.Ym - step : view.Ym + step;
         }
         change = true;
     }
     // Shift with the right button: turn about Z.
     if (boutons == kButtonRight && shift) {
-        const float pas = static_cast<float>(kPasRotationSouris * x);
-        vue.Zm = x > px ? vue.Zm + pas : vue.Zm - pas;
+        const float step = static_cast<float>(kPasRotationSouris * x);
+        view.Zm = x > px ? view.Zm + step : view.Zm - step;
         change = true;
     }
     if (boutons != kButtonNone) {
-        vue.mouse_x = x;
-        vue.mouse_y = y;
+        view.mouse_x = x;
+        view.mouse_y = y;
     }
     if (!change) return reponse;
 
     // Draw the moved view; a pan or face drag grabs the point now under the cursor again.
     port.draw_now();
-    if (vue.dragging_view || (vue.dragging_face && app.workpiece.Face_Selectionnee != kFaceNone)) {
-        lire_point_curseur(app, vue, port, x, y, false, reponse);
-        vue.Point_Saisie = vue.Point_Vue;
+    if (view.dragging_view || (view.dragging_face && app.workpiece.Face_Selectionnee != kFaceNone)) {
+        read_cursor_point(app, view, port, x, y, false, reponse);
+        view.Point_Saisie = view.Point_Vue;
     }
     return reponse;
 }
 
-MouseResponse mouse_released(SimulationState& app, ViewState& vue, GlViewPort& port, int /*bouton*/, bool /*shift*/, int /*x*/, int /*y*/) {
+MouseResponse mouse_released(SimulationState& app, ViewState& view, GlViewPort& port, int /*bouton*/, bool /*shift*/, int /*x*/, int /*y*/) {
     MouseResponse reponse;
-    vue.dragging_view = false;
-    vue.dragging_face = false;
-    vue.dragging_with_shift = false;
+    view.dragging_view = false;
+    view.dragging_face = false;
+    view.dragging_with_shift = false;
     // A face arrow let go: the program origin follows the workpiece with Mode_G59.
     if (app.workpiece.Face_Selectionnee != kFaceNone) {
         if (app.program_state.Mode_G59) program_origin_from_workpiece(app.workpiece, app.program_state.Origine_Programme);
@@ -509,8 +509,8 @@ MouseResponse mouse_released(SimulationState& app, ViewState& vue, GlViewPort& p
     return reponse;
 }
 
-void mouse_double_clicked(SimulationState& app, ViewState& vue, GlViewPort& port) {
-    centre_on_point(vue);
+void mouse_double_clicked(SimulationState& app, ViewState& view, GlViewPort& port) {
+    centre_on_point(view);
     port.draw_now();
 }
 

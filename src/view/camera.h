@@ -37,33 +37,33 @@ inline constexpr double kViewHalfSide = 10.0;
 inline constexpr double kViewDepth = 1000.0;
 
 // glOrtho and gluLookAt (translations, scales and rotations: geometry/matrices.h).
-Matrice4x4 ortho_matrix(double gauche, double droite, double bas, double haut, double proche, double loin);
-Matrice4x4 look_at_matrix(const Vecteur3D& oeil, const Vecteur3D& centre, const Vecteur3D& haut);
+Matrice4x4 ortho_matrix(double gauche, double droite, double bottom, double top, double proche, double loin);
+Matrice4x4 look_at_matrix(const Vecteur3D& oeil, const Vecteur3D& centre, const Vecteur3D& top);
 
 // The projection of a window of w × h pixels (a size of 0 or less is read as 1): the shorter side
 // spans −10..10, the longer one in proportion, depth −1000..1000.
-Matrice4x4 projection_matrix(int largeur, int hauteur);
+Matrice4x4 projection_matrix(int width, int height);
 
 // The camera before its translation: looking from (0, 0, 1) at the origin with +X up, then the
 // scale Zoom, then the rotations Xm about X, Ym about Y, Zm about Z (degrees). The rotation-point
 // marker is drawn with it.
-Matrice4x4 camera_matrix(const ViewState& vue);
+Matrice4x4 camera_matrix(const ViewState& view);
 // The whole view transform: camera_matrix, then the translation (PosX, PosY, PosZ).
-Matrice4x4 view_matrix(const ViewState& vue);
+Matrice4x4 view_matrix(const ViewState& view);
 
-// gluPickMatrix: applied before the projection, it maps the box of `largeur` × `hauteur` pixels
+// gluPickMatrix: applied before the projection, it maps the box of `width` × `height` pixels
 // centred on window point (x, y) (counted from the bottom) onto the whole viewport. A box with no
 // size gives the identity.
-Matrice4x4 pick_matrix(double x, double y, double largeur, double hauteur, const ViewportRect& cadre);
+Matrice4x4 pick_matrix(double x, double y, double width, double height, const ViewportRect& cadre);
 
 // gluProject: the window position of a point (x, y in pixels from the bottom left, z the depth in
 // 0..1). False when the point projects to infinity or a matrix is not finite.
 bool project_point(const Vecteur3D& point, const Matrice4x4& modelview, const Matrice4x4& projection,
-              const ViewportRect& cadre, Vecteur3D& fenetre);
+              const ViewportRect& cadre, Vecteur3D& window);
 // gluUnProject: the point at window position (x, y) and depth 0..1. False when projection ×
 // modelview cannot be inverted (a zero zoom, say), the viewport has no size, or the result is not
 // finite; `point` is then left as it was.
-bool unproject_point(double x, double y, double profondeur, const Matrice4x4& modelview, const Matrice4x4& projection,
+bool unproject_point(double x, double y, double depth, const Matrice4x4& modelview, const Matrice4x4& projection,
                 const ViewportRect& cadre, Vecteur3D& point);
 
 // ---- View commands (each changes the state; the window redraws) ------------------------------
@@ -78,44 +78,44 @@ struct ViewAngles {
 // "Vue X+" … "Vue Z-": the caption of the command and its rotations. Zoom and position stay.
 std::string_view standard_view_title(StandardView v);
 ViewAngles standard_view_angles(StandardView v);
-void apply_standard_view(ViewState& vue, StandardView v);
+void apply_standard_view(ViewState& view, StandardView v);
 
 // The three camera sets stored in section [Machine] of the machine file: "Vue Base" ("_base"),
 // "Vue Détail" ("_Auxiliaire") and "Dernière Vue" ("_Last", written when the main window closes).
 enum class StoredView : int { Base, Auxiliary, Last };
 std::string_view stored_view_suffix(StoredView v);
 
-Vue_Machine current_view(const ViewState& vue);
+Vue_Machine current_view(const ViewState& view);
 // Takes a stored camera. A value that is not finite reads as 0; a zoom that is not above 0 (a set
 // never stored reads as zeros) leaves the current zoom, since a zero scale shows nothing and no
 // mouse zoom could bring it back.
-void apply_view(ViewState& vue, const Vue_Machine& v);
+void apply_view(ViewState& view, const Vue_Machine& v);
 
 // "Vue Base", "Vue Détail", "Dernière Vue": the set read from the current machine file (missing
 // keys read as 0, with the zoom rule of apply_view).
-void recall_view(SimulationState& app, ViewState& vue, StoredView v);
+void recall_view(SimulationState& app, ViewState& view, StoredView v);
 // Writes the current camera into the keys of the set in the machine file, and into the copy the
 // machine settings keep (so that a later rewrite of the whole file keeps it). False when there is
 // no machine file or it cannot be written.
-bool write_view(SimulationState& app, ViewState& vue, StoredView v);
+bool write_view(SimulationState& app, ViewState& view, StoredView v);
 // "Mise-à-jour Info Vue" (Base) and "Mise-à-jour Info Vue Auxiliaire": show_view_info, then write_view.
-bool update_view_info(SimulationState& app, ViewState& vue, StoredView v);
+bool update_view_info(SimulationState& app, ViewState& view, StoredView v);
 
 // "Info &Vue": clears the message log, then logs messages 3001 (kind 4) and 3002, and one line
 // each for the zoom, the three rotations and the three positions (kind 0).
-void show_view_info(SimulationState& app, ViewState& vue);
+void show_view_info(SimulationState& app, ViewState& view);
 
 // "Raz position": the translation back to 0.
-void reset_view_position(ViewState& vue);
+void reset_view_position(ViewState& view);
 // "Centrer Point" and a double click: the last point under the cursor becomes the rotation centre.
-void centre_on_point(ViewState& vue);
+void centre_on_point(ViewState& view);
 // "Voir Point Rotation".
-void toggle_rotation_point(ViewState& vue);
+void toggle_rotation_point(ViewState& view);
 
 // Whether a drag is in progress (the picked-point sphere hides meanwhile), and whether the scene
 // shows the rotation-point marker: switched on and no drag, or during a Shift drag.
-bool drag_in_progress(const ViewState& vue);
-bool rotation_marker_visible(const ViewState& vue);
+bool drag_in_progress(const ViewState& view);
+bool rotation_marker_visible(const ViewState& view);
 
 // ---- Picking ------------------------------------------------------------------------------
 
@@ -149,7 +149,7 @@ PickResult decode_pick(const SimulationState& app, std::span<const PickRecord> h
 std::string point_coordinates_text(const SimulationState& app, const Vecteur3D& monde);
 // Panel 3: "Element (" n ") " and the name of what was picked: an element's name, the workpiece's
 // name, or nothing (the grid, the arrows, nothing picked).
-std::string picked_element_text(const SimulationState& app, std::int32_t objet);
+std::string picked_element_text(const SimulationState& app, std::int32_t object);
 
 // ---- Mouse ----------------------------------------------------------------------------------
 
@@ -194,7 +194,7 @@ struct CursorPoint {
     Vecteur3D view;
     Vecteur3D world;
 };
-CursorPoint unproject_cursor(const ViewMatrices& matrices, int x, int y, double profondeur);
+CursorPoint unproject_cursor(const ViewMatrices& matrices, int x, int y, double depth);
 
 // The zoom factor of a rectangle of M × N pixels in a viewport of O × P: when the rectangle has
 // nearly the window's proportions (|N/M − P/O| < 0.2) the ratio of the diagonals, else O/M for a
@@ -203,11 +203,11 @@ std::optional<double> zoom_rectangle_factor(int M, int N, int O, int P);
 
 // The zoom-window command ("armed" by its tool-bar button; the next two left clicks give the
 // corners).
-void arm_zoom_window(ViewState& vue);
+void arm_zoom_window(ViewState& view);
 
 // `Selection_Objet`: renders a pick frame at (x, y) and takes its result: Objet_Pointe, and the
 // face of the workpiece box when an arrow was picked (any other pick leaves the face as it is).
-PickResult Selection_Objet(SimulationState& app, ViewState& vue, GlViewPort& port, int x, int y);
+PickResult Selection_Objet(SimulationState& app, ViewState& view, GlViewPort& port, int x, int y);
 
 // A button pressed over the view (x, y pixels from the top left).
 //  - Left, zoom rectangle placed: the rectangle's centre moves to the window's centre and the zoom
@@ -216,7 +216,7 @@ PickResult Selection_Objet(SimulationState& app, ViewState& vue, GlViewPort& por
 //  - Shift with any button: a rotation drag starts.
 //  - Left without Shift: pick, read the point under the cursor (and measure when measuring), take
 //    it as the grab point; a pan drag starts, or a face drag when a workpiece face is selected.
-MouseResponse mouse_pressed(SimulationState& app, ViewState& vue, GlViewPort& port, int bouton, bool shift, int x, int y);
+MouseResponse mouse_pressed(SimulationState& app, ViewState& view, GlViewPort& port, int bouton, bool shift, int x, int y);
 // A move over the view with `boutons` held.
 //  - Pan drag: the grab point follows the cursor (steps of kMaxViewPan or more ignored).
 //  - Face drag: the workpiece origin follows along the face's axis (Deplacer_Face).
@@ -226,11 +226,11 @@ MouseResponse mouse_pressed(SimulationState& app, ViewState& vue, GlViewPort& po
 //  - Left with Shift: Xm (mostly horizontal move) or Ym turns by 0.005 × the cursor coordinate.
 //  - Right with Shift: Zm turns by 0.005 × x.
 // The view is drawn again when anything changed.
-MouseResponse mouse_moved(SimulationState& app, ViewState& vue, GlViewPort& port, int boutons, bool shift, int x, int y);
+MouseResponse mouse_moved(SimulationState& app, ViewState& view, GlViewPort& port, int boutons, bool shift, int x, int y);
 // A button released: every drag ends; a selected workpiece face is let go (the program origin
 // follows the workpiece when Mode_G59 is on).
-MouseResponse mouse_released(SimulationState& app, ViewState& vue, GlViewPort& port, int bouton, bool shift, int x, int y);
+MouseResponse mouse_released(SimulationState& app, ViewState& view, GlViewPort& port, int bouton, bool shift, int x, int y);
 // A double click: centre_on_point, then a frame.
-void mouse_double_clicked(SimulationState& app, ViewState& vue, GlViewPort& port);
+void mouse_double_clicked(SimulationState& app, ViewState& view, GlViewPort& port);
 
 }  // namespace kestrel

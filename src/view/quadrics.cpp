@@ -10,21 +10,21 @@ namespace kestrel {
 
 namespace {
 
-int borner(int n, int mini) { return std::clamp(n, mini, kMaxSubdivisions); }
+int bound(int n, int minimum) { return std::clamp(n, minimum, kMaxSubdivisions); }
 
 bool dimension_valide(double v) { return std::isfinite(v) && v >= 0.0; }
 
-std::array<float, 3> en_float(const Vecteur3D& v) {
+std::array<float, 3> to_float3(const Vecteur3D& v) {
     return {static_cast<float>(v.X), static_cast<float>(v.Y), static_cast<float>(v.Z)};
 }
 
 // Appends triangles in one colour under one placement.
 class Emetteur {
 public:
-    Emetteur(ViewMesh& sortie, const Matrice4x4& placement, ViewColour couleur)
-        : sortie_(sortie), placement_(placement), rotation_(rotation_part(placement)), couleur_(couleur) {
+    Emetteur(ViewMesh& output, const Matrice4x4& placement, ViewColour colour)
+        : output_(output), placement_(placement), rotation_(rotation_part(placement)), colour_(colour) {
         // A mirroring placement turns the winding round; undo that so fronts stay fronts.
-        miroir_ = determinant(rotation_) < 0.0;
+        mirror_ = determinant(rotation_) < 0.0;
     }
 
     // One triangle in local coordinates with its vertex normals, wound counter-clockwise seen from
@@ -37,35 +37,35 @@ public:
             std::swap(b, c);
             std::swap(nb, nc);
         }
-        if (miroir_) {
+        if (mirror_) {
             std::swap(b, c);
             std::swap(nb, nc);
         }
-        sortie_.triangles.push_back(sommet(a, na));
-        sortie_.triangles.push_back(sommet(b, nb));
-        sortie_.triangles.push_back(sommet(c, nc));
+        output_.triangles.push_back(vertex(a, na));
+        output_.triangles.push_back(vertex(b, nb));
+        output_.triangles.push_back(vertex(c, nc));
     }
 
 private:
-    ViewVertex sommet(const Vecteur3D& p, const Vecteur3D& n) const {
+    ViewVertex vertex(const Vecteur3D& p, const Vecteur3D& n) const {
         // The row-vector product with the rotation part is the placement's rotation applied to n.
         const Vecteur3D nt = mul(n, rotation_);
         ViewVertex s;
-        s.p = en_float(apply(placement_, p));
-        s.n = en_float(normalise(nt));
-        s.c = couleur_;
+        s.p = to_float3(apply(placement_, p));
+        s.n = to_float3(normalise(nt));
+        s.c = colour_;
         return s;
     }
 
-    ViewMesh& sortie_;
+    ViewMesh& output_;
     const Matrice4x4& placement_;
     Matrice3x3 rotation_;
-    ViewColour couleur_;
-    bool miroir_ = false;
+    ViewColour colour_;
+    bool mirror_ = false;
 };
 
 // The point of angle j/n of a turn on the unit circle, exact at the quarter turns.
-Vecteur3D direction_tour(int j, int n) {
+Vecteur3D turn_direction(int j, int n) {
     const double a = 360.0 * j / n;
     return {cos_deg(a), sin_deg(a), 0.0};
 }
@@ -78,14 +78,14 @@ void revolution(Emetteur& e, double r0, double z0, double r1, double z1, int tra
     if (!(l > 0.0) || !std::isfinite(l)) return;
     const double s = inverse ? -1.0 : 1.0;
     const double nr = s * dz / l, nz = -s * dr / l;
-    tranches = borner(tranches, 3);
-    piles = borner(piles, 1);
+    tranches = bound(tranches, 3);
+    piles = bound(piles, 1);
     for (int i = 0; i < piles; ++i) {
         const double ra = r0 + dr * i / piles, za = z0 + dz * i / piles;
         const double rb = i + 1 == piles ? r1 : r0 + dr * (i + 1) / piles;
         const double zb = i + 1 == piles ? z1 : z0 + dz * (i + 1) / piles;
         for (int j = 0; j < tranches; ++j) {
-            const Vecteur3D u0 = direction_tour(j, tranches), u1 = direction_tour(j + 1, tranches);
+            const Vecteur3D u0 = turn_direction(j, tranches), u1 = turn_direction(j + 1, tranches);
             const Vecteur3D a0{ra * u0.X, ra * u0.Y, za}, a1{ra * u1.X, ra * u1.Y, za};
             const Vecteur3D b0{rb * u0.X, rb * u0.Y, zb}, b1{rb * u1.X, rb * u1.Y, zb};
             const Vecteur3D n0{nr * u0.X, nr * u0.Y, nz}, n1{nr * u1.X, nr * u1.Y, nz};
@@ -98,52 +98,52 @@ void revolution(Emetteur& e, double r0, double z0, double r1, double z1, int tra
 }  // namespace
 
 
-void add_sphere(ViewMesh& sortie, const Matrice4x4& placement, ViewColour couleur, double rayon, int tranches,
+void add_sphere(ViewMesh& output, const Matrice4x4& placement, ViewColour colour, double radius, int tranches,
                     int piles, QuadricOrientation orientation) {
-    if (!dimension_valide(rayon) || rayon == 0.0) return;
-    Emetteur e(sortie, placement, couleur);
+    if (!dimension_valide(radius) || radius == 0.0) return;
+    Emetteur e(output, placement, colour);
     const double s = orientation == QuadricOrientation::Inside ? -1.0 : 1.0;
-    tranches = borner(tranches, 3);
-    piles = borner(piles, 2);
+    tranches = bound(tranches, 3);
+    piles = bound(piles, 2);
     // Latitude from −90° (bottom pole) to +90°; the poles are exact so their fans close.
     const auto point = [&](int i, int j) {
         const double phi = -90.0 + 180.0 * i / piles;
         const double cp = i == 0 || i == piles ? 0.0 : cos_deg(phi);
         const double sp = i == 0 ? -1.0 : i == piles ? 1.0 : sin_deg(phi);
-        const Vecteur3D u = direction_tour(j, tranches);
+        const Vecteur3D u = turn_direction(j, tranches);
         return Vecteur3D{cp * u.X, cp * u.Y, sp};
     };
     for (int i = 0; i < piles; ++i)
         for (int j = 0; j < tranches; ++j) {
             const Vecteur3D a0 = point(i, j), a1 = point(i, j + 1), b0 = point(i + 1, j), b1 = point(i + 1, j + 1);
-            e.triangle(rayon * a0, rayon * a1, rayon * b1, s * a0, s * a1, s * b1);
-            e.triangle(rayon * a0, rayon * b1, rayon * b0, s * a0, s * b1, s * b0);
+            e.triangle(radius * a0, radius * a1, radius * b1, s * a0, s * a1, s * b1);
+            e.triangle(radius * a0, radius * b1, radius * b0, s * a0, s * b1, s * b0);
         }
 }
 
-void add_cylinder(ViewMesh& sortie, const Matrice4x4& placement, ViewColour couleur, double rayon_base,
-                      double rayon_haut, double hauteur, int tranches, int piles, QuadricOrientation orientation) {
-    if (!dimension_valide(rayon_base) || !dimension_valide(rayon_haut) || !std::isfinite(hauteur)) return;
-    Emetteur e(sortie, placement, couleur);
-    revolution(e, rayon_base, 0.0, rayon_haut, hauteur, tranches, piles,
+void add_cylinder(ViewMesh& output, const Matrice4x4& placement, ViewColour colour, double rayon_base,
+                      double rayon_haut, double height, int tranches, int piles, QuadricOrientation orientation) {
+    if (!dimension_valide(rayon_base) || !dimension_valide(rayon_haut) || !std::isfinite(height)) return;
+    Emetteur e(output, placement, colour);
+    revolution(e, rayon_base, 0.0, rayon_haut, height, tranches, piles,
                orientation == QuadricOrientation::Inside);
 }
 
-void add_cone(ViewMesh& sortie, const Matrice4x4& placement, ViewColour couleur, double rayon_base,
-                  double hauteur, int tranches, int piles, QuadricOrientation orientation) {
-    add_cylinder(sortie, placement, couleur, rayon_base, 0.0, hauteur, tranches, piles, orientation);
+void add_cone(ViewMesh& output, const Matrice4x4& placement, ViewColour colour, double rayon_base,
+                  double height, int tranches, int piles, QuadricOrientation orientation) {
+    add_cylinder(output, placement, colour, rayon_base, 0.0, height, tranches, piles, orientation);
 }
 
-void add_disk(ViewMesh& sortie, const Matrice4x4& placement, ViewColour couleur, double rayon_int,
+void add_disk(ViewMesh& output, const Matrice4x4& placement, ViewColour colour, double rayon_int,
                     double rayon_ext, int tranches, int anneaux, QuadricOrientation orientation) {
     if (!dimension_valide(rayon_int) || !dimension_valide(rayon_ext)) return;
-    Emetteur e(sortie, placement, couleur);
+    Emetteur e(output, placement, colour);
     // Going inwards at constant height faces +Z.
     revolution(e, std::max(rayon_int, rayon_ext), 0.0, std::min(rayon_int, rayon_ext), 0.0, tranches, anneaux,
                orientation == QuadricOrientation::Inside);
 }
 
-void add_partial_disk(ViewMesh& sortie, const Matrice4x4& placement, ViewColour couleur, double rayon_int,
+void add_partial_disk(ViewMesh& output, const Matrice4x4& placement, ViewColour colour, double rayon_int,
                             double rayon_ext, int tranches, int anneaux, double debut_deg, double balayage_deg,
                             QuadricOrientation orientation) {
     if (!dimension_valide(rayon_int) || !dimension_valide(rayon_ext) || !std::isfinite(debut_deg) ||
@@ -156,9 +156,9 @@ void add_partial_disk(ViewMesh& sortie, const Matrice4x4& placement, ViewColour 
         balayage_deg = -balayage_deg;
     }
     if (balayage_deg == 0.0) return;
-    Emetteur e(sortie, placement, couleur);
-    tranches = borner(tranches, 1);
-    anneaux = borner(anneaux, 1);
+    Emetteur e(output, placement, colour);
+    tranches = bound(tranches, 1);
+    anneaux = bound(anneaux, 1);
     const Vecteur3D n{0.0, 0.0, orientation == QuadricOrientation::Inside ? -1.0 : 1.0};
     // Angles from +Y towards +X: (r sin a, r cos a).
     const auto point = [&](int anneau, int j) {
@@ -174,24 +174,24 @@ void add_partial_disk(ViewMesh& sortie, const Matrice4x4& placement, ViewColour 
         }
 }
 
-void add_revolution(ViewMesh& sortie, const Matrice4x4& placement, ViewColour couleur, double r0, double z0,
+void add_revolution(ViewMesh& output, const Matrice4x4& placement, ViewColour colour, double r0, double z0,
                         double r1, double z1, int tranches, int piles) {
     if (!dimension_valide(r0) || !dimension_valide(r1) || !std::isfinite(z0) || !std::isfinite(z1)) return;
-    Emetteur e(sortie, placement, couleur);
+    Emetteur e(output, placement, colour);
     revolution(e, r0, z0, r1, z1, tranches, piles, false);
 }
 
-void add_axes_marker(ViewMesh& sortie, const Matrice4x4& placement, double pas) {
-    if (!(pas > 0.0) || !std::isfinite(pas)) return;
-    const double P = pas;
+void add_axes_marker(ViewMesh& output, const Matrice4x4& placement, double step) {
+    if (!(step > 0.0) || !std::isfinite(step)) return;
+    const double P = step;
     const ViewColour gris{0.5f, 0.5f, 0.5f, 1.0f};
     // The shafts and cones are cut in P stacks; the stacks do not change the shape, so a large step
     // is held to a sensible count.
     const int piles = static_cast<int>(std::clamp(std::lround(P), 1L, 64L));
-    add_sphere(sortie, placement, gris, 0.8 * P, 16, 16);
+    add_sphere(output, placement, gris, 0.8 * P, 16, 16);
     struct Fleche {
         Matrice4x4 rotation;
-        ViewColour couleur;
+        ViewColour colour;
     };
     const Fleche fleches[3] = {
         {rotation_matrix(90.0, {0.0, 1.0, 0.0}), {0.8f, 0.0f, 0.0f, 1.0f}},
@@ -199,29 +199,29 @@ void add_axes_marker(ViewMesh& sortie, const Matrice4x4& placement, double pas) 
         {Matrice4x4::identity(), {0.0f, 0.0f, 0.8f, 1.0f}},
     };
     for (const Fleche& f : fleches) {
-        const Matrice4x4 axe = multiply(placement, f.rotation);
-        add_cylinder(sortie, axe, gris, 0.4 * P, 0.4 * P, 6.0 * P, 16, piles);
-        const Matrice4x4 bout = multiply(axe, translation_matrix({0.0, 0.0, 6.0 * P}));
+        const Matrice4x4 axis = multiply(placement, f.rotation);
+        add_cylinder(output, axis, gris, 0.4 * P, 0.4 * P, 6.0 * P, 16, piles);
+        const Matrice4x4 bout = multiply(axis, translation_matrix({0.0, 0.0, 6.0 * P}));
         // The disk closes the underside of the cone, so it faces back along the shaft.
-        add_disk(sortie, bout, f.couleur, 0.0, P, 16, 1, QuadricOrientation::Inside);
-        add_cone(sortie, bout, f.couleur, P, 4.0 * P, 16, piles);
+        add_disk(output, bout, f.colour, 0.0, P, 16, 1, QuadricOrientation::Inside);
+        add_cone(output, bout, f.colour, P, 4.0 * P, 16, piles);
     }
 }
 
-void add_rotation_marker(ViewMesh& sortie, double zoom) {
+void add_rotation_marker(ViewMesh& output, double zoom) {
     if (!(zoom > 0.0) || !std::isfinite(zoom)) return;
     const Matrice4x4 identite = Matrice4x4::identity();
-    add_sphere(sortie, identite, {0.7f, 0.0f, 0.0f, 1.0f}, 0.6 / zoom, 16, 16);
-    add_disk(sortie, identite, {0.0f, 0.7f, 0.0f, 1.0f}, 0.0, 0.9 / zoom, 16, 1);
-    add_disk(sortie, rotation_matrix(90.0, {0.0, 1.0, 0.0}), {0.0f, 0.0f, 0.7f, 1.0f}, 0.0, 0.9 / zoom, 16, 1);
+    add_sphere(output, identite, {0.7f, 0.0f, 0.0f, 1.0f}, 0.6 / zoom, 16, 16);
+    add_disk(output, identite, {0.0f, 0.7f, 0.0f, 1.0f}, 0.0, 0.9 / zoom, 16, 1);
+    add_disk(output, rotation_matrix(90.0, {0.0, 1.0, 0.0}), {0.0f, 0.0f, 0.7f, 1.0f}, 0.0, 0.9 / zoom, 16, 1);
 }
 
-void add_origin_marker(ViewMesh& sortie, double zoom) {
+void add_origin_marker(ViewMesh& output, double zoom) {
     if (!(zoom > 0.0) || !std::isfinite(zoom)) return;
     const Matrice4x4 identite = Matrice4x4::identity();
-    add_partial_disk(sortie, identite, {0.7f, 0.0f, 0.0f, 1.0f}, 0.0, 0.6 / zoom, 16, 16, 0.0, 90.0);
-    add_partial_disk(sortie, identite, {0.7f, 0.7f, 0.35f, 1.0f}, 0.0, 0.6 / zoom, 16, 16, 180.0, 90.0);
-    add_disk(sortie, identite, {0.7f, 0.35f, 0.0f, 1.0f}, 0.6 / zoom, 0.7 / zoom, 16, 1);
+    add_partial_disk(output, identite, {0.7f, 0.0f, 0.0f, 1.0f}, 0.0, 0.6 / zoom, 16, 16, 0.0, 90.0);
+    add_partial_disk(output, identite, {0.7f, 0.7f, 0.35f, 1.0f}, 0.0, 0.6 / zoom, 16, 16, 180.0, 90.0);
+    add_disk(output, identite, {0.7f, 0.35f, 0.0f, 1.0f}, 0.6 / zoom, 0.7 / zoom, 16, 1);
 }
 
 }  // namespace kestrel

@@ -16,27 +16,27 @@ Vecteur3D oppose(const Vecteur3D& v) { return {-v.X, -v.Y, -v.Z}; }
 
 double fini(double v) { return std::isfinite(v) ? v : 0.0; }
 
-ViewColour couleur_solide(const CouleurRVB& c, bool rouge, float alpha) {
+ViewColour solid_colour(const CouleurRVB& c, bool rouge, float alpha) {
     if (rouge) return {1.0f, 0.0f, 0.0f, alpha};
     return {c.R, c.G, c.B, alpha};
 }
 
-bool a_maillage(const Element_Machine& e) { return e.Maillage.NbFacettes > 0; }
+bool has_mesh(const Element_Machine& e) { return e.Maillage.NbFacettes > 0; }
 
 // Elements hanging on the side chain of an element without a mesh are not drawn either (nor the
 // jaws of a chuck without one).
-void masquer_chaines_vides(const Definition_Machine& m, std::vector<bool>& dessines) {
-    const int dernier = static_cast<int>(m.Elements.size()) - 1;
-    for (int i = 0; i <= dernier; ++i) {
+void hide_empty_chains(const Definition_Machine& m, std::vector<bool>& dessines) {
+    const int last = static_cast<int>(m.Elements.size()) - 1;
+    for (int i = 0; i <= last; ++i) {
         const Element_Machine& e = m.Elements[static_cast<std::size_t>(i)];
-        if (a_maillage(e) || e.ElementAssocie < 1 || e.ElementAssocie > dernier) continue;
+        if (has_mesh(e) || e.ElementAssocie < 1 || e.ElementAssocie > last) continue;
         if (e.Type_axe == kAxisChuck) {
-            for (int j = e.ElementAssocie; j <= dernier; ++j) dessines[static_cast<std::size_t>(j)] = false;
+            for (int j = e.ElementAssocie; j <= last; ++j) dessines[static_cast<std::size_t>(j)] = false;
             continue;
         }
         // At most one pass over the elements, so a chain that loops ends.
         int j = e.ElementAssocie;
-        for (int pas = 0; pas <= dernier && j >= 1 && j <= dernier; ++pas) {
+        for (int step = 0; step <= last && j >= 1 && j <= last; ++step) {
             dessines[static_cast<std::size_t>(j)] = false;
             j = m.Elements[static_cast<std::size_t>(j)].ElementAssocie;
         }
@@ -47,9 +47,9 @@ void masquer_chaines_vides(const Definition_Machine& m, std::vector<bool>& dessi
 
 Matrice4x4 fixed_matrix(const Definition_Machine& machine) {
     Matrice4x4 M = Matrice4x4::identity();
-    const int dernier = static_cast<int>(machine.Elements.size()) - 1;
-    const int fixe = std::min<int>(machine.Element_Fixe, dernier);
-    for (int n = fixe; n >= 1; --n) {
+    const int last = static_cast<int>(machine.Elements.size()) - 1;
+    const int fixed = std::min<int>(machine.Element_Fixe, last);
+    for (int n = fixed; n >= 1; --n) {
         const Element_Machine& e = machine.Elements[static_cast<std::size_t>(n)];
         switch (e.Type_axe) {
         case kAxisRotary:
@@ -71,25 +71,25 @@ float solid_alpha(int transparence, float alpha_global) {
     return transparence != 0 ? static_cast<float>(100 - transparence) / 100.0f : alpha_global;
 }
 
-void plan_scene(const SimulationState& app, const ViewState& vue, ScenePlan& plan) {
+void plan_scene(const SimulationState& app, const ViewState& view, ScenePlan& plan) {
     const Definition_Machine& m = app.machine;
     plan.solids.clear();
     plan.meshes.clear();
     plan.fixed = fixed_matrix(m);
-    plan.grid = vue.show_frame;
+    plan.grid = view.show_frame;
     plan.path = app.program_state.Voir_Parcours;
     plan.current_tool = m.Outil_Courant;
     plan.tool_red = app.collision.tool_red;
 
-    const int mode = vue.Mode_Rendu;
-    const auto ajouter = [&](const Element_Machine& e, int maillage, int nom, const Matrice4x4& placement,
+    const int mode = view.Mode_Rendu;
+    const auto add = [&](const Element_Machine& e, int mesh, int name, const Matrice4x4& placement,
                              bool rouge, bool filaire) {
         SolidDrawCall a;
         a.solid = &e;
-        a.mesh = maillage;
-        a.pick_name = nom;
+        a.mesh = mesh;
+        a.pick_name = name;
         a.model = multiply(plan.fixed, placement);
-        a.colour = couleur_solide(e.Couleur, rouge, solid_alpha(e.Transparence, vue.Alpha_Global));
+        a.colour = solid_colour(e.Couleur, rouge, solid_alpha(e.Transparence, view.Alpha_Global));
         a.outline_only = filaire || mode == kRenderWireframe;
         a.black_outlines = !a.outline_only && mode == kRenderHiddenLines;
         plan.solids.push_back(a);
@@ -97,18 +97,18 @@ void plan_scene(const SimulationState& app, const ViewState& vue, ScenePlan& pla
 
     thread_local std::vector<bool> places;
     placed_elements(m, places);
-    masquer_chaines_vides(m, places);
+    hide_empty_chains(m, places);
     for (std::size_t i = 0; i < m.Elements.size(); ++i) {
         const Element_Machine& e = m.Elements[i];
-        if (!places[i] || !a_maillage(e) || e.Visible == 0) continue;
+        if (!places[i] || !has_mesh(e) || e.Visible == 0) continue;
         const bool rouge = i < app.collision.element_red.size() && app.collision.element_red[i];
-        ajouter(e, e.Numero, e.Numero, e.Placement, rouge, e.Filaire != 0);
+        add(e, e.Numero, e.Numero, e.Placement, rouge, e.Filaire != 0);
     }
 
     // The magazine and the tools at their places (the mounted one is in the spindle).
     if (m.PositionMagasin > 0) {
-        if (a_maillage(m.Magasin) && m.Magasin.Visible != 0)
-            ajouter(m.Magasin, kMagazineMesh, kMagazineMesh, m.Magasin.Placement, false, m.Magasin.Filaire != 0);
+        if (has_mesh(m.Magasin) && m.Magasin.Visible != 0)
+            add(m.Magasin, kMagazineMesh, kMagazineMesh, m.Magasin.Placement, false, m.Magasin.Filaire != 0);
         const int n = std::min<int>(m.NB_outil, static_cast<int>(m.Emplacements_Magasin.size()) - 1);
         for (int t = 1; t <= n; ++t) {
             if (t == m.Outil_Courant) continue;
@@ -130,8 +130,8 @@ void plan_scene(const SimulationState& app, const ViewState& vue, ScenePlan& pla
     }
 
     const Piece& p = app.workpiece;
-    if (vue.PieceVisible && p.Piece_Chargee && a_maillage(p))
-        ajouter(p, kWorkpieceMeshNumber, kWorkpieceMeshNumber, p.Placement, app.collision.workpiece_red, app.machine_settings.Filaire_Piece != 0);
+    if (view.PieceVisible && p.Piece_Chargee && has_mesh(p))
+        add(p, kWorkpieceMeshNumber, kWorkpieceMeshNumber, p.Placement, app.collision.workpiece_red, app.machine_settings.Filaire_Piece != 0);
 }
 
 void Construire_Grille(const SimulationState& app, ViewMesh& grille) {
@@ -158,7 +158,7 @@ void Construire_Grille(const SimulationState& app, ViewMesh& grille) {
 
 namespace {
 
-void ligne(ViewMesh& m, const Vecteur3D& a, const Vecteur3D& b, ViewColour c) {
+void line(ViewMesh& m, const Vecteur3D& a, const Vecteur3D& b, ViewColour c) {
     ViewVertex s0, s1;
     s0.p = {static_cast<float>(a.X), static_cast<float>(a.Y), static_cast<float>(a.Z)};
     s1.p = {static_cast<float>(b.X), static_cast<float>(b.Y), static_cast<float>(b.Z)};
@@ -170,7 +170,7 @@ void ligne(ViewMesh& m, const Vecteur3D& a, const Vecteur3D& b, ViewColour c) {
 
 // The root box of the workpiece in red, moved by the workpiece origin (its angle is not applied),
 // and an arrow on each face: green for the selected face, red for the others.
-void boite_et_fleches(const SimulationState& app, SceneMarkers& mq) {
+void box_and_arrows(const SimulationState& app, SceneMarkers& mq) {
     const Piece& p = app.workpiece;
     if (p.Boites.empty()) return;
     const Boite_Decomposition& b = p.Boites[0];
@@ -183,14 +183,14 @@ void boite_et_fleches(const SimulationState& app, SceneMarkers& mq) {
     };
     for (int i = 0; i < 8; ++i)
         for (int bit : {1, 2, 4})
-            if (!(i & bit)) ligne(mq.world, coin(i), coin(i | bit), {1.0f, 0.0f, 0.0f, 1.0f});
+            if (!(i & bit)) line(mq.world, coin(i), coin(i | bit), {1.0f, 0.0f, 0.0f, 1.0f});
 
     const double P = app.machine_settings.PasGrille > 0 ? app.machine_settings.PasGrille : 10.0;
     const int piles = std::clamp(static_cast<int>(P), 1, 64);
     struct Orientation {
         Vecteur3D decalage;
         double angle;
-        Vecteur3D axe;
+        Vecteur3D axis;
     };
     const Orientation faces[7] = {
         {},
@@ -199,25 +199,25 @@ void boite_et_fleches(const SimulationState& app, SceneMarkers& mq) {
         {{0, 0, h[2]}, 0.0, {0, 0, 1}},   {{0, 0, -h[2]}, 180.0, {1, 0, 0}},
     };
     for (int f = 1; f <= 6; ++f) {
-        const ViewColour couleur = f == p.Face_Selectionnee ? vert : rouge;
+        const ViewColour colour = f == p.Face_Selectionnee ? vert : rouge;
         Matrice4x4 M = translation_matrix(c + faces[f].decalage);
-        M = multiply(M, rotation_matrix(faces[f].angle, faces[f].axe));
+        M = multiply(M, rotation_matrix(faces[f].angle, faces[f].axis));
         ViewMesh& m = mq.arrows[static_cast<std::size_t>(f)];
-        add_cylinder(m, M, couleur, 0.3 * P, 0.3 * P, 3.0 * P, 16, piles);
+        add_cylinder(m, M, colour, 0.3 * P, 0.3 * P, 3.0 * P, 16, piles);
         const Matrice4x4 bout = multiply(M, translation_matrix({0, 0, 3.0 * P}));
-        add_disk(m, bout, couleur, 0.0, 0.6 * P, 16, 1, QuadricOrientation::Inside);
-        add_cone(m, bout, couleur, 0.6 * P, 3.0 * P, 16, piles);
+        add_disk(m, bout, colour, 0.0, 0.6 * P, 16, 1, QuadricOrientation::Inside);
+        add_cone(m, bout, colour, 0.6 * P, 3.0 * P, 16, piles);
     }
 }
 
 }  // namespace
 
-void build_markers(const SimulationState& app, const ViewState& vue, SceneMarkers& mq) {
+void build_markers(const SimulationState& app, const ViewState& view, SceneMarkers& mq) {
     mq.camera.clear();
     mq.view.clear();
     mq.world.clear();
     for (ViewMesh& f : mq.arrows) f.clear();
-    const ViewState& v = vue;
+    const ViewState& v = view;
     const double zoom = v.Zoom;
 
     if (rotation_marker_visible(v)) add_rotation_marker(mq.camera, zoom);
@@ -225,9 +225,9 @@ void build_markers(const SimulationState& app, const ViewState& vue, SceneMarker
     if (v.zoom_window == Fenetre_Zoom::FirstCorner) {
         const auto& k = v.zoom_rectangle.corners;
         const ViewColour noir{0, 0, 0, 1};
-        for (std::size_t i = 0; i < 4; ++i) ligne(mq.view, k[i], k[(i + 1) % 4], noir);
-        ligne(mq.view, k[0], k[2], {0.0f, 0.7f, 0.0f, 1.0f});
-        ligne(mq.view, k[1], k[3], {0.0f, 0.0f, 0.7f, 1.0f});
+        for (std::size_t i = 0; i < 4; ++i) line(mq.view, k[i], k[(i + 1) % 4], noir);
+        line(mq.view, k[0], k[2], {0.0f, 0.7f, 0.0f, 1.0f});
+        line(mq.view, k[1], k[3], {0.0f, 0.0f, 0.7f, 1.0f});
     }
 
     if (zoom > 0.0 && v.world_point_valid && !drag_in_progress(v))
@@ -235,19 +235,19 @@ void build_markers(const SimulationState& app, const ViewState& vue, SceneMarker
 
     // The program origin marker, turned with the program frame.
     const Repere_Programme& o = app.program_state.Origine_Programme;
-    ViewMesh origine;
-    add_origin_marker(origine, zoom);
+    ViewMesh origin;
+    add_origin_marker(origin, zoom);
     const Matrice4x4& M = o.F;
-    for (ViewVertex& s : origine.triangles) {
+    for (ViewVertex& s : origin.triangles) {
         const Vecteur3D q = apply(M, {s.p[0], s.p[1], s.p[2]});
         s.p = {static_cast<float>(q.X), static_cast<float>(q.Y), static_cast<float>(q.Z)};
         mq.world.triangles.push_back(s);
     }
 
     const WorkpieceMeasure& mesure = app.workpiece.measure;
-    if (mesure.Mesure_Visible) ligne(mq.world, mesure.Point_Mesure_1, mesure.Point_Mesure_2, {1.0f, 0.35f, 0.1f, 1.0f});
+    if (mesure.Mesure_Visible) line(mq.world, mesure.Point_Mesure_1, mesure.Point_Mesure_2, {1.0f, 0.35f, 0.1f, 1.0f});
 
-    if (app.workpiece.Face_Selectionnee != kFaceNone && app.workpiece.Piece_Chargee) boite_et_fleches(app, mq);
+    if (app.workpiece.Face_Selectionnee != kFaceNone && app.workpiece.Piece_Chargee) box_and_arrows(app, mq);
 }
 
 }  // namespace kestrel

@@ -40,7 +40,7 @@ inline constexpr int kFaceArrowsName = 150;
 
 // A solid drawn from its triangle mesh (an element, the magazine, the workpiece) in one colour.
 struct SolidDrawCall {
-    const Element_Machine* solid = nullptr;  // its Maillage is uploaded under `maillage`
+    const Element_Machine* solid = nullptr;  // its Maillage is uploaded under `mesh`
     int mesh = 0;
     int pick_name = 0;
     Matrice4x4 model = Matrice4x4::identity();
@@ -77,7 +77,7 @@ Matrice4x4 fixed_matrix(const Definition_Machine& machine);
 
 // Fills `plan` (its vectors are reused) from the machine's current placements (Placer_Elements),
 // the workpiece, the tool and the view switches.
-void plan_scene(const SimulationState& app, const ViewState& vue, ScenePlan& plan);
+void plan_scene(const SimulationState& app, const ViewState& view, ScenePlan& plan);
 
 // The alpha of a solid: (100 − Transparence)/100 when it has a transparency, else the global one.
 float solid_alpha(int transparence, float alpha_global);
@@ -88,7 +88,7 @@ void Construire_Grille(const SimulationState& app, ViewMesh& grille);
 
 // The small things drawn over the machine, built again for each frame (they follow the zoom and
 // the mouse). Each is in its own frame: `camera` before the view's translation (the rotation
-// point), `vue` after it (the zoom rectangle), `monde` in element 0's frame (picked point, program
+// point), `view` after it (the zoom rectangle), `monde` in element 0's frame (picked point, program
 // origin marker, measure, the workpiece box); `fleches[f]` is the arrow of workpiece face f (1..6),
 // pickable under 150 + f, while a face is selected.
 struct SceneMarkers {
@@ -97,11 +97,11 @@ struct SceneMarkers {
     ViewMesh world;
     std::array<ViewMesh, 7> arrows;
 };
-void build_markers(const SimulationState& app, const ViewState& vue, SceneMarkers& marqueurs);
+void build_markers(const SimulationState& app, const ViewState& view, SceneMarkers& marqueurs);
 
-// The mesh of tool `outil` (its magazine place number), its axis along +Z, entirely red when
+// The mesh of tool `tool` (its magazine place number), its axis along +Z, entirely red when
 // `rouge`; empty when the place holds nothing. Mounted (`monte`), its tip is at the origin; in the
 // magazine a cutter's tip is Length below the origin and an assembly hangs from its gauge line.
-void build_tool_mesh(const SimulationState& app, int outil, bool rouge, bool monte, ViewMesh& maillage);
+void build_tool_mesh(const SimulationState& app, int tool, bool rouge, bool monte, ViewMesh& mesh);
 
 }  // namespace kestrel

@@ -17,11 +17,11 @@ void decaler(ViewMesh& m, double dz) {
 
 }  // namespace
 
-void build_tool_mesh(const SimulationState& app, int outil, bool rouge, bool monte, ViewMesh& maillage) {
-    maillage.clear();
+void build_tool_mesh(const SimulationState& app, int tool, bool rouge, bool monte, ViewMesh& mesh) {
+    mesh.clear();
     const Bibliotheque_Outils& bib = app.tool_library;
-    if (outil < 1 || outil >= static_cast<int>(bib.Tsets.size())) return;
-    const Tset& place = bib.Tsets[static_cast<std::size_t>(outil)];
+    if (tool < 1 || tool >= static_cast<int>(bib.Tsets.size())) return;
+    const Tset& place = bib.Tsets[static_cast<std::size_t>(tool)];
     if (place.NumTyp == 0) return;
     const ToolColours couleurs = tool_colours_from_settings(app.user_settings);
     const auto adresse = static_cast<std::size_t>(place.Adresse);
@@ -30,26 +30,26 @@ void build_tool_mesh(const SimulationState& app, int outil, bool rouge, bool mon
         if (place.Adresse < 1 || adresse >= bib.Cutters.size()) return;
         // Drawing may settle two dimensions of the record (a step drill's large diameter, a zero
         // total length), so it works on a copy.
-        Cutter fraise = bib.Cutters[adresse];
-        maillage = Dessiner_Fraise(fraise, false, rouge, couleurs);
+        Cutter cutter_element = bib.Cutters[adresse];
+        mesh = Dessiner_Fraise(cutter_element, false, rouge, couleurs);
         // In the magazine a cutter hangs with its tip Length below its place.
-        if (!monte) decaler(maillage, -static_cast<double>(fraise.Length));
+        if (!monte) decaler(mesh, -static_cast<double>(cutter_element.Length));
         return;
     }
     if (place.Adresse < 1 || adresse >= bib.Tools.size()) return;
     // A small library of the assembly's own parts, for the same reason.
     Bibliotheque_Outils copie;
     copie.Holders = bib.Holders;
-    Tool assemblage = bib.Tools[adresse];
-    if (assemblage.Cutter >= 1 && static_cast<std::size_t>(assemblage.Cutter) < bib.Cutters.size()) {
-        copie.Cutters.push_back(bib.Cutters[static_cast<std::size_t>(assemblage.Cutter)]);
-        assemblage.Cutter = static_cast<std::int16_t>(copie.Cutters.size() - 1);
+    Tool assembly = bib.Tools[adresse];
+    if (assembly.Cutter >= 1 && static_cast<std::size_t>(assembly.Cutter) < bib.Cutters.size()) {
+        copie.Cutters.push_back(bib.Cutters[static_cast<std::size_t>(assembly.Cutter)]);
+        assembly.Cutter = static_cast<std::int16_t>(copie.Cutters.size() - 1);
     } else {
-        assemblage.Cutter = 0;
+        assembly.Cutter = 0;
     }
-    maillage = Dessiner_Assemblage(copie, assemblage, couleurs, rouge);
+    mesh = Dessiner_Assemblage(copie, assembly, couleurs, rouge);
     // The assembly is drawn from the spindle's gauge line; mounted, its tip goes to the origin.
-    if (monte) decaler(maillage, cutter_offset(copie, assemblage));
+    if (monte) decaler(mesh, cutter_offset(copie, assembly));
 }
 
 }  // namespace kestrel

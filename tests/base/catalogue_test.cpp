@@ -28,29 +28,29 @@ protected:
     std::map<std::string, std::string> saved_;
 };
 
-// A session whose catalogue is that of `langue`.
+// A session whose catalogue is that of `language`.
 struct Session : AppState {
-    explicit Session(int langue) {
-        user_settings.MYLangId = langue;
-        catalogue = Charger_Catalogue(langue);
+    explicit Session(int language) {
+        user_settings.MYLangId = language;
+        catalogue = Charger_Catalogue(language);
     }
 };
 
 TEST_F(CatalogueTest, EachLanguageHasItsTableBehindALeadingEmptyPair) {
-    struct Case { int langue; const char* entry0; const char* entry1; };
+    struct Case { int language; const char* entry0; const char* entry1; };
     // Every language has the texts of the French table, which holds at least the 837 of the
     // original catalogue.
     const std::size_t count = Charger_Catalogue(1036).entries.size() - 1;
     EXPECT_GE(count, 837u);
     for (const Case c : {Case{1036, "1036", "Français"}, Case{1033, "1033", "English (USA)"},
                          Case{1093, "1093", "Debug (1093)"}}) {
-        SCOPED_TRACE(c.langue);
-        const Catalogue_Textes cat = Charger_Catalogue(c.langue);
+        SCOPED_TRACE(c.language);
+        const Catalogue_Textes cat = Charger_Catalogue(c.language);
         ASSERT_EQ(cat.entries.size(), count + 1);
         EXPECT_EQ(cat.entries[0], (std::pair<int, std::string>{0, ""}));
-        EXPECT_EQ(catalogue_text(cat, c.langue, 0), c.entry0);
-        EXPECT_EQ(catalogue_text(cat, c.langue, 1), c.entry1);
-        EXPECT_EQ(catalogue_text(cat, c.langue, 2), c.langue == 1093 ? "2" : "Kestrel");
+        EXPECT_EQ(catalogue_text(cat, c.language, 0), c.entry0);
+        EXPECT_EQ(catalogue_text(cat, c.language, 1), c.entry1);
+        EXPECT_EQ(catalogue_text(cat, c.language, 2), c.language == 1093 ? "2" : "Kestrel");
         for (std::size_t i = 2; i < cat.entries.size(); ++i) EXPECT_LT(cat.entries[i - 1].first, cat.entries[i].first);
     }
 }
@@ -117,12 +117,12 @@ TEST_F(CatalogueTest, TranslationsKeepNumbersBlanksAndMasks) {
 // Texts used as patterns put each value at its mark; a pattern whose marks do not fit the values
 // still shows every value.
 TEST_F(CatalogueTest, PatternsTakeTheirValuesInOrder) {
-    struct Cas {
+    struct CaseRow {
         const char* motif;
-        std::vector<std::string> valeurs;
-        const char* attendu;
+        std::vector<std::string> values;
+        const char* expected;
     };
-    const Cas cas[] = {
+    const CaseRow cas[] = {
         {"axe {} : la lettre {} pilote déjà l'axe {}", {"2", "X", "1"}, "axe 2 : la lettre X pilote déjà l'axe 1"},
         {"{}{}", {"a", "b"}, "ab"},
         {"sans marque", {}, "sans marque"},
@@ -130,7 +130,7 @@ TEST_F(CatalogueTest, PatternsTakeTheirValuesInOrder) {
         {"deux {} {}", {"1"}, "deux {} {} 1"},
         {"{ isolée } et {}", {"x"}, "{ isolée } et x"},
     };
-    for (const Cas& c : cas) EXPECT_EQ(format_catalogue_values(c.motif, c.valeurs), c.attendu) << c.motif;
+    for (const CaseRow& c : cas) EXPECT_EQ(format_catalogue_values(c.motif, c.values), c.expected) << c.motif;
     const Session app(1036);
     EXPECT_EQ(Format_Catalogue(app, 1690), "Fichier Inexistant :");
 }

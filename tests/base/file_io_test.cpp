@@ -25,24 +25,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> temporaires(const fs::path& dossier, const std::string& cible) {
+std::vector<std::string> temporaires(const fs::path& folder, const std::string& target) {
     std::vector<std::string> r;
-    for (const auto& e : fs::directory_iterator(dossier))
-        if (is_temporary_name_for(e.path().filename().string(), cible)) r.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(folder))
+        if (is_temporary_name_for(e.path().filename().string(), target)) r.push_back(e.path().filename().string());
     return r;
 }
 
 TEST(FileIo, TemporaryNamesOfATarget) {
-    struct Cas {
-        const char* nom;
+    struct CaseRow {
+        const char* name;
         bool temporaire;
     };
-    const Cas cas[] = {
+    const CaseRow cas[] = {
         {".out.json.tmp1", true},       {".out.json.tmp123456", true}, {".out.json.tmp1234567", false},
         {".out.json.tmp", false},       {".out.json.tmpabc", false},   {"out.json.tmp12", false},
         {".out.json.tmp12.bak", false}, {".autre.tmp12", false},       {".out.json", false},
     };
-    for (const Cas& c : cas) EXPECT_EQ(is_temporary_name_for(c.nom, "out.json"), c.temporaire) << c.nom;
+    for (const CaseRow& c : cas) EXPECT_EQ(is_temporary_name_for(c.name, "out.json"), c.temporaire) << c.name;
 }
 
 TEST(FileIo, WritesThroughSymbolicLinks) {
@@ -102,26 +102,26 @@ TEST(FileIo, StaleTemporariesOfTheTargetAreRemoved) {
 // next write no temporary file of it remains.
 TEST(FileIo, KilledWritersLeaveNoTemporaryBehind) {
     testing::TempDir dir;
-    const fs::path cible = dir / "gros.json";
+    const fs::path target = dir / "gros.json";
     const std::string ancien(1 << 20, 'a');
     const std::string nouveau(12 << 20, 'n');
-    write_file_atomic(cible, ancien);
+    write_file_atomic(target, ancien);
     std::mt19937 hasard(7);
     for (int essai = 0; essai < 12; ++essai) {
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            for (;;) write_file_atomic(cible, nouveau);
+            for (;;) write_file_atomic(target, nouveau);
         }
         ::usleep(std::uniform_int_distribution<int>(2'000, 40'000)(hasard));
         ::kill(pid, SIGKILL);
         int statut = 0;
         ::waitpid(pid, &statut, 0);
-        const std::uintmax_t taille = fs::file_size(cible);
-        EXPECT_TRUE(taille == ancien.size() || taille == nouveau.size()) << taille;
+        const std::uintmax_t size = fs::file_size(target);
+        EXPECT_TRUE(size == ancien.size() || size == nouveau.size()) << size;
     }
-    write_file_atomic(cible, "fin");
-    EXPECT_EQ(read_file(cible), "fin");
+    write_file_atomic(target, "fin");
+    EXPECT_EQ(read_file(target), "fin");
     EXPECT_TRUE(temporaires(dir.path(), "gros.json").empty());
 }
 

@@ -52,12 +52,12 @@ TEST(MessageLog, SavesAsWindowsText) {
 TEST(MessageLog, KeepsItsStartAndItsEndAndCountsTheLinesBetween) {
     MessageLog log;
     log.set_omission_text(" omises");
-    const std::uint64_t avant = log.generation();
+    const std::uint64_t before = log.generation();
     const std::size_t total = 2 * kMaxLogLines + 12345;
     for (std::size_t i = 0; i < total; ++i) log.write("ligne " + std::to_string(i), LogKind::Normal);
     const auto& l = log.lines();
     ASSERT_LE(l.size(), kMaxLogLines);
-    EXPECT_GT(log.generation(), avant);
+    EXPECT_GT(log.generation(), before);
     const std::size_t tete = kMaxLogLines / 2;
     EXPECT_EQ(l.front().text, "ligne 0");
     EXPECT_EQ(l[tete - 1].text, "ligne " + std::to_string(tete - 1));

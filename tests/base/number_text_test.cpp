@@ -17,8 +17,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // One row per case: a mask (or a digit count, for the general form), a value and the text expected.
 struct MaskCase {
     const char* masque;
-    double valeur;
-    const char* texte;
+    double value;
+    const char* text;
 };
 
 const MaskCase kMaskCases[] = {
@@ -91,8 +91,8 @@ const MaskCase kMaskCases[] = {
 
 TEST(NumberText, FormatMasque) {
     for (const auto& c : kMaskCases) {
-        SCOPED_TRACE(std::string("mask \"") + c.masque + "\" value " + std::to_string(c.valeur));
-        EXPECT_EQ(format_mask(c.valeur, c.masque), c.texte);
+        SCOPED_TRACE(std::string("mask \"") + c.masque + "\" value " + std::to_string(c.value));
+        EXPECT_EQ(format_mask(c.value, c.masque), c.text);
     }
 }
 
@@ -107,10 +107,10 @@ TEST(NumberText, FormatMasqueOfHugeValuesWritesEveryDigit) {
 }
 
 struct GeneralCase {
-    int chiffres;
-    bool sans_zero;
-    double valeur;
-    const char* texte;
+    int digit_count;
+    bool no_zero;
+    double value;
+    const char* text;
 };
 
 const GeneralCase kGeneralCases[] = {
@@ -157,8 +157,8 @@ const GeneralCase kGeneralCases[] = {
 
 TEST(NumberText, FormatGeneral) {
     for (const auto& c : kGeneralCases) {
-        SCOPED_TRACE(std::to_string(c.chiffres) + " digits, value " + std::to_string(c.valeur));
-        EXPECT_EQ(format_general(c.valeur, c.chiffres, c.sans_zero), c.texte);
+        SCOPED_TRACE(std::to_string(c.digit_count) + " digits, value " + std::to_string(c.value));
+        EXPECT_EQ(format_general(c.value, c.digit_count, c.no_zero), c.text);
     }
 }
 
@@ -178,8 +178,8 @@ TEST(NumberText, TexteNombreHasBlankOrMinusAndNoLeadingZero) {
 }
 
 struct ReadCase {
-    const char* texte;
-    double valeur;
+    const char* text;
+    double value;
 };
 
 const ReadCase kReadCases[] = {
@@ -229,8 +229,8 @@ const ReadCase kReadCases[] = {
 
 TEST(NumberText, LireNombre) {
     for (const auto& c : kReadCases) {
-        SCOPED_TRACE(std::string("text \"") + c.texte + "\"");
-        EXPECT_EQ(parse_number(c.texte), c.valeur);
+        SCOPED_TRACE(std::string("text \"") + c.text + "\"");
+        EXPECT_EQ(parse_number(c.text), c.value);
     }
 }
 

@@ -10,9 +10,9 @@
 namespace kestrel {
 namespace {
 
-class ReglagesTest : public ::testing::Test {
+class SettingsTest : public ::testing::Test {
 protected:
-    ReglagesTest() : app(ui) {
+    SettingsTest() : app(ui) {
         app.home = dir / "home";
         app.settings_file = dir / "config" / "settings.ini";
     }
@@ -25,7 +25,7 @@ protected:
     AppState app;
 };
 
-TEST_F(ReglagesTest, NoStoredSettingsGiveTheDefaults) {
+TEST_F(SettingsTest, NoStoredSettingsGiveTheDefaults) {
     Charger_Reglages(app, app.user_settings, app.settings_file, app.home);
     const Reglages_Utilisateur& r = app.user_settings;
     EXPECT_EQ(r.MYLangId, 1036);
@@ -43,7 +43,7 @@ TEST_F(ReglagesTest, NoStoredSettingsGiveTheDefaults) {
     EXPECT_TRUE(ui.boxes.empty());
 }
 
-TEST_F(ReglagesTest, UnitTextOtherThanMmOrInIsTakenAsMmAndSavedSo) {
+TEST_F(SettingsTest, UnitTextOtherThanMmOrInIsTakenAsMmAndSavedSo) {
     for (const char* unite : {"in", "XX", ""}) {
         SCOPED_TRACE(unite);
         store("UniteTravail", unite);
@@ -59,7 +59,7 @@ TEST_F(ReglagesTest, UnitTextOtherThanMmOrInIsTakenAsMmAndSavedSo) {
     EXPECT_EQ(app.user_settings.Format_Nombre, "0.0000");
 }
 
-TEST_F(ReglagesTest, ZeroValuesTakeTheirDefaults) {
+TEST_F(SettingsTest, ZeroValuesTakeTheirDefaults) {
     store("ToleranceCalcul", " 0");
     store("Couleur_Outil", " 0");  // black cannot be stored
     store("Limite_Affichage", "garbage");
@@ -69,7 +69,7 @@ TEST_F(ReglagesTest, ZeroValuesTakeTheirDefaults) {
     EXPECT_EQ(app.user_settings.Limite_Affichage, 30);
 }
 
-TEST_F(ReglagesTest, SavedValuesReadBackAndAreWrittenAsNumberText) {
+TEST_F(SettingsTest, SavedValuesReadBackAndAreWrittenAsNumberText) {
     Charger_Reglages(app, app.user_settings, app.settings_file, app.home);
     app.user_settings.Couleur_Piece = 255;
     app.user_settings.ToleranceCalcul = 0.02f;
@@ -94,7 +94,7 @@ TEST_F(ReglagesTest, SavedValuesReadBackAndAreWrittenAsNumberText) {
     EXPECT_EQ(MyLoadResString(other, 1001), "1001");
 }
 
-TEST_F(ReglagesTest, AFailedSaveIsReportedAndLeavesNoPartialFile) {
+TEST_F(SettingsTest, AFailedSaveIsReportedAndLeavesNoPartialFile) {
     app.settings_file = dir / "not-a-folder";
     write_file_atomic(app.settings_file, "x");
     app.settings_file /= "settings.ini";  // its parent is a file: cannot be written
@@ -105,7 +105,7 @@ TEST_F(ReglagesTest, AFailedSaveIsReportedAndLeavesNoPartialFile) {
     EXPECT_NE(ui.boxes[0].text.find("ERREUR D'ECRITURE DE CLEF"), std::string::npos);
 }
 
-TEST_F(ReglagesTest, ASettingsFileThatCannotBeReadIsNotReplaced) {
+TEST_F(SettingsTest, ASettingsFileThatCannotBeReadIsNotReplaced) {
     // Over the size limit: its content cannot be kept, so it is not rewritten from an empty document.
     std::filesystem::create_directories(app.settings_file.parent_path());
     const std::string big(kMaxIniFileBytes + 1, 'x');

@@ -43,17 +43,17 @@ namespace {
 class FakeUi : public UiPort {
 public:
     MessageResult message(const MessageBoxRequest& box) override {
-        boites.push_back(box);
+        boxes.push_back(box);
         return MessageResult::Ok;
     }
     void yield() override {
         ++yields;
-        if (sur_yield) sur_yield(yields);
+        if (on_yield) on_yield(yields);
     }
     void redraw() override { ++redraws; }
 
-    std::vector<MessageBoxRequest> boites;
-    std::function<void(int)> sur_yield;
+    std::vector<MessageBoxRequest> boxes;
+    std::function<void(int)> on_yield;
     int yields = 0;
     int redraws = 0;
 };
@@ -67,140 +67,140 @@ private slots:
     void init();
     void cleanup();
 
-    void chercher_suivant();
-    void remplacer_la_selection();
-    void remplacer_tout_apres_le_caret();
-    void remplacer_tout_texte_absent();
-    void remplacer_tout_remplacement_contenant_le_texte();
-    void remplacer_tout_arrete_par_echap_ou_fermeture();
-    void remplacer_tout_du_menu();
-    void rien_n_est_remplace_pendant_une_execution();
-    void listes_gardees_a_la_reouverture();
-    void recherche_de_l_arbre();
+    void find_next();
+    void replace_the_selection();
+    void replace_all_after_the_caret();
+    void replace_all_text_absent();
+    void replace_all_with_replacement_containing_the_text();
+    void replace_all_stopped_by_escape_or_closing();
+    void replace_all_from_the_menu();
+    void nothing_is_replaced_during_a_run();
+    void lists_kept_on_reopening();
+    void search_from_the_tree();
 
-    void options_enregistrees_a_la_fermeture();
+    void options_saved_on_closing();
     void options_nombres_illisibles();
-    void unite_appliquee_aussitot();
-    void affichage_de_la_piece_aussitot();
+    void unit_applied_at_once();
+    void workpiece_display_applied_at_once();
 
-    void variables_dans_les_grilles();
-    void grille_edition_au_clavier();
+    void variables_in_the_grids();
+    void grid_editing_by_keyboard();
 
-    void ajout_machine_controles_puis_entree();
+    void add_machine_checks_then_entry();
     void ajout_machine_annule();
 
 private:
-    void charger_programme(const char* texte) {
-        app_->program_text.replace_text(texte);
+    void load_program(const char* text) {
+        app_->program_text.replace_text(text);
         editeur_->reload();
     }
-    void placer_curseur(int position) {
+    void set_cursor(int position) {
         QTextCursor c(editeur_->document());
         c.setPosition(position);
         editeur_->setTextCursor(c);
     }
-    QString texte_editeur() const { return editeur_->toPlainText(); }
+    QString editor_text() const { return editeur_->toPlainText(); }
     // The editor shows the program text line for line.
-    void verifier_miroir() {
+    void check_mirror() {
         const ProgramText& t = app_->program_text;
         QCOMPARE(static_cast<std::size_t>(editeur_->document()->blockCount()), std::max<std::size_t>(t.line_count(), 1));
         for (std::size_t i = 0; i < t.line_count(); ++i)
             QCOMPARE(editeur_->document()->findBlockByNumber(static_cast<int>(i)).text().toStdString(), t.line(i).text);
     }
-    std::vector<std::string> journal() const {
+    std::vector<std::string> log() const {
         std::vector<std::string> r;
         for (const LogLine& l : app_->message_log.lines()) r.push_back(l.text);
         return r;
     }
-    fs::path dossier() const { return fs::path(dossier_->path().toStdString()); }
+    fs::path folder() const { return fs::path(folder_->path().toStdString()); }
 
-    std::unique_ptr<QTemporaryDir> dossier_;
+    std::unique_ptr<QTemporaryDir> folder_;
     FakeUi ui_;
     std::unique_ptr<AppState> app_;
     std::unique_ptr<ProgramEditor> editeur_;
-    std::unique_ptr<Cherche> recherche_;
+    std::unique_ptr<Cherche> search_window_;
 };
 
 void DialogsTest::init() {
-    dossier_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dossier_->isValid());
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
     ui_ = FakeUi();
     app_ = std::make_unique<AppState>(ui_);
-    app_->home = dossier() / "home";
+    app_->home = folder() / "home";
     fs::create_directories(app_->home);
-    app_->settings_file = dossier() / "config" / "settings.ini";
+    app_->settings_file = folder() / "config" / "settings.ini";
     Charger_Reglages(*app_, app_->user_settings, app_->settings_file, app_->home);
     app_->user_settings.MYLangId = kLanguageFrench;
     app_->catalogue = Charger_Catalogue(kLanguageFrench);
     editeur_ = std::make_unique<ProgramEditor>();
     editeur_->attach(&app_->program_text);
     editeur_->show();
-    recherche_ = std::make_unique<Cherche>(*app_, editeur_.get());
+    search_window_ = std::make_unique<Cherche>(*app_, editeur_.get());
 }
 
 void DialogsTest::cleanup() {
-    recherche_.reset();
+    search_window_.reset();
     editeur_.reset();
     app_.reset();
-    dossier_.reset();
+    folder_.reset();
 }
 
 // ----------------------------------------------------------------------------------------------
 // Search window
 
-void DialogsTest::chercher_suivant() {
-    charger_programme("G1 X0\nG10 X5\ng1 Y2");
-    QCOMPARE(recherche_->windowTitle(), QString("Chercher"));
-    placer_curseur(0);
+void DialogsTest::find_next() {
+    load_program("G1 X0\nG10 X5\ng1 Y2");
+    QCOMPARE(search_window_->windowTitle(), QString("Chercher"));
+    set_cursor(0);
 
     // A match on the very first character is found; the position goes after it.
-    QVERIFY(recherche_->Cherche_Texte("G1"));
+    QVERIFY(search_window_->Cherche_Texte("G1"));
     QCOMPARE(editeur_->textCursor().selectionStart(), 0);
     QCOMPARE(editeur_->textCursor().selectedText(), QString("G1"));
-    QCOMPARE(recherche_->position(), 2);
+    QCOMPARE(search_window_->position(), 2);
 
     // Whole word: G10 is passed over, and the lower-case g1 of the third line found.
-    recherche_->whole_word_checkbox()->setChecked(true);
-    QVERIFY(recherche_->Cherche_Texte("G1"));
+    search_window_->whole_word_checkbox()->setChecked(true);
+    QVERIFY(search_window_->Cherche_Texte("G1"));
     QCOMPARE(editeur_->textCursor().blockNumber(), 2);
     QCOMPARE(editeur_->textCursor().selectedText(), QString("g1"));
     QCOMPARE(app_->program_text.caret(), std::size_t{2});
 
     // Not found: position 0 and the caret at the start, without selection.
-    QVERIFY(!recherche_->Cherche_Texte("G1"));
-    QCOMPARE(recherche_->position(), 0);
+    QVERIFY(!search_window_->Cherche_Texte("G1"));
+    QCOMPARE(search_window_->position(), 0);
     QCOMPARE(editeur_->textCursor().position(), 0);
     QVERIFY(!editeur_->textCursor().hasSelection());
 
     // Without whole word the search starts again from the caret and stops inside G10.
-    recherche_->whole_word_checkbox()->setChecked(false);
-    QVERIFY(recherche_->Cherche_Texte("G1"));
-    QVERIFY(recherche_->Cherche_Texte("G1"));
+    search_window_->whole_word_checkbox()->setChecked(false);
+    QVERIFY(search_window_->Cherche_Texte("G1"));
+    QVERIFY(search_window_->Cherche_Texte("G1"));
     QCOMPARE(editeur_->textCursor().blockNumber(), 1);
     QCOMPARE(editeur_->textCursor().selectionStart(), 6);
 
     // An empty search text finds nothing.
-    QVERIFY(!recherche_->Cherche_Texte(""));
-    QCOMPARE(recherche_->position(), 0);
+    QVERIFY(!search_window_->Cherche_Texte(""));
+    QCOMPARE(search_window_->position(), 0);
 
     // The button works with the box's text.
-    recherche_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(recherche_.get()));
-    recherche_->search_combo()->setEditText("x5");
-    QTest::mouseClick(recherche_->findChild<QPushButton*>("Rechercher"), Qt::LeftButton);
+    search_window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(search_window_.get()));
+    search_window_->search_combo()->setEditText("x5");
+    QTest::mouseClick(search_window_->findChild<QPushButton*>("Rechercher"), Qt::LeftButton);
     QCOMPARE(editeur_->textCursor().selectedText(), QString("X5"));
 }
 
-void DialogsTest::remplacer_la_selection() {
-    charger_programme("N10 G0 X0\nN20 G1 X10 Y5\nN30 G1 X20");
+void DialogsTest::replace_the_selection() {
+    load_program("N10 G0 X0\nN20 G1 X10 Y5\nN30 G1 X20");
     // Nothing selected: nothing is replaced.
-    placer_curseur(3);
-    QVERIFY(!recherche_->Remplace_TEXTE("G01"));
+    set_cursor(3);
+    QVERIFY(!search_window_->Remplace_TEXTE("G01"));
     QCOMPARE(app_->program_text.line(0).text, std::string("N10 G0 X0"));
 
-    placer_curseur(10);
-    QVERIFY(recherche_->Cherche_Texte("g1"));
-    QVERIFY(recherche_->Remplace_TEXTE("G01"));
+    set_cursor(10);
+    QVERIFY(search_window_->Cherche_Texte("g1"));
+    QVERIFY(search_window_->Remplace_TEXTE("G01"));
     // The program text took the change; the replacement is selected and its line red.
     QCOMPARE(app_->program_text.line(1).text, std::string("N20 G01 X10 Y5"));
     QCOMPARE(editeur_->textCursor().selectedText(), QString("G01"));
@@ -210,194 +210,194 @@ void DialogsTest::remplacer_la_selection() {
     QCoreApplication::processEvents();
     QCOMPARE(editeur_->shown_colour(1), QColor(255, 0, 0));
     QCOMPARE(editeur_->shown_colour(2), QColor(Qt::black));
-    verifier_miroir();
+    check_mirror();
 }
 
-void DialogsTest::remplacer_tout_apres_le_caret() {
-    charger_programme("G1 X1\nG1 X2\nG1 X3 (g1)\nG10 X4");
+void DialogsTest::replace_all_after_the_caret() {
+    load_program("G1 X1\nG1 X2\nG1 X3 (g1)\nG10 X4");
     // From the second line on: the first line keeps its G1.
-    placer_curseur(editeur_->document()->findBlockByNumber(1).position());
-    recherche_->search_combo()->setEditText("g1");
-    recherche_->replace_combo()->setEditText("G01");
-    recherche_->whole_word_checkbox()->setChecked(true);
+    set_cursor(editeur_->document()->findBlockByNumber(1).position());
+    search_window_->search_combo()->setEditText("g1");
+    search_window_->replace_combo()->setEditText("G01");
+    search_window_->whole_word_checkbox()->setChecked(true);
     app_->Demande_Arret = true;  // an earlier stop does not prevent a new replace-all
-    recherche_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(recherche_.get()));
-    QTest::mouseClick(recherche_->findChild<QPushButton*>("RemplacerTout"), Qt::LeftButton);
+    search_window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(search_window_.get()));
+    QTest::mouseClick(search_window_->findChild<QPushButton*>("RemplacerTout"), Qt::LeftButton);
 
     QCOMPARE(QString::fromStdString(app_->program_text.text(LineEnding::Lf)),
              QString("G1 X1\nG01 X2\nG01 X3 (G01)\nG10 X4"));
-    verifier_miroir();
-    QCOMPARE(journal().back(), std::string("3 Remplacement"));
+    check_mirror();
+    QCOMPARE(log().back(), std::string("3 Remplacement"));
     // The loop ended on a failed search: caret at the start, position 0.
     QCOMPARE(editeur_->textCursor().position(), 0);
-    QCOMPARE(recherche_->position(), 0);
+    QCOMPARE(search_window_->position(), 0);
     QVERIFY(ui_.yields >= 3);
     QCOMPARE(app_->program_text.line(0).colour, kColourBlack);
     QCOMPARE(app_->program_text.line(2).colour, static_cast<std::int32_t>(255));
 }
 
-void DialogsTest::remplacer_tout_texte_absent() {
-    charger_programme("G1 X1\nG0 Z5");
+void DialogsTest::replace_all_text_absent() {
+    load_program("G1 X1\nG0 Z5");
     // Present before the caret only.
-    placer_curseur(3);
-    recherche_->search_combo()->setEditText("G1");
-    recherche_->replace_combo()->setEditText("G2");
-    QCOMPARE(recherche_->replace_all(), 0);
-    QCOMPARE(journal().back(), std::string("0 Remplacement"));
+    set_cursor(3);
+    search_window_->search_combo()->setEditText("G1");
+    search_window_->replace_combo()->setEditText("G2");
+    QCOMPARE(search_window_->replace_all(), 0);
+    QCOMPARE(log().back(), std::string("0 Remplacement"));
     QCOMPARE(editeur_->textCursor().position(), 0);
     QCOMPARE(app_->program_text.line(0).text, std::string("G1 X1"));
 }
 
-void DialogsTest::remplacer_tout_remplacement_contenant_le_texte() {
+void DialogsTest::replace_all_with_replacement_containing_the_text() {
     // Each match of the text as it stood is replaced once, whatever the replacement holds; an
     // empty replacement deletes.
-    struct Cas {
-        const char* texte;
-        const char* cherche;
+    struct CaseRow {
+        const char* text;
+        const char* pattern;
         const char* remplace;
-        const char* attendu;
-        int nombre;
+        const char* expected;
+        int count;
     };
-    const Cas cas[] = {
+    const CaseRow cas[] = {
         {"X1 X2\nX3", "X", "XX", "XX1 XX2\nXX3", 3},
         {"X1 X2\nX3", "x", "x", "x1 x2\nx3", 3},
         {"GG11 G1", "G1", "", "G1 ", 2},
         {"éÉ é", "É", "e", "ee e", 3},
     };
-    for (const Cas& c : cas) {
-        charger_programme(c.texte);
-        placer_curseur(0);
-        recherche_->search_combo()->setEditText(QString::fromUtf8(c.cherche));
-        recherche_->replace_combo()->setEditText(QString::fromUtf8(c.remplace));
-        QCOMPARE(recherche_->replace_all(), c.nombre);
-        QCOMPARE(texte_editeur(), QString::fromUtf8(c.attendu));
-        verifier_miroir();
+    for (const CaseRow& c : cas) {
+        load_program(c.text);
+        set_cursor(0);
+        search_window_->search_combo()->setEditText(QString::fromUtf8(c.pattern));
+        search_window_->replace_combo()->setEditText(QString::fromUtf8(c.remplace));
+        QCOMPARE(search_window_->replace_all(), c.count);
+        QCOMPARE(editor_text(), QString::fromUtf8(c.expected));
+        check_mirror();
     }
 }
 
-void DialogsTest::remplacer_tout_arrete_par_echap_ou_fermeture() {
-    std::string texte;
-    for (int i = 0; i < 50; ++i) texte += "G1 X" + std::to_string(i) + "\n";
-    charger_programme(texte.c_str());
-    recherche_->open_dialog();
-    QVERIFY(QTest::qWaitForWindowExposed(recherche_.get()));
-    recherche_->search_combo()->setEditText("G1");
-    recherche_->replace_combo()->setEditText("G01");
+void DialogsTest::replace_all_stopped_by_escape_or_closing() {
+    std::string text;
+    for (int i = 0; i < 50; ++i) text += "G1 X" + std::to_string(i) + "\n";
+    load_program(text.c_str());
+    search_window_->open_dialog();
+    QVERIFY(QTest::qWaitForWindowExposed(search_window_.get()));
+    search_window_->search_combo()->setEditText("G1");
+    search_window_->replace_combo()->setEditText("G01");
 
     // Esc in the window during the third pass: the loop ends at once, without log line, and the
     // window stays open.
-    placer_curseur(0);
-    ui_.sur_yield = [this](int n) {
-        if (n == 3) QTest::keyClick(recherche_.get(), Qt::Key_Escape);
+    set_cursor(0);
+    ui_.on_yield = [this](int n) {
+        if (n == 3) QTest::keyClick(search_window_.get(), Qt::Key_Escape);
     };
-    const std::size_t lignes_journal = journal().size();
-    QCOMPARE(recherche_->replace_all(), 3);
+    const std::size_t log_line_count = log().size();
+    QCOMPARE(search_window_->replace_all(), 3);
     QVERIFY(app_->Demande_Arret);
-    QCOMPARE(journal().size(), lignes_journal);
-    QVERIFY(recherche_->isVisible());
+    QCOMPARE(log().size(), log_line_count);
+    QVERIFY(search_window_->isVisible());
     QCOMPARE(app_->program_text.line(2).text, std::string("G01 X2"));
     QCOMPARE(app_->program_text.line(3).text, std::string("G1 X3"));
-    verifier_miroir();
+    check_mirror();
 
     // Closing the window during the loop stops it too; the window is only hidden.
     ui_.yields = 0;
-    ui_.sur_yield = [this](int n) {
-        if (n == 2) recherche_->close();
+    ui_.on_yield = [this](int n) {
+        if (n == 2) search_window_->close();
     };
-    QCOMPARE(recherche_->replace_all(), 2);
-    QVERIFY(!recherche_->isVisible());
-    QCOMPARE(recherche_->position(), 0);
+    QCOMPARE(search_window_->replace_all(), 2);
+    QVERIFY(!search_window_->isVisible());
+    QCOMPARE(search_window_->position(), 0);
     QCOMPARE(app_->program_text.line(3).text, std::string("G01 X3"));
     QCOMPARE(app_->program_text.line(4).text, std::string("G01 X4"));
     QCOMPARE(app_->program_text.line(5).text, std::string("G1 X5"));
 }
 
-void DialogsTest::remplacer_tout_du_menu() {
-    charger_programme("G1 X1\nG1 X2\nG1 X3");
-    placer_curseur(0);
-    recherche_->search_combo()->setEditText("G1");
-    recherche_->replace_combo()->setEditText("G2");
+void DialogsTest::replace_all_from_the_menu() {
+    load_program("G1 X1\nG1 X2\nG1 X3");
+    set_cursor(0);
+    search_window_->search_combo()->setEditText("G1");
+    search_window_->replace_combo()->setEditText("G2");
     // No stop check and no screen update: a stop request already set changes nothing.
     app_->Demande_Arret = true;
-    QCOMPARE(recherche_->replace_all_from_menu(), 3);
+    QCOMPARE(search_window_->replace_all_from_menu(), 3);
     QCOMPARE(ui_.yields, 0);
-    QCOMPARE(ui_.boites.size(), std::size_t{1});
-    QCOMPARE(ui_.boites[0].text, std::string("Chaine trouvé 3"));
+    QCOMPARE(ui_.boxes.size(), std::size_t{1});
+    QCOMPARE(ui_.boxes[0].text, std::string("Chaine trouvé 3"));
     QCOMPARE(app_->program_text.line(2).text, std::string("G2 X3"));
 }
 
-void DialogsTest::rien_n_est_remplace_pendant_une_execution() {
-    charger_programme("G1 X1\nG1 X2");
-    placer_curseur(0);
-    recherche_->search_combo()->setEditText("G1");
-    recherche_->replace_combo()->setEditText("G2");
+void DialogsTest::nothing_is_replaced_during_a_run() {
+    load_program("G1 X1\nG1 X2");
+    set_cursor(0);
+    search_window_->search_combo()->setEditText("G1");
+    search_window_->replace_combo()->setEditText("G2");
     editeur_->set_running(true);
-    QCOMPARE(recherche_->replace_all(), 0);
-    QCOMPARE(recherche_->replace_all_from_menu(), 0);
+    QCOMPARE(search_window_->replace_all(), 0);
+    QCOMPARE(search_window_->replace_all_from_menu(), 0);
     QVERIFY(!app_->Demande_Arret);  // a run's stop state is left alone
     editeur_->set_running(false);
     QCOMPARE(app_->program_text.line(0).text, std::string("G1 X1"));
-    verifier_miroir();
+    check_mirror();
 }
 
-void DialogsTest::listes_gardees_a_la_reouverture() {
-    charger_programme("G1 X1\nG0 Z5");
-    QVERIFY(recherche_->on_top_checkbox()->isChecked());
-    QVERIFY(recherche_->windowFlags() & Qt::WindowStaysOnTopHint);
-    recherche_->on_top_checkbox()->setChecked(false);
-    QVERIFY(!(recherche_->windowFlags() & Qt::WindowStaysOnTopHint));
+void DialogsTest::lists_kept_on_reopening() {
+    load_program("G1 X1\nG0 Z5");
+    QVERIFY(search_window_->on_top_checkbox()->isChecked());
+    QVERIFY(search_window_->windowFlags() & Qt::WindowStaysOnTopHint);
+    search_window_->on_top_checkbox()->setChecked(false);
+    QVERIFY(!(search_window_->windowFlags() & Qt::WindowStaysOnTopHint));
 
     // A selection within one line becomes the search text on opening.
     QTextCursor c(editeur_->document());
     c.setPosition(6);
     c.setPosition(8, QTextCursor::KeepAnchor);
     editeur_->setTextCursor(c);
-    recherche_->open_dialog();
-    QVERIFY(QTest::qWaitForWindowExposed(recherche_.get()));
-    QCOMPARE(recherche_->search_text(), QString("G0"));
+    search_window_->open_dialog();
+    QVERIFY(QTest::qWaitForWindowExposed(search_window_.get()));
+    QCOMPARE(search_window_->search_text(), QString("G0"));
 
     // Searching and replacing remember the texts typed, once each, case kept.
-    recherche_->find_next();
-    recherche_->search_combo()->setEditText("g0");
-    recherche_->find_next();
-    recherche_->search_combo()->setEditText("G0");
-    recherche_->find_next();
-    recherche_->replace_combo()->setEditText("G00");
-    QCOMPARE(recherche_->search_combo()->count(), 2);
+    search_window_->find_next();
+    search_window_->search_combo()->setEditText("g0");
+    search_window_->find_next();
+    search_window_->search_combo()->setEditText("G0");
+    search_window_->find_next();
+    search_window_->replace_combo()->setEditText("G00");
+    QCOMPARE(search_window_->search_combo()->count(), 2);
 
     // A selection over two lines is not taken.
     c.setPosition(0);
     c.setPosition(8, QTextCursor::KeepAnchor);
     editeur_->setTextCursor(c);
 
-    QSignalSpy menus(recherche_.get(), &Cherche::search_menus_enabled);
+    QSignalSpy menus(search_window_.get(), &Cherche::search_menus_enabled);
     app_->Demande_Arret = false;
-    recherche_->close();
-    QVERIFY(!recherche_->isVisible());
+    search_window_->close();
+    QVERIFY(!search_window_->isVisible());
     QVERIFY(app_->Demande_Arret);
-    QCOMPARE(recherche_->position(), 0);
+    QCOMPARE(search_window_->position(), 0);
     QVERIFY(menus.count() >= 1);
     QCOMPARE(menus.last().at(0).toBool(), true);
 
-    recherche_->open_dialog();
-    QCOMPARE(recherche_->search_text(), QString("G0"));
-    QCOMPARE(recherche_->search_combo()->count(), 2);
-    QCOMPARE(recherche_->search_combo()->itemText(0), QString("G0"));
-    QCOMPARE(recherche_->search_combo()->itemText(1), QString("g0"));
-    QCOMPARE(recherche_->replace_combo()->count(), 1);
-    QCOMPARE(recherche_->replace_combo()->itemText(0), QString("G00"));
+    search_window_->open_dialog();
+    QCOMPARE(search_window_->search_text(), QString("G0"));
+    QCOMPARE(search_window_->search_combo()->count(), 2);
+    QCOMPARE(search_window_->search_combo()->itemText(0), QString("G0"));
+    QCOMPARE(search_window_->search_combo()->itemText(1), QString("g0"));
+    QCOMPARE(search_window_->replace_combo()->count(), 1);
+    QCOMPARE(search_window_->replace_combo()->itemText(0), QString("G00"));
 
     // With an empty search text the menu entries go off when the window closes.
-    recherche_->search_combo()->setEditText("");
-    QVERIFY(!recherche_->menus_enabled());
-    recherche_->close();
+    search_window_->search_combo()->setEditText("");
+    QVERIFY(!search_window_->menus_enabled());
+    search_window_->close();
     QCOMPARE(menus.last().at(0).toBool(), false);
 }
 
-void DialogsTest::recherche_de_l_arbre() {
-    charger_programme("N10 G1 X10\nN20 G1 X1\nN30 G0 Z5");
-    placer_curseur(texte_editeur().size());
+void DialogsTest::search_from_the_tree() {
+    load_program("N10 G1 X10\nN20 G1 X1\nN30 G0 Z5");
+    set_cursor(editor_text().size());
     // Whole word from the start: "G1 X1" is not taken inside "G1 X10".
     QVERIFY(Cherche_Le_Texte(*app_, *editeur_, "g1 x1"));
     QCOMPARE(editeur_->textCursor().blockNumber(), 1);
@@ -411,7 +411,7 @@ void DialogsTest::recherche_de_l_arbre() {
 // ----------------------------------------------------------------------------------------------
 // Options dialog
 
-void DialogsTest::options_enregistrees_a_la_fermeture() {
+void DialogsTest::options_saved_on_closing() {
     FormOption options(*app_);
     options.open_dialog();
     QVERIFY(QTest::qWaitForWindowExposed(&options));
@@ -460,9 +460,9 @@ void DialogsTest::options_nombres_illisibles() {
     // Text that is no number, or a limit beyond a 16-bit integer, is written as 0, which the next
     // start turns into the defaults.
     FormOption options(*app_);
-    for (const char* limite : {"beaucoup", "99999"}) {
+    for (const char* limit : {"beaucoup", "99999"}) {
         options.open_dialog();
-        options.limit_field()->setText(limite);
+        options.limit_field()->setText(limit);
         options.tolerance_field()->setText("fine");
         options.close();
         QCOMPARE(app_->user_settings.Limite_Affichage, std::int16_t{0});
@@ -477,7 +477,7 @@ void DialogsTest::options_nombres_illisibles() {
     }
 }
 
-void DialogsTest::unite_appliquee_aussitot() {
+void DialogsTest::unit_applied_at_once() {
     FormOption options(*app_);
     options.open_dialog();
     QVERIFY(QTest::qWaitForWindowExposed(&options));
@@ -504,15 +504,15 @@ void DialogsTest::unite_appliquee_aussitot() {
         QCOMPARE(app_->user_settings.Format_Nombre, std::string("0.000"));
     }
     // Filling the dialog again does not count as a choice.
-    const int avant = change.count();
+    const int before = change.count();
     options.fill();
-    QCOMPARE(change.count(), avant);
+    QCOMPARE(change.count(), before);
     options.set_unit(1);
     options.close();
     QCOMPARE(QString::fromStdString(Lire_Ini("Kestrel", "UniteTravail", app_->settings_file)), QString("IN"));
 }
 
-void DialogsTest::affichage_de_la_piece_aussitot() {
+void DialogsTest::workpiece_display_applied_at_once() {
     app_->workpiece.Transparence = 40;
     FormOption options(*app_);
     options.open_dialog();
@@ -537,14 +537,14 @@ void DialogsTest::affichage_de_la_piece_aussitot() {
     // The language box: a choice sets the language and tells that a restart is needed.
     options.set_language("English US");
     QCOMPARE(app_->user_settings.MYLangId, kLanguageEnglish);
-    QCOMPARE(ui_.boites.size(), std::size_t{1});
+    QCOMPARE(ui_.boxes.size(), std::size_t{1});
     options.close();
 }
 
 // ----------------------------------------------------------------------------------------------
 // Variables window and grid
 
-void DialogsTest::variables_dans_les_grilles() {
+void DialogsTest::variables_in_the_grids() {
     app_->variables.hash[0] = -2.0;
     app_->variables.hash[3] = 1.5;
     app_->variables.hash[100] = 2.0000004;
@@ -552,12 +552,12 @@ void DialogsTest::variables_dans_les_grilles() {
     app_->variables.L[1124] = 1e-7;  // not 0, shown rounded
     app_->variables.L[5] = 0.0;
 
-    frmVariable fenetre(*app_);
-    fenetre.open_window();
-    QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
-    QCOMPARE(fenetre.windowTitle(), QString("Tableaux des variables"));
-    Grille* d = fenetre.hash_grid();
-    Grille* l = fenetre.l_grid();
+    frmVariable window(*app_);
+    window.open_window();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.windowTitle(), QString("Tableaux des variables"));
+    Grille* d = window.hash_grid();
+    Grille* l = window.l_grid();
     QCOMPARE(d->TextMatrix(0, 1), QString("Val CN"));
     QCOMPARE(l->TextMatrix(0, 1), QString("Val L"));
     QCOMPARE(d->Rows(), 4);
@@ -576,8 +576,8 @@ void DialogsTest::variables_dans_les_grilles() {
     // Refilled when the window is activated again.
     app_->variables.hash[3] = 0.0;
     app_->variables.L[7] = 1e20;
-    fenetre.hide();
-    fenetre.open_window();
+    window.hide();
+    window.open_window();
     QCOMPARE(d->Rows(), 3);
     QCOMPARE(d->TextMatrix(2, 0), QString("#100"));
     QCOMPARE(l->TextMatrix(1, 0), QString("L7"));
@@ -586,17 +586,17 @@ void DialogsTest::variables_dans_les_grilles() {
 
     // Activation alone refills.
     app_->variables.hash[50] = 7.0;
-    QWidget autre;
-    autre.show();
-    autre.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&autre));
+    QWidget another;
+    another.show();
+    another.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&another));
     QCOMPARE(d->TextMatrix(2, 0), QString("#100"));
-    fenetre.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&fenetre));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     QCOMPARE(d->TextMatrix(2, 0), QString("#50"));
 }
 
-void DialogsTest::grille_edition_au_clavier() {
+void DialogsTest::grid_editing_by_keyboard() {
     Grille g;
     g.setCols(3);
     g.setRows(2);
@@ -622,15 +622,15 @@ void DialogsTest::grille_edition_au_clavier() {
     // A typed key opens the edit box holding it; Tab and Esc do nothing there.
     QTest::keyClick(&g, Qt::Key_4);
     QVERIFY(g.is_editing());
-    QLineEdit* boite = g.edit_box();
-    QTest::keyClicks(boite, "2");
-    QTest::keyClick(boite, Qt::Key_Tab);
-    QTest::keyClick(boite, Qt::Key_Escape);
+    QLineEdit* box = g.edit_box();
+    QTest::keyClicks(box, "2");
+    QTest::keyClick(box, Qt::Key_Tab);
+    QTest::keyClick(box, Qt::Key_Escape);
     QVERIFY(g.is_editing());
-    QCOMPARE(boite->text(), QString("42"));
+    QCOMPARE(box->text(), QString("42"));
     // Enter keeps it and skips the hidden column.
     QSignalSpy modifiee(&g, &Grille::cell_changed);
-    QTest::keyClick(boite, Qt::Key_Return);
+    QTest::keyClick(box, Qt::Key_Return);
     QVERIFY(!g.is_editing());
     QCOMPARE(g.TextMatrix(1, 0), QString("42"));
     QCOMPARE(modifiee.count(), 1);
@@ -689,19 +689,19 @@ void DialogsTest::grille_edition_au_clavier() {
 
 namespace {
 
-void ecrire(const fs::path& p, const std::string& texte) {
+void write(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << texte;
+    std::ofstream(p, std::ios::binary) << text;
 }
 
 }  // namespace
 
-void DialogsTest::ajout_machine_controles_puis_entree() {
+void DialogsTest::add_machine_checks_then_entry() {
     const fs::path liste = machine_list_file(app_->home);
-    ecrire(liste, "[KESTREL]\r\nNB_Machine=1\r\nMachine_Act=1\r\n[Machine1]\r\nNom=Demo\r\nRepertoire=Demo\r\nFichier=demo.dat\r\n");
+    write(liste, "[KESTREL]\r\nNB_Machine=1\r\nMachine_Act=1\r\n[Machine1]\r\nNom=Demo\r\nRepertoire=Demo\r\nFichier=demo.dat\r\n");
     const fs::path neuve = machines_dir(app_->home) / "Neuve";
-    ecrire(neuve / "base.stl", "solid base\nendsolid base\n");
-    ecrire(neuve / "m00.txt", "( deja la )\n");
+    write(neuve / "base.stl", "solid base\nendsolid base\n");
+    write(neuve / "m00.txt", "( deja la )\n");
     fs::create_directories(machines_dir(app_->home) / "Vide");
 
     AddMachineDialog d(*app_);
@@ -713,9 +713,9 @@ void DialogsTest::ajout_machine_controles_puis_entree() {
 
     // The checks, in order, each leaving the dialog open.
     struct Etape {
-        const char* nom;
+        const char* name;
         const char* repertoire;
-        const char* fichier;
+        const char* file_path;
         int message;
     };
     const Etape etapes[] = {
@@ -726,23 +726,23 @@ void DialogsTest::ajout_machine_controles_puis_entree() {
         {"Nouvelle", "Vide", "neuve.dat", 6073},
     };
     for (const Etape& e : etapes) {
-        d.name_field()->setText(e.nom);
+        d.name_field()->setText(e.name);
         d.dir_field()->setText(e.repertoire);
-        d.file_field()->setText(e.fichier);
-        ui_.boites.clear();
+        d.file_field()->setText(e.file_path);
+        ui_.boxes.clear();
         QTest::mouseClick(d.ok_button(), Qt::LeftButton);
         QVERIFY(d.isVisible());
-        QCOMPARE(ui_.boites.size(), std::size_t{1});
-        QCOMPARE(ui_.boites[0].text, MyLoadResString(*app_, e.message));
+        QCOMPARE(ui_.boxes.size(), std::size_t{1});
+        QCOMPARE(ui_.boxes[0].text, MyLoadResString(*app_, e.message));
     }
     QCOMPARE(ajoutee.count(), 0);
     QCOMPARE(menu.count(), 0);
 
     // The folder picker's answer: the first folder below Machine_def/; a root is refused.
-    ui_.boites.clear();
+    ui_.boxes.clear();
     d.set_dir("/");
-    QCOMPARE(ui_.boites.size(), std::size_t{1});
-    QCOMPARE(ui_.boites[0].text, MyLoadResString(*app_, 2007));
+    QCOMPARE(ui_.boxes.size(), std::size_t{1});
+    QCOMPARE(ui_.boxes[0].text, MyLoadResString(*app_, 2007));
     d.set_dir(qt_path(neuve / "sous-dossier"));
     QCOMPARE(d.dir_field()->text(), QString("Neuve"));
     // The file field keeps the name up to its first point, with ".dat"; leaving it shows that.
@@ -753,9 +753,9 @@ void DialogsTest::ajout_machine_controles_puis_entree() {
     QApplication::sendEvent(d.file_field(), &depart);
     QCOMPARE(d.file_field()->text(), QString("ma.dat"));
 
-    ui_.boites.clear();
+    ui_.boxes.clear();
     QTest::mouseClick(d.ok_button(), Qt::LeftButton);
-    QVERIFY(ui_.boites.empty());
+    QVERIFY(ui_.boxes.empty());
     QVERIFY(!d.isVisible());
     QCOMPARE(ajoutee.count(), 1);
     QCOMPARE(ajoutee.at(0).at(0).toInt(), 2);
@@ -771,9 +771,9 @@ void DialogsTest::ajout_machine_controles_puis_entree() {
     QVERIFY(fs::exists(neuve / "M30.TXT"));
     QVERIFY(!fs::exists(neuve / "M00.TXT"));
     std::ifstream m06(neuve / "M06.TXT");
-    std::string ligne;
-    std::getline(m06, ligne);
-    QCOMPARE(QString::fromStdString(ligne).trimmed(), QString("( M06 )"));
+    std::string line;
+    std::getline(m06, line);
+    QCOMPARE(QString::fromStdString(line).trimmed(), QString("( M06 )"));
 
     // Opened again: empty fields.
     d.open_dialog();
@@ -784,9 +784,9 @@ void DialogsTest::ajout_machine_controles_puis_entree() {
 
 void DialogsTest::ajout_machine_annule() {
     const fs::path liste = machine_list_file(app_->home);
-    ecrire(liste, "[KESTREL]\r\nNB_Machine=0\r\n");
+    write(liste, "[KESTREL]\r\nNB_Machine=0\r\n");
     const fs::path dossier_machine = machines_dir(app_->home) / "Autre";
-    ecrire(dossier_machine / "autre.dat", "[MACHINE]\r\n");
+    write(dossier_machine / "autre.dat", "[MACHINE]\r\n");
     AddMachineDialog d(*app_);
     QSignalSpy menu(&d, &AddMachineDialog::machine_list_changed);
     d.open_dialog();

@@ -44,36 +44,36 @@ class MainWindowTest : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void demarrage_sur_la_machine_3_axes();
-    void programme_de_demo_lance_depuis_la_barre();
-    void stop_pendant_une_longue_execution();
-    void point_arret_arrete_puis_poursuivre();
-    void fenetre_g77_lignes_et_pas_a_pas();
-    void champs_origines_et_curseur_de_pas();
-    void fenetre_m00_ok_et_stop();
-    void interrupteurs_suivent_leur_etat_data();
-    void interrupteurs_suivent_leur_etat();
-    void saisie_axe_deplace_la_machine();
-    void edition_reecrite_dans_le_texte();
-    void programme_de_100000_lignes();
-    void fichier_de_la_ligne_de_commande();
+    void startup_on_the_3_axis_machine();
+    void demo_program_run_from_the_toolbar();
+    void stop_during_a_long_run();
+    void breakpoint_stops_then_continues();
+    void g77_window_lines_and_step_by_step();
+    void origin_fields_and_step_slider();
+    void m00_window_ok_and_stop();
+    void toggles_follow_their_state_data();
+    void toggles_follow_their_state();
+    void axis_entry_moves_the_machine();
+    void edit_written_back_to_text();
+    void program_of_100000_lines();
+    void file_from_the_command_line();
 
 private:
-    fs::path ecrire_programme(const std::string& nom, const std::string& texte) {
-        const fs::path p = fs::path(dossier_->path().toStdString()) / nom;
-        std::ofstream(p, std::ios::binary) << texte;
+    fs::path write_program(const std::string& name, const std::string& text) {
+        const fs::path p = fs::path(folder_->path().toStdString()) / name;
+        std::ofstream(p, std::ios::binary) << text;
         return p;
     }
-    bool journal_contient(int numero) const {
-        const std::string t = MyLoadResString(fenetre_->app(), numero);
-        for (const LogLine& l : fenetre_->app().message_log.lines())
+    bool log_contains(int number) const {
+        const std::string t = MyLoadResString(window_->app(), number);
+        for (const LogLine& l : window_->app().message_log.lines())
             if (l.text.find(t) != std::string::npos) return true;
         return false;
     }
     // Every line of the editor shows the colour and the bold of its line in the program text.
-    void verifier_couleurs_editeur() {
-        const ProgramText& t = fenetre_->app().program_text;
-        ProgramEditor* e = fenetre_->editor();
+    void check_editor_colours() {
+        const ProgramText& t = window_->app().program_text;
+        ProgramEditor* e = window_->editor();
         QCOMPARE(static_cast<std::size_t>(e->document()->blockCount()), std::max<std::size_t>(t.line_count(), 1));
         for (std::size_t i = 0; i < t.line_count(); ++i) {
             if (t.line(i).text.empty()) continue;
@@ -82,69 +82,69 @@ private:
             QCOMPARE(e->document()->findBlockByNumber(static_cast<int>(i)).text().toStdString(), t.line(i).text);
         }
     }
-    void clic_droit_ligne(int ligne) {
-        ProgramEditor* e = fenetre_->editor();
-        const QTextBlock b = e->document()->findBlockByNumber(ligne);
+    void right_click_line(int line) {
+        ProgramEditor* e = window_->editor();
+        const QTextBlock b = e->document()->findBlockByNumber(line);
         QTextCursor c(b);
         c.movePosition(QTextCursor::NextCharacter);
         const QPoint pos = e->cursorRect(c).center();
         QTest::mouseClick(e->viewport(), Qt::RightButton, {}, pos);
     }
 
-    std::unique_ptr<QTemporaryDir> dossier_;
+    std::unique_ptr<QTemporaryDir> folder_;
     fs::path home_;
-    std::unique_ptr<MainWindow> fenetre_;
+    std::unique_ptr<MainWindow> window_;
 };
 
 void MainWindowTest::initTestCase() {
-    dossier_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dossier_->isValid());
-    home_ = fs::path(dossier_->path().toStdString()) / "home";
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    home_ = fs::path(folder_->path().toStdString()) / "home";
     const SeedResult seed = seed_kestrel_home(home_, KESTREL_SAMPLES_DIR);
     QVERIFY2(seed.seeded, "the demo home could not be copied");
     QVERIFY(seed.errors.empty());
     // Nothing of the user's own configuration is read or written.
-    qputenv("XDG_CONFIG_HOME", (dossier_->path() + "/config").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (folder_->path() + "/config").toUtf8());
 
     MainWindowOptions options;
     options.home = home_;
-    options.settings_file = fs::path(dossier_->path().toStdString()) / "settings.ini";
+    options.settings_file = fs::path(folder_->path().toStdString()) / "settings.ini";
     options.splash = false;
-    fenetre_ = std::make_unique<MainWindow>(options);
-    fenetre_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(fenetre_.get()));
-    fenetre_->start({});
+    window_ = std::make_unique<MainWindow>(options);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    window_->start({});
 }
 
 void MainWindowTest::cleanupTestCase() {
-    fenetre_.reset();
-    dossier_.reset();
+    window_.reset();
+    folder_.reset();
 }
 
-void MainWindowTest::demarrage_sur_la_machine_3_axes() {
-    AppState& app = fenetre_->app();
+void MainWindowTest::startup_on_the_3_axis_machine() {
+    AppState& app = window_->app();
     QVERIFY(app.machine_loaded);
     QCOMPARE(app.current_machine, 1);
     QVERIFY(app.axis_panel.Axes.size() >= 3);
-    QCOMPARE(fenetre_->axis_panel()->axis_count(), static_cast<int>(app.axis_panel.Axes.size()));
-    QVERIFY(fenetre_->windowTitle().contains(QString::fromStdString(app.machine.Nom)));
+    QCOMPARE(window_->axis_panel()->axis_count(), static_cast<int>(app.axis_panel.Axes.size()));
+    QVERIFY(window_->windowTitle().contains(QString::fromStdString(app.machine.Nom)));
     // The machine menu lists the three demo machines and hides the other entries.
     int visibles = 0;
-    for (QAction* a : fenetre_->machines_menu()->actions()) visibles += a->isVisible() ? 1 : 0;
+    for (QAction* a : window_->machines_menu()->actions()) visibles += a->isVisible() ? 1 : 0;
     QCOMPARE(visibles, 3);
-    QVERIFY(fenetre_->report_tree()->item("MACHINE") != nullptr);
-    QVERIFY(fenetre_->report_tree()->item("LISTE_OUTIL") != nullptr);
+    QVERIFY(window_->report_tree()->item("MACHINE") != nullptr);
+    QVERIFY(window_->report_tree()->item("LISTE_OUTIL") != nullptr);
     // Nothing runs yet: Stop is off, the run commands are on.
-    QVERIFY(!fenetre_->action("Stop")->isEnabled());
-    QVERIFY(fenetre_->action("Simulation_richtext")->isEnabled());
-    QCOMPARE(fenetre_->action("Simulation_richtext")->toolTip(), catalogue_text(app, 1210));
+    QVERIFY(!window_->action("Stop")->isEnabled());
+    QVERIFY(window_->action("Simulation_richtext")->isEnabled());
+    QCOMPARE(window_->action("Simulation_richtext")->toolTip(), catalogue_text(app, 1210));
 }
 
-void MainWindowTest::programme_de_demo_lance_depuis_la_barre() {
-    AppState& app = fenetre_->app();
-    QVERIFY(fenetre_->open_program(home_ / "Programmes" / "Surfacage_Contour_Poche.nc"));
-    QVERIFY(fenetre_->report_tree()->item("FICHIER_ISO") != nullptr);
-    verifier_couleurs_editeur();
+void MainWindowTest::demo_program_run_from_the_toolbar() {
+    AppState& app = window_->app();
+    QVERIFY(window_->open_program(home_ / "Programmes" / "Surfacage_Contour_Poche.nc"));
+    QVERIFY(window_->report_tree()->item("FICHIER_ISO") != nullptr);
+    check_editor_colours();
 
     // While the run goes on, the commands that would start another one are off and the editor
     // is read-only.
@@ -152,124 +152,124 @@ void MainWindowTest::programme_de_demo_lance_depuis_la_barre() {
     QTimer sonde;
     sonde.setInterval(5);
     connect(&sonde, &QTimer::timeout, this, [&] {
-        if (!fenetre_->is_running() || vu_en_cours) return;
+        if (!window_->is_running() || vu_en_cours) return;
         vu_en_cours = true;
-        run_desactive = !fenetre_->action("Simulation_richtext")->isEnabled() &&
-                        !fenetre_->action("mnuOuvrir")->isEnabled() && !fenetre_->machines_menu()->isEnabled();
-        stop_actif = fenetre_->action("Stop")->isEnabled();
-        lecture_seule = fenetre_->editor()->isReadOnly();
+        run_desactive = !window_->action("Simulation_richtext")->isEnabled() &&
+                        !window_->action("mnuOuvrir")->isEnabled() && !window_->machines_menu()->isEnabled();
+        stop_actif = window_->action("Stop")->isEnabled();
+        lecture_seule = window_->editor()->isReadOnly();
     });
     sonde.start();
     // Short steps make the run last long enough for the probe to see it going on.
-    const double pas = app.program_state.simulation_step;
+    const double step = app.program_state.simulation_step;
     app.program_state.simulation_step = 0.02;
-    fenetre_->action("Simulation_richtext_debut")->trigger();
-    app.program_state.simulation_step = pas;
+    window_->action("Simulation_richtext_debut")->trigger();
+    app.program_state.simulation_step = step;
     sonde.stop();
 
-    QVERIFY(fenetre_->last_run_report().has_value());
-    QVERIFY(fenetre_->last_run_report()->completed());
-    QVERIFY(fenetre_->last_run_report()->lines_run > 50);
+    QVERIFY(window_->last_run_report().has_value());
+    QVERIFY(window_->last_run_report()->completed());
+    QVERIFY(window_->last_run_report()->lines_run > 50);
     QVERIFY(vu_en_cours);
     QVERIFY(run_desactive);
     QVERIFY(stop_actif);
     QVERIFY(lecture_seule);
-    QVERIFY(!fenetre_->editor()->isReadOnly());
-    QVERIFY(!fenetre_->action("Stop")->isEnabled());
+    QVERIFY(!window_->editor()->isReadOnly());
+    QVERIFY(!window_->action("Stop")->isEnabled());
 
     // The log: start and end times; the view shows every line.
-    QVERIFY(journal_contient(1462));
-    QVERIFY(journal_contient(1463));
-    QCOMPARE(static_cast<std::size_t>(fenetre_->log_view()->document()->blockCount()), app.message_log.lines().size());
-    QCOMPARE(fenetre_->findChild<QLabel*>("TexteStatut")->text(), QString::fromStdString(app.message_log.status_text()));
+    QVERIFY(log_contains(1462));
+    QVERIFY(log_contains(1463));
+    QCOMPARE(static_cast<std::size_t>(window_->log_view()->document()->blockCount()), app.message_log.lines().size());
+    QCOMPARE(window_->findChild<QLabel*>("TexteStatut")->text(), QString::fromStdString(app.message_log.status_text()));
 
     // The report tree: the two tool calls of the program and the movement time.
-    QVERIFY(fenetre_->report_tree()->item("TEMPS_DEPLACEMENT") != nullptr);
-    QVERIFY(fenetre_->report_tree()->item("Outil_1") != nullptr);
-    QVERIFY(fenetre_->report_tree()->item("Outil_2") != nullptr);
+    QVERIFY(window_->report_tree()->item("TEMPS_DEPLACEMENT") != nullptr);
+    QVERIFY(window_->report_tree()->item("Outil_1") != nullptr);
+    QVERIFY(window_->report_tree()->item("Outil_2") != nullptr);
 
     // The editor shows the colours the run gave, and they are not all black.
-    verifier_couleurs_editeur();
+    check_editor_colours();
     bool colore = false;
     for (const ProgramLine& l : app.program_text.lines()) colore = colore || l.colour != kColourBlack;
     QVERIFY(colore);
 
     // A picture of the window after the run.
     // Widgets have few colours: a 256-colour palette keeps the picture small without visible loss.
-    const QImage image = fenetre_->grab().toImage().convertToFormat(QImage::Format_Indexed8, Qt::AvoidDither);
-    const QString png = dossier_->path() + "/main_window.png";
+    const QImage image = window_->grab().toImage().convertToFormat(QImage::Format_Indexed8, Qt::AvoidDither);
+    const QString png = folder_->path() + "/main_window.png";
     QVERIFY(image.save(png, "PNG", 0));
     qInfo("screenshot %s: %lld bytes", qPrintable(png), static_cast<long long>(QFileInfo(png).size()));
     if (const QByteArray copie = qgetenv("KESTREL_SCREENSHOT"); !copie.isEmpty()) QVERIFY(image.save(QString(copie), "PNG", 0));
 }
 
-void MainWindowTest::stop_pendant_une_longue_execution() {
-    AppState& app = fenetre_->app();
-    std::string texte = "G0 X0 Y0 Z100\n";
-    const int lignes = 20000;
-    for (int i = 0; i < lignes; ++i) texte += (i % 2 ? "G1 X-200 F3000\n" : "G1 X200 F3000\n");
-    QVERIFY(fenetre_->open_program(ecrire_programme("long.nc", texte)));
+void MainWindowTest::stop_during_a_long_run() {
+    AppState& app = window_->app();
+    std::string text = "G0 X0 Y0 Z100\n";
+    const int lines = 20000;
+    for (int i = 0; i < lines; ++i) text += (i % 2 ? "G1 X-200 F3000\n" : "G1 X200 F3000\n");
+    QVERIFY(window_->open_program(write_program("long.nc", text)));
 
     // Stop once the run is well under way; the time from Stop to the end of the run is reported.
     QTimer sonde;
     QElapsedTimer depuis_stop;
     sonde.setInterval(5);
     connect(&sonde, &QTimer::timeout, this, [&] {
-        if (fenetre_->is_running() && app.program_text.caret() > 20) {
+        if (window_->is_running() && app.program_text.caret() > 20) {
             sonde.stop();
             depuis_stop.start();
-            fenetre_->action("Stop")->trigger();
+            window_->action("Stop")->trigger();
         }
     });
     sonde.start();
-    fenetre_->action("Simulation_richtext_debut")->trigger();
+    window_->action("Simulation_richtext_debut")->trigger();
     sonde.stop();
     QVERIFY(depuis_stop.isValid());
     qInfo("run ended %.1f ms after Stop", static_cast<double>(depuis_stop.nsecsElapsed()) / 1e6);
 
-    QVERIFY(!fenetre_->is_running());
-    QCOMPARE(fenetre_->last_run_report()->end, RunEnd::Stopped);
-    QVERIFY(fenetre_->last_run_report()->lines_run < lignes);
-    QVERIFY(journal_contient(1641));
+    QVERIFY(!window_->is_running());
+    QCOMPARE(window_->last_run_report()->end, RunEnd::Stopped);
+    QVERIFY(window_->last_run_report()->lines_run < lines);
+    QVERIFY(log_contains(1641));
     // The editor followed the run: its cursor stands on the line where the run stopped, and the
     // lines executed show their colours. (A line just past the stop can still show a stale
     // colour after a stop inside a move: a known defect of the editor mirror, not checked here.)
-    QCOMPARE(static_cast<std::size_t>(fenetre_->editor()->textCursor().blockNumber()), app.program_text.caret());
+    QCOMPARE(static_cast<std::size_t>(window_->editor()->textCursor().blockNumber()), app.program_text.caret());
     for (std::size_t i = 0; i + 1 < app.program_text.caret(); ++i)
-        QCOMPARE(fenetre_->editor()->shown_colour(static_cast<int>(i)), qt_colour(app.program_text.line(i).colour));
+        QCOMPARE(window_->editor()->shown_colour(static_cast<int>(i)), qt_colour(app.program_text.line(i).colour));
 }
 
-void MainWindowTest::point_arret_arrete_puis_poursuivre() {
-    AppState& app = fenetre_->app();
-    QVERIFY(fenetre_->open_program(home_ / "Programmes" / "Surfacage_Contour_Poche.nc"));
-    const int ligne = 12;  // "N70 G1 Z-0.5 F1146"
-    clic_droit_ligne(ligne);
-    QVERIFY(app.program_text.line(ligne).Point_Arret);
-    QCOMPARE(fenetre_->editor()->shown_colour(ligne), QColor(Qt::red));
-    QVERIFY(fenetre_->editor()->shown_bold(ligne));
+void MainWindowTest::breakpoint_stops_then_continues() {
+    AppState& app = window_->app();
+    QVERIFY(window_->open_program(home_ / "Programmes" / "Surfacage_Contour_Poche.nc"));
+    const int line = 12;  // "N70 G1 Z-0.5 F1146"
+    right_click_line(line);
+    QVERIFY(app.program_text.line(line).Point_Arret);
+    QCOMPARE(window_->editor()->shown_colour(line), QColor(Qt::red));
+    QVERIFY(window_->editor()->shown_bold(line));
 
-    fenetre_->action("Simulation_richtext_debut")->trigger();
-    QCOMPARE(fenetre_->last_run_report()->end, RunEnd::Breakpoint);
-    QCOMPARE(app.program_text.caret(), static_cast<std::size_t>(ligne));
-    QVERIFY(journal_contient(1677));
+    window_->action("Simulation_richtext_debut")->trigger();
+    QCOMPARE(window_->last_run_report()->end, RunEnd::Breakpoint);
+    QCOMPARE(app.program_text.caret(), static_cast<std::size_t>(line));
+    QVERIFY(log_contains(1677));
     // The breakpoint line was not executed: it is still shown red and bold.
-    QCOMPARE(fenetre_->editor()->shown_colour(ligne), QColor(Qt::red));
+    QCOMPARE(window_->editor()->shown_colour(line), QColor(Qt::red));
 
     // "ExecuteSuivant" resumes on the breakpoint line without stopping there.
-    fenetre_->action("ExecuteSuivant")->trigger();
-    QVERIFY(fenetre_->last_run_report()->completed());
-    verifier_couleurs_editeur();
+    window_->action("ExecuteSuivant")->trigger();
+    QVERIFY(window_->last_run_report()->completed());
+    check_editor_colours();
 
     // A second right click clears the breakpoint: black and plain again.
-    clic_droit_ligne(ligne);
-    QVERIFY(!app.program_text.line(ligne).Point_Arret);
-    QVERIFY(!fenetre_->editor()->shown_bold(ligne));
-    QCOMPARE(fenetre_->editor()->shown_colour(ligne), QColor(Qt::black));
+    right_click_line(line);
+    QVERIFY(!app.program_text.line(line).Point_Arret);
+    QVERIFY(!window_->editor()->shown_bold(line));
+    QCOMPARE(window_->editor()->shown_colour(line), QColor(Qt::black));
 }
 
-void MainWindowTest::champs_origines_et_curseur_de_pas() {
-    AppState& app = fenetre_->app();
-    AxisPanel* p = fenetre_->axis_panel();
+void MainWindowTest::origin_fields_and_step_slider() {
+    AppState& app = window_->app();
+    AxisPanel* p = window_->axis_panel();
     // The program origin from its fields; with "Origine Selon G59" the workpiece origin follows.
     QVERIFY(app.program_state.Mode_G59);
     p->program_origin_field(0)->setText("12.5");
@@ -301,77 +301,77 @@ void MainWindowTest::champs_origines_et_curseur_de_pas() {
     QCOMPARE(app.workpiece.Origine_Piece.X, x0 + 5.0);
 
     // The step slider sets the simulation step.
-    QSlider* pas = p->step_slider();
-    QVERIFY(pas->maximum() > pas->minimum());
-    pas->setValue(pas->maximum());
-    QCOMPARE(app.program_state.simulation_step, static_cast<double>(pas->maximum()));
+    QSlider* step = p->step_slider();
+    QVERIFY(step->maximum() > step->minimum());
+    step->setValue(step->maximum());
+    QCOMPARE(app.program_state.simulation_step, static_cast<double>(step->maximum()));
 }
 
-void MainWindowTest::fenetre_g77_lignes_et_pas_a_pas() {
-    AppState& app = fenetre_->app();
-    const std::string programme = "G0 X0 Y0 Z100\nN10 G0 X10\nN20 G0 X20\nN30 G77 N10 N20 S2\nN40 G0 X30\n";
-    QVERIFY(fenetre_->open_program(ecrire_programme("g77.nc", programme)));
+void MainWindowTest::g77_window_lines_and_step_by_step() {
+    AppState& app = window_->app();
+    const std::string program = "G0 X0 Y0 Z100\nN10 G0 X10\nN20 G0 X20\nN30 G77 N10 N20 S2\nN40 G0 X30\n";
+    QVERIFY(window_->open_program(write_program("g77.nc", program)));
 
     // A whole run: the window lists each repeated line and is hidden at the end.
-    fenetre_->action("Simulation_richtext_debut")->trigger();
-    QVERIFY(fenetre_->last_run_report()->completed());
-    QVERIFY(!fenetre_->g77_window()->isVisible());
-    const QStringList lignes = fenetre_->g77_window()->text_box()->toPlainText().split('\n');
-    QCOMPARE(lignes, QStringList({"N10 G0 X10", "N20 G0 X20", "N10 G0 X10", "N20 G0 X20"}));
+    window_->action("Simulation_richtext_debut")->trigger();
+    QVERIFY(window_->last_run_report()->completed());
+    QVERIFY(!window_->g77_window()->isVisible());
+    const QStringList lines = window_->g77_window()->text_box()->toPlainText().split('\n');
+    QCOMPARE(lines, QStringList({"N10 G0 X10", "N20 G0 X20", "N10 G0 X10", "N20 G0 X20"}));
     QCOMPARE(app.program_state.position.X, 30.0);
 
     // Step by step on the G77 line: each repeated line waits for Enter in the window.
     app.program_text.set_caret(3);
     int entrees = 0;
-    QTimer pas;
-    pas.setInterval(20);
-    connect(&pas, &QTimer::timeout, this, [&] {
-        frmG77* f = fenetre_->g77_window();
+    QTimer step;
+    step.setInterval(20);
+    connect(&step, &QTimer::timeout, this, [&] {
+        frmG77* f = window_->g77_window();
         if (!f->isVisible()) return;
         ++entrees;
         QTest::keyClick(f, Qt::Key_Return);
     });
-    pas.start();
-    fenetre_->action("Simulation_richtext_suivante")->trigger();
-    pas.stop();
+    step.start();
+    window_->action("Simulation_richtext_suivante")->trigger();
+    step.stop();
     QVERIFY(entrees >= 4);
-    QCOMPARE(fenetre_->g77_window()->text_box()->toPlainText().split('\n').size(), 4);
+    QCOMPARE(window_->g77_window()->text_box()->toPlainText().split('\n').size(), 4);
     QCOMPARE(app.program_state.position.X, 20.0);
 }
 
-void MainWindowTest::fenetre_m00_ok_et_stop() {
-    AppState& app = fenetre_->app();
-    QVERIFY(fenetre_->open_program(ecrire_programme("m00.nc", "G0 X0 Y0 Z100\nM00\nG0 X20\n")));
+void MainWindowTest::m00_window_ok_and_stop() {
+    AppState& app = window_->app();
+    QVERIFY(window_->open_program(write_program("m00.nc", "G0 X0 Y0 Z100\nM00\nG0 X20\n")));
 
     // OK releases the wait and the run goes on to the end.
     QString message_vu;
     QTimer::singleShot(100, this, [&] {
-        UserActionDialog* f = fenetre_->m00_window();
+        UserActionDialog* f = window_->m00_window();
         QVERIFY(f->isVisible());
         message_vu = f->findChild<QLabel*>("message")->text();
         QTest::mouseClick(f->findChild<QPushButton*>("ok"), Qt::LeftButton);
     });
-    fenetre_->action("Simulation_richtext_debut")->trigger();
+    window_->action("Simulation_richtext_debut")->trigger();
     QCOMPARE(message_vu, QString("M00"));
-    QVERIFY(fenetre_->last_run_report()->completed());
-    QVERIFY(!fenetre_->m00_window()->isVisible());
-    QVERIFY(fenetre_->report_tree()->item("Pt_Event_1") != nullptr);
+    QVERIFY(window_->last_run_report()->completed());
+    QVERIFY(!window_->m00_window()->isVisible());
+    QVERIFY(window_->report_tree()->item("Pt_Event_1") != nullptr);
     QCOMPARE(app.program_state.position.X, 20.0);
 
     // Stop ends the wait: the M00 line's move is not made and the run ends.
     QTimer::singleShot(100, this, [&] {
-        QVERIFY(fenetre_->m00_window()->isVisible());
-        fenetre_->action("Stop")->trigger();
+        QVERIFY(window_->m00_window()->isVisible());
+        window_->action("Stop")->trigger();
     });
-    fenetre_->action("Simulation_richtext_debut")->trigger();
-    QCOMPARE(fenetre_->last_run_report()->end, RunEnd::Stopped);
-    QVERIFY(journal_contient(1625));
-    QVERIFY(!fenetre_->m00_window()->isVisible());
+    window_->action("Simulation_richtext_debut")->trigger();
+    QCOMPARE(window_->last_run_report()->end, RunEnd::Stopped);
+    QVERIFY(log_contains(1625));
+    QVERIFY(!window_->m00_window()->isVisible());
     QCOMPARE(app.program_state.position.X, 0.0);
 }
 
-void MainWindowTest::interrupteurs_suivent_leur_etat_data() {
-    QTest::addColumn<QString>("cle");
+void MainWindowTest::toggles_follow_their_state_data() {
+    QTest::addColumn<QString>("key");
     QTest::newRow("collision") << "Collision";
     QTest::newRow("rtcp") << "RTCP";
     QTest::newRow("arret sur erreur") << "StopErreur";
@@ -379,32 +379,32 @@ void MainWindowTest::interrupteurs_suivent_leur_etat_data() {
     QTest::newRow("origine selon G59") << "MnuModeG59";
 }
 
-void MainWindowTest::interrupteurs_suivent_leur_etat() {
-    QFETCH(QString, cle);
-    AppState& app = fenetre_->app();
-    auto etat = [&] {
-        if (cle == "Collision") return app.collision.Test_Collision_Actif;
-        if (cle == "RTCP") return app.kinematics.RTCP;
-        if (cle == "StopErreur") return app.program_state.StopErreur;
-        if (cle == "StopContact") return app.program_state.StopContact;
+void MainWindowTest::toggles_follow_their_state() {
+    QFETCH(QString, key);
+    AppState& app = window_->app();
+    auto engine_state = [&] {
+        if (key == "Collision") return app.collision.Test_Collision_Actif;
+        if (key == "RTCP") return app.kinematics.RTCP;
+        if (key == "StopErreur") return app.program_state.StopErreur;
+        if (key == "StopContact") return app.program_state.StopContact;
         return app.program_state.Mode_G59;
     };
-    QAction* a = fenetre_->action(cle);
+    QAction* a = window_->action(key);
     QVERIFY(a && a->isCheckable());
-    const bool avant = etat();
-    QCOMPARE(a->isChecked(), avant);
+    const bool before = engine_state();
+    QCOMPARE(a->isChecked(), before);
     a->trigger();
-    QCOMPARE(etat(), !avant);
-    QCOMPARE(a->isChecked(), !avant);
+    QCOMPARE(engine_state(), !before);
+    QCOMPARE(a->isChecked(), !before);
     a->trigger();
-    QCOMPARE(etat(), avant);
-    QCOMPARE(a->isChecked(), avant);
+    QCOMPARE(engine_state(), before);
+    QCOMPARE(a->isChecked(), before);
 }
 
-void MainWindowTest::saisie_axe_deplace_la_machine() {
-    AppState& app = fenetre_->app();
-    fenetre_->action("MnuRAZPositionMachine")->trigger();
-    AxisPanel* panneau = fenetre_->axis_panel();
+void MainWindowTest::axis_entry_moves_the_machine() {
+    AppState& app = window_->app();
+    window_->action("MnuRAZPositionMachine")->trigger();
+    AxisPanel* panneau = window_->axis_panel();
     QLineEdit* champ = panneau->axis_field(0);
     const int element = app.axis_panel.Axes[0].Element;
     champ->setFocus();
@@ -413,7 +413,7 @@ void MainWindowTest::saisie_axe_deplace_la_machine() {
     QTest::keyClick(champ, Qt::Key_Return);
     QCOMPARE(app.machine.Elements[static_cast<std::size_t>(element)].Valeur, 12.5f);
     QCOMPARE(panneau->axis_slider(0)->value(), 13);
-    QVERIFY(!fenetre_->is_running());
+    QVERIFY(!window_->is_running());
 
     // The destination fields and "Aller": a linear move in program coordinates.
     QLineEdit* x = panneau->destination_field('X');
@@ -423,13 +423,13 @@ void MainWindowTest::saisie_axe_deplace_la_machine() {
     QCOMPARE(x->text().toDouble(), -30.0);
 }
 
-void MainWindowTest::edition_reecrite_dans_le_texte() {
-    AppState& app = fenetre_->app();
-    QVERIFY(fenetre_->open_program(ecrire_programme("edit.nc", "G0 X1\nG0 X2\nG0 X3\nG0 X4\n")));
-    clic_droit_ligne(3);
+void MainWindowTest::edit_written_back_to_text() {
+    AppState& app = window_->app();
+    QVERIFY(window_->open_program(write_program("edit.nc", "G0 X1\nG0 X2\nG0 X3\nG0 X4\n")));
+    right_click_line(3);
     QVERIFY(app.program_text.line(3).Point_Arret);
 
-    ProgramEditor* e = fenetre_->editor();
+    ProgramEditor* e = window_->editor();
     e->setFocus();
     QTextCursor c(e->document()->findBlockByNumber(0));
     c.movePosition(QTextCursor::EndOfBlock);
@@ -454,51 +454,51 @@ void MainWindowTest::edition_reecrite_dans_le_texte() {
     // The caret of the text follows the editor's.
     QCOMPARE(app.program_text.caret(), std::size_t{1});
     QCoreApplication::processEvents();
-    verifier_couleurs_editeur();
+    check_editor_colours();
 }
 
-void MainWindowTest::programme_de_100000_lignes() {
-    AppState& app = fenetre_->app();
-    std::string texte;
-    texte.reserve(2'000'000);
-    for (int i = 0; i < 100000; ++i) texte += "N" + std::to_string(i + 1) + " G1 X" + std::to_string(i % 200) + " Y5\n";
-    const fs::path p = ecrire_programme("gros.nc", texte);
+void MainWindowTest::program_of_100000_lines() {
+    AppState& app = window_->app();
+    std::string text;
+    text.reserve(2'000'000);
+    for (int i = 0; i < 100000; ++i) text += "N" + std::to_string(i + 1) + " G1 X" + std::to_string(i % 200) + " Y5\n";
+    const fs::path p = write_program("gros.nc", text);
     QElapsedTimer chrono;
     chrono.start();
-    QVERIFY(fenetre_->open_program(p));
+    QVERIFY(window_->open_program(p));
     const qint64 total = chrono.elapsed();
-    QCOMPARE(fenetre_->editor()->document()->blockCount(), 100000);
+    QCOMPARE(window_->editor()->document()->blockCount(), 100000);
     qInfo("100000 lines: editor document built in %.1f ms, whole open (read, analysis, tree) in %lld ms",
-          fenetre_->editor_load_ms(), static_cast<long long>(total));
+          window_->editor_load_ms(), static_cast<long long>(total));
 
     // Colouring every line, then one synchronisation.
     for (std::size_t i = 0; i < app.program_text.line_count(); ++i) app.program_text.set_line_colour(i, i % 3 == 0 ? 255 : 32768);
     chrono.restart();
-    fenetre_->editor()->sync();
+    window_->editor()->sync();
     qInfo("100000 lines recoloured in %lld ms", static_cast<long long>(chrono.elapsed()));
     for (int i : {0, 1, 2, 50000, 99999})
-        QCOMPARE(fenetre_->editor()->shown_colour(i), qt_colour(i % 3 == 0 ? 255 : 32768));
+        QCOMPARE(window_->editor()->shown_colour(i), qt_colour(i % 3 == 0 ? 255 : 32768));
     // One line changed: only it is redone.
     app.program_text.set_line_colour(77777, 16711680);
     chrono.restart();
-    fenetre_->editor()->sync();
+    window_->editor()->sync();
     qInfo("one line of 100000 recoloured in %lld ms", static_cast<long long>(chrono.elapsed()));
-    QCOMPARE(fenetre_->editor()->shown_colour(77777), qt_colour(16711680));
+    QCOMPARE(window_->editor()->shown_colour(77777), qt_colour(16711680));
 }
 
-void MainWindowTest::fichier_de_la_ligne_de_commande() {
-    const fs::path dossier = fs::path(dossier_->path().toStdString()) / "avec blancs";
-    fs::create_directories(dossier);
-    const fs::path fichier = dossier / "mon programme.nc";
-    std::ofstream(fichier) << "G0 X0\n";
-    const QString d = QString::fromStdString(dossier.string());
+void MainWindowTest::file_from_the_command_line() {
+    const fs::path folder = fs::path(folder_->path().toStdString()) / "avec blancs";
+    fs::create_directories(folder);
+    const fs::path file_path = folder / "mon programme.nc";
+    std::ofstream(file_path) << "G0 X0\n";
+    const QString d = QString::fromStdString(folder.string());
     // Unquoted words with blanks, quoted, and the same name followed by another word.
     const auto sans = command_line_file({d.section(' ', 0, 0), "blancs/mon", "programme.nc"});
     QVERIFY(sans.has_value());
-    QCOMPARE(fs::canonical(*sans), fs::canonical(fichier));
+    QCOMPARE(fs::canonical(*sans), fs::canonical(file_path));
     const auto guillemets = command_line_file({"\"" + d + "/mon programme.nc\""});
     QVERIFY(guillemets.has_value());
-    QCOMPARE(fs::canonical(*guillemets), fs::canonical(fichier));
+    QCOMPARE(fs::canonical(*guillemets), fs::canonical(file_path));
     QVERIFY(!command_line_file({d + "/mon programme.nc", "autre"}).has_value());
     QVERIFY(!command_line_file({d + "/absent.nc"}).has_value());
     QVERIFY(!command_line_file({}).has_value());

@@ -20,13 +20,13 @@ using kestrel::gui::SceneView;
 
 namespace {
 
-// A closed box of 12 facets from `bas` to `haut`, normals outwards.
-Maillage boite(const Vecteur3D& bas, const Vecteur3D& haut) {
+// A closed box of 12 facets from `bottom` to `top`, normals outwards.
+Maillage box(const Vecteur3D& bottom, const Vecteur3D& top) {
     Maillage m;
     m.Vertex.clear();
     m.Normales.clear();
     const auto p = [&](int i) {
-        return Vecteur3D{(i & 1) ? haut.X : bas.X, (i & 2) ? haut.Y : bas.Y, (i & 4) ? haut.Z : bas.Z};
+        return Vecteur3D{(i & 1) ? top.X : bottom.X, (i & 2) ? top.Y : bottom.Y, (i & 4) ? top.Z : bottom.Z};
     };
     const auto face = [&](int a, int b, int c, int d, Vecteur3D n) {
         for (int t : {a, b, c, a, c, d}) m.Vertex.push_back(p(t));
@@ -52,11 +52,11 @@ bool proche(const QColor& c, int r, int g, int b, int tolerance = 12) {
     return std::abs(c.red() - r) <= tolerance && std::abs(c.green() - g) <= tolerance && std::abs(c.blue() - b) <= tolerance;
 }
 
-QString texte(const QColor& c) { return QString("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue()); }
+QString text(const QColor& c) { return QString("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue()); }
 
 }  // namespace
 
-class VueSceneTest : public QObject {
+class SceneViewTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -71,8 +71,8 @@ private slots:
     void demo_machines_in_three_render_modes();
 
 private:
-    void dessiner();
-    bool rouge_pres_de(int x, int y) const {
+    void draw();
+    bool red_near(int x, int y) const {
         for (int dx = -1; dx <= 1; ++dx)
             for (int dy = -1; dy <= 1; ++dy)
                 if (proche(image_.pixelColor(x + dx, y + dy), 255, 0, 0, 30)) return true;
@@ -80,20 +80,20 @@ private:
     }
 
     std::unique_ptr<AppState> app_;
-    std::unique_ptr<SceneView> vue_;
+    std::unique_ptr<SceneView> view_;
     QImage image_;
 };
 
 // One fixed element: a 100 mm blue box standing on the origin, seen from above (+X up on the
 // screen, +Y to the left), 100 mm spanning 10 of the 20 units of the window's height.
-void VueSceneTest::init() {
+void SceneViewTest::init() {
     app_ = std::make_unique<AppState>();
     Definition_Machine& m = app_->machine;
     m.Elements.resize(1);
     Element_Machine& e = m.Elements[0];
     e.Numero = 1;
     e.Visible = 1;
-    e.Maillage = boite({-50, -50, 0}, {50, 50, 100});
+    e.Maillage = box({-50, -50, 0}, {50, 50, 100});
     e.Couleur = {0.0f, 0.0f, 1.0f};
     e.Vecteur = {0, 0, 1};
     m.Element = 0;
@@ -109,20 +109,20 @@ void VueSceneTest::init() {
     v.Zoom = 0.1f;
     v.show_frame = false;
 
-    vue_ = std::make_unique<SceneView>(*app_);
-    vue_->resize(400, 400);
-    vue_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(vue_.get()));
+    view_ = std::make_unique<SceneView>(*app_);
+    view_->resize(400, 400);
+    view_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
 }
 
-void VueSceneTest::cleanup() {
-    vue_.reset();
+void SceneViewTest::cleanup() {
+    view_.reset();
     app_.reset();
 }
 
-void VueSceneTest::dessiner() {
-    vue_->update();
-    image_ = vue_->capture();
+void SceneViewTest::draw() {
+    view_->update();
+    image_ = view_->capture();
     QVERIFY(!image_.isNull());
     if (qEnvironmentVariableIsSet("KESTREL_IMAGES_VUE")) {
         static int n = 0;
@@ -130,33 +130,33 @@ void VueSceneTest::dessiner() {
     }
 }
 
-void VueSceneTest::box_is_drawn_in_its_colour_and_red_after_a_collision() {
-    dessiner();
+void SceneViewTest::box_is_drawn_in_its_colour_and_red_after_a_collision() {
+    draw();
     // The top face faces the first light: its colour at full strength.
-    QVERIFY2(proche(pixel(image_, 200, 200), 0, 0, 255), qPrintable(texte(pixel(image_, 200, 200))));
+    QVERIFY2(proche(pixel(image_, 200, 200), 0, 0, 255), qPrintable(text(pixel(image_, 200, 200))));
     // Outside the box: the background grey.
-    QVERIFY2(proche(pixel(image_, 10, 10), 128, 128, 128), qPrintable(texte(pixel(image_, 10, 10))));
+    QVERIFY2(proche(pixel(image_, 10, 10), 128, 128, 128), qPrintable(text(pixel(image_, 10, 10))));
 
     app_->collision.element_red[0] = true;
-    dessiner();
-    QVERIFY2(proche(pixel(image_, 200, 200), 255, 0, 0), qPrintable(texte(pixel(image_, 200, 200))));
+    draw();
+    QVERIFY2(proche(pixel(image_, 200, 200), 255, 0, 0), qPrintable(text(pixel(image_, 200, 200))));
 
     // A transparency of 40: the grey background shows through the blue.
     app_->collision.element_red[0] = false;
     app_->machine.Elements[0].Transparence = 40;
-    dessiner();
+    draw();
     const QColor c = pixel(image_, 200, 200);
-    QVERIFY2(c.red() > 20 && c.red() < 110 && c.red() == c.green() && c.blue() > 150 && c.blue() < 250, qPrintable(texte(c)));
+    QVERIFY2(c.red() > 20 && c.red() < 110 && c.red() == c.green() && c.blue() > 150 && c.blue() < 250, qPrintable(text(c)));
 }
 
-void VueSceneTest::render_modes_and_grid_switch() {
+void SceneViewTest::render_modes_and_grid_switch() {
     // A point on the top face away from its diagonal (from pixel 100,100 to 300,300 or its mirror).
     const int x = 200, y = 150;
-    dessiner();
+    draw();
     QVERIFY(proche(pixel(image_, x, y), 0, 0, 255));
     app_->view.Mode_Rendu = kRenderWireframe;
-    dessiner();
-    QVERIFY2(proche(pixel(image_, x, y), 128, 128, 128), qPrintable(texte(pixel(image_, x, y))));
+    draw();
+    QVERIFY2(proche(pixel(image_, x, y), 128, 128, 128), qPrintable(text(pixel(image_, x, y))));
     // Outlines: the edge of the box is drawn (pixel row 100 is its +X edge, x = 50 mm).
     bool bord = false;
     for (int yy = 98; yy <= 102; ++yy) bord = bord || !proche(pixel(image_, x, yy), 128, 128, 128, 4);
@@ -164,7 +164,7 @@ void VueSceneTest::render_modes_and_grid_switch() {
 
     // Filled with black outlines: the face is blue, its edges dark.
     app_->view.Mode_Rendu = kRenderHiddenLines;
-    dessiner();
+    draw();
     QVERIFY(proche(pixel(image_, x, y), 0, 0, 255));
     bool noir = false;
     for (int yy = 98; yy <= 102; ++yy) noir = noir || proche(pixel(image_, x, yy), 0, 0, 0, 30);
@@ -178,20 +178,20 @@ void VueSceneTest::render_modes_and_grid_switch() {
     app_->machine_settings.GrilleY = 30;
     app_->machine_settings.PasGrille = 10;
     app_->view.show_frame = true;
-    dessiner();
-    bool ligne = false;
-    for (int yy = 198; yy <= 202; ++yy) ligne = ligne || proche(pixel(image_, 350, yy), 0, 0, 0, 30);
-    QVERIFY(ligne);
+    draw();
+    bool line = false;
+    for (int yy = 198; yy <= 202; ++yy) line = line || proche(pixel(image_, 350, yy), 0, 0, 0, 30);
+    QVERIFY(line);
     app_->view.show_frame = false;
-    dessiner();
+    draw();
     for (int yy = 198; yy <= 202; ++yy) QVERIFY(proche(pixel(image_, 350, yy), 128, 128, 128));
 }
 
-void VueSceneTest::picking_names_elements_workpiece_and_face_arrows() {
+void SceneViewTest::picking_names_elements_workpiece_and_face_arrows() {
     // A workpiece beside the box: a 30 mm cube at X 75 (above the box on the screen, 2 pixels a
     // millimetre).
     Piece& p = app_->workpiece;
-    p.Maillage = boite({-15, -15, 0}, {15, 15, 30});
+    p.Maillage = box({-15, -15, 0}, {15, 15, 30});
     p.Piece_Chargee = true;
     p.Visible = 1;
     p.Couleur = {0.8f, 0.8f, 0.0f};
@@ -201,119 +201,119 @@ void VueSceneTest::picking_names_elements_workpiece_and_face_arrows() {
     p.Boites[0].Centre = {0, 0, 15};
     p.Boites[0].DemiTailles[0] = p.Boites[0].DemiTailles[1] = p.Boites[0].DemiTailles[2] = 15;
     ++p.mesh_revision;
-    dessiner();
+    draw();
 
-    QCOMPARE(vue_->under_cursor(200, 200).nom, 1);
+    QCOMPARE(view_->under_cursor(200, 200).name, 1);
     // Up on the screen is +X: X 75 mm is 150 pixels above the centre.
-    QCOMPARE(vue_->under_cursor(200, 50).nom, static_cast<int>(kWorkpieceMeshNumber));
-    const SceneView::CursorHit fond = vue_->under_cursor(10, 390);
-    QCOMPARE(fond.nom, 0);
-    QCOMPARE(fond.profondeur, 1.0f);
+    QCOMPARE(view_->under_cursor(200, 50).name, static_cast<int>(kWorkpieceMeshNumber));
+    const SceneView::CursorHit fond = view_->under_cursor(10, 390);
+    QCOMPARE(fond.name, 0);
+    QCOMPARE(fond.depth, 1.0f);
 
     // Through the camera's rules: the element index and the decoded workpiece.
-    QCOMPARE(Selection_Objet(*app_, app_->view, *vue_, 200, 200).Objet_Pointe, 0);
-    QCOMPARE(Selection_Objet(*app_, app_->view, *vue_, 200, 50).Objet_Pointe, kPickedWorkpiece);
+    QCOMPARE(Selection_Objet(*app_, app_->view, *view_, 200, 200).Objet_Pointe, 0);
+    QCOMPARE(Selection_Objet(*app_, app_->view, *view_, 200, 50).Objet_Pointe, kPickedWorkpiece);
 
     // With a face selected the box shows its arrows; the +Z arrow points at the viewer from the
     // top face's centre and picks as face 5.
     p.Face_Selectionnee = kFacePlusZ;
     app_->machine_settings.PasGrille = 10;
-    dessiner();
-    QCOMPARE(vue_->under_cursor(200, 50).nom, kFaceArrowsName + kFacePlusZ);
+    draw();
+    QCOMPARE(view_->under_cursor(200, 50).name, kFaceArrowsName + kFacePlusZ);
     p.Face_Selectionnee = kFaceMinusX;
-    dessiner();
-    const PickResult r = Selection_Objet(*app_, app_->view, *vue_, 200, 50);
+    draw();
+    const PickResult r = Selection_Objet(*app_, app_->view, *view_, 200, 50);
     QCOMPARE(r.Objet_Pointe, kPickedFaceArrow + kFacePlusZ - 1);
     QCOMPARE(app_->workpiece.Face_Selectionnee, kFacePlusZ);
-    QVERIFY(vue_->last_pick_ms() > 0.0);
+    QVERIFY(view_->last_pick_ms() > 0.0);
 }
 
-void VueSceneTest::standard_views_turn_the_scene() {
+void SceneViewTest::standard_views_turn_the_scene() {
     // From Z+ the box (standing on Z 0, 100 high) is centred; from X+ its height runs from the
     // screen's middle to its top.
     apply_standard_view(app_->view, StandardView::XPlus);
-    dessiner();
-    int haut = -1, bas = -1;
+    draw();
+    int top = -1, bottom = -1;
     for (int y = 0; y < 400; ++y) {
         if (proche(pixel(image_, 200, y), 128, 128, 128, 4)) continue;
-        if (haut < 0) haut = y;
-        bas = y;
+        if (top < 0) top = y;
+        bottom = y;
     }
-    QVERIFY(haut >= 0);
+    QVERIFY(top >= 0);
     // 100 mm at zoom 0.1 is 10 units of 20 over 400 pixels: 200 pixels.
-    QVERIFY2(haut <= 2 && std::abs(bas - 199) <= 2, qPrintable(QString("%1 .. %2").arg(haut).arg(bas)));
+    QVERIFY2(top <= 2 && std::abs(bottom - 199) <= 2, qPrintable(QString("%1 .. %2").arg(top).arg(bottom)));
 }
 
-void VueSceneTest::meshes_are_uploaded_once_and_the_path_by_appending() {
-    dessiner();
-    dessiner();
-    QCOMPARE(vue_->upload_count(1), 1);
+void SceneViewTest::meshes_are_uploaded_once_and_the_path_by_appending() {
+    draw();
+    draw();
+    QCOMPARE(view_->upload_count(1), 1);
     // A collision colours by the draw call, not by uploading again.
     app_->collision.element_red[0] = true;
-    dessiner();
-    QCOMPARE(vue_->upload_count(1), 1);
+    draw();
+    QCOMPARE(view_->upload_count(1), 1);
     // A machine load uploads again.
     ++app_->machine_generation;
-    dessiner();
-    QCOMPARE(vue_->upload_count(1), 2);
+    draw();
+    QCOMPARE(view_->upload_count(1), 2);
 
     // The path: one upload per frame that has new points; a reset starts again.
     ProgramState& prog = app_->program_state;
     // Above the box on the screen (X 60 .. 90 mm is rows 80 .. 20), where the background shows.
     prog.Parcours_Outil.push_back({{60, 0, 200}, {1, 0, 0}});
     prog.Parcours_Outil.push_back({{90, 0, 200}, {1, 0, 0}});
-    dessiner();
-    const int apres_deux = vue_->upload_count(kPathMesh);
-    dessiner();
-    QCOMPARE(vue_->upload_count(kPathMesh), apres_deux);
-    QVERIFY(rouge_pres_de(200, 50));
+    draw();
+    const int apres_deux = view_->upload_count(kPathMesh);
+    draw();
+    QCOMPARE(view_->upload_count(kPathMesh), apres_deux);
+    QVERIFY(red_near(200, 50));
     prog.Parcours_Outil.push_back({{90, 50, 200}, {1, 0, 0}});
-    dessiner();
-    QCOMPARE(vue_->upload_count(kPathMesh), apres_deux + 1);
-    QVERIFY(rouge_pres_de(150, 20));
+    draw();
+    QCOMPARE(view_->upload_count(kPathMesh), apres_deux + 1);
+    QVERIFY(red_near(150, 20));
     prog.clear_paths();
     prog.Parcours_Outil.push_back({{0, 0, 200}, {0, 1, 0}});
     prog.Parcours_Outil.push_back({{0, 60, 200}, {0, 1, 0}});
     prog.Parcours_Outil.push_back({{0, 60, 200}, {0, 1, 0}});
-    dessiner();
+    draw();
     // The old red segments are gone although the path has as many points as before.
-    QVERIFY(!rouge_pres_de(200, 50));
-    QVERIFY(!rouge_pres_de(150, 20));
+    QVERIFY(!red_near(200, 50));
+    QVERIFY(!red_near(150, 20));
 }
 
-void VueSceneTest::screen_copy_writes_a_jpeg() {
-    QTemporaryDir dossier;
-    const std::filesystem::path chemin = std::filesystem::path(dossier.path().toStdString()) / "CopieEcran.jpg";
-    std::ofstream(chemin) << "old";
-    QVERIFY(vue_->save_jpeg(chemin, 75));
-    QImage lue(QString::fromStdString(chemin.string()));
+void SceneViewTest::screen_copy_writes_a_jpeg() {
+    QTemporaryDir folder;
+    const std::filesystem::path path = std::filesystem::path(folder.path().toStdString()) / "CopieEcran.jpg";
+    std::ofstream(path) << "old";
+    QVERIFY(view_->save_jpeg(path, 75));
+    QImage lue(QString::fromStdString(path.string()));
     QCOMPARE(lue.size(), QSize(400, 400));
     QVERIFY(proche(lue.pixelColor(200, 200), 0, 0, 255, 20));
     // A file that cannot be written is refused, nothing thrown.
-    QVERIFY(!vue_->save_jpeg(std::filesystem::path(dossier.path().toStdString()) / "absent" / "x.jpg", 75));
+    QVERIFY(!view_->save_jpeg(std::filesystem::path(folder.path().toStdString()) / "absent" / "x.jpg", 75));
 }
 
 // Each demo machine at its base view, shaded, with hidden lines and in wireframe: most of the
 // machine shows (not the background), wireframe shows less colour than shaded. The pictures go to
 // $KESTREL_IMAGES_VUE when set, to be looked at.
-void VueSceneTest::demo_machines_in_three_render_modes() {
+void SceneViewTest::demo_machines_in_three_render_modes() {
     const std::filesystem::path echantillons = KESTREL_SAMPLES_DIR;
-    for (const char* nom : {"Centre_3X", "Portique_5X", "Montant_Mandrin"}) {
+    for (const char* name : {"Centre_3X", "Portique_5X", "Montant_Mandrin"}) {
         app_ = std::make_unique<AppState>();
         app_->home = echantillons;
-        const std::filesystem::path dossier = echantillons / "Machine_def" / nom;
+        const std::filesystem::path folder = echantillons / "Machine_def" / name;
         MachineLoadOptions options;
         options.write_version = false;
-        Charger_Machine(*app_, 0, dossier, dossier / (std::string(nom) + ".dat"), options);
+        Charger_Machine(*app_, 0, folder, folder / (std::string(name) + ".dat"), options);
         QVERIFY(app_->machine.Elements.size() > 2);
-        vue_ = std::make_unique<SceneView>(*app_);
-        vue_->resize(640, 400);
-        vue_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(vue_.get()));
+        view_ = std::make_unique<SceneView>(*app_);
+        view_->resize(640, 400);
+        view_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
         int couverts[4] = {};
         for (const int mode : {kRenderShaded, kRenderHiddenLines, kRenderWireframe}) {
             app_->view.Mode_Rendu = mode;
-            dessiner();
+            draw();
             // The machine file gives the background; the corner shows it.
             const QColor fond = image_.pixelColor(0, 0);
             int n = 0;
@@ -322,17 +322,17 @@ void VueSceneTest::demo_machines_in_three_render_modes() {
                     if (!proche(image_.pixelColor(x, y), fond.red(), fond.green(), fond.blue(), 3)) ++n;
             couverts[mode] = n;
             if (qEnvironmentVariableIsSet("KESTREL_IMAGES_VUE"))
-                image_.save(QString("%1/%2_mode%3.png").arg(qEnvironmentVariable("KESTREL_IMAGES_VUE"), nom).arg(mode));
+                image_.save(QString("%1/%2_mode%3.png").arg(qEnvironmentVariable("KESTREL_IMAGES_VUE"), name).arg(mode));
         }
-        QVERIFY2(couverts[kRenderShaded] > 640 * 400 / 4 / 20, nom);
-        QVERIFY2(couverts[kRenderWireframe] < couverts[kRenderShaded], nom);
+        QVERIFY2(couverts[kRenderShaded] > 640 * 400 / 4 / 20, name);
+        QVERIFY2(couverts[kRenderWireframe] < couverts[kRenderShaded], name);
     }
 }
 
 int main(int argc, char** argv) {
     kestrel::gui::prepare_opengl_format();
     QApplication application(argc, argv);
-    VueSceneTest test;
+    SceneViewTest test;
     return QTest::qExec(&test, argc, argv);
 }
 

@@ -49,7 +49,7 @@ Definition_Machine portique() {
 }
 
 // Fork head: C then A in the head, the A axis 20 mm off the C axis.
-Definition_Machine tete_fourche() {
+Definition_Machine fork_head() {
     return testing::machine_from_rows({{"Table", 99, {0, 0, 0}, {0, 0, 1}},
                        {"X", 2, {0, 0, 0}, {1, 0, 0}},
                        {"Y", 2, {0, 0, 0}, {0, 1, 0}},
@@ -74,7 +74,7 @@ Definition_Machine table_table() {
 }
 
 // Head-table: B in the head, C in the table; the C element's mesh is the body.
-Definition_Machine tete_table() {
+Definition_Machine head_table() {
     return testing::machine_from_rows({{"Plateau", 99, {0, 0, 0}, {0, 0, 1}},
                        {"C", 1, {0, 0, 0}, {0, 0, 1}, -360, 360},
                        {"X", 2, {-300, 0, -50}, {1, 0, 0}},
@@ -167,11 +167,11 @@ Mini_axe=10
 Maxi_axe=60
 )";
 
-Definition_Machine machine_mandrin() {
+Definition_Machine chuck_machine() {
     AppState app;
     Definition_Machine m;
-    MachineFileSettings reglages;
-    Lire_Definition_Machine(app, IniDocument::parse(kMachineMandrin), "mandrin", m, reglages);
+    MachineFileSettings settings;
+    Lire_Definition_Machine(app, IniDocument::parse(kMachineMandrin), "mandrin", m, settings);
     return m;
 }
 
@@ -184,11 +184,11 @@ void expect_proche(const Vecteur3D& a, const Vecteur3D& b, double tol = 1e-9) {
     EXPECT_NEAR(a.Z, b.Z, tol);
 }
 
-void expect_matrice_proche(const Matrice4x4& a, const Matrice4x4& b, double tol = 1e-9) {
+void expect_matrix_near(const Matrice4x4& a, const Matrice4x4& b, double tol = 1e-9) {
     for (int k = 0; k < 16; ++k) EXPECT_NEAR(a.m[static_cast<std::size_t>(k)], b.m[static_cast<std::size_t>(k)], tol) << "m[" << k << "]";
 }
 
-Matrice4x4 translation_matrice(const Vecteur3D& t) {
+Matrice4x4 translation_of(const Vecteur3D& t) {
     Matrice4x4 M = Matrice4x4::identity();
     M.m[12] = t.X;
     M.m[13] = t.Y;
@@ -197,7 +197,7 @@ Matrice4x4 translation_matrice(const Vecteur3D& t) {
 }
 
 // Right-handed rotation about a unit axis, for expected values built independently of the code.
-Matrice4x4 rotation_matrice(const Vecteur3D& u, double deg) {
+Matrice4x4 rotation_about_axis(const Vecteur3D& u, double deg) {
     const double a = deg * PI() / 180.0, c = std::cos(a), s = std::sin(a), t = 1 - c;
     Matrice4x4 M = Matrice4x4::identity();
     // Columns: the images of the unit vectors.
@@ -208,36 +208,36 @@ Matrice4x4 rotation_matrice(const Vecteur3D& u, double deg) {
 }
 
 struct Structure {
-    std::string nom;
+    std::string name;
     std::function<Definition_Machine()> construire;
 };
 
 const std::vector<Structure>& structures_5_axes() {
     static const std::vector<Structure> s = {
-        {"tete_fourche", tete_fourche},
+        {"tete_fourche", fork_head},
         {"table_table", table_table},
-        {"tete_table", tete_table},
-        {"mandrin_4_axes", machine_mandrin},
+        {"tete_table", head_table},
+        {"mandrin_4_axes", chuck_machine},
     };
     return s;
 }
 
-const std::vector<Structure>& toutes_structures() {
+const std::vector<Structure>& all_structures() {
     static const std::vector<Structure> s = {
         {"fraiseuse_table_mobile", fraiseuse_table_mobile},
         {"portique", portique},
-        {"tete_fourche", tete_fourche},
+        {"tete_fourche", fork_head},
         {"table_table", table_table},
-        {"tete_table", tete_table},
-        {"mandrin_4_axes", machine_mandrin},
+        {"tete_table", head_table},
+        {"mandrin_4_axes", chuck_machine},
     };
     return s;
 }
 
-bool est_rotatif(char l) { return l == 'A' || l == 'B' || l == 'C'; }
+bool is_rotary_letter(char l) { return l == 'A' || l == 'B' || l == 'C'; }
 
-float angle_programme(const Position_Programme& p, char l) { return l == 'A' ? p.A : l == 'B' ? p.B : p.C; }
-void definir_angle(Position_Programme& p, char l, float v) { (l == 'A' ? p.A : l == 'B' ? p.B : p.C) = v; }
+float programmed_angle(const Position_Programme& p, char l) { return l == 'A' ? p.A : l == 'B' ? p.B : p.C; }
+void set_angle(Position_Programme& p, char l, float v) { (l == 'A' ? p.A : l == 'B' ? p.B : p.C) = v; }
 
 // A random position of every axis within its limits (rotary limits capped at one turn), and a
 // random target with the rotary words within their limits.
@@ -252,13 +252,13 @@ struct Tirage {
             e.Valeur = static_cast<float>(uniforme(a, b));
         }
     }
-    Position_Programme cible(const Definition_Machine& m) {
+    Position_Programme target(const Definition_Machine& m) {
         Position_Programme p{uniforme(-200, 200), uniforme(-200, 200), uniforme(-150, 150)};
         for (int i = 1; i <= m.NB_axe; ++i) {
             const Element_Machine& e = m.Elements[static_cast<std::size_t>(i)];
             const char l = axis_letter(e);
-            if (est_rotatif(l))
-                definir_angle(p, l, static_cast<float>(uniforme(std::max<double>(e.Mini_axe, -360), std::min<double>(e.Maxi_axe, 360))));
+            if (is_rotary_letter(l))
+                set_angle(p, l, static_cast<float>(uniforme(std::max<double>(e.Mini_axe, -360), std::min<double>(e.Maxi_axe, 360))));
         }
         return p;
     }
@@ -270,41 +270,41 @@ Repere_Programme repere_incline() {
     return r;
 }
 
-void monter_outil(Definition_Machine& m, float L) {
+void mount_tool(Definition_Machine& m, float L) {
     m.Outil_Courant = 3;
     m.Longueur_Outil_Courant = L;
 }
 
 // With RTCP on, the axis values computed for a target bring the driven point onto it, whatever
 // the machine stood at before and whatever the angles: the inverse and the placement agree.
-TEST(Cinematique, RoundTripWithRtcpReachesTheProgrammedPoint) {
+TEST(Kinematics, RoundTripWithRtcpReachesTheProgrammedPoint) {
     for (const Structure& s : structures_5_axes()) {
-        SCOPED_TRACE(s.nom);
+        SCOPED_TRACE(s.name);
         Definition_Machine m = s.construire();
-        monter_outil(m, 87.5f);
-        KinematicsState etat;
-        etat.RTCP = true;
+        mount_tool(m, 87.5f);
+        KinematicsState engine_state;
+        engine_state.RTCP = true;
         const Repere_Programme repere = repere_incline();
         Tirage tirage{std::mt19937(20240611u)};
         double ecart_maxi = 0.0, ecart_maxi_simple = 0.0;
         for (int n = 0; n < 300; ++n) {
             tirage.positionner(m);
-            const Position_Programme cible = tirage.cible(m);
+            const Position_Programme target = tirage.target(m);
             const Position_Auxiliaire aux;
-            const Valeurs_Axes v = Calculer_Axes(m, etat, repere, cible, aux);
+            const Valeurs_Axes v = Calculer_Axes(m, engine_state, repere, target, aux);
             // The rotary axes take the programmed angles.
             for (int i = 1; i <= m.NB_axe; ++i) {
                 const char l = axis_letter(element(m, i));
-                if (est_rotatif(l)) {
-                    EXPECT_EQ(v[i], angle_programme(cible, l));
+                if (is_rotary_letter(l)) {
+                    EXPECT_EQ(v[i], programmed_angle(target, l));
                 }
             }
-            Placer_Elements(m, v, etat);
-            const Vecteur3D attendu = program_to_machine(repere, {cible.X, cible.Y, cible.Z});
-            ecart_maxi = std::max(ecart_maxi, distance(etat.Point_Pilote, attendu));
+            Placer_Elements(m, v, engine_state);
+            const Vecteur3D expected = program_to_machine(repere, {target.X, target.Y, target.Z});
+            ecart_maxi = std::max(ecart_maxi, distance(engine_state.Point_Pilote, expected));
             // The same through the single-precision axis values the model stores.
-            Placer_Elements(m, etat);
-            ecart_maxi_simple = std::max(ecart_maxi_simple, distance(etat.Point_Pilote, attendu));
+            Placer_Elements(m, engine_state);
+            ecart_maxi_simple = std::max(ecart_maxi_simple, distance(engine_state.Point_Pilote, expected));
         }
         EXPECT_LT(ecart_maxi, kTolerance);
         // A float holds about 7 digits: a few hundred millimetres keep some 1e-5 mm.
@@ -314,11 +314,11 @@ TEST(Cinematique, RoundTripWithRtcpReachesTheProgrammedPoint) {
 
 // With RTCP off the rotary axes still turn, but the linear axes are those of the same target with
 // the rotary words at 0, so the driven point misses a target programmed with tilted axes.
-TEST(Cinematique, WithoutRtcpLinearAxesIgnoreTheRotaryWords) {
+TEST(Kinematics, WithoutRtcpLinearAxesIgnoreTheRotaryWords) {
     for (const Structure& s : structures_5_axes()) {
-        SCOPED_TRACE(s.nom);
+        SCOPED_TRACE(s.name);
         Definition_Machine m = s.construire();
-        monter_outil(m, 60.0f);
+        mount_tool(m, 60.0f);
         KinematicsState sans_rtcp;
         KinematicsState avec_rtcp;
         avec_rtcp.RTCP = true;
@@ -327,14 +327,14 @@ TEST(Cinematique, WithoutRtcpLinearAxesIgnoreTheRotaryWords) {
         double ecart_mini = 1e9;
         for (int n = 0; n < 100; ++n) {
             tirage.positionner(m);
-            const Position_Programme cible = tirage.cible(m);
-            Position_Programme a_zero = cible;
+            const Position_Programme target = tirage.target(m);
+            Position_Programme a_zero = target;
             a_zero.A = a_zero.B = a_zero.C = 0.0f;
-            const Valeurs_Axes off = Calculer_Axes(m, sans_rtcp, repere, cible, {});
+            const Valeurs_Axes off = Calculer_Axes(m, sans_rtcp, repere, target, {});
             const Valeurs_Axes zero = Calculer_Axes(m, avec_rtcp, repere, a_zero, {});
             for (int i = 1; i <= m.NB_axe; ++i) {
                 const char l = axis_letter(element(m, i));
-                if (est_rotatif(l)) EXPECT_EQ(off[i], angle_programme(cible, l));
+                if (is_rotary_letter(l)) EXPECT_EQ(off[i], programmed_angle(target, l));
                 else EXPECT_NEAR(off[i], zero[i], 1e-9) << "axis " << i;
             }
             Placer_Elements(m, off, sans_rtcp);
@@ -342,12 +342,12 @@ TEST(Cinematique, WithoutRtcpLinearAxesIgnoreTheRotaryWords) {
             bool incline = true;
             for (int i = 1; i <= m.NB_axe; ++i) {
                 const char l = axis_letter(element(m, i));
-                const double reste = std::fmod(std::fabs(angle_programme(cible, l)), 360.0);
-                if (est_rotatif(l) && (reste < 10.0 || reste > 350.0)) incline = false;
+                const double reste = std::fmod(std::fabs(programmed_angle(target, l)), 360.0);
+                if (is_rotary_letter(l) && (reste < 10.0 || reste > 350.0)) incline = false;
             }
             if (incline)
                 ecart_mini = std::min(ecart_mini, distance(sans_rtcp.Point_Pilote,
-                                                           program_to_machine(repere, {cible.X, cible.Y, cible.Z})));
+                                                           program_to_machine(repere, {target.X, target.Y, target.Z})));
         }
         EXPECT_GT(ecart_mini, 1.0);
     }
@@ -355,41 +355,41 @@ TEST(Cinematique, WithoutRtcpLinearAxesIgnoreTheRotaryWords) {
 
 // The NC convention: a positive X (Y, Z) moves the tool +X (+Y, +Z) relative to the workpiece,
 // on the table side as well as on the tool side, and the inverse agrees.
-TEST(Cinematique, PositiveLinearWordMovesTheToolPositivelyRelativeToTheWorkpiece) {
-    for (const Structure& s : toutes_structures()) {
-        SCOPED_TRACE(s.nom);
+TEST(Kinematics, PositiveLinearWordMovesTheToolPositivelyRelativeToTheWorkpiece) {
+    for (const Structure& s : all_structures()) {
+        SCOPED_TRACE(s.name);
         Definition_Machine m = s.construire();
-        monter_outil(m, 50.0f);
-        KinematicsState etat;
-        etat.RTCP = true;
+        mount_tool(m, 50.0f);
+        KinematicsState engine_state;
+        engine_state.RTCP = true;
         for (char l : {'X', 'Y', 'Z'}) {
             SCOPED_TRACE(std::string(1, l));
-            const int axe = axis_number(m, l);
-            ASSERT_GT(axe, 0);
+            const int axis = axis_number(m, l);
+            ASSERT_GT(axis, 0);
             for (auto& e : m.Elements) e.Valeur = 0.0f;
-            Placer_Elements(m, etat);
-            const Vecteur3D avant = etat.Point_Pilote;
-            element(m, axe).Valeur = 10.0f;
-            Placer_Elements(m, etat);
-            const Vecteur3D pas{l == 'X' ? 10.0 : 0.0, l == 'Y' ? 10.0 : 0.0, l == 'Z' ? 10.0 : 0.0};
-            expect_proche(etat.Point_Pilote - avant, pas);
+            Placer_Elements(m, engine_state);
+            const Vecteur3D before = engine_state.Point_Pilote;
+            element(m, axis).Valeur = 10.0f;
+            Placer_Elements(m, engine_state);
+            const Vecteur3D step{l == 'X' ? 10.0 : 0.0, l == 'Y' ? 10.0 : 0.0, l == 'Z' ? 10.0 : 0.0};
+            expect_proche(engine_state.Point_Pilote - before, step);
             // Programming the point 10 mm further along that letter asks 10 more of the axis.
-            const Vecteur3D cible = avant + pas + pas;
-            const Valeurs_Axes v = Calculer_Axes(m, etat, Repere_Programme{}, {cible.X, cible.Y, cible.Z}, {});
-            EXPECT_NEAR(v[axe], 20.0, 1e-9);
+            const Vecteur3D target = before + step + step;
+            const Valeurs_Axes v = Calculer_Axes(m, engine_state, Repere_Programme{}, {target.X, target.Y, target.Z}, {});
+            EXPECT_NEAR(v[axis], 20.0, 1e-9);
         }
     }
 }
 
-TEST(Cinematique, ResoudreAngleCases) {
-    struct Cas {
-        const char* nom;
-        double courant, programme;
+TEST(Kinematics, ResoudreAngleCases) {
+    struct CaseRow {
+        const char* name;
+        double current, program;
         int type;
         bool machine;
-        double attendu;
+        double expected;
     };
-    const Cas cas[] = {
+    const CaseRow cas[] = {
         {"modulo 350 to 10 goes forward", 350, 10, kAxisRotaryModulo, false, 370},
         {"modulo 10 to 350 goes back", 10, 350, kAxisRotaryModulo, false, -10},
         {"modulo keeps whole turns", 730, 20, kAxisRotaryModulo, false, 740},
@@ -404,53 +404,53 @@ TEST(Cinematique, ResoudreAngleCases) {
         {"non-finite word keeps the current angle", 42, std::nan(""), kAxisRotaryModulo, false, 42},
         {"non-finite current angle counts as 0", std::nan(""), 90, kAxisRotaryRollOver, false, 90},
     };
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.nom);
-        EXPECT_DOUBLE_EQ(Resoudre_Angle(c.courant, c.programme, c.type, c.machine), c.attendu);
+    for (const CaseRow& c : cas) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(Resoudre_Angle(c.current, c.program, c.type, c.machine), c.expected);
     }
 }
 
 // A mounted tool of set length L and solid length H, in a head turned A90: the driven point is L
 // and the tip H out of the spindle nose along the tilted spindle.
-TEST(Cinematique, ToolPointsFollowTheTiltedSpindle) {
-    Definition_Machine m = tete_fourche();
+TEST(Kinematics, ToolPointsFollowTheTiltedSpindle) {
+    Definition_Machine m = fork_head();
     element(m, 5).Valeur = 90.0f;  // A
-    KinematicsState etat;
-    etat.tool_solid_length = 120.0;
+    KinematicsState engine_state;
+    engine_state.tool_solid_length = 120.0;
 
     // No tool: both points are the spindle nose. Derived by hand: Z origin (0, 0, 700), C origin
     // (0, 0, -50), A origin (0, 20, -150), then the spindle origin (0, -20, -180) turned 90° about
     // X, (0, 180, -20): the nose is at (0, 200, 480).
-    Placer_Elements(m, etat);
-    expect_proche(etat.Point_Pilote, {0, 200, 480});
-    expect_proche(etat.Bout_Outil, {0, 200, 480});
+    Placer_Elements(m, engine_state);
+    expect_proche(engine_state.Point_Pilote, {0, 200, 480});
+    expect_proche(engine_state.Bout_Outil, {0, 200, 480});
 
-    monter_outil(m, 100.0f);
-    Placer_Elements(m, etat);
-    expect_proche(etat.Axe_Outil, {0, -1, 0});
-    expect_proche(etat.Point_Pilote, {0, 300, 480});
-    expect_proche(etat.Bout_Outil, {0, 320, 480});
-    expect_proche(etat.direction_x, {1, 0, 0});
-    expect_proche(etat.direction_y, {0, 0, 1});
-    expect_proche(translation(etat.tool_placement), etat.Point_Pilote);
-    expect_proche({etat.tool_placement.m[8], etat.tool_placement.m[9], etat.tool_placement.m[10]}, etat.Axe_Outil);
+    mount_tool(m, 100.0f);
+    Placer_Elements(m, engine_state);
+    expect_proche(engine_state.Axe_Outil, {0, -1, 0});
+    expect_proche(engine_state.Point_Pilote, {0, 300, 480});
+    expect_proche(engine_state.Bout_Outil, {0, 320, 480});
+    expect_proche(engine_state.direction_x, {1, 0, 0});
+    expect_proche(engine_state.direction_y, {0, 0, 1});
+    expect_proche(translation(engine_state.tool_placement), engine_state.Point_Pilote);
+    expect_proche({engine_state.tool_placement.m[8], engine_state.tool_placement.m[9], engine_state.tool_placement.m[10]}, engine_state.Axe_Outil);
 
     // Unmounted: the lengths no longer count.
     m.Outil_Courant = 0;
-    Placer_Elements(m, etat);
-    expect_proche(etat.Point_Pilote, {0, 200, 480});
+    Placer_Elements(m, engine_state);
+    expect_proche(engine_state.Point_Pilote, {0, 200, 480});
 }
 
 // Whatever the spindle vector, the tool hangs along minus its direction, the tool solid's local Z
 // runs along it, and the inverse uses the same offset. A zero vector reads as (0, 0, 1).
-TEST(Cinematique, SpindleDirectionRuleForHorizontalAndOtherSpindles) {
-    struct Cas {
-        const char* nom;
-        Vecteur3D vecteur;
+TEST(Kinematics, SpindleDirectionRuleForHorizontalAndOtherSpindles) {
+    struct CaseRow {
+        const char* name;
+        Vecteur3D vector;
         Vecteur3D direction;
     };
     const double r = 1.0 / std::sqrt(2.0);
-    const Cas cas[] = {
+    const CaseRow cas[] = {
         {"vertical", {0, 0, 1}, {0, 0, 1}},
         {"horizontal along X", {1, 0, 0}, {1, 0, 0}},
         {"horizontal along Y", {0, 1, 0}, {0, 1, 0}},
@@ -459,20 +459,20 @@ TEST(Cinematique, SpindleDirectionRuleForHorizontalAndOtherSpindles) {
         {"inclined, not unit", {3, 0, 3}, {r, 0, r}},
         {"zero vector", {0, 0, 0}, {0, 0, 1}},
     };
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.nom);
+    for (const CaseRow& c : cas) {
+        SCOPED_TRACE(c.name);
         Definition_Machine m = portique();
-        element(m, 4).Vecteur = c.vecteur;
-        monter_outil(m, 75.0f);
-        KinematicsState etat;
-        etat.RTCP = true;
-        etat.tool_solid_length = 90.0;
-        Placer_Elements(m, etat);
+        element(m, 4).Vecteur = c.vector;
+        mount_tool(m, 75.0f);
+        KinematicsState engine_state;
+        engine_state.RTCP = true;
+        engine_state.tool_solid_length = 90.0;
+        Placer_Elements(m, engine_state);
         const Vecteur3D nez = translation(element(m, 4).Placement);
-        expect_proche(etat.Axe_Outil, c.direction);
-        expect_proche(etat.Point_Pilote, nez - 75.0 * c.direction);
-        expect_proche(etat.Bout_Outil, nez - 90.0 * c.direction);
-        const Matrice4x4& T = etat.tool_placement;
+        expect_proche(engine_state.Axe_Outil, c.direction);
+        expect_proche(engine_state.Point_Pilote, nez - 75.0 * c.direction);
+        expect_proche(engine_state.Bout_Outil, nez - 90.0 * c.direction);
+        const Matrice4x4& T = engine_state.tool_placement;
         expect_proche({T.m[8], T.m[9], T.m[10]}, c.direction);
         // The tool frame stays a rotation: unit, orthogonal columns.
         const Vecteur3D x{T.m[0], T.m[1], T.m[2]}, y{T.m[4], T.m[5], T.m[6]};
@@ -480,35 +480,35 @@ TEST(Cinematique, SpindleDirectionRuleForHorizontalAndOtherSpindles) {
         EXPECT_NEAR(dot(x, y), 0.0, 1e-12);
         expect_proche(cross(x, y), c.direction);
         // The inverse puts that driven point on the target.
-        const Valeurs_Axes v = Calculer_Axes(m, etat, repere_incline(), {40, -25, 10}, {});
-        Placer_Elements(m, v, etat);
-        expect_proche(etat.Point_Pilote, program_to_machine(repere_incline(), {40, -25, 10}), kTolerance);
+        const Valeurs_Axes v = Calculer_Axes(m, engine_state, repere_incline(), {40, -25, 10}, {});
+        Placer_Elements(m, v, engine_state);
+        expect_proche(engine_state.Point_Pilote, program_to_machine(repere_incline(), {40, -25, 10}), kTolerance);
     }
 }
 
 // The chuck places each jaw on itself, not one on the other; the jaws come after the spindle and
 // are still placed, once.
-TEST(Cinematique, ChuckPlacesEveryJawOnItsOwnFrame) {
-    Definition_Machine m = machine_mandrin();
+TEST(Kinematics, ChuckPlacesEveryJawOnItsOwnFrame) {
+    Definition_Machine m = chuck_machine();
     ASSERT_EQ(m.Elements.size(), 9u);
     ASSERT_EQ(m.Element_Pilote, 5);
     ASSERT_EQ(element(m, 0).Type_axe, kAxisChuck);
     for (int j = 6; j <= 8; ++j) element(m, j).Valeur = 25.0f;
     element(m, 1).Valeur = 30.0f;  // A: turns the machine about the workpiece, not the jaws
-    KinematicsState etat;
-    Placer_Elements(m, etat);
+    KinematicsState engine_state;
+    Placer_Elements(m, engine_state);
     for (int j = 6; j <= 8; ++j) {
         SCOPED_TRACE(j);
         const Vecteur3D u = element(m, j).Vecteur;
-        const Matrice4x4 attendu = multiply(element(m, 0).Placement, translation_matrice(Vecteur3D{15, 0, 0} + 25.0 * u));
-        expect_matrice_proche(element(m, j).Placement, attendu);
+        const Matrice4x4 expected = multiply(element(m, 0).Placement, translation_of(Vecteur3D{15, 0, 0} + 25.0 * u));
+        expect_matrix_near(element(m, j).Placement, expected);
     }
     // The chuck itself holds the workpiece frame.
-    expect_matrice_proche(element(m, 0).Placement, Matrice4x4::identity());
+    expect_matrix_near(element(m, 0).Placement, Matrice4x4::identity());
 }
 
 // A chuck further down a chain: the jaws take the chuck's placement, turned table and all.
-TEST(Cinematique, ChuckOnATurningElementCarriesItsJaws) {
+TEST(Kinematics, ChuckOnATurningElementCarriesItsJaws) {
     Definition_Machine m = testing::machine_from_rows({{"Base", 99, {0, 0, 0}, {0, 0, 1}},
                                        {"C", 1, {0, 0, 0}, {0, 0, 1}},
                                        {"Mandrin", 9, {50, 0, 0}, {0, 0, 1}, 0, 1, 4},
@@ -519,19 +519,19 @@ TEST(Cinematique, ChuckOnATurningElementCarriesItsJaws) {
     element(m, 1).Valeur = 90.0f;
     element(m, 4).Valeur = 5.0f;
     element(m, 5).Valeur = 7.0f;
-    KinematicsState etat;
-    Placer_Elements(m, etat);
-    const Matrice4x4 mandrin = multiply(rotation_matrice({0, 0, 1}, 90), translation_matrice({50, 0, 0}));
-    expect_matrice_proche(element(m, 2).Placement, mandrin);
-    expect_matrice_proche(element(m, 4).Placement, multiply(mandrin, translation_matrice({15, 0, 0})));
-    expect_matrice_proche(element(m, 5).Placement, multiply(mandrin, translation_matrice({-17, 0, 0})));
+    KinematicsState engine_state;
+    Placer_Elements(m, engine_state);
+    const Matrice4x4 chuck = multiply(rotation_about_axis({0, 0, 1}, 90), translation_of({50, 0, 0}));
+    expect_matrix_near(element(m, 2).Placement, chuck);
+    expect_matrix_near(element(m, 4).Placement, multiply(chuck, translation_of({15, 0, 0})));
+    expect_matrix_near(element(m, 5).Placement, multiply(chuck, translation_of({-17, 0, 0})));
     // The chuck carries what follows it in the main walk.
-    expect_proche(etat.Point_Pilote, {0, 50, 100});
+    expect_proche(engine_state.Point_Pilote, {0, 50, 100});
 }
 
 // Side chains: an associated element is placed on its head, and the walk goes on from the head's
 // placement; kinds 5, 7 and 8 move nothing that follows them.
-TEST(Cinematique, SideChainsAndBranchKinds) {
+TEST(Kinematics, SideChainsAndBranchKinds) {
     // X (kind 2) carries a side chain 5 -> 6; element 2 is the kind under test.
     auto machine = [](std::int16_t type_2) {
         return testing::machine_from_rows({{"Base", 99, {0, 0, 0}, {0, 0, 1}},
@@ -543,44 +543,44 @@ TEST(Cinematique, SideChainsAndBranchKinds) {
                            {"Palpeur", 7, {5, 0, 0}, {0, 0, 1}}},
                           0, 4, 3);
     };
-    struct Cas {
-        const char* nom;
+    struct CaseRow {
+        const char* name;
         std::int16_t type;
-        bool porte_la_suite;  // element 3 is placed on element 2
+        bool carries_the_next;  // element 3 is placed on element 2
         Vecteur3D placement_2;  // with X = 20, element 2's value 4
     };
-    const Cas cas[] = {
+    const CaseRow cas[] = {
         {"fixed", kAxisFixedAsRead, true, {120, 0, 0}},
         {"translation", kAxisLinear, true, {120, 4, 0}},
         {"magazine axis: nothing at all", kAxisAuxMagazine, false, {20, 0, 0}},
         {"auxiliary translation", kAxisAuxLinear, false, {120, 4, 0}},
         {"associated", kAxisLinked, false, {120, 0, 0}},
     };
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.nom);
+    for (const CaseRow& c : cas) {
+        SCOPED_TRACE(c.name);
         Definition_Machine m = machine(c.type);
         element(m, 1).Valeur = 20.0f;
         element(m, 2).Valeur = 4.0f;
         element(m, 6).Valeur = 3.0f;
-        KinematicsState etat;
-        Placer_Elements(m, etat);
+        KinematicsState engine_state;
+        Placer_Elements(m, engine_state);
         expect_proche(translation(element(m, 2).Placement), c.placement_2);
-        const Vecteur3D porteur = c.porte_la_suite ? c.placement_2 : Vecteur3D{20, 0, 0};
+        const Vecteur3D porteur = c.carries_the_next ? c.placement_2 : Vecteur3D{20, 0, 0};
         expect_proche(translation(element(m, 3).Placement), porteur + Vecteur3D{0, 0, 300});
-        expect_proche(etat.Point_Pilote, porteur + Vecteur3D{0, 0, 250});
+        expect_proche(engine_state.Point_Pilote, porteur + Vecteur3D{0, 0, 250});
         // The side chain hangs on X, element after element.
         expect_proche(translation(element(m, 5).Placement), {20, 0, 10});
         expect_proche(translation(element(m, 6).Placement), {25, 0, 13});
         // The inverse walks the same chain.
-        etat.RTCP = true;
-        const Valeurs_Axes v = Calculer_Axes(m, etat, Repere_Programme{}, {33, porteur.Y, -20}, {});
-        Placer_Elements(m, v, etat);
-        expect_proche(etat.Point_Pilote, {33, porteur.Y, -20}, kTolerance);
+        engine_state.RTCP = true;
+        const Valeurs_Axes v = Calculer_Axes(m, engine_state, Repere_Programme{}, {33, porteur.Y, -20}, {});
+        Placer_Elements(m, v, engine_state);
+        expect_proche(engine_state.Point_Pilote, {33, porteur.Y, -20}, kTolerance);
     }
 }
 
 // The magazine hangs on the chain before PositionMagasin; a carousel turns by its place number.
-TEST(Cinematique, MagazineHangsOnTheChainBeforeItsPosition) {
+TEST(Kinematics, MagazineHangsOnTheChainBeforeItsPosition) {
     Definition_Machine m = portique();
     m.PositionMagasin = 3;  // carried by Table, X, Y
     m.NB_outil = 8;
@@ -592,17 +592,17 @@ TEST(Cinematique, MagazineHangsOnTheChainBeforeItsPosition) {
     element(m, 1).Valeur = 10.0f;
     element(m, 2).Valeur = 20.0f;
     element(m, 3).Valeur = -30.0f;
-    KinematicsState etat;
-    Placer_Elements(m, etat);
-    expect_matrice_proche(m.Magasin.Placement,
-                          multiply(translation_matrice({10, 120, 200}), rotation_matrice({0, 0, 1}, 90)));
+    KinematicsState engine_state;
+    Placer_Elements(m, engine_state);
+    expect_matrix_near(m.Magasin.Placement,
+                          multiply(translation_of({10, 120, 200}), rotation_about_axis({0, 0, 1}, 90)));
     // A rack does not turn.
     m.Magasin.Type_axe = kAxisFixed;
-    Placer_Elements(m, etat);
-    expect_matrice_proche(m.Magasin.Placement, translation_matrice({10, 120, 200}));
+    Placer_Elements(m, engine_state);
+    expect_matrix_near(m.Magasin.Placement, translation_of({10, 120, 200}));
 }
 
-TEST(Cinematique, MagazineAxisKindContributesNoOffset) {
+TEST(Kinematics, MagazineAxisKindContributesNoOffset) {
     Definition_Machine avec = testing::machine_from_rows({{"Table", 99, {0, 0, 0}, {0, 0, 1}},
                                           {"X", 2, {0, 0, 0}, {1, 0, 0}},
                                           {"Y", 2, {0, 0, 0}, {0, 1, 0}},
@@ -620,14 +620,14 @@ TEST(Cinematique, MagazineAxisKindContributesNoOffset) {
     Placer_Elements(avec, a);
     Placer_Elements(sans, b);
     expect_proche(a.Point_Pilote, b.Point_Pilote);
-    expect_matrice_proche(element(avec, 4).Placement, element(avec, 3).Placement);
+    expect_matrix_near(element(avec, 4).Placement, element(avec, 3).Placement);
 }
 
 // In pivot mode the inverse addresses the pivot element, but only once a rotary word has been
 // programmed. The pivot here is a marker hung on C at the A axis, with a zero vector: the
 // programmed point is the pivot itself, the tool length left to the program.
-TEST(Cinematique, PivotModeOnlyAfterTheFirstRotaryWord) {
-    Definition_Machine m = tete_fourche();
+TEST(Kinematics, PivotModeOnlyAfterTheFirstRotaryWord) {
+    Definition_Machine m = fork_head();
     m.Elements.push_back({});
     Element_Machine& pivot = m.Elements.back();
     pivot.Nom = "Pivot";
@@ -637,40 +637,40 @@ TEST(Cinematique, PivotModeOnlyAfterTheFirstRotaryWord) {
     m.Element = 7;
     m.Element_Pivot = 7;
     m.Mode_Pivot = 1;
-    monter_outil(m, 80.0f);
-    const Position_Programme cible{30, -40, 20, 25.0f, 0.0f, 60.0f};
+    mount_tool(m, 80.0f);
+    const Position_Programme target{30, -40, 20, 25.0f, 0.0f, 60.0f};
     const Vecteur3D point{30, -40, 20};
 
-    struct Cas {
-        const char* nom;
+    struct CaseRow {
+        const char* name;
         std::int16_t mode;
-        bool mot_rotatif;
-        bool sur_pivot;
+        bool rotary_word;
+        bool on_pivot;
     };
-    const Cas cas[] = {
+    const CaseRow cas[] = {
         {"before any rotary word: the driven point", 1, false, false},
         {"after a rotary word: the pivot", 1, true, true},
         {"pivot mode off: the driven point", 0, true, false},
     };
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.nom);
+    for (const CaseRow& c : cas) {
+        SCOPED_TRACE(c.name);
         m.Mode_Pivot = c.mode;
-        KinematicsState etat;
-        etat.RTCP = true;
-        etat.rotary_word_programmed = c.mot_rotatif;
-        EXPECT_EQ(chain_end_element_index(m, etat), c.sur_pivot ? 7 : 6);
-        const Valeurs_Axes v = Calculer_Axes(m, etat, Repere_Programme{}, cible, {});
-        Placer_Elements(m, v, etat);
-        const Vecteur3D atteint = c.sur_pivot ? translation(element(m, 7).Placement) : etat.Point_Pilote;
+        KinematicsState engine_state;
+        engine_state.RTCP = true;
+        engine_state.rotary_word_programmed = c.rotary_word;
+        EXPECT_EQ(chain_end_element_index(m, engine_state), c.on_pivot ? 7 : 6);
+        const Valeurs_Axes v = Calculer_Axes(m, engine_state, Repere_Programme{}, target, {});
+        Placer_Elements(m, v, engine_state);
+        const Vecteur3D atteint = c.on_pivot ? translation(element(m, 7).Placement) : engine_state.Point_Pilote;
         expect_proche(atteint, point, kTolerance);
         // The two points differ by the pivot distance and the tool, so each case is told apart.
-        EXPECT_GT(distance(translation(element(m, 7).Placement), etat.Point_Pilote), 100.0);
+        EXPECT_GT(distance(translation(element(m, 7).Placement), engine_state.Point_Pilote), 100.0);
     }
 }
 
 // U, V, W axes in the chain take their words and X, Y, Z make up for them; an auxiliary
 // translation (kind 7) keeps its value.
-TEST(Cinematique, AuxiliaryAxesTakeTheirWords) {
+TEST(Kinematics, AuxiliaryAxesTakeTheirWords) {
     Definition_Machine m = testing::machine_from_rows({{"Table", 99, {0, 0, 0}, {0, 0, 1}},
                                        {"X", 2, {0, 0, 0}, {1, 0, 0}},
                                        {"Y", 2, {0, 0, 0}, {0, 1, 0}},
@@ -680,24 +680,24 @@ TEST(Cinematique, AuxiliaryAxesTakeTheirWords) {
                                        {"Broche", 99, {0, 0, -100}, {0, 0, 1}}},
                                       0, 6, 5);
     element(m, 5).Valeur = 7.0f;
-    KinematicsState etat;
-    const Valeurs_Axes v = Calculer_Axes(m, etat, Repere_Programme{}, {10, 20, 30}, {99.0f, 0.0f, -40.0f});
+    KinematicsState engine_state;
+    const Valeurs_Axes v = Calculer_Axes(m, engine_state, Repere_Programme{}, {10, 20, 30}, {99.0f, 0.0f, -40.0f});
     EXPECT_EQ(v[4], -40.0);  // W: its word
     EXPECT_EQ(v[5], 7.0);    // U of kind 7: unchanged
-    Placer_Elements(m, v, etat);
-    expect_proche(etat.Point_Pilote, {10, 20, 30}, kTolerance);
+    Placer_Elements(m, v, engine_state);
+    expect_proche(engine_state.Point_Pilote, {10, 20, 30}, kTolerance);
     EXPECT_NEAR(v[3], 30 - 500 + 40, 1e-9);  // Z takes up the quill
 }
 
 // In machine coordinates the words go to the axes of their names; absent words leave the axes.
-TEST(Cinematique, MachineCoordinatesTakeTheWordsAsAxisValues) {
-    Definition_Machine m = tete_fourche();
+TEST(Kinematics, MachineCoordinatesTakeTheWordsAsAxisValues) {
+    Definition_Machine m = fork_head();
     for (int i = 1; i <= 5; ++i) element(m, i).Valeur = static_cast<float>(i);
-    KinematicsState etat;
-    etat.machine_coordinates = true;
-    etat.RTCP = true;
+    KinematicsState engine_state;
+    engine_state.machine_coordinates = true;
+    engine_state.RTCP = true;
     const Valeurs_Axes v =
-        Calculer_Axes(m, etat, repere_incline(), {-100, 50, -25, 45.0f, 0.0f, 90.0f}, {}, kWordX | kWordC);
+        Calculer_Axes(m, engine_state, repere_incline(), {-100, 50, -25, 45.0f, 0.0f, 90.0f}, {}, kWordX | kWordC);
     EXPECT_EQ(v[1], -100.0);  // X, not through the program frame
     EXPECT_EQ(v[2], 2.0);
     EXPECT_EQ(v[3], 3.0);
@@ -707,39 +707,39 @@ TEST(Cinematique, MachineCoordinatesTakeTheWordsAsAxisValues) {
 
 // Position_Chaine is where the chain end would be with the rotary axes at 0; programming it back
 // without RTCP leaves the linear axes where they are.
-TEST(Cinematique, ChainPositionCountsRotaryAxesAsZero) {
+TEST(Kinematics, ChainPositionCountsRotaryAxesAsZero) {
     for (const Structure& s : structures_5_axes()) {
-        SCOPED_TRACE(s.nom);
+        SCOPED_TRACE(s.name);
         Definition_Machine m = s.construire();
-        monter_outil(m, 70.0f);
+        mount_tool(m, 70.0f);
         Tirage tirage{std::mt19937(99u)};
         tirage.positionner(m);
         const Vecteur3D chaine = Position_Chaine(m);
 
         Definition_Machine a_zero = m;
         for (int i = 1; i <= a_zero.NB_axe; ++i)
-            if (est_rotatif(axis_letter(element(a_zero, i)))) element(a_zero, i).Valeur = 0.0f;
-        KinematicsState etat;
-        Placer_Elements(a_zero, etat);
+            if (is_rotary_letter(axis_letter(element(a_zero, i)))) element(a_zero, i).Valeur = 0.0f;
+        KinematicsState engine_state;
+        Placer_Elements(a_zero, engine_state);
         // Along the fixed element's directions, which are the machine frame's with the rotary axes at 0.
-        expect_proche(chaine, etat.Point_Pilote);
+        expect_proche(chaine, engine_state.Point_Pilote);
 
         const Repere_Programme repere = repere_incline();
         const Vecteur3D p = machine_to_program(repere, chaine);
-        Position_Programme cible{p.X, p.Y, p.Z};
+        Position_Programme target{p.X, p.Y, p.Z};
         for (int i = 1; i <= m.NB_axe; ++i) {
             const char l = axis_letter(element(m, i));
-            if (est_rotatif(l)) definir_angle(cible, l, element(m, i).Valeur);
+            if (is_rotary_letter(l)) set_angle(target, l, element(m, i).Valeur);
         }
         KinematicsState sans_rtcp;
-        const Valeurs_Axes v = Calculer_Axes(m, sans_rtcp, repere, cible, {});
+        const Valeurs_Axes v = Calculer_Axes(m, sans_rtcp, repere, target, {});
         for (int i = 1; i <= m.NB_axe; ++i) EXPECT_NEAR(v[i], element(m, i).Valeur, 1e-9) << "axis " << i;
     }
 }
 
 // Hostile machines: loops, indices outside the list, non-finite values, zero vectors. Each ends
 // with the result documented in the header.
-TEST(Cinematique, HostileMachinesGiveDefinedResults) {
+TEST(Kinematics, HostileMachinesGiveDefinedResults) {
     {
         SCOPED_TRACE("side chain looping back on itself");
         Definition_Machine m = testing::machine_from_rows({{"Base", 99, {0, 0, 0}, {0, 0, 1}, 0, 1, 3},
@@ -748,12 +748,12 @@ TEST(Cinematique, HostileMachinesGiveDefinedResults) {
                                            {"B3", 8, {1, 0, 0}, {0, 0, 1}, 0, 1, 2},
                                            {"Soi", 8, {0, 0, 1}, {0, 0, 1}, 0, 1, 4}},
                                           0, 1, 0);
-        KinematicsState etat;
-        Placer_Elements(m, etat);
+        KinematicsState engine_state;
+        Placer_Elements(m, engine_state);
         expect_proche(translation(element(m, 3).Placement), {1, 0, 0});
         expect_proche(translation(element(m, 2).Placement), {1, 1, 0});
-        expect_proche(etat.Point_Pilote, {0, 0, 100});
-        const Valeurs_Axes v = Calculer_Axes(m, etat, Repere_Programme{}, {1, 2, 3}, {});
+        expect_proche(engine_state.Point_Pilote, {0, 0, 100});
+        const Valeurs_Axes v = Calculer_Axes(m, engine_state, Repere_Programme{}, {1, 2, 3}, {});
         EXPECT_EQ(v, Valeurs_Axes{});
     }
     {
@@ -766,13 +766,13 @@ TEST(Cinematique, HostileMachinesGiveDefinedResults) {
             element(m, 3).ElementAssocie = 400;
             m.Element_Pivot = 99;
             m.Mode_Pivot = 1;
-            KinematicsState etat;
-            etat.rotary_word_programmed = true;
+            KinematicsState engine_state;
+            engine_state.rotary_word_programmed = true;
             EXPECT_EQ(driven_element_index(m), 4);  // the last element carries the tool
-            EXPECT_EQ(chain_end_element_index(m, etat), 4);
-            const Valeurs_Axes v = Calculer_Axes(m, etat, Repere_Programme{}, {5, 6, -7}, {});
-            Placer_Elements(m, v, etat);
-            expect_proche(etat.Point_Pilote, {5, 6, -7}, kTolerance);
+            EXPECT_EQ(chain_end_element_index(m, engine_state), 4);
+            const Valeurs_Axes v = Calculer_Axes(m, engine_state, Repere_Programme{}, {5, 6, -7}, {});
+            Placer_Elements(m, v, engine_state);
+            expect_proche(engine_state.Point_Pilote, {5, 6, -7}, kTolerance);
         }
     }
     {
@@ -781,25 +781,25 @@ TEST(Cinematique, HostileMachinesGiveDefinedResults) {
         element(m, 1).Valeur = std::nanf("");
         element(m, 2).Valeur = 20.0f;
         element(m, 3).Origine.X = std::numeric_limits<double>::infinity();
-        KinematicsState etat;
-        Placer_Elements(m, etat);
-        expect_proche(etat.Point_Pilote, {0, 20, 500});
+        KinematicsState engine_state;
+        Placer_Elements(m, engine_state);
+        expect_proche(engine_state.Point_Pilote, {0, 20, 500});
         // A non-finite target leaves the axes where they are.
         element(m, 1).Valeur = 4.0f;
-        const Valeurs_Axes v = Calculer_Axes(m, etat, Repere_Programme{}, {std::nan(""), 1, 2}, {});
+        const Valeurs_Axes v = Calculer_Axes(m, engine_state, Repere_Programme{}, {std::nan(""), 1, 2}, {});
         EXPECT_EQ(v[1], 4.0);
         EXPECT_TRUE(std::isfinite(v[2]) && std::isfinite(v[3]));
     }
     {
         SCOPED_TRACE("zero vectors move nothing");
-        Definition_Machine m = tete_fourche();
+        Definition_Machine m = fork_head();
         element(m, 1).Vecteur = {0, 0, 0};
         element(m, 5).Vecteur = {0, 0, 0};
         element(m, 1).Valeur = 50.0f;
         element(m, 5).Valeur = 45.0f;
-        KinematicsState etat;
-        Placer_Elements(m, etat);
-        expect_proche(etat.Point_Pilote, {0, 0, 320});
+        KinematicsState engine_state;
+        Placer_Elements(m, engine_state);
+        expect_proche(engine_state.Point_Pilote, {0, 0, 320});
     }
     {
         SCOPED_TRACE("no element at all");
@@ -807,11 +807,11 @@ TEST(Cinematique, HostileMachinesGiveDefinedResults) {
         m.Elements.clear();
         m.NB_axe = 3;
         m.PositionMagasin = 1;
-        KinematicsState etat;
-        etat.Point_Pilote = {1, 2, 3};
-        Placer_Elements(m, etat);
-        expect_proche(etat.Point_Pilote, {0, 0, 0});
-        EXPECT_EQ(Calculer_Axes(m, etat, Repere_Programme{}, {1, 2, 3}, {}), Valeurs_Axes{});
+        KinematicsState engine_state;
+        engine_state.Point_Pilote = {1, 2, 3};
+        Placer_Elements(m, engine_state);
+        expect_proche(engine_state.Point_Pilote, {0, 0, 0});
+        EXPECT_EQ(Calculer_Axes(m, engine_state, Repere_Programme{}, {1, 2, 3}, {}), Valeurs_Axes{});
         expect_proche(Position_Chaine(m), {0, 0, 0});
     }
     {
@@ -824,38 +824,38 @@ TEST(Cinematique, HostileMachinesGiveDefinedResults) {
             e.ElementAssocie = static_cast<std::int16_t>(kMaxElement + 10);
         }
         m.Element_Pilote = static_cast<std::int16_t>(kMaxElement + 20);
-        KinematicsState etat;
-        Placer_Elements(m, etat);
-        expect_proche(etat.Point_Pilote, {0, 0, kMaxElement + 1.0});
-        expect_matrice_proche(m.Elements.back().Placement, Matrice4x4::identity());
+        KinematicsState engine_state;
+        Placer_Elements(m, engine_state);
+        expect_proche(engine_state.Point_Pilote, {0, 0, kMaxElement + 1.0});
+        expect_matrix_near(m.Elements.back().Placement, Matrice4x4::identity());
     }
 }
 
 // Placing the machine and solving a target happen at every interpolation step: no allocation.
-TEST(Cinematique, PerStepFunctionsDoNotAllocate) {
+TEST(Kinematics, PerStepFunctionsDoNotAllocate) {
     testing::g_allocations = 0;
     testing::g_counting_allocations = true;
     ::operator delete(::operator new(16));  // a direct call, which the compiler may not elide
     testing::g_counting_allocations = false;
     if (testing::g_allocations == 0) GTEST_SKIP() << "another allocation counter is in place";
 
-    Definition_Machine m = tete_fourche();
+    Definition_Machine m = fork_head();
     m.Elements.push_back({});  // a chuck side element, for the side-chain path
     m.Elements.back().Type_axe = kAxisLinked;
     element(m, 0).ElementAssocie = 7;
-    monter_outil(m, 80.0f);
-    KinematicsState etat;
-    etat.RTCP = true;
+    mount_tool(m, 80.0f);
+    KinematicsState engine_state;
+    engine_state.RTCP = true;
     const Repere_Programme repere = repere_incline();
-    Placer_Elements(m, etat);
+    Placer_Elements(m, engine_state);
 
     testing::g_allocations = 0;
     testing::g_counting_allocations = true;
     for (int n = 0; n < 100; ++n) {
-        const Position_Programme cible{n * 1.0, -n * 0.5, 10.0, 20.0f, 0.0f, static_cast<float>(n)};
-        const Valeurs_Axes v = Calculer_Axes(m, etat, repere, cible, {});
-        Placer_Elements(m, v, etat);
-        Placer_Elements(m, etat);
+        const Position_Programme target{n * 1.0, -n * 0.5, 10.0, 20.0f, 0.0f, static_cast<float>(n)};
+        const Valeurs_Axes v = Calculer_Axes(m, engine_state, repere, target, {});
+        Placer_Elements(m, v, engine_state);
+        Placer_Elements(m, engine_state);
         (void)Position_Chaine(m);
     }
     testing::g_counting_allocations = false;

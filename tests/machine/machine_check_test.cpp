@@ -14,27 +14,27 @@ namespace kestrel {
 namespace {
 
 struct E {
-    const char* nom;
+    const char* name;
     std::int16_t type;
-    Vecteur3D origine;
-    Vecteur3D vecteur;
+    Vecteur3D origin;
+    Vecteur3D vector;
     std::int16_t associe = 0;
 };
 
-Definition_Machine machine(const std::vector<E>& elements, int nb_axe, int fixe, int pilote) {
+Definition_Machine machine(const std::vector<E>& elements, int nb_axe, int fixed, int pilote) {
     Definition_Machine m;
     m.Element = static_cast<std::int16_t>(elements.size() - 1);
     m.Element_Principaux = m.Element;
     m.NB_axe = static_cast<std::int16_t>(nb_axe);
-    m.Element_Fixe = static_cast<std::int16_t>(fixe);
+    m.Element_Fixe = static_cast<std::int16_t>(fixed);
     m.Element_Pilote = static_cast<std::int16_t>(pilote);
     m.Elements.assign(elements.size(), Element_Machine{});
     for (std::size_t i = 0; i < elements.size(); ++i) {
         Element_Machine& e = m.Elements[i];
-        e.Nom = elements[i].nom;
+        e.Nom = elements[i].name;
         e.Type_axe = elements[i].type == 0 ? kAxisFixedAsRead : elements[i].type;
-        e.Origine = elements[i].origine;
-        e.Vecteur = elements[i].vecteur;
+        e.Origine = elements[i].origin;
+        e.Vecteur = elements[i].vector;
         e.ElementAssocie = elements[i].associe;
         e.Mini_axe = -1000;
         e.Maxi_axe = 1000;
@@ -60,7 +60,7 @@ Definition_Machine portique() {
                     {"Broche", 0, {0, 0, -100}, {0, 0, 1}}},
                    3, 0, 4);
 }
-Definition_Machine tete_fourche() {
+Definition_Machine fork_head() {
     return machine({{"Table", 0, {0, 0, 0}, {0, 0, 1}},
                     {"X", 2, {0, 0, 0}, {1, 0, 0}},
                     {"Y", 2, {0, 0, 0}, {0, 1, 0}},
@@ -80,7 +80,7 @@ Definition_Machine table_table() {
                     {"Broche", 0, {0, 0, -90}, {0, 0, 1}}},
                    5, 2, 6);
 }
-Definition_Machine tete_table() {
+Definition_Machine head_table() {
     return machine({{"Plateau", 0, {0, 0, 0}, {0, 0, 1}},
                     {"C", 1, {0, 0, 0}, {0, 0, 1}},
                     {"X", 2, {-300, 0, -50}, {1, 0, 0}},
@@ -149,7 +149,7 @@ Vecteur_y=-0.5
 Vecteur_z=-0.8660254037844386
 )";
 
-Definition_Machine mandrin() {
+Definition_Machine chuck() {
     AppState app;
     Definition_Machine m;
     MachineFileSettings r;
@@ -167,52 +167,52 @@ const Context& francais() {
     return ctx;
 }
 
-std::vector<std::string> de_gravite(const std::vector<Finding>& constats, Severity g) {
+std::vector<std::string> of_severity(const std::vector<Finding>& constats, Severity g) {
     std::vector<std::string> r;
     for (const Finding& c : constats)
         if (c.severity == g) r.push_back(c.text);
     return r;
 }
 
-bool contient(const std::vector<std::string>& textes, const std::string& morceau) {
-    return std::any_of(textes.begin(), textes.end(),
+bool contains(const std::vector<std::string>& texts, const std::string& morceau) {
+    return std::any_of(texts.begin(), texts.end(),
                        [&](const std::string& t) { return t.find(morceau) != std::string::npos; });
 }
 
-TEST(VerifierMachine, TheGuideExamplesHaveNoProblem) {
+TEST(CheckMachine, TheGuideExamplesHaveNoProblem) {
     const struct {
-        const char* nom;
+        const char* name;
         Definition_Machine m;
-    } cas[] = {{"moving table", table_mobile()}, {"gantry", portique()},       {"fork head", tete_fourche()},
-               {"table-table", table_table()},   {"head-table", tete_table()}, {"chuck", mandrin()}};
+    } cas[] = {{"moving table", table_mobile()}, {"gantry", portique()},       {"fork head", fork_head()},
+               {"table-table", table_table()},   {"head-table", head_table()}, {"chuck", chuck()}};
     for (const auto& c : cas) {
-        SCOPED_TRACE(c.nom);
+        SCOPED_TRACE(c.name);
         const auto constats = check_machine(francais(), c.m);
-        EXPECT_EQ(de_gravite(constats, Severity::Problem), std::vector<std::string>{});
-        EXPECT_EQ(de_gravite(constats, Severity::Warning), std::vector<std::string>{});
+        EXPECT_EQ(of_severity(constats, Severity::Problem), std::vector<std::string>{});
+        EXPECT_EQ(of_severity(constats, Severity::Warning), std::vector<std::string>{});
     }
 }
 
-TEST(VerifierMachine, ChainFollowsTheKinematics) {
+TEST(CheckMachine, ChainFollowsTheKinematics) {
     // Moving table: each element on the one before it.
     MachineChain c = analyse_chain(table_mobile());
     EXPECT_EQ(c.carrier, (std::vector<int>{-1, 0, 1, 2, 3}));
     EXPECT_TRUE(c.carries[2][4]);
     EXPECT_FALSE(c.carries[4][2]);
     // The chuck: its jaws hang on it directly, the main chain goes on from the chuck.
-    c = analyse_chain(mandrin());
+    c = analyse_chain(chuck());
     EXPECT_EQ(c.carrier, (std::vector<int>{-1, 0, 1, 2, 3, 4, 0, 0, 0}));
     EXPECT_TRUE(std::all_of(c.placed.begin(), c.placed.end(), [](bool b) { return b; }));
 }
 
-TEST(VerifierMachine, FindsTheMistakesTheGuideWarnsAbout) {
-    struct Cas {
-        const char* nom;
+TEST(CheckMachine, FindsTheMistakesTheGuideWarnsAbout) {
+    struct CaseRow {
+        const char* name;
         Definition_Machine m;
-        Severity gravite;
+        Severity severity;
         const char* morceau;
     };
-    std::vector<Cas> cas;
+    std::vector<CaseRow> cas;
     {
         Definition_Machine m = table_mobile();
         m.Element_Pilote = 9;
@@ -220,7 +220,7 @@ TEST(VerifierMachine, FindsTheMistakesTheGuideWarnsAbout) {
                        "Element_Piloté = 9 au-delà du dernier élément (4)"});
     }
     {
-        Definition_Machine m = tete_fourche();
+        Definition_Machine m = fork_head();
         m.Elements.push_back(m.Elements[6]);
         m.Elements.push_back(m.Elements[6]);
         m.Element = 8;
@@ -275,7 +275,7 @@ TEST(VerifierMachine, FindsTheMistakesTheGuideWarnsAbout) {
     }
     {
         // A fixed element hanging on a side chain: it does not carry the spindle.
-        Definition_Machine m = tete_fourche();
+        Definition_Machine m = fork_head();
         m.Elements.push_back({});
         m.Element = 7;
         m.Elements[7].Nom = "Pivot";
@@ -302,7 +302,7 @@ TEST(VerifierMachine, FindsTheMistakesTheGuideWarnsAbout) {
                        "Element5 « Palpeur » n'est placé par rien"});
     }
     {
-        Definition_Machine m = tete_fourche();
+        Definition_Machine m = fork_head();
         m.Elements[4].ElementAssocie = 5;
         cas.push_back({"side chain element numbered before the spindle", m, Severity::Warning,
                        "Element5 « A » est pris par la chaîne latérale de Element4 « C » mais n'est pas numéroté après "
@@ -329,10 +329,10 @@ TEST(VerifierMachine, FindsTheMistakesTheGuideWarnsAbout) {
         cas.push_back({"carousel places and NB_outil differ", m, Severity::Warning,
                        "carrousel de Maxi_axe = 20 places pour NB_outil = 24"});
     }
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.nom);
+    for (const CaseRow& c : cas) {
+        SCOPED_TRACE(c.name);
         const auto constats = check_machine(francais(), c.m);
-        EXPECT_TRUE(contient(de_gravite(constats, c.gravite), c.morceau));
+        EXPECT_TRUE(contains(of_severity(constats, c.severity), c.morceau));
         // Problems come first.
         const auto premier_avertissement = std::find_if(
             constats.begin(), constats.end(), [](const Finding& x) { return x.severity == Severity::Warning; });
@@ -341,7 +341,7 @@ TEST(VerifierMachine, FindsTheMistakesTheGuideWarnsAbout) {
     }
 }
 
-TEST(VerifierMachine, AMachineWithoutElementsIsAProblemNotACrash) {
+TEST(CheckMachine, AMachineWithoutElementsIsAProblemNotACrash) {
     Definition_Machine m;
     m.Elements.clear();
     const auto constats = check_machine(francais(), m);

@@ -126,23 +126,23 @@ REPERE_MACHINE_1=Bride;10;20;30;45
 REPERE_MACHINE_2=Court;1.5
 )";
 
-class FichierMachineTest : public ::testing::Test {
+class MachineFileTest : public ::testing::Test {
 protected:
-    FichierMachineTest() : app(ui) {
+    MachineFileTest() : app(ui) {
         app.home = dir.path();
         app.catalogue = Charger_Catalogue(kLanguageFrench);  // the log lines below are the French ones
     }
 
     // Writes a definition file as the other system does: Windows-1252, CR LF.
-    std::filesystem::path ecrire(const std::string& nom, std::string_view texte) {
-        const auto chemin = dir / nom;
-        write_text_file_cp1252(chemin, texte);
-        return chemin;
+    std::filesystem::path write(const std::string& name, std::string_view text) {
+        const auto path = dir / name;
+        write_text_file_cp1252(path, text);
+        return path;
     }
-    void lire(const std::filesystem::path& chemin) { Lire_Definition_Machine(app, chemin, m, r); }
-    void lire_texte(std::string_view texte) { lire(ecrire("machine.dat", texte)); }
+    void read(const std::filesystem::path& path) { Lire_Definition_Machine(app, path, m, r); }
+    void read_text(std::string_view text) { read(write("machine.dat", text)); }
 
-    int lignes_journal(LogKind type) const {
+    int log_line_count(LogKind type) const {
         return static_cast<int>(std::count_if(app.message_log.lines().begin(), app.message_log.lines().end(),
                                               [&](const LogLine& l) { return l.type == type; }));
     }
@@ -154,8 +154,8 @@ protected:
     MachineFileSettings r;
 };
 
-TEST_F(FichierMachineTest, ReadsTheThreeElementMachineWithItsRepairs) {
-    lire_texte(kTroisElements);
+TEST_F(MachineFileTest, ReadsTheThreeElementMachineWithItsRepairs) {
+    read_text(kTroisElements);
 
     // [Machine], with the 0-to-default repairs.
     EXPECT_EQ(m.Nom, "Démo 3 éléments");
@@ -210,14 +210,14 @@ TEST_F(FichierMachineTest, ReadsTheThreeElementMachineWithItsRepairs) {
     EXPECT_EQ(m.Magasin.Visible, 0);
 
     // Collision rows: the last cell taken raised to 4, missing cells 0, extra numbers ignored.
-    auto ligne = [&](int i) {
+    auto line = [&](int i) {
         std::vector<int> v;
         for (int j = 0; j < m.Table_Collision.column_count(); ++j) v.push_back(m.Table_Collision.cell(i, j));
         return v;
     };
-    EXPECT_EQ(ligne(0), (std::vector<int>{0, 0, 4, 4}));
-    EXPECT_EQ(ligne(1), (std::vector<int>{0, 4, 0, 0}));
-    EXPECT_EQ(ligne(2), (std::vector<int>{2, 0, 0, 0}));
+    EXPECT_EQ(line(0), (std::vector<int>{0, 0, 4, 4}));
+    EXPECT_EQ(line(1), (std::vector<int>{0, 4, 0, 0}));
+    EXPECT_EQ(line(2), (std::vector<int>{2, 0, 0, 0}));
 
     // Dialect, colours, lights.
     EXPECT_EQ(r.CodeIso, (Reglages_CodeIso{1, 0, "FMAX", "(", "", "%"}));
@@ -240,26 +240,26 @@ TEST_F(FichierMachineTest, ReadsTheThreeElementMachineWithItsRepairs) {
     EXPECT_TRUE(app.message_log.lines().empty());
 }
 
-TEST_F(FichierMachineTest, ReadingStampsTheVersionAndLeavesTheOtherLines) {
-    const auto chemin = ecrire("machine.dat", kTroisElements);
-    lire(chemin);
-    const std::string avant = to_crlf(kTroisElements);
-    std::string attendu = avant;
+TEST_F(MachineFileTest, ReadingStampsTheVersionAndLeavesTheOtherLines) {
+    const auto path = write("machine.dat", kTroisElements);
+    read(path);
+    const std::string before = to_crlf(kTroisElements);
+    std::string expected = before;
     const std::string ancienne = "Version=Kestrel 0.9.12";
-    attendu.replace(attendu.find(ancienne), ancienne.size(), "Version=" + version_text());
-    EXPECT_EQ(read_text_file(chemin), attendu);
+    expected.replace(expected.find(ancienne), ancienne.size(), "Version=" + version_text());
+    EXPECT_EQ(read_text_file(path), expected);
 }
 
 // One repair or rule per case, on a file holding little else.
-TEST_F(FichierMachineTest, RepairsAndRulesTable) {
-    struct Cas {
-        const char* nom;
-        const char* texte;
-        std::function<void(const Definition_Machine&, const MachineFileSettings&)> verifier;
+TEST_F(MachineFileTest, RepairsAndRulesTable) {
+    struct CaseRow {
+        const char* name;
+        const char* text;
+        std::function<void(const Definition_Machine&, const MachineFileSettings&)> check;
     };
     const std::string long300(300, 'a');
     const std::string avec_long = "[Machine]\nRemarque=" + long300 + "\n";
-    const std::vector<Cas> cas = {
+    const std::vector<CaseRow> cas = {
         {"principaux and piloted missing give Element", "[Machine]\nElement=4\n",
          [](auto& m, auto&) {
              EXPECT_EQ(m.Element_Principaux, 4);
@@ -330,18 +330,18 @@ TEST_F(FichierMachineTest, RepairsAndRulesTable) {
         {"a value is cut to 254 characters", avec_long.c_str(),
          [&](auto& m, auto&) { EXPECT_EQ(m.Remarque, long300.substr(0, 254)); }},
     };
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.nom);
+    for (const CaseRow& c : cas) {
+        SCOPED_TRACE(c.name);
         r = MachineFileSettings{};
-        lire_texte(c.texte);
-        c.verifier(m, r);
+        read_text(c.text);
+        c.check(m, r);
     }
 }
 
-TEST_F(FichierMachineTest, MissingFileIsCreatedWithOnlyTheVersion) {
-    const auto chemin = dir / "nouvelle.dat";
-    lire(chemin);
-    EXPECT_EQ(read_text_file(chemin), "[CONFIG]\r\nVersion=" + version_text() + "\r\n");
+TEST_F(MachineFileTest, MissingFileIsCreatedWithOnlyTheVersion) {
+    const auto path = dir / "nouvelle.dat";
+    read(path);
+    EXPECT_EQ(read_text_file(path), "[CONFIG]\r\nVersion=" + version_text() + "\r\n");
     EXPECT_EQ(m.Element, 0);
     EXPECT_EQ(m.Elements.size(), 1u);
     EXPECT_EQ(m.Elements[0].Type_axe, 99);
@@ -351,14 +351,14 @@ TEST_F(FichierMachineTest, MissingFileIsCreatedWithOnlyTheVersion) {
     EXPECT_TRUE(ui.boxes.empty());
 }
 
-TEST_F(FichierMachineTest, MissingFolderStillGivesTheRepairedMachine) {
-    lire(dir / "absent" / "machine.dat");
+TEST_F(MachineFileTest, MissingFolderStillGivesTheRepairedMachine) {
+    read(dir / "absent" / "machine.dat");
     EXPECT_EQ(m.Elements.size(), 1u);
     EXPECT_FLOAT_EQ(m.Increment_Simulation, 25.5f);
 }
 
 // The layout is fixed: key order, spellings, number forms, blank line after every section.
-TEST_F(FichierMachineTest, WriterProducesTheFixedLayout) {
+TEST_F(MachineFileTest, WriterProducesTheFixedLayout) {
     Definition_Machine machine;
     machine.Nom = "Mini";
     machine.Element = 0;
@@ -379,11 +379,11 @@ TEST_F(FichierMachineTest, WriterProducesTheFixedLayout) {
     machine.Couleur_Piece = 33023;
     machine.Macros.push_back("Palpage");
     machine.Reperes.push_back({"Bride;A", 10, 0.1, -3, 45});
-    MachineFileSettings reglages;
-    reglages.CodeIso = {1, 0, "", "(", "", "%"};
-    reglages.line_colours[COULEUR_G01] = 16711680;
+    MachineFileSettings settings;
+    settings.CodeIso = {1, 0, "", "(", "", "%"};
+    settings.line_colours[COULEUR_G01] = 16711680;
 
-    const std::string attendu = "[CONFIG]\nVersion=" + version_text() + R"(
+    const std::string expected = "[CONFIG]\nVersion=" + version_text() + R"(
 
 [Machine]
 Nom=Mini
@@ -544,37 +544,37 @@ REPERE_MACHINE_1=Bride,A;10;0.1;-3;45
 
 )";
     // The auxiliary and last views come from the file being replaced.
-    const auto chemin = ecrire("mini.dat",
+    const auto path = write("mini.dat",
                                "[Machine]\nXm_Auxiliaire=1\nYm_Auxiliaire=2\nZm_Auxiliaire=3\nZoom_Auxiliaire=4\n"
                                "PosX_Auxiliaire=5\nPosY_Auxiliaire=6\nPosZ_Auxiliaire=7\nXm_Last=12.5\nPosZ_Last=-.25\n");
-    ASSERT_TRUE(Ecrire_Definition_Machine(app, chemin, machine, reglages));
-    const std::string octets = read_file(chemin);
-    EXPECT_EQ(octets, utf8_to_cp1252(to_crlf(attendu)));
+    ASSERT_TRUE(Ecrire_Definition_Machine(app, path, machine, settings));
+    const std::string bytes = read_file(path);
+    EXPECT_EQ(bytes, utf8_to_cp1252(to_crlf(expected)));
     // Windows-1252 on disk: "é" is the single byte E9.
-    EXPECT_NE(octets.find("Element_Pilot\xE9 =0\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("Element_Pilot\xE9 =0\r\n"), std::string::npos);
 }
 
-TEST_F(FichierMachineTest, ReadWriteReadGivesTheSameMachine) {
-    const auto chemin = ecrire("machine.dat", kTroisElements);
-    lire(chemin);
-    const Definition_Machine premier = m;
+TEST_F(MachineFileTest, ReadWriteReadGivesTheSameMachine) {
+    const auto path = write("machine.dat", kTroisElements);
+    read(path);
+    const Definition_Machine first = m;
     const MachineFileSettings reglages1 = r;
-    ASSERT_TRUE(Ecrire_Definition_Machine(app, chemin, m, r));
-    const std::string ecrit1 = read_file(chemin);
+    ASSERT_TRUE(Ecrire_Definition_Machine(app, path, m, r));
+    const std::string ecrit1 = read_file(path);
     EXPECT_NE(ecrit1.find("Xm_Last=12.5\r\n"), std::string::npos);  // carried over
 
     r = MachineFileSettings{};
-    lire(chemin);
-    EXPECT_EQ(m.Nom, premier.Nom);
-    EXPECT_EQ(m.Element_Pilote, premier.Element_Pilote);
-    EXPECT_EQ(m.Table_Collision, premier.Table_Collision);
-    EXPECT_EQ(m.Reperes, premier.Reperes);
-    EXPECT_EQ(m.Macros, premier.Macros);
-    EXPECT_EQ(m.Chemin_Iso, premier.Chemin_Iso);
+    read(path);
+    EXPECT_EQ(m.Nom, first.Nom);
+    EXPECT_EQ(m.Element_Pilote, first.Element_Pilote);
+    EXPECT_EQ(m.Table_Collision, first.Table_Collision);
+    EXPECT_EQ(m.Reperes, first.Reperes);
+    EXPECT_EQ(m.Macros, first.Macros);
+    EXPECT_EQ(m.Chemin_Iso, first.Chemin_Iso);
     for (std::size_t i = 0; i < m.Elements.size(); ++i) {
         SCOPED_TRACE(i);
         const Element_Machine& a = m.Elements[i];
-        const Element_Machine& b = premier.Elements[i];
+        const Element_Machine& b = first.Elements[i];
         EXPECT_EQ(a.Nom, b.Nom);
         EXPECT_EQ(a.Fichier, b.Fichier);
         EXPECT_EQ(a.Type_axe, b.Type_axe);
@@ -585,33 +585,33 @@ TEST_F(FichierMachineTest, ReadWriteReadGivesTheSameMachine) {
         EXPECT_EQ(a.Vecteur, b.Vecteur);
         EXPECT_EQ(a.Transparence, b.Transparence);
     }
-    EXPECT_EQ(m.Magasin.Couleur, premier.Magasin.Couleur);
-    EXPECT_EQ(m.PositionMagasin, premier.PositionMagasin);
+    EXPECT_EQ(m.Magasin.Couleur, first.Magasin.Couleur);
+    EXPECT_EQ(m.PositionMagasin, first.PositionMagasin);
     EXPECT_EQ(r.CodeIso, reglages1.CodeIso);
     EXPECT_EQ(r.lights, reglages1.lights);
     EXPECT_EQ(r.line_colours, reglages1.line_colours);
     EXPECT_EQ(r.base_view, reglages1.base_view);
 
     // The written form is a fixed point: writing what was read back gives the same bytes.
-    ASSERT_TRUE(Ecrire_Definition_Machine(app, chemin, m, r));
-    EXPECT_EQ(read_file(chemin), ecrit1);
+    ASSERT_TRUE(Ecrire_Definition_Machine(app, path, m, r));
+    EXPECT_EQ(read_file(path), ecrit1);
 }
 
-TEST_F(FichierMachineTest, SingleKeyUpdatesLeaveEveryOtherLineUntouched) {
-    const auto chemin = ecrire("machine.dat", kTroisElements);
-    const std::string avant = read_text_file(chemin);
-    auto lignes = [](const std::string& t) {
+TEST_F(MachineFileTest, SingleKeyUpdatesLeaveEveryOtherLineUntouched) {
+    const auto path = write("machine.dat", kTroisElements);
+    const std::string before = read_text_file(path);
+    auto lines = [](const std::string& t) {
         std::vector<std::string> v;
         std::size_t d = 0;
         for (std::size_t f; (f = t.find('\n', d)) != std::string::npos; d = f + 1) v.push_back(t.substr(d, f - d));
         return v;
     };
 
-    ASSERT_TRUE(write_machine_view(chemin, "_Last", {1.5f, -2, 0.05f, 3, 4, 5, 6}));
-    ASSERT_TRUE(write_machine_frame(chemin, 2, {"Nouveau", 1, 2, 3, 90}));
-    const std::string apres = read_text_file(chemin);
-    const auto a = lignes(avant);
-    const auto b = lignes(apres);
+    ASSERT_TRUE(write_machine_view(path, "_Last", {1.5f, -2, 0.05f, 3, 4, 5, 6}));
+    ASSERT_TRUE(write_machine_frame(path, 2, {"Nouveau", 1, 2, 3, 90}));
+    const std::string after = read_text_file(path);
+    const auto a = lines(before);
+    const auto b = lines(after);
     // Xm_Last and REPERE_MACHINE_2 replaced in place; the six other view keys added after the
     // last key of [Machine].
     ASSERT_EQ(b.size(), a.size() + 6);
@@ -621,34 +621,34 @@ TEST_F(FichierMachineTest, SingleKeyUpdatesLeaveEveryOtherLineUntouched) {
     EXPECT_EQ(changees, (std::vector<std::string>{"Xm_Last= 1.5\r", "Ym_Last=-2\r", "Zm_Last= .05\r",
                                                   "Zoom_Last= 3\r", "PosX_Last= 4\r", "PosY_Last= 5\r",
                                                   "PosZ_Last= 6\r", "REPERE_MACHINE_2=Nouveau;1;2;3;90\r"}));
-    EXPECT_EQ(read_machine_view(chemin, "_Last"), (Vue_Machine{1.5f, -2, 0.05f, 3, 4, 5, 6}));
-    EXPECT_EQ(read_machine_view(chemin, "_Auxiliaire"), Vue_Machine{});
+    EXPECT_EQ(read_machine_view(path, "_Last"), (Vue_Machine{1.5f, -2, 0.05f, 3, 4, 5, 6}));
+    EXPECT_EQ(read_machine_view(path, "_Auxiliaire"), Vue_Machine{});
 }
 
-TEST_F(FichierMachineTest, UnreadableFileIsLoggedAndNeverReplaced) {
+TEST_F(MachineFileTest, UnreadableFileIsLoggedAndNeverReplaced) {
     // A folder in place of the file: it cannot be read, and must not be overwritten.
-    const auto chemin = dir / "dossier.dat";
-    std::filesystem::create_directories(chemin);
-    lire(chemin);
+    const auto path = dir / "dossier.dat";
+    std::filesystem::create_directories(path);
+    read(path);
     EXPECT_EQ(m.Elements.size(), 1u);
-    EXPECT_EQ(lignes_journal(LogKind::Error), 1);
-    EXPECT_TRUE(std::filesystem::is_directory(chemin));
-    EXPECT_FALSE(write_machine_view(chemin, "_Last", {}));
+    EXPECT_EQ(log_line_count(LogKind::Error), 1);
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    EXPECT_FALSE(write_machine_view(path, "_Last", {}));
     // The writer reports through the error box of its procedure.
-    EXPECT_FALSE(Ecrire_Definition_Machine(app, chemin, m, r));
+    EXPECT_FALSE(Ecrire_Definition_Machine(app, path, m, r));
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].title, "ERROR Subroutine Ecrire_Definition_Machine in Module ChargerMachine");
 }
 
 // Hostile counts are brought within the stated limits, with a warning each; nothing is allocated
 // beyond them.
-TEST_F(FichierMachineTest, CountsBeyondTheLimitsAreBounded) {
-    struct Cas {
-        const char* nom;
-        const char* texte;
-        std::function<void(const Definition_Machine&)> verifier;
+TEST_F(MachineFileTest, CountsBeyondTheLimitsAreBounded) {
+    struct CaseRow {
+        const char* name;
+        const char* text;
+        std::function<void(const Definition_Machine&)> check;
     };
-    const std::vector<Cas> cas = {
+    const std::vector<CaseRow> cas = {
         {"Element 32767", "[Machine]\nElement=32767\n",
          [](auto& m) {
              EXPECT_EQ(m.Element, kMaxElement);
@@ -676,23 +676,23 @@ TEST_F(FichierMachineTest, CountsBeyondTheLimitsAreBounded) {
          [](auto& m) { EXPECT_EQ(macro_count(m), kMaxMacros); }},
         {"negative frame count", "[REPERE_MACHINE]\nNB_REPERE_MACHINE=-1\n", [](auto& m) { EXPECT_EQ(frame_count(m), 0); }},
     };
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.nom);
+    for (const CaseRow& c : cas) {
+        SCOPED_TRACE(c.name);
         app.message_log.clear();
-        lire_texte(c.texte);
-        c.verifier(m);
-        EXPECT_GE(lignes_journal(LogKind::Warning), 1);
+        read_text(c.text);
+        c.check(m);
+        EXPECT_GE(log_line_count(LogKind::Warning), 1);
     }
 }
 
 // What the file holds is said, with the limit that applies, and numbers the file gives as NaN,
 // infinity or beyond their field's range are logged: the machine then differs from the file.
-TEST_F(FichierMachineTest, ValuesBroughtWithinLimitsAreLoggedAsTheFileGivesThem) {
-    struct Cas {
-        const char* texte;
-        const char* journal;
+TEST_F(MachineFileTest, ValuesBroughtWithinLimitsAreLoggedAsTheFileGivesThem) {
+    struct CaseRow {
+        const char* text;
+        const char* log;
     };
-    const Cas cas[] = {
+    const CaseRow cas[] = {
         {"[Machine]\nElement=100000\n", "[Machine] Element = 100000 hors limites (0 à 125), ramené à 125"},
         {"[Machine]\nElement=2\n[Element1]\nType_axe=100000\n",
          "[Element1] Type_axe = 100000 : nombre trop grand pour ce champ"},
@@ -701,116 +701,116 @@ TEST_F(FichierMachineTest, ValuesBroughtWithinLimitsAreLoggedAsTheFileGivesThem)
         {"[Machine]\nElement=2\n[Element1]\nVecteur_X=NaN\n", "[Element1] Vecteur_X = NaN : pas un nombre fini, lu 0"},
         {"[Machine]\nElement=2\n[Element1]\nMini_axe=-inf\n", "[Element1] Mini_axe = -inf : pas un nombre fini"},
     };
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.texte);
+    for (const CaseRow& c : cas) {
+        SCOPED_TRACE(c.text);
         app.message_log.clear();
-        lire_texte(c.texte);
+        read_text(c.text);
         const auto& l = app.message_log.lines();
         EXPECT_TRUE(std::any_of(l.begin(), l.end(), [&](const LogLine& x) {
-            return x.type == LogKind::Warning && x.text.find(c.journal) != std::string::npos;
+            return x.type == LogKind::Warning && x.text.find(c.log) != std::string::npos;
         })) << (l.empty() ? std::string("(empty log)") : l.back().text);
     }
 }
 
 // Files that are no machine definition at all are told apart before they load as a bare machine.
-TEST_F(FichierMachineTest, WhatIsAMachineDefinition) {
-    struct Cas {
-        const char* nom;
-        std::string octets;
-        const char* raison;  // empty: a definition
+TEST_F(MachineFileTest, WhatIsAMachineDefinition) {
+    struct CaseRow {
+        const char* name;
+        std::string bytes;
+        const char* reason;  // empty: a definition
     };
-    std::string binaire;
-    for (int i = 0; i < 512; ++i) binaire += static_cast<char>((i * 131) % 256);
-    const Cas cas[] = {
+    std::string binary;
+    for (int i = 0; i < 512; ++i) binary += static_cast<char>((i * 131) % 256);
+    const CaseRow cas[] = {
         {"empty", "", "pas de section [Machine]"},
-        {"binary", binaire, "pas de section [Machine]"},
+        {"binary", binary, "pas de section [Machine]"},
         {"another INI file", "[Fenetre]\nGauche=3\n", "pas de section [Machine]"},
         {"no element count", "[Machine]\nNom=x\n", "sans clé Element"},
         {"a definition", "[machine]\nElement=0\n", ""},
     };
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.nom);
+    for (const CaseRow& c : cas) {
+        SCOPED_TRACE(c.name);
         const std::filesystem::path f = dir / "def.dat";
-        write_file_atomic(f, c.octets);
-        std::string raison;
-        EXPECT_EQ(is_machine_definition(app, f, &raison), std::string(c.raison).empty());
-        EXPECT_NE(raison.find(c.raison), std::string::npos) << raison;
+        write_file_atomic(f, c.bytes);
+        std::string reason;
+        EXPECT_EQ(is_machine_definition(app, f, &reason), std::string(c.reason).empty());
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
     }
     EXPECT_FALSE(is_machine_definition(app, dir / "absent.dat"));
 }
 
-TEST_F(FichierMachineTest, GarbageAndHugeLinesDoNotBreakTheReader) {
+TEST_F(MachineFileTest, GarbageAndHugeLinesDoNotBreakTheReader) {
     // Binary noise with NULs and stray brackets and equals signs.
     std::string bruit;
     for (int i = 0; i < 4096; ++i) bruit += static_cast<char>((i * 7919) % 256);
     bruit += "\n[Machine\n=\n[]\n[Machine]\nElement=1\n";
-    lire_texte(bruit);
+    read_text(bruit);
     EXPECT_EQ(m.Element, 1);
 
     // A 1 MB line in the middle of a section: the value is cut, the keys after it still read.
     std::string gros = "[Machine]\nNom=" + std::string(1 << 20, 'x') + "\nElement=2\n[Element2]\nNom=Z\n";
-    lire_texte(gros);
+    read_text(gros);
     EXPECT_EQ(m.Nom.size(), 254u);
     EXPECT_EQ(m.Element, 2);
     EXPECT_EQ(m.Elements[2].Nom, "Z");
 }
 
-TEST_F(FichierMachineTest, MacroImportRefusesNamesThatLeaveTheFolder) {
+TEST_F(MachineFileTest, MacroImportRefusesNamesThatLeaveTheFolder) {
     namespace fs = std::filesystem;
-    const fs::path autre = dir / "autre";
+    const fs::path another = dir / "autre";
     const fs::path ici = dir / "ici";
-    fs::create_directories(autre);
+    fs::create_directories(another);
     fs::create_directories(ici);
-    write_text_file_cp1252(autre / "Palpage.txt", "G0 Z100\n");
+    write_text_file_cp1252(another / "Palpage.txt", "G0 Z100\n");
     write_text_file_cp1252(dir / "evil.txt", "secret\n");
-    const auto fichier = ecrire("autre/autre.dat",
+    const auto file_path = write("autre/autre.dat",
                                 "[MACRO_UTILISATEUR]\nNB_MACRO_UTILISATEUR=8\nMACRO_UTILISATEUR_1=Palpage\n"
                                 "MACRO_UTILISATEUR_2=../evil\nMACRO_UTILISATEUR_3=/etc/passwd\n"
                                 "MACRO_UTILISATEUR_4=a\\b\nMACRO_UTILISATEUR_5=..\nMACRO_UTILISATEUR_6=C:evil\n"
                                 "MACRO_UTILISATEUR_7=\nMACRO_UTILISATEUR_8=Absente\n");
-    const std::string autre_avant = read_file(fichier);
+    const std::string autre_avant = read_file(file_path);
     m.Macros = {"", "Ancienne"};
 
-    EXPECT_EQ(import_macros(app, m, ici, fichier), 2);
+    EXPECT_EQ(import_macros(app, m, ici, file_path), 2);
     EXPECT_EQ(m.Macros, (std::vector<std::string>{"", "Palpage", "Absente"}));
     EXPECT_EQ(read_file(ici / "Palpage.txt"), "G0 Z100\r\n");
     // Refused names: six warnings; the missing text of "Absente": one more.
-    EXPECT_EQ(lignes_journal(LogKind::Warning), 7);
+    EXPECT_EQ(log_line_count(LogKind::Warning), 7);
     // Nothing written outside the machine folder, nothing but Palpage.txt inside it, and the
     // other machine's file left as it was (no version stamp).
     EXPECT_EQ(read_file(dir / "evil.txt"), "secret\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(ici), fs::directory_iterator()), 1);
-    EXPECT_EQ(read_file(fichier), autre_avant);
+    EXPECT_EQ(read_file(file_path), autre_avant);
 }
 
-TEST_F(FichierMachineTest, MacroImportOverwritesAFileOfTheSameNameInAnyCase) {
+TEST_F(MachineFileTest, MacroImportOverwritesAFileOfTheSameNameInAnyCase) {
     namespace fs = std::filesystem;
     fs::create_directories(dir / "a");
     fs::create_directories(dir / "b");
     write_text_file_cp1252(dir / "a" / "Outil.TXT", "nouveau\n");
     write_text_file_cp1252(dir / "b" / "outil.txt", "ancien\n");
-    const auto fichier = ecrire("a/a.dat", "[MACRO_UTILISATEUR]\nNB_MACRO_UTILISATEUR=1\nMACRO_UTILISATEUR_1=Outil\n");
-    EXPECT_EQ(import_macros(app, m, dir / "b", fichier), 1);
+    const auto file_path = write("a/a.dat", "[MACRO_UTILISATEUR]\nNB_MACRO_UTILISATEUR=1\nMACRO_UTILISATEUR_1=Outil\n");
+    EXPECT_EQ(import_macros(app, m, dir / "b", file_path), 1);
     EXPECT_EQ(read_file(dir / "b" / "outil.txt"), "nouveau\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "b"), fs::directory_iterator()), 1);
 }
 
-TEST_F(FichierMachineTest, ToolLibraryIsWrittenBesideAndImportedWithItsPlaces) {
-    Bibliotheque_Outils bibliotheque;
-    bibliotheque.NB_Tset = 3;
-    bibliotheque.Tsets.resize(4);
-    const auto chemin = dir / "machine.dat";
-    ASSERT_TRUE(Ecrire_Definition_Machine(app, chemin, m, r, bibliotheque, app.user_settings.Fichier_XSL));
+TEST_F(MachineFileTest, ToolLibraryIsWrittenBesideAndImportedWithItsPlaces) {
+    Bibliotheque_Outils library;
+    library.NB_Tset = 3;
+    library.Tsets.resize(4);
+    const auto path = dir / "machine.dat";
+    ASSERT_TRUE(Ecrire_Definition_Machine(app, path, m, r, library, app.user_settings.Fichier_XSL));
     ASSERT_TRUE(std::filesystem::exists(dir / "Tool.xml"));
 
-    Definition_Machine autre;
-    autre.NB_outil = 9;
+    Definition_Machine another;
+    another.NB_outil = 9;
     Bibliotheque_Outils importee;
-    EXPECT_EQ(import_tools(app, autre, importee, dir / "Tool.xml"), 0);  // places, no items
-    EXPECT_EQ(autre.NB_outil, 3);
+    EXPECT_EQ(import_tools(app, another, importee, dir / "Tool.xml"), 0);  // places, no items
+    EXPECT_EQ(another.NB_outil, 3);
     // A missing file changes nothing.
-    EXPECT_EQ(import_tools(app, autre, importee, dir / "absent.xml"), 1);
-    EXPECT_EQ(autre.NB_outil, 3);
+    EXPECT_EQ(import_tools(app, another, importee, dir / "absent.xml"), 1);
+    EXPECT_EQ(another.NB_outil, 3);
 }
 
 }  // namespace

@@ -36,17 +36,17 @@ Repertoire=Demo\Cinq
 Fichier=5axes.dat
 )";
 
-class ListeMachinesTest : public ::testing::Test {
+class MachineListTest : public ::testing::Test {
 protected:
-    ListeMachinesTest() : app(ui) {
+    MachineListTest() : app(ui) {
         app.home = dir.path();
         fs::create_directories(machines_dir(app.home) / "Demo");
         fs::create_directories(machines_dir(app.home) / "Vide");
         write_text_file_cp1252(machines_dir(app.home) / "Demo" / "demo.dat", "[CONFIG]\n");
         write_text_file_cp1252(machine_list_file(app.home), kListe);
     }
-    std::string lire(std::string_view section, std::string_view cle) {
-        return Lire_Ini(section, cle, machine_list_file(app.home));
+    std::string read(std::string_view section, std::string_view key) {
+        return Lire_Ini(section, key, machine_list_file(app.home));
     }
 
     testing::TempDir dir;
@@ -54,7 +54,7 @@ protected:
     AppState app;
 };
 
-TEST_F(ListeMachinesTest, ReadsTheListAndItsPaths) {
+TEST_F(MachineListTest, ReadsTheListAndItsPaths) {
     const MachineList liste = read_machine_list(app, machine_list_file(app.home));
     EXPECT_EQ(liste.NB_machine, 3);
     EXPECT_EQ(liste.Machine_Act, 2);
@@ -69,7 +69,7 @@ TEST_F(ListeMachinesTest, ReadsTheListAndItsPaths) {
               (std::vector<std::string>{"", "Fraiseuse", "Tour", "Cinq axes"}));
 }
 
-TEST_F(ListeMachinesTest, EntriesThatPointOutsideMachineDefAreRefused) {
+TEST_F(MachineListTest, EntriesThatPointOutsideMachineDefAreRefused) {
     const std::vector<MachineEntry> refusees = {
         {"a", "..", "m.dat"},         {"b", "../../etc", "m.dat"}, {"c", "/etc", "m.dat"},
         {"d", "Demo", "../m.dat"},    {"e", "Demo", "sub/m.dat"},  {"f", "", "m.dat"},
@@ -84,7 +84,7 @@ TEST_F(ListeMachinesTest, EntriesThatPointOutsideMachineDefAreRefused) {
     }
 }
 
-TEST_F(ListeMachinesTest, MenuShowsAtMostTwentyMachines) {
+TEST_F(MachineListTest, MenuShowsAtMostTwentyMachines) {
     ASSERT_TRUE(Ecrire_Ini("KESTREL", "NB_machine", "25", machine_list_file(app.home)));
     EXPECT_EQ(GetListeMachine(app, machine_list_file(app.home)).size(), 21u);
     // No list file: only the fixed first entry.
@@ -92,7 +92,7 @@ TEST_F(ListeMachinesTest, MenuShowsAtMostTwentyMachines) {
     EXPECT_EQ(GetListeMachine(app, machine_list_file(app.home)).size(), 1u);
 }
 
-TEST_F(ListeMachinesTest, HostileMachineCountIsBounded) {
+TEST_F(MachineListTest, HostileMachineCountIsBounded) {
     ASSERT_TRUE(Ecrire_Ini("KESTREL", "NB_machine", "1e9", machine_list_file(app.home)));
     const MachineList liste = read_machine_list(app, machine_list_file(app.home));
     EXPECT_EQ(liste.NB_machine, kMaxMachinesInList);
@@ -101,13 +101,13 @@ TEST_F(ListeMachinesTest, HostileMachineCountIsBounded) {
     EXPECT_EQ(app.message_log.lines()[0].type, LogKind::Warning);
 }
 
-TEST_F(ListeMachinesTest, AddMachineChecksInOrder) {
-    struct Cas {
-        const char* nom;
-        AddMachineRequest demande;
+TEST_F(MachineListTest, AddMachineChecksInOrder) {
+    struct CaseRow {
+        const char* name;
+        AddMachineRequest request;
         int message;
     };
-    const std::vector<Cas> cas = {
+    const std::vector<CaseRow> cas = {
         {"everything empty: the name first", {"", "", ""}, 6070},
         {"no file name", {"Nouvelle", "Demo", ""}, 6071},
         {"file name that is not plain", {"Nouvelle", "Demo", "a/b"}, 6071},
@@ -116,41 +116,41 @@ TEST_F(ListeMachinesTest, AddMachineChecksInOrder) {
         {"empty folder", {"Nouvelle", "Vide", "nouvelle"}, 6073},
         {"folder outside Machine_def", {"Nouvelle", "../Demo", "nouvelle"}, 6073},
     };
-    const std::string avant = read_file(machine_list_file(app.home));
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.nom);
+    const std::string before = read_file(machine_list_file(app.home));
+    for (const CaseRow& c : cas) {
+        SCOPED_TRACE(c.name);
         ui.boxes.clear();
-        EXPECT_EQ(add_machine(app, app.home, c.demande), 0);
+        EXPECT_EQ(add_machine(app, app.home, c.request), 0);
         ASSERT_EQ(ui.boxes.size(), 1u);
         EXPECT_EQ(ui.boxes[0].text, MyLoadResString(app, c.message));
-        EXPECT_EQ(read_file(machine_list_file(app.home)), avant);
+        EXPECT_EQ(read_file(machine_list_file(app.home)), before);
     }
 
     ui.boxes.clear();
     EXPECT_EQ(add_machine(app, app.home, {"Nouvelle", "Demo", "nouvelle.cfg.bak"}), 4);
     EXPECT_TRUE(ui.boxes.empty());
-    EXPECT_EQ(lire("KESTREL", "NB_machine"), "4");
-    EXPECT_EQ(lire("Machine4", "Nom"), "Nouvelle");
-    EXPECT_EQ(lire("Machine4", "Repertoire"), "Demo");
-    EXPECT_EQ(lire("Machine4", "Fichier"), "nouvelle.dat");
+    EXPECT_EQ(read("KESTREL", "NB_machine"), "4");
+    EXPECT_EQ(read("Machine4", "Nom"), "Nouvelle");
+    EXPECT_EQ(read("Machine4", "Repertoire"), "Demo");
+    EXPECT_EQ(read("Machine4", "Fichier"), "nouvelle.dat");
     // The definition file itself is not created here.
     EXPECT_FALSE(fs::exists(machines_dir(app.home) / "Demo" / "nouvelle.dat"));
 }
 
-TEST_F(ListeMachinesTest, AddingToTwentyMachinesGivesNumberTwentyOne) {
+TEST_F(MachineListTest, AddingToTwentyMachinesGivesNumberTwentyOne) {
     ASSERT_TRUE(Ecrire_Ini("KESTREL", "NB_machine", "20", machine_list_file(app.home)));
     EXPECT_EQ(add_machine(app, app.home, {"Vingt et une", "Demo", "demo"}), 21);
-    EXPECT_EQ(lire("Machine21", "Nom"), "Vingt et une");
+    EXPECT_EQ(read("Machine21", "Nom"), "Vingt et une");
     EXPECT_EQ(GetListeMachine(app, machine_list_file(app.home)).size(), 21u);
 }
 
-TEST_F(ListeMachinesTest, AddingWithoutAListFileCreatesIt) {
+TEST_F(MachineListTest, AddingWithoutAListFileCreatesIt) {
     fs::remove(machine_list_file(app.home));
     EXPECT_EQ(add_machine(app, app.home, {"Seule", "Demo", "demo.dat"}), 1);
     EXPECT_EQ(GetListeMachine(app, machine_list_file(app.home)), (std::vector<std::string>{"", "Seule"}));
 }
 
-TEST_F(ListeMachinesTest, ClosingTheDialogCreatesTheMissingMCodeFiles) {
+TEST_F(MachineListTest, ClosingTheDialogCreatesTheMissingMCodeFiles) {
     const fs::path demo = machines_dir(app.home) / "Demo";
     write_text_file_cp1252(demo / "m06.txt", "T1 M6\n");  // exists already, in another case
     create_m_code_files(app, app.home, "Demo");
@@ -170,7 +170,7 @@ TEST_F(ListeMachinesTest, ClosingTheDialogCreatesTheMissingMCodeFiles) {
     EXPECT_FALSE(fs::exists(machines_dir(app.home) / "M00.TXT"));
 }
 
-TEST_F(ListeMachinesTest, DeletingMachineTwoOfThreeMovesTheThirdDown) {
+TEST_F(MachineListTest, DeletingMachineTwoOfThreeMovesTheThirdDown) {
     const auto liste = machine_list_file(app.home);
     ASSERT_TRUE(delete_machine(app, liste, 2));
     ASSERT_EQ(ui.boxes.size(), 1u);
@@ -179,37 +179,37 @@ TEST_F(ListeMachinesTest, DeletingMachineTwoOfThreeMovesTheThirdDown) {
     EXPECT_EQ(ui.boxes[0].icon, MessageIcon::Error);
     EXPECT_EQ(ui.boxes[0].buttons, MessageButtons::OkCancel);
 
-    EXPECT_EQ(lire("KESTREL", "NB_machine"), "2");
-    EXPECT_EQ(lire("Machine1", "Nom"), "Fraiseuse");
-    EXPECT_EQ(lire("Machine2", "Nom"), "Cinq axes");
-    EXPECT_EQ(lire("Machine2", "Repertoire"), "Demo\\Cinq");
-    EXPECT_EQ(lire("Machine3", "Nom"), "");
-    EXPECT_EQ(lire("Machine3", "Fichier"), "");
+    EXPECT_EQ(read("KESTREL", "NB_machine"), "2");
+    EXPECT_EQ(read("Machine1", "Nom"), "Fraiseuse");
+    EXPECT_EQ(read("Machine2", "Nom"), "Cinq axes");
+    EXPECT_EQ(read("Machine2", "Repertoire"), "Demo\\Cinq");
+    EXPECT_EQ(read("Machine3", "Nom"), "");
+    EXPECT_EQ(read("Machine3", "Fichier"), "");
     EXPECT_EQ(GetListeMachine(app, liste), (std::vector<std::string>{"", "Fraiseuse", "Cinq axes"}));
     // The machine's files stay on disk.
     EXPECT_TRUE(fs::exists(machines_dir(app.home) / "Demo" / "demo.dat"));
 }
 
-TEST_F(ListeMachinesTest, CancelOrANumberOutsideTheListChangesNothing) {
+TEST_F(MachineListTest, CancelOrANumberOutsideTheListChangesNothing) {
     const auto liste = machine_list_file(app.home);
-    const std::string avant = read_file(liste);
+    const std::string before = read_file(liste);
     ui.answers.push_back(MessageResult::Cancel);
     EXPECT_FALSE(delete_machine(app, liste, 1));
     EXPECT_EQ(ui.boxes.size(), 1u);
-    for (int numero : {0, -1, 4, 32767}) {
-        SCOPED_TRACE(numero);
-        EXPECT_FALSE(delete_machine(app, liste, numero));
+    for (int number : {0, -1, 4, 32767}) {
+        SCOPED_TRACE(number);
+        EXPECT_FALSE(delete_machine(app, liste, number));
     }
     EXPECT_EQ(ui.boxes.size(), 1u);  // no question for a machine that is not listed
-    EXPECT_EQ(read_file(liste), avant);
+    EXPECT_EQ(read_file(liste), before);
 }
 
-TEST_F(ListeMachinesTest, DialogFieldRules) {
-    struct CasDat {
+TEST_F(MachineListTest, DialogFieldRules) {
+    struct DatCase {
         const char* champ;
         const char* garde;
     };
-    for (const CasDat& c : std::vector<CasDat>{{"demo", "demo.dat"},
+    for (const DatCase& c : std::vector<DatCase>{{"demo", "demo.dat"},
                                                {"demo.cfg", "demo.dat"},
                                                {"demo.cfg.bak", "demo.dat"},
                                                {"Fraiseuse 5 axes.DAT", "Fraiseuse 5 axes.dat"}}) {
@@ -228,12 +228,12 @@ TEST_F(ListeMachinesTest, DialogFieldRules) {
     EXPECT_EQ(ui.boxes[0].text, MyLoadResString(app, 2007));
 }
 
-TEST(NomsFichiers, PlainNamesOnly) {
-    struct Cas {
-        const char* nom;
+TEST(FileNames, PlainNamesOnly) {
+    struct CaseRow {
+        const char* name;
         bool simple;
     };
-    for (const Cas& c : std::vector<Cas>{{"Palpage", true},
+    for (const CaseRow& c : std::vector<CaseRow>{{"Palpage", true},
                                          {"Macro Utilisateur 2", true},
                                          {"Répétition", true},
                                          {".cache", true},
@@ -246,8 +246,8 @@ TEST(NomsFichiers, PlainNamesOnly) {
                                          {"C:x", false},
                                          {"/etc/passwd", false},
                                          {"a\nb", false}}) {
-        SCOPED_TRACE(c.nom);
-        EXPECT_EQ(is_plain_file_name(c.nom), c.simple);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(is_plain_file_name(c.name), c.simple);
     }
     EXPECT_FALSE(is_plain_file_name(std::string(251, 'a')));
     EXPECT_FALSE(is_plain_file_name(std::string("a\0b", 3)));

@@ -21,12 +21,12 @@ constexpr double kPi = 3.14159265358979323846;
 
 constexpr std::array<Vecteur3D, 3> kAxesXYZ = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
 
-Boite_Decomposition boite(Vecteur3D centre, Vecteur3D demi, std::array<Vecteur3D, 3> axes = kAxesXYZ) {
+Boite_Decomposition box(Vecteur3D centre, Vecteur3D half, std::array<Vecteur3D, 3> axes = kAxesXYZ) {
     Boite_Decomposition b;
     b.Centre = centre;
-    b.DemiTailles[0] = demi.X;
-    b.DemiTailles[1] = demi.Y;
-    b.DemiTailles[2] = demi.Z;
+    b.DemiTailles[0] = half.X;
+    b.DemiTailles[1] = half.Y;
+    b.DemiTailles[2] = half.Z;
     for (int i = 0; i < 3; ++i) b.Axes[i] = axes[static_cast<std::size_t>(i)];
     return b;
 }
@@ -34,13 +34,13 @@ Boite_Decomposition boite(Vecteur3D centre, Vecteur3D demi, std::array<Vecteur3D
 // ---------------------------------------------------------------------------------------------
 // Facet against box
 
-TEST(IntersectionFacetteBoite, HandCases) {
+TEST(FacetBoxIntersection, HandCases) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const auto unite = boite({0, 0, 0}, {1, 1, 1});
+    const auto unite = box({0, 0, 0}, {1, 1, 1});
     const double c45 = std::sqrt(0.5);
     // The unit box turned 45° about Z reaches x = √2 on the X axis.
-    const auto tournee = boite({0, 0, 0}, {1, 1, 1}, {{{c45, c45, 0}, {-c45, c45, 0}, {0, 0, 1}}});
-    struct Case { const char* nom; Facette f; Boite_Decomposition b; bool attendu; };
+    const auto tournee = box({0, 0, 0}, {1, 1, 1}, {{{c45, c45, 0}, {-c45, c45, 0}, {0, 0, 1}}});
+    struct Case { const char* name; Facette f; Boite_Decomposition b; bool expected; };
     const Case cases[] = {
         {"inside", {{-0.1, 0, 0}, {0.1, 0, 0}, {0, 0.1, 0.1}}, unite, true},
         {"far away", {{5, 5, 5}, {6, 5, 5}, {5, 6, 5}}, unite, false},
@@ -60,23 +60,23 @@ TEST(IntersectionFacetteBoite, HandCases) {
         {"segment past a corner", {{2.2, 0, 0.5}, {0, 2.2, 0.5}, {0, 2.2, 0.5}}, unite, false},
         {"segment to the corner", {{2, 0, 1}, {0, 2, 1}, {0, 2, 1}}, unite, true},
         // A box of zero size is a point.
-        {"zero box in the facet", {{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}, boite({0, 0, 0}, {0, 0, 0}), true},
-        {"zero box beside it", {{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}, boite({0, 0, 1e-9}, {0, 0, 0}), false},
-        {"flat box under a flat facet", {{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}, boite({0, 0, 0}, {2, 2, 0}), true},
+        {"zero box in the facet", {{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}, box({0, 0, 0}, {0, 0, 0}), true},
+        {"zero box beside it", {{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}, box({0, 0, 1e-9}, {0, 0, 0}), false},
+        {"flat box under a flat facet", {{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}, box({0, 0, 0}, {2, 2, 0}), true},
         // Oriented boxes.
         {"inside only the turned box", {{1.3, -0.05, 0}, {1.35, 0.05, 0}, {1.3, 0.05, 0.1}}, tournee, true},
         {"outside the unit box", {{1.3, -0.05, 0}, {1.35, 0.05, 0}, {1.3, 0.05, 0.1}}, unite, false},
         {"beside the turned box's edge", {{1.1, 1.1, -5}, {1.1, 1.1, 5}, {5, 5, 0}}, tournee, false},
         // NaN overlaps nothing.
         {"NaN vertex", {{nan, 0, 0}, {0.1, 0, 0}, {0, 0.1, 0}}, unite, false},
-        {"NaN box", {{0, 0, 0}, {0.1, 0, 0}, {0, 0.1, 0}}, boite({nan, 0, 0}, {1, 1, 1}), false},
+        {"NaN box", {{0, 0, 0}, {0.1, 0, 0}, {0, 0.1, 0}}, box({nan, 0, 0}, {1, 1, 1}), false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.nom);
+        SCOPED_TRACE(c.name);
         // The order of the vertices does not matter.
         const Facette ordres[] = {c.f, {c.f.P2, c.f.P3, c.f.P1}, {c.f.P3, c.f.P1, c.f.P2}, {c.f.P1, c.f.P3, c.f.P2},
                                   {c.f.P3, c.f.P2, c.f.P1}, {c.f.P2, c.f.P1, c.f.P3}};
-        for (const Facette& f : ordres) EXPECT_EQ(Intersection_Facette_Boite(f, c.b), c.attendu);
+        for (const Facette& f : ordres) EXPECT_EQ(Intersection_Facette_Boite(f, c.b), c.expected);
     }
 }
 
@@ -90,12 +90,12 @@ bool rencontre(const Facette& f, const Boite_Decomposition& b, double marge) {
     }
     for (int k = 0; k < 3; ++k) {
         for (const double s : {1.0, -1.0}) {
-            const double limite = b.DemiTailles[k] + marge;
+            const double limit = b.DemiTailles[k] + marge;
             std::vector<std::array<double, 3>> garde;
             for (std::size_t i = 0; i < poly.size(); ++i) {
                 const auto& a = poly[i];
                 const auto& c = poly[(i + 1) % poly.size()];
-                const double da = s * a[k] - limite, dc = s * c[k] - limite;
+                const double da = s * a[k] - limit, dc = s * c[k] - limit;
                 if (da <= 0) garde.push_back(a);
                 if ((da <= 0) != (dc <= 0)) {
                     const double t = da / (da - dc);
@@ -109,7 +109,7 @@ bool rencontre(const Facette& f, const Boite_Decomposition& b, double marge) {
     return true;
 }
 
-TEST(IntersectionFacetteBoite, AgreesWithClippingOnRandomCases) {
+TEST(FacetBoxIntersection, AgreesWithClippingOnRandomCases) {
     std::mt19937_64 rng(2024);
     std::uniform_real_distribution<double> u(-1, 1);
     const auto point = [&](double echelle) { return Vecteur3D{echelle * u(rng), echelle * u(rng), echelle * u(rng)}; };
@@ -124,9 +124,9 @@ TEST(IntersectionFacetteBoite, AgreesWithClippingOnRandomCases) {
         const std::array<Vecteur3D, 3> axes = {{{1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y)},
                                                 {2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x)},
                                                 {2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y)}}};
-        Vecteur3D demi{1 + u(rng), 1 + u(rng), 1 + u(rng)};
-        if (essai % 10 == 0) demi.Z = 0;
-        const auto b = boite(point(2), demi, essai % 3 == 0 ? kAxesXYZ : axes);
+        Vecteur3D half{1 + u(rng), 1 + u(rng), 1 + u(rng)};
+        if (essai % 10 == 0) half.Z = 0;
+        const auto b = box(point(2), half, essai % 3 == 0 ? kAxesXYZ : axes);
 
         // Large, small and degenerate facets.
         Facette f;
@@ -141,7 +141,7 @@ TEST(IntersectionFacetteBoite, AgreesWithClippingOnRandomCases) {
 
         const double eps = 1e-9;
         const bool dans_grande = rencontre(f, b, eps);
-        const bool dans_petite = demi.Z > 0 && rencontre(f, b, -eps);
+        const bool dans_petite = half.Z > 0 && rencontre(f, b, -eps);
         if (dans_grande && !dans_petite) continue;  // within eps of touching: either answer is right
         ++decides;
         rencontres += dans_petite;
@@ -165,7 +165,7 @@ protected:
         app.catalogue = Charger_Catalogue(kLanguageFrench);
         app.mesh_statistics.Triangles_Maxi = 0;
     }
-    std::vector<std::pair<std::string, LogKind>> journal() const {
+    std::vector<std::pair<std::string, LogKind>> log() const {
         std::vector<std::pair<std::string, LogKind>> r;
         for (const auto& l : app.message_log.lines()) r.emplace_back(l.text, l.type);
         return r;
@@ -178,34 +178,34 @@ TEST_F(Decomposition, CubeLevelByLevel) {
     // The surface of a 10 mm cube: every octant touches three faces, each face's two facets meet
     // at its centre, so each child holds 6 facets; below that only the boxes touching a face are
     // kept -- the cells on the surface of a 4³, then 8³ grid: 56 and 296.
-    const Maillage m = testing::maillage_de(testing::cube());
-    Boites boites;
-    Decomposer_Maillage(app, app.mesh_statistics, m, boites, "cube", 2);
-    EXPECT_EQ(boites.size(), 1u + 8 + 56 + 296 + 1);
-    EXPECT_EQ(journal(), (std::vector<std::pair<std::string, LogKind>>{{"INIT BOX 36 Vertex", LogKind::Normal},
+    const Maillage m = testing::mesh_of(testing::cube());
+    Boites boxes;
+    Decomposer_Maillage(app, app.mesh_statistics, m, boxes, "cube", 2);
+    EXPECT_EQ(boxes.size(), 1u + 8 + 56 + 296 + 1);
+    EXPECT_EQ(log(), (std::vector<std::pair<std::string, LogKind>>{{"INIT BOX 36 Vertex", LogKind::Normal},
                                                                   {"Contrôle sur :6 triangles Maxi", LogKind::Plain},
                                                                   {"Niveau 0=9 élément cube", LogKind::Normal},
                                                                   {"Niveau 1=65", LogKind::Normal},
                                                                   {"Niveau 2=361", LogKind::Normal},
                                                                   {"Fin de chargement pièce", LogKind::Information}}));
     EXPECT_EQ(app.mesh_statistics.Triangles_Maxi, 6);
-    const auto& racine = boites[0];
+    const auto& racine = boxes[0];
     EXPECT_EQ(racine.Centre, (Vecteur3D{5, 5, 5}));
     EXPECT_EQ(racine.NbFils, 8);
     EXPECT_EQ(racine.Fils[0], 1);
     // Octants in order: X sign fastest, then Y, then Z.
-    EXPECT_EQ(boites[1].Centre, (Vecteur3D{2.5, 2.5, 2.5}));
-    EXPECT_EQ(boites[2].Centre, (Vecteur3D{7.5, 2.5, 2.5}));
-    EXPECT_EQ(boites[3].Centre, (Vecteur3D{2.5, 7.5, 2.5}));
-    EXPECT_EQ(boites[5].Centre, (Vecteur3D{2.5, 2.5, 7.5}));
-    EXPECT_EQ(boites[8].Centre, (Vecteur3D{7.5, 7.5, 7.5}));
-    testing::verifier_hierarchie(m, boites, 2);
+    EXPECT_EQ(boxes[1].Centre, (Vecteur3D{2.5, 2.5, 2.5}));
+    EXPECT_EQ(boxes[2].Centre, (Vecteur3D{7.5, 2.5, 2.5}));
+    EXPECT_EQ(boxes[3].Centre, (Vecteur3D{2.5, 7.5, 2.5}));
+    EXPECT_EQ(boxes[5].Centre, (Vecteur3D{2.5, 2.5, 7.5}));
+    EXPECT_EQ(boxes[8].Centre, (Vecteur3D{7.5, 7.5, 7.5}));
+    testing::check_hierarchy(m, boxes, 2);
 
     // Level 0 splits the root once and no more.
     Boites un;
     Decomposer_Maillage(app, app.mesh_statistics, m, un, "cube", 0);
     EXPECT_EQ(un.size(), 10u);
-    testing::verifier_hierarchie(m, un, 0);
+    testing::check_hierarchy(m, un, 0);
     for (std::size_t i = 1; i < 9; ++i) EXPECT_EQ(un[i].NbFacettes, 6);
 }
 
@@ -216,15 +216,15 @@ TEST_F(Decomposition, FacesOnTheRootBoxFacesAreKeptDespiteRounding) {
                                  std::pair{Vecteur3D{0.1, 0.2, 0.3}, Vecteur3D{1.7, 2.9, 3.3}},
                                  std::pair{Vecteur3D{-1234.567, 89.01, -0.001}, Vecteur3D{-0.3, 456.789, 1e3 / 7}}}) {
         SCOPED_TRACE(std::to_string(hi.Z));
-        const Maillage m = testing::maillage_de(testing::cube(lo, hi));
-        Boites boites;
-        Decomposer_Maillage(app, app.mesh_statistics, m, boites, "cube", 3);
-        testing::verifier_hierarchie(m, boites, 3);
+        const Maillage m = testing::mesh_of(testing::cube(lo, hi));
+        Boites boxes;
+        Decomposer_Maillage(app, app.mesh_statistics, m, boxes, "cube", 3);
+        testing::check_hierarchy(m, boxes, 3);
     }
 }
 
 TEST_F(Decomposition, RootBoxHoldsTheOrigin) {
-    const Maillage m = testing::maillage_de(testing::cube({-4, 2, 10}, {6, 8, 50}));
+    const Maillage m = testing::mesh_of(testing::cube({-4, 2, 10}, {6, 8, 50}));
     const Boite_Decomposition b = Boite_Englobante(app, m);
     EXPECT_EQ(b.Centre, (Vecteur3D{1, 4, 25}));
     EXPECT_EQ(b.DemiTailles[0], 5);
@@ -232,7 +232,7 @@ TEST_F(Decomposition, RootBoxHoldsTheOrigin) {
     EXPECT_EQ(b.DemiTailles[2], 25);
     EXPECT_EQ(b.Axes[0], (Vecteur3D{1, 0, 0}));
     EXPECT_EQ(b.Axes[2], (Vecteur3D{0, 0, 1}));
-    EXPECT_EQ(journal().back(), (std::pair<std::string, LogKind>{"INIT BOX 36 Vertex", LogKind::Normal}));
+    EXPECT_EQ(log().back(), (std::pair<std::string, LogKind>{"INIT BOX 36 Vertex", LogKind::Normal}));
 
     // The origin entry is whatever a placement made it.
     Maillage deplace = m;
@@ -242,25 +242,25 @@ TEST_F(Decomposition, RootBoxHoldsTheOrigin) {
 
 TEST_F(Decomposition, EmptyOctantsGetNoSlot) {
     // One small facet in the far corner: one child per split.
-    const Maillage m = testing::maillage_de({{{0, 0, 1}, {{9, 9, 9}, {9.5, 9, 9}, {9, 9.5, 9}}}});
-    Boites boites;
-    Decomposer_Maillage(app, app.mesh_statistics, m, boites, "coin", 2);
-    EXPECT_EQ(boites.size(), 5u);
+    const Maillage m = testing::mesh_of({{{0, 0, 1}, {{9, 9, 9}, {9.5, 9, 9}, {9, 9.5, 9}}}});
+    Boites boxes;
+    Decomposer_Maillage(app, app.mesh_statistics, m, boxes, "coin", 2);
+    EXPECT_EQ(boxes.size(), 5u);
     for (std::size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(boites[i].Fils, std::vector<std::int32_t>{static_cast<std::int32_t>(i + 1)});
-    testing::verifier_hierarchie(m, boites, 2);
+        EXPECT_EQ(boxes[i].Fils, std::vector<std::int32_t>{static_cast<std::int32_t>(i + 1)});
+    testing::check_hierarchy(m, boxes, 2);
 }
 
 TEST_F(Decomposition, EmptyMeshGivesAChildlessRoot) {
-    Maillage vide;
-    Boites boites(5);
-    Decomposer_Maillage(app, app.mesh_statistics, vide, boites, "vide", 2);
-    ASSERT_EQ(boites.size(), 2u);
-    EXPECT_EQ(boites[0].NbFils, 0);
-    EXPECT_EQ(boites[0].NbFacettes, 0);
-    EXPECT_EQ(boites[0].Centre, Vecteur3D{});
-    EXPECT_EQ(boites[0].DemiTailles[0], 0);
-    EXPECT_EQ(journal(), (std::vector<std::pair<std::string, LogKind>>{{"INIT BOX 0 Vertex", LogKind::Normal},
+    Maillage empty;
+    Boites boxes(5);
+    Decomposer_Maillage(app, app.mesh_statistics, empty, boxes, "vide", 2);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].NbFils, 0);
+    EXPECT_EQ(boxes[0].NbFacettes, 0);
+    EXPECT_EQ(boxes[0].Centre, Vecteur3D{});
+    EXPECT_EQ(boxes[0].DemiTailles[0], 0);
+    EXPECT_EQ(log(), (std::vector<std::pair<std::string, LogKind>>{{"INIT BOX 0 Vertex", LogKind::Normal},
                                                                   {"Niveau 0=1 élément vide", LogKind::Normal},
                                                                   {"Niveau 1=1", LogKind::Normal},
                                                                   {"Niveau 2=1", LogKind::Normal},
@@ -274,24 +274,24 @@ TEST_F(Decomposition, DegenerateFacetsLandWhereTheyTouch) {
     f.push_back({{0, 0, 0}, {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}});
     f.push_back({{0, 0, 0}, {{0, 0, 0}, {10, 10, 10}, {10, 10, 10}}});
     f.push_back({{0, 0, 0}, {{0.5, 9, 0.5}, {1, 9, 1}, {2, 9, 2}}});
-    const Maillage m = testing::maillage_de(f);
-    Boites boites;
-    Decomposer_Maillage(app, app.mesh_statistics, m, boites, "degenere", 2);
-    testing::verifier_hierarchie(m, boites, 2);
+    const Maillage m = testing::mesh_of(f);
+    Boites boxes;
+    Decomposer_Maillage(app, app.mesh_statistics, m, boxes, "degenere", 2);
+    testing::check_hierarchy(m, boxes, 2);
 
-    std::map<testing::Cle, int> feuilles;
-    for (const auto& b : boites)
-        for (const auto& fa : b.Facettes) ++feuilles[testing::cle(fa)];
+    std::map<testing::Key, int> feuilles;
+    for (const auto& b : boxes)
+        for (const auto& fa : b.Facettes) ++feuilles[testing::key(fa)];
     // The point lies inside one cell of the 8³ grid; the diagonal crosses the 8 cells on it and
     // touches, at their shared corners, the cells beside them.
-    EXPECT_EQ(feuilles[testing::cle(f[12].f)], 1);
-    EXPECT_GE(feuilles[testing::cle(f[13].f)], 8);
-    EXPECT_GE(feuilles[testing::cle(f[14].f)], 1);
+    EXPECT_EQ(feuilles[testing::key(f[12].f)], 1);
+    EXPECT_GE(feuilles[testing::key(f[13].f)], 8);
+    EXPECT_GE(feuilles[testing::key(f[14].f)], 1);
 }
 
 TEST_F(Decomposition, InvariantsOnASphereAndATriangleSoup) {
     // A UV sphere away from the origin.
-    std::vector<testing::FacetteNormale> sphere;
+    std::vector<testing::NormalFacet> sphere;
     const int nu = 24, nv = 12;
     const auto p = [](int i, int j) {
         const double t = 2 * kPi * i / 24, ph = kPi * j / 12;
@@ -306,7 +306,7 @@ TEST_F(Decomposition, InvariantsOnASphereAndATriangleSoup) {
     // Random triangles of every size, some degenerate.
     std::mt19937 rng(99);
     std::uniform_real_distribution<double> u(-50, 50);
-    std::vector<testing::FacetteNormale> soupe;
+    std::vector<testing::NormalFacet> soupe;
     for (int k = 0; k < 300; ++k) {
         const Vecteur3D a{u(rng), u(rng), u(rng)};
         const double s = k % 3 == 0 ? 1.0 : 0.2;
@@ -314,17 +314,17 @@ TEST_F(Decomposition, InvariantsOnASphereAndATriangleSoup) {
         if (k % 17 == 0) f.P3 = f.P2;
         soupe.push_back({{}, f});
     }
-    for (const auto& [nom, facettes] : {std::pair{"sphere", sphere}, std::pair{"soup", soupe}}) {
+    for (const auto& [name, facets] : {std::pair{"sphere", sphere}, std::pair{"soup", soupe}}) {
         for (const int niveaux : {0, 1, 3}) {
-            SCOPED_TRACE(std::string(nom) + " " + std::to_string(niveaux));
-            const Maillage m = testing::maillage_de(facettes);
-            Boites boites;
-            Decomposer_Maillage(app, app.mesh_statistics, m, boites, nom, niveaux);
-            testing::verifier_hierarchie(m, boites, niveaux);
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(niveaux));
+            const Maillage m = testing::mesh_of(facets);
+            Boites boxes;
+            Decomposer_Maillage(app, app.mesh_statistics, m, boxes, name, niveaux);
+            testing::check_hierarchy(m, boxes, niveaux);
             // The log's last level count is the number of boxes built.
             const auto& l = app.message_log.lines();
-            const std::string n = std::to_string(boites.size() - 1);
-            EXPECT_EQ(l[l.size() - 2].text, niveaux == 0 ? "Niveau 0=" + n + " élément " + nom
+            const std::string n = std::to_string(boxes.size() - 1);
+            EXPECT_EQ(l[l.size() - 2].text, niveaux == 0 ? "Niveau 0=" + n + " élément " + name
                                                           : "Niveau " + std::to_string(niveaux) + "=" + n);
         }
     }
@@ -333,38 +333,38 @@ TEST_F(Decomposition, InvariantsOnASphereAndATriangleSoup) {
 // Each level may multiply the boxes by eight: a depth beyond the machine file's limit is taken as
 // that limit, whoever asks.
 TEST_F(Decomposition, LevelsBeyondTheLimitAreTakenAsTheLimit) {
-    const Maillage m = testing::maillage_de(testing::cube({0, 0, 0}, {100, 80, 40}));
+    const Maillage m = testing::mesh_of(testing::cube({0, 0, 0}, {100, 80, 40}));
     Boites cinq, neuf;
     Decomposer_Maillage(app, app.mesh_statistics, m, cinq, "cube", kMaxDecompositionLevel);
     Decomposer_Maillage(app, app.mesh_statistics, m, neuf, "cube", 9);
     EXPECT_EQ(neuf.size(), cinq.size());
-    testing::verifier_hierarchie(m, neuf, kMaxDecompositionLevel);
+    testing::check_hierarchy(m, neuf, kMaxDecompositionLevel);
 }
 
 TEST_F(Decomposition, TrianglesMaxiOnlyGrows) {
-    Boites boites;
-    Decomposer_Maillage(app, app.mesh_statistics, testing::maillage_de(testing::cube()), boites, "cube", 0);
+    Boites boxes;
+    Decomposer_Maillage(app, app.mesh_statistics, testing::mesh_of(testing::cube()), boxes, "cube", 0);
     EXPECT_EQ(app.mesh_statistics.Triangles_Maxi, 6);
     app.message_log.clear();
     // A single facet: its boxes hold 1, below the running maximum -- no line, no change.
-    Decomposer_Maillage(app, app.mesh_statistics, testing::maillage_de({testing::cube()[0]}), boites, "un", 1);
+    Decomposer_Maillage(app, app.mesh_statistics, testing::mesh_of({testing::cube()[0]}), boxes, "un", 1);
     EXPECT_EQ(app.mesh_statistics.Triangles_Maxi, 6);
     for (const auto& l : app.message_log.lines()) EXPECT_EQ(l.text.find("Contrôle"), std::string::npos);
 }
 
 TEST_F(Decomposition, CountsThatDisagreeUseTheCompleteFacets) {
     // Facets counted without their vertices (an ASCII file with facet lines and no loops).
-    Maillage m = testing::maillage_de(testing::cube());
+    Maillage m = testing::mesh_of(testing::cube());
     m.NbFacettes = 20;
-    Boites boites;
-    Decomposer_Maillage(app, app.mesh_statistics, m, boites, "bancal", 1);
-    testing::verifier_hierarchie(m, boites, 1);
+    Boites boxes;
+    Decomposer_Maillage(app, app.mesh_statistics, m, boxes, "bancal", 1);
+    testing::check_hierarchy(m, boxes, 1);
 
     Maillage sans_sommets;
     sans_sommets.NbFacettes = 3;
     sans_sommets.Normales.resize(4);
-    Decomposer_Maillage(app, app.mesh_statistics, sans_sommets, boites, "rien", 1);
-    EXPECT_EQ(boites.size(), 2u);
+    Decomposer_Maillage(app, app.mesh_statistics, sans_sommets, boxes, "rien", 1);
+    EXPECT_EQ(boxes.size(), 2u);
 }
 
 }  // namespace

@@ -28,15 +28,15 @@ protected:
     AppState app;
 };
 
-Maillage une_facette() {
-    return testing::maillage_de({{{0, 0, 1}, {{0.5, -0.0, -1}, {1e-5, 123456.789, -0.25}, {1.5e16, 1.0 / 3, 2}}}});
+Maillage one_facet() {
+    return testing::mesh_of({{{0, 0, 1}, {{0.5, -0.0, -1}, {1e-5, 123456.789, -0.25}, {1.5e16, 1.0 / 3, 2}}}});
 }
 
 TEST_F(ExportStl, OneFacetByteForByte) {
     // Each number: a blank or its minus sign, the general 15-digit form without a leading zero,
     // a blank. Lines end with CR LF, the last one too.
     const std::string p = (dir / "one.stl").string();
-    ASSERT_TRUE(SauverSTL(app, p, une_facette()));
+    ASSERT_TRUE(SauverSTL(app, p, one_facet()));
     EXPECT_EQ(read_file(p),
               "solid " + p + "\r\n"
               " facet normal   0  0  1 \r\n"
@@ -51,20 +51,20 @@ TEST_F(ExportStl, OneFacetByteForByte) {
 }
 
 TEST_F(ExportStl, EmptyMeshGivesTwoLines) {
-    Maillage vide;
-    EXPECT_EQ(stl_text(vide, "M1.stl"), "solid M1.stl\r\nendsolid M1.stl\r\n");
+    Maillage empty;
+    EXPECT_EQ(stl_text(empty, "M1.stl"), "solid M1.stl\r\nendsolid M1.stl\r\n");
 }
 
 TEST_F(ExportStl, NameIsWrittenInWindows1252) {
-    Maillage vide;
-    EXPECT_EQ(stl_text(vide, "pi\xC3\xA8" "ce.stl"), "solid pi\xE8" "ce.stl\r\nendsolid pi\xE8" "ce.stl\r\n");
+    Maillage empty;
+    EXPECT_EQ(stl_text(empty, "pi\xC3\xA8" "ce.stl"), "solid pi\xE8" "ce.stl\r\nendsolid pi\xE8" "ce.stl\r\n");
 }
 
 TEST_F(ExportStl, SavedMeshReadsBack) {
     // Awkward values survive the 15 significant digits to within a relative 1e-14.
-    auto facettes = testing::cube({-1.0 / 3, 1e-7, -12345.678901234}, {2.0 / 3, 0.1, 98765.4321});
-    facettes[0].normale = {0.1, -0.2, 0.97};
-    const Maillage m = testing::maillage_de(facettes);
+    auto facets = testing::cube({-1.0 / 3, 1e-7, -12345.678901234}, {2.0 / 3, 0.1, 98765.4321});
+    facets[0].normal_vector = {0.1, -0.2, 0.97};
+    const Maillage m = testing::mesh_of(facets);
     const std::string p = (dir / "rt.stl").string();
     ASSERT_TRUE(SauverSTL(app, p, m));
 
@@ -82,7 +82,7 @@ TEST_F(ExportStl, SavedMeshReadsBack) {
 }
 
 TEST_F(ExportStl, MeshShorterThanItsCountIsNotWritten) {
-    Maillage m = testing::maillage_de(testing::cube());
+    Maillage m = testing::mesh_of(testing::cube());
     m.NbFacettes = 13;
     const auto p = dir / "short.stl";
     EXPECT_FALSE(SauverSTL(app, p.string(), m));
@@ -93,16 +93,16 @@ TEST_F(ExportStl, MeshShorterThanItsCountIsNotWritten) {
 }
 
 // Lowers the largest file this process may write, as a full disk would stop it.
-class LimiteTailleFichier {
+class FileSizeLimit {
 public:
-    explicit LimiteTailleFichier(rlim_t octets) {
+    explicit FileSizeLimit(rlim_t bytes) {
         ancien_signal_ = std::signal(SIGXFSZ, SIG_IGN);
         getrlimit(RLIMIT_FSIZE, &ancienne_);
         rlimit r = ancienne_;
-        r.rlim_cur = octets;
+        r.rlim_cur = bytes;
         setrlimit(RLIMIT_FSIZE, &r);
     }
-    ~LimiteTailleFichier() {
+    ~FileSizeLimit() {
         setrlimit(RLIMIT_FSIZE, &ancienne_);
         std::signal(SIGXFSZ, ancien_signal_);
     }
@@ -115,10 +115,10 @@ private:
 TEST_F(ExportStl, FailedWriteKeepsTheOldFile) {
     const auto p = dir / "keep.stl";
     const std::string ancien = "solid old\r\nendsolid old\r\n";
-    testing::ecrire_fichier(p, ancien);
-    const Maillage m = testing::maillage_de(testing::cube());
+    testing::write_file(p, ancien);
+    const Maillage m = testing::mesh_of(testing::cube());
     {
-        LimiteTailleFichier limite(1000);  // the cube's text is about 3 KB
+        FileSizeLimit limit(1000);  // the cube's text is about 3 KB
         EXPECT_FALSE(SauverSTL(app, p.string(), m));
     }
     EXPECT_EQ(read_file(p), ancien);
@@ -126,9 +126,9 @@ TEST_F(ExportStl, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(ui.boxes[0].title, "ERROR Subroutine SauverSTL in Module Export_STL");
     EXPECT_EQ(ui.boxes[0].text.rfind("Erreur  (", 0), 0u) << ui.boxes[0].text;
     // Nothing is left beside it.
-    std::size_t fichiers = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++fichiers;
-    EXPECT_EQ(fichiers, 1u);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 1u);
 
     // A folder in the way: the write fails and the folder stays.
     std::filesystem::create_directory(dir / "folder.stl");

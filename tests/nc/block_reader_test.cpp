@@ -31,11 +31,11 @@ namespace fs = std::filesystem;
 // Normalisation
 // ---------------------------------------------------------------------------------------------
 
-TEST(NormaliserBloc, Table) {
-    struct Cas {
-        std::string ligne, bloc;
+TEST(NormaliseBlock, Table) {
+    struct CaseRow {
+        std::string line, block;
     };
-    const std::vector<Cas> cas = {
+    const std::vector<CaseRow> cas = {
         {"N10G1X10.5Y-3", "N10 G1 X10.5 Y-3"},
         {"G0X5", "G00 X5"},
         {"G0", "G00"},
@@ -65,35 +65,35 @@ TEST(NormaliserBloc, Table) {
         // Bytes beyond ASCII are kept as they are (UTF-8 stays valid): only ASCII letters change.
         {"(pièce 1é)", "(PIèCE 1 é)"},
     };
-    std::string bloc = "previous content";
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.ligne);
-        Normaliser_Bloc(c.ligne, bloc);
-        EXPECT_EQ(bloc, c.bloc);
-        EXPECT_EQ(Normaliser_Bloc(c.ligne), c.bloc);
+    std::string block = "previous content";
+    for (const CaseRow& c : cas) {
+        SCOPED_TRACE(c.line);
+        Normaliser_Bloc(c.line, block);
+        EXPECT_EQ(block, c.block);
+        EXPECT_EQ(Normaliser_Bloc(c.line), c.block);
     }
     // The buffer may be given its own text.
-    bloc = "n10g0x1.5(a)";
-    Normaliser_Bloc(bloc, bloc);
-    EXPECT_EQ(bloc, "N10 G0 X1.5 (A)");
+    block = "n10g0x1.5(a)";
+    Normaliser_Bloc(block, block);
+    EXPECT_EQ(block, "N10 G0 X1.5 (A)");
 }
 
-TEST(NormaliserBloc, GarbageBytesGiveABoundedCleanText) {
+TEST(NormaliseBlock, GarbageBytesGiveABoundedCleanText) {
     std::mt19937 rng(12345);
-    std::string ligne, bloc;
+    std::string line, block;
     for (int essai = 0; essai < 2000; ++essai) {
-        ligne.resize(rng() % 200);
-        for (char& c : ligne) c = static_cast<char>(rng() & 0xFF);
-        Normaliser_Bloc(ligne, bloc);
+        line.resize(rng() % 200);
+        for (char& c : line) c = static_cast<char>(rng() & 0xFF);
+        Normaliser_Bloc(line, block);
         SCOPED_TRACE(essai);
-        ASSERT_LE(bloc.size(), 2 * ligne.size() + 1);
-        for (const char c : bloc) {
+        ASSERT_LE(block.size(), 2 * line.size() + 1);
+        for (const char c : block) {
             ASSERT_NE(c, '\r');
             ASSERT_NE(c, '\n');
             ASSERT_NE(c, '\t');
             ASSERT_FALSE(c >= 'a' && c <= 'z');
         }
-        ASSERT_TRUE(bloc.empty() || bloc.back() != ' ');
+        ASSERT_TRUE(block.empty() || block.back() != ' ');
     }
 }
 
@@ -101,39 +101,39 @@ TEST(NormaliserBloc, GarbageBytesGiveABoundedCleanText) {
 // Reading blocks
 // ---------------------------------------------------------------------------------------------
 
-class LectureBloc : public ::testing::Test {
+class BlockReaderTest : public ::testing::Test {
 protected:
-    LectureBloc() {
+    BlockReaderTest() {
         // Each class gets its own colour, so that the colour shows which class was chosen.
         for (int k = 0; k < kLineColourClassCount; ++k)
             app.machine_settings.line_colours[static_cast<std::size_t>(k)] = 1000 + k;
         app.machine_settings.CodeIso.Code_NumProg = "%";
         app.machine_settings.CodeIso.Code_Commentaire_Debut = "(";
         app.user_settings.UniteTravail = "MM";
-        reset_block_reader(lecteur, app.user_settings);
+        reset_block_reader(reader, app.user_settings);
         // The messages are compared in French, whatever the machine's language.
         app.catalogue = Charger_Catalogue(kLanguageFrench);
     }
 
-    BlockColour lire(std::string_view ligne) {
-        Normaliser_Bloc(ligne, bloc);
-        return Lire_Bloc(app.nc_environment(), lecteur, bloc, position, auxiliaire);
+    BlockColour read(std::string_view line) {
+        Normaliser_Bloc(line, block);
+        return Lire_Bloc(app.nc_environment(), reader, block, position, aux);
     }
 
     testing::RecordingUi ui;
     AppState app{ui};
-    BlockReader lecteur;
-    std::string bloc;
+    BlockReader reader;
+    std::string block;
     Position_Programme position;
-    Position_Auxiliaire auxiliaire;
+    Position_Auxiliaire aux;
 };
 
-std::optional<LineColourClass> classe_nommee(std::string_view nom) {
-    if (nom == "none") return std::nullopt;
+std::optional<LineColourClass> classe_nommee(std::string_view name) {
+    if (name == "none") return std::nullopt;
     for (int k = 0; k < kLineColourClassCount; ++k)
-        if (kLineColourKeys[static_cast<std::size_t>(k)] == "COULEUR_" + std::string(nom))
+        if (kLineColourKeys[static_cast<std::size_t>(k)] == "COULEUR_" + std::string(name))
             return static_cast<LineColourClass>(k);
-    ADD_FAILURE() << "unknown colour class " << nom;
+    ADD_FAILURE() << "unknown colour class " << name;
     return std::nullopt;
 }
 
@@ -144,8 +144,8 @@ std::string drapeaux(const WordPresence& p) {
         {p.H, "H"}, {p.X, "X"}, {p.Y, "Y"}, {p.Z, "Z"}, {p.A, "A"}, {p.B, "B"}, {p.C, "C"}, {p.I, "I"},
         {p.J, "J"}, {p.K, "K"}, {p.R, "R"}, {p.U, "U"}, {p.V, "V"}, {p.W, "W"}, {p.axis_word, "axis"},
     };
-    for (const auto& [present, nom] : tous)
-        if (present) r += std::string(r.empty() ? "" : ",") + nom;
+    for (const auto& [present, name] : tous)
+        if (present) r += std::string(r.empty() ? "" : ",") + name;
     return r.empty() ? "-" : r;
 }
 
@@ -154,10 +154,10 @@ std::string drapeaux(const WordPresence& p) {
 //   motion plane inc rel units origin sub rtcp over comp mc display: modal state
 //   flags: the exact set of presence flags ("-" for none); classe: colour class ("none" for none)
 //   unit: program unit; rot: the rotary-axis-programmed mark
-void verifier(const BlockReader& l, const BlockColour& couleur, std::string_view attendu) {
+void check(const BlockReader& l, const BlockColour& colour, std::string_view expected) {
     const Bloc_ISO& b = l.block;
     const Etat_Modal& e = l.modal;
-    const std::map<std::string, double> valeurs = {
+    const std::map<std::string, double> values = {
         {"N", b.N}, {"M", b.M}, {"T", b.T}, {"Tn", e.tool_next}, {"S", b.S}, {"H", b.H},
         {"X", b.position.X}, {"Y", b.position.Y}, {"Z", b.position.Z}, {"A", b.position.A},
         {"B", b.position.B}, {"C", b.position.C}, {"I", b.ijk.X}, {"J", b.ijk.Y}, {"K", b.ijk.Z},
@@ -168,38 +168,38 @@ void verifier(const BlockReader& l, const BlockColour& couleur, std::string_view
         {"mc", e.machine_coordinates}, {"display", e.positioning_display}, {"rot", l.rotary_axis_programmed},
         {"factor", l.Facteur_Unite},
     };
-    std::istringstream mots{std::string(attendu)};
+    std::istringstream mots{std::string(expected)};
     std::string mot;
     while (mots >> mot) {
         const auto egal = mot.find('=');
         ASSERT_NE(egal, std::string::npos) << mot;
-        const std::string cle = mot.substr(0, egal), valeur = mot.substr(egal + 1);
-        if (cle == "flags") {
-            EXPECT_EQ(drapeaux(b.present), valeur);
-        } else if (cle == "classe") {
-            const auto c = classe_nommee(valeur);
-            EXPECT_EQ(couleur.colour_class, c) << "classe";
-            EXPECT_EQ(couleur.colour, c ? 1000 + *c : 0) << "colour";
-        } else if (cle == "F") {
-            EXPECT_EQ(b.F, valeur);
-        } else if (cle == "unit") {
-            EXPECT_EQ(l.program_unit, valeur);
+        const std::string key = mot.substr(0, egal), value = mot.substr(egal + 1);
+        if (key == "flags") {
+            EXPECT_EQ(drapeaux(b.present), value);
+        } else if (key == "classe") {
+            const auto c = classe_nommee(value);
+            EXPECT_EQ(colour.colour_class, c) << "classe";
+            EXPECT_EQ(colour.colour, c ? 1000 + *c : 0) << "colour";
+        } else if (key == "F") {
+            EXPECT_EQ(b.F, value);
+        } else if (key == "unit") {
+            EXPECT_EQ(l.program_unit, value);
         } else {
-            const auto it = valeurs.find(cle);
-            ASSERT_NE(it, valeurs.end()) << "unknown key " << cle;
-            EXPECT_DOUBLE_EQ(it->second, parse_number(valeur)) << cle;
+            const auto it = values.find(key);
+            ASSERT_NE(it, values.end()) << "unknown key " << key;
+            EXPECT_DOUBLE_EQ(it->second, parse_number(value)) << key;
         }
     }
 }
 
-struct CasBloc {
-    std::vector<std::string> avant;  // lines read first, on the same state
-    std::string ligne;
-    std::string attendu;
+struct BlockCase {
+    std::vector<std::string> before;  // lines read first, on the same state
+    std::string line;
+    std::string expected;
 };
 
-TEST_F(LectureBloc, Table) {
-    const std::vector<CasBloc> cas = {
+TEST_F(BlockReaderTest, Table) {
+    const std::vector<BlockCase> cas = {
         // Words and their values.
         {{}, "N10G1X10Y5", "N=10 motion=1 X=10 Y=5 Z=0 flags=N,G,motion,X,Y,axis classe=G01"},
         {{}, "G0X5", "motion=0 X=5 flags=G,motion,X,axis classe=G00"},
@@ -316,84 +316,84 @@ TEST_F(LectureBloc, Table) {
         {{}, "G1", "flags=G,motion classe=G01"},
         {{}, "F100", "classe=none"},
     };
-    for (const CasBloc& c : cas) {
-        SCOPED_TRACE(c.ligne);
-        reset_block_reader(lecteur, app.user_settings);
-        for (const std::string& avant : c.avant) lire(avant);
-        const BlockColour couleur = lire(c.ligne);
-        verifier(lecteur, couleur, c.attendu);
+    for (const BlockCase& c : cas) {
+        SCOPED_TRACE(c.line);
+        reset_block_reader(reader, app.user_settings);
+        for (const std::string& before : c.before) read(before);
+        const BlockColour colour = read(c.line);
+        check(reader, colour, c.expected);
     }
 }
 
-TEST_F(LectureBloc, ProgramNumberAndCommentCodesComeFromTheMachine) {
+TEST_F(BlockReaderTest, ProgramNumberAndCommentCodesComeFromTheMachine) {
     app.machine_settings.CodeIso.Code_NumProg = "o";  // compared in upper case
     app.machine_settings.CodeIso.Code_Commentaire_Debut = ";";
     // A program-number line applies its G words and nothing else: the G90 colour waits for the
     // next line that reaches the colour rules.
-    verifier(lecteur, lire("O1234 G90"), "classe=NUM_PROG flags=G inc=0 display=90");
-    verifier(lecteur, lire("%"), "classe=G90 display=0");
-    verifier(lecteur, lire("; G0 RAPID"), "motion=1 classe=COMMENTAIRE");
+    check(reader, read("O1234 G90"), "classe=NUM_PROG flags=G inc=0 display=90");
+    check(reader, read("%"), "classe=G90 display=0");
+    check(reader, read("; G0 RAPID"), "motion=1 classe=COMMENTAIRE");
     // Every line holding the program-number code is one, even inside a comment.
-    verifier(lecteur, lire("(G0 TO ORIGIN)"), "motion=0 classe=NUM_PROG");
-    lecteur.modal.motion_code = 1;
-    verifier(lecteur, lire("N5 ; G0"), "classe=COMMENTAIRE");
+    check(reader, read("(G0 TO ORIGIN)"), "motion=0 classe=NUM_PROG");
+    reader.modal.motion_code = 1;
+    check(reader, read("N5 ; G0"), "classe=COMMENTAIRE");
     // "(" stays a comment start whatever the dialect says.
-    verifier(lecteur, lire("(G0)"), "motion=1 classe=COMMENTAIRE");
+    check(reader, read("(G0)"), "motion=1 classe=COMMENTAIRE");
 
     // A machine without the settings behaves as the defaults "%" and "(".
     app.machine_settings.CodeIso = {};
-    verifier(lecteur, lire("%"), "classe=NUM_PROG");
+    check(reader, read("%"), "classe=NUM_PROG");
 }
 
-TEST_F(LectureBloc, UnitsFollowTheWorkingUnitForG72AndAtStart) {
+TEST_F(BlockReaderTest, UnitsFollowTheWorkingUnitForG72AndAtStart) {
     app.user_settings.UniteTravail = "IN";
-    reset_block_reader(lecteur, app.user_settings);
-    verifier(lecteur, lire("X1"), "units=70 unit=IN factor=25.4");
-    verifier(lecteur, lire("G71"), "units=71 unit=MM factor=1");
-    verifier(lecteur, lire("G72"), "units=72 unit=IN factor=25.4");
+    reset_block_reader(reader, app.user_settings);
+    check(reader, read("X1"), "units=70 unit=IN factor=25.4");
+    check(reader, read("G71"), "units=71 unit=MM factor=1");
+    check(reader, read("G72"), "units=72 unit=IN factor=25.4");
     app.user_settings.UniteTravail = "MM";
-    verifier(lecteur, lire("G72"), "units=72 unit=MM factor=1");
+    check(reader, read("G72"), "units=72 unit=MM factor=1");
     EXPECT_EQ(initial_modal_state(app.user_settings), Etat_Modal{});
 }
 
-TEST_F(LectureBloc, RequestsStayUntilTheDriverClearsThem) {
+TEST_F(BlockReaderTest, RequestsStayUntilTheDriverClearsThem) {
     // The origin, sub-program and RTCP requests are modal until executed: a later line with a G
     // word still shows them.
-    lire("G54 X1");
-    verifier(lecteur, lire("G1 X2"), "origin=54 classe=G54");
-    lecteur.modal.origin_code = 0;
-    verifier(lecteur, lire("G1 X2"), "classe=G01");
+    read("G54 X1");
+    check(reader, read("G1 X2"), "origin=54 classe=G54");
+    reader.modal.origin_code = 0;
+    check(reader, read("G1 X2"), "classe=G01");
 }
 
 // ---------------------------------------------------------------------------------------------
 // Variables and point lists
 // ---------------------------------------------------------------------------------------------
 
-TEST_F(LectureBloc, LAssignmentSetsTheVariableTheNameAndTheLog) {
-    const BlockColour c = lire("$L5=2*3");
+TEST_F(BlockReaderTest, LAssignmentSetsTheVariableTheNameAndTheLog) {
+    const BlockColour c = read("$L5=2*3");
     EXPECT_EQ(app.variables.L[5], 6.0);
     EXPECT_EQ(app.variables.Table_Noms.Item("L5")->Valeur, 6.0);
-    EXPECT_EQ(lecteur.block.Indice_Variable, -5);
-    EXPECT_EQ(lecteur.block.assignment_kind, AssignmentKind::L);
+    EXPECT_EQ(reader.block.Indice_Variable, -5);
+    EXPECT_EQ(reader.block.assignment_kind, AssignmentKind::L);
     EXPECT_EQ(c.colour_class, COULEUR_AFFECTATION_VARIABLE_L);
     ASSERT_FALSE(app.message_log.lines().empty());
     EXPECT_EQ(app.message_log.lines().back().text, MyLoadResString(app, 1681) + "5=6");
     EXPECT_EQ(app.message_log.lines().back().type, LogKind::Normal);
 
     // L0 is an assignment too, though its index reads 0.
-    lire("$L0=1.5");
+    read("$L0=1.5");
     EXPECT_EQ(app.variables.L[0], 1.5);
-    EXPECT_EQ(lecteur.block.Indice_Variable, 0);
-    EXPECT_EQ(lecteur.block.assignment_kind, AssignmentKind::L);
+    EXPECT_EQ(reader.block.Indice_Variable, 0);
+    EXPECT_EQ(reader.block.assignment_kind, AssignmentKind::L);
 
     // The number follows the first "L"; a later line reads the name.
-    lire("$L7=L5+1");
+    read("$L7=L5+1");
     EXPECT_EQ(app.variables.L[7], 7.0);
 }
 
-TEST_F(LectureBloc, DieseAssignmentSeesTheMachineState) {
+TEST_F(BlockReaderTest, DieseAssignmentSeesTheMachineState) {
     position.X = 10;
-    auxiliaire.W = 2;
+    aux.W = 2;
     app.machine.NB_axe = 2;
     app.machine.Element = 2;
     app.machine.Elements.resize(3);
@@ -402,13 +402,13 @@ TEST_F(LectureBloc, DieseAssignmentSeesTheMachineState) {
     app.machine.Elements[2].Nom = "Y";
     app.machine.Elements[2].Valeur = 7;
     app.machine.Elements[2].Type_axe = kAxisAuxMagazine;
-    lire("T4.9 F250 S1000 G2 I1.5 J2 K3");
-    lire("G1 X0");  // I J K read 0 here, but the names keep the last programmed values
+    read("T4.9 F250 S1000 G2 I1.5 J2 K3");
+    read("G1 X0");  // I J K read 0 here, but the names keep the last programmed values
 
-    const BlockColour c = lire("$#3=X+W+XM+TCUR+TCHANGE+F+S+I+J+K+TOOLK");
+    const BlockColour c = read("$#3=X+W+XM+TCUR+TCHANGE+F+S+I+J+K+TOOLK");
     EXPECT_EQ(app.variables.hash[3], 10 + 2 + 110 + 4 + 9 + 250 + 1000 + 1.5 + 2 + 3 + 1);
-    EXPECT_EQ(lecteur.block.Indice_Variable, 3);
-    EXPECT_EQ(lecteur.block.assignment_kind, AssignmentKind::Hash);
+    EXPECT_EQ(reader.block.Indice_Variable, 3);
+    EXPECT_EQ(reader.block.assignment_kind, AssignmentKind::Hash);
     EXPECT_EQ(c.colour_class, COULEUR_AFFECTATION_VARIABLE);
     EXPECT_EQ(app.message_log.lines().back().text, MyLoadResString(app, 1680) + "3=1392.5");
     EXPECT_TRUE(ui.boxes.empty());
@@ -416,39 +416,39 @@ TEST_F(LectureBloc, DieseAssignmentSeesTheMachineState) {
     EXPECT_FALSE(app.variables.Table_Noms.Existe("YM"));
 
     // The number is the one after the last "#".
-    lire("$#4=#3");
+    read("$#4=#3");
     EXPECT_EQ(app.variables.hash[3], 0.0);
 }
 
-TEST_F(LectureBloc, MagazineNamesGiveThePlacesOfTheCurrentAndNextTool) {
+TEST_F(BlockReaderTest, MagazineNamesGiveThePlacesOfTheCurrentAndNextTool) {
     app.machine.PositionMagasin = 1;
     app.machine.Magasin.Origine = {100, 200, 300};
     app.machine.Emplacements_Magasin = {{}, {1, 2, 3}, {4, 5, 6}};
-    lire("T2.1");
-    lire("$#1=TOX+TOY*0+TNZ*1000");
+    read("T2.1");
+    read("$#1=TOX+TOY*0+TNZ*1000");
     EXPECT_EQ(app.variables.hash[1], 104 + 303 * 1000);
     // A tool number without a place reads as the origin.
-    lire("T9");
-    lire("$#1=TOZ");
+    read("T9");
+    read("$#1=TOZ");
     EXPECT_EQ(app.variables.hash[1], 300);
 }
 
-TEST_F(LectureBloc, PointListsRecordAndAverage) {
+TEST_F(BlockReaderTest, PointListsRecordAndAverage) {
     position = {1, 10, 0, 0, 0, 0};
-    const BlockColour c = lire("$P3");
+    const BlockColour c = read("$P3");
     EXPECT_EQ(c.colour_class, COULEUR_VARIABLE_POINT);
     position = {3, 20, 0, 0, 0, 0};
-    auxiliaire.W = 4;
-    lire("N10 $P3");
-    ASSERT_EQ(lecteur.point_lists[3].points.size(), 2u);
-    EXPECT_EQ(lecteur.point_lists[3].points[1].Position.X, 3);
-    EXPECT_EQ(lecteur.point_lists[3].points[1].Auxiliaire.W, 4);
+    aux.W = 4;
+    read("N10 $P3");
+    ASSERT_EQ(reader.point_lists[3].points.size(), 2u);
+    EXPECT_EQ(reader.point_lists[3].points[1].Position.X, 3);
+    EXPECT_EQ(reader.point_lists[3].points[1].Auxiliary.W, 4);
 
-    struct Cas {
-        std::string ligne;
-        double valeur;
+    struct CaseRow {
+        std::string line;
+        double value;
     };
-    const std::vector<Cas> cas = {
+    const std::vector<CaseRow> cas = {
         {"$#1=P3 X+2.5", 2 + 2.5},
         {"$#1=P3 X-1", 2 - 1},
         {"$#1=P3X+1", 2 + 1},
@@ -461,87 +461,87 @@ TEST_F(LectureBloc, PointListsRecordAndAverage) {
         {"$#1=P101 X", 0},    // no such list
         {"$#1=P3", 0},        // no axis at all
     };
-    for (const Cas& k : cas) {
-        SCOPED_TRACE(k.ligne);
+    for (const CaseRow& k : cas) {
+        SCOPED_TRACE(k.line);
         app.variables.hash[1] = -99;
-        lire(k.ligne);
-        EXPECT_DOUBLE_EQ(app.variables.hash[1], k.valeur);
+        read(k.line);
+        EXPECT_DOUBLE_EQ(app.variables.hash[1], k.value);
     }
     EXPECT_TRUE(ui.boxes.empty());
 
-    clear_point_lists(lecteur);
-    EXPECT_EQ(lecteur.point_lists[3].count, 0u);
-    lire("$#1=P3 X");
+    clear_point_lists(reader);
+    EXPECT_EQ(reader.point_lists[3].count, 0u);
+    read("$#1=P3 X");
     EXPECT_EQ(app.variables.hash[1], 0);
 }
 
-TEST_F(LectureBloc, PointListStorageIsCappedButTheAverageCountsEveryPoint) {
+TEST_F(BlockReaderTest, PointListStorageIsCappedButTheAverageCountsEveryPoint) {
     const std::size_t n = kMaxPointsPerList + 10;
     for (std::size_t i = 0; i < n; ++i) {
         position.X = static_cast<double>(i);
-        lire("$P0");
+        read("$P0");
     }
-    EXPECT_EQ(lecteur.point_lists[0].points.size(), kMaxPointsPerList);
-    EXPECT_EQ(lecteur.point_lists[0].count, n);
-    lire("$#1=P0 X");
+    EXPECT_EQ(reader.point_lists[0].points.size(), kMaxPointsPerList);
+    EXPECT_EQ(reader.point_lists[0].count, n);
+    read("$#1=P0 X");
     EXPECT_DOUBLE_EQ(app.variables.hash[1], static_cast<double>(n - 1) / 2);
 }
 
-TEST_F(LectureBloc, NumbersOutsideTheRangesAssignNothing) {
+TEST_F(BlockReaderTest, NumbersOutsideTheRangesAssignNothing) {
     app.variables.hash.fill(1);
     app.variables.L.fill(1);
-    struct Cas {
-        std::string ligne;
+    struct CaseRow {
+        std::string line;
         std::optional<LineColourClass> classe;
     };
-    const std::vector<Cas> cas = {
+    const std::vector<CaseRow> cas = {
         {"$#101=5", COULEUR_AFFECTATION_VARIABLE}, {"$#-1=5", COULEUR_AFFECTATION_VARIABLE},
         {"$#99999999999=5", COULEUR_AFFECTATION_VARIABLE}, {"$L1125=5", COULEUR_AFFECTATION_VARIABLE_L},
         {"$L-3=5", COULEUR_AFFECTATION_VARIABLE_L}, {"$P101", COULEUR_VARIABLE_POINT},
         {"$P-1", COULEUR_VARIABLE_POINT}, {"$P99999999999999999999", COULEUR_VARIABLE_POINT},
     };
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.ligne);
-        const std::size_t lignes = app.message_log.lines().size();
-        const BlockColour couleur = lire(c.ligne);
-        EXPECT_EQ(couleur.colour_class, c.classe);
-        EXPECT_EQ(lecteur.block.Indice_Variable, 0);
-        EXPECT_EQ(lecteur.block.assignment_kind, AssignmentKind::None);
-        ASSERT_EQ(app.message_log.lines().size(), lignes + 1);
+    for (const CaseRow& c : cas) {
+        SCOPED_TRACE(c.line);
+        const std::size_t lines = app.message_log.lines().size();
+        const BlockColour colour = read(c.line);
+        EXPECT_EQ(colour.colour_class, c.classe);
+        EXPECT_EQ(reader.block.Indice_Variable, 0);
+        EXPECT_EQ(reader.block.assignment_kind, AssignmentKind::None);
+        ASSERT_EQ(app.message_log.lines().size(), lines + 1);
         EXPECT_EQ(app.message_log.lines().back().type, LogKind::Warning);
     }
-    lire("$#101=5");
+    read("$#101=5");
     EXPECT_EQ(app.message_log.lines().back().text,
               MyLoadResString(app, 1680) + "101 : hors limites #0..#100, ligne ignorée");
     for (double v : app.variables.hash) EXPECT_EQ(v, 1);
     for (double v : app.variables.L) EXPECT_EQ(v, 1);
-    for (const Liste_Points& l : lecteur.point_lists) EXPECT_EQ(l.count, 0u);
+    for (const Liste_Points& l : reader.point_lists) EXPECT_EQ(l.count, 0u);
     EXPECT_FALSE(app.variables.Table_Noms.Existe("L1125"));
 }
 
-TEST_F(LectureBloc, NonFiniteVariablesReadAsZeroInWords) {
-    lire("$#1=(0-8)^0.5");
+TEST_F(BlockReaderTest, NonFiniteVariablesReadAsZeroInWords) {
+    read("$#1=(0-8)^0.5");
     EXPECT_TRUE(std::isnan(app.variables.hash[1]));
     EXPECT_NE(app.message_log.lines().back().text.find("=NaN"), std::string::npos);
-    lire("$#2=10^400");
+    read("$#2=10^400");
     EXPECT_TRUE(std::isinf(app.variables.hash[2]));
-    lire("$L3=10^400");
+    read("$L3=10^400");
     EXPECT_TRUE(std::isinf(app.variables.L[3]));
 
-    verifier(lecteur, lire("G1 X#1 Y#2 A#2 H#2"), "X=0 Y=0 A=0 H=0 flags=G,motion,H,X,Y,A,axis");
-    verifier(lecteur, lire("G#1 X1"), "motion=0");
+    check(reader, read("G1 X#1 Y#2 A#2 H#2"), "X=0 Y=0 A=0 H=0 flags=G,motion,H,X,Y,A,axis");
+    check(reader, read("G#1 X1"), "motion=0");
 }
 
-TEST(ValeurMot, Table) {
+TEST(WordValue, Table) {
     NcVariables v;
     init_variables(v);
     v.hash[5] = -2.25;
     v.hash[6] = std::nan("");
-    struct Cas {
-        std::string texte, adresse;
-        double valeur;
+    struct CaseRow {
+        std::string text, adresse;
+        double value;
     };
-    const std::vector<Cas> cas = {
+    const std::vector<CaseRow> cas = {
         {"G1 X10.5 Y2", "X", 10.5},
         {"G1 X 10.5", "X", 10.5},
         {"G1 X-1E-3", "X", -0.001},
@@ -562,9 +562,9 @@ TEST(ValeurMot, Table) {
         {"G2 I=AC( -1)", "I=AC(", -1},
         {"X1", "", 0},
     };
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.texte + " / " + c.adresse);
-        EXPECT_EQ(Valeur_Mot(v, c.texte, c.adresse), c.valeur);
+    for (const CaseRow& c : cas) {
+        SCOPED_TRACE(c.text + " / " + c.adresse);
+        EXPECT_EQ(Valeur_Mot(v, c.text, c.adresse), c.value);
     }
 }
 
@@ -572,12 +572,12 @@ TEST(ValeurMot, Table) {
 // Hostile input
 // ---------------------------------------------------------------------------------------------
 
-TEST_F(LectureBloc, HostileLinesGiveADefinedResult) {
+TEST_F(BlockReaderTest, HostileLinesGiveADefinedResult) {
     // 1 MB lines of several shapes: each is read in one pass (a quadratic reader would take minutes).
     const std::size_t mega = 1 << 20;
     std::string chiffres_lettres;
     for (std::size_t i = 0; chiffres_lettres.size() < mega; ++i) chiffres_lettres += "X1Y2.5G";
-    const std::vector<std::string> lignes = {
+    const std::vector<std::string> lines = {
         std::string(mega, 'G'),
         std::string(mega, 'X'),
         std::string(mega, '9'),
@@ -591,43 +591,43 @@ TEST_F(LectureBloc, HostileLinesGiveADefinedResult) {
         chiffres_lettres,
     };
     ui.answers.clear();
-    for (const std::string& ligne : lignes) {
-        SCOPED_TRACE(ligne.substr(0, 12));
-        lire(ligne);
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line.substr(0, 12));
+        read(line);
     }
     // The alternation above read X 1, Y 2.5 and many G0 words.
-    verifier(lecteur, lire(chiffres_lettres), "X=1 Y=2.5 motion=0 flags=G,motion,X,Y,axis");
+    check(reader, read(chiffres_lettres), "X=1 Y=2.5 motion=0 flags=G,motion,X,Y,axis");
     // Error boxes of the evaluator are bounded per expression.
     EXPECT_LT(ui.boxes.size(), 100u);
 }
 
-TEST_F(LectureBloc, TenThousandGWordsAreAllApplied) {
-    std::string ligne;
-    for (int i = 0; i < 10000; ++i) ligne += i % 2 ? "G3 " : "G18 ";
-    ligne += "G2 G17 X1";
-    verifier(lecteur, lire(ligne), "motion=2 plane=17 X=1 flags=G,motion,X,axis classe=G02");
+TEST_F(BlockReaderTest, TenThousandGWordsAreAllApplied) {
+    std::string line;
+    for (int i = 0; i < 10000; ++i) line += i % 2 ? "G3 " : "G18 ";
+    line += "G2 G17 X1";
+    check(reader, read(line), "motion=2 plane=17 X=1 flags=G,motion,X,axis classe=G02");
 }
 
-TEST_F(LectureBloc, GarbageAndUtf8LinesKeepTheStateSane) {
+TEST_F(BlockReaderTest, GarbageAndUtf8LinesKeepTheStateSane) {
     std::mt19937 rng(777);
-    std::string ligne;
+    std::string line;
     const std::string alphabet = "GXYZABCIJKRUVWNMTFSHPL$#=()%;.+-E0123456789 \t\r\xC3\xA9";
     for (int essai = 0; essai < 20000; ++essai) {
-        ligne.resize(rng() % 60);
-        for (char& c : ligne) c = rng() % 4 ? alphabet[rng() % alphabet.size()] : static_cast<char>(rng() & 0xFF);
-        lire(ligne);
-        const Etat_Modal& e = lecteur.modal;
+        line.resize(rng() % 60);
+        for (char& c : line) c = rng() % 4 ? alphabet[rng() % alphabet.size()] : static_cast<char>(rng() & 0xFF);
+        read(line);
+        const Etat_Modal& e = reader.modal;
         ASSERT_TRUE(e.motion_code == 0 || e.motion_code == 1 || e.motion_code == 2 || e.motion_code == 3 ||
                     e.motion_code == 23 || e.motion_code == 24 || e.motion_code == 52 || e.motion_code == 74)
-            << ligne;
-        ASSERT_TRUE(std::abs(e.plane) >= 17 && std::abs(e.plane) <= 19) << ligne;
-        ASSERT_TRUE(std::isfinite(lecteur.block.position.X) && std::isfinite(lecteur.block.R)) << ligne;
+            << line;
+        ASSERT_TRUE(std::abs(e.plane) >= 17 && std::abs(e.plane) <= 19) << line;
+        ASSERT_TRUE(std::isfinite(reader.block.position.X) && std::isfinite(reader.block.R)) << line;
         // Bounded by the lines read, far below the storage cap here.
         ASSERT_LE(app.message_log.lines().size(), static_cast<std::size_t>(essai + 1));
     }
-    lire("(ÉBAUCHE – outil Ø6) G1 X5");
-    EXPECT_EQ(lecteur.block.present.X, false);
-    verifier(lecteur, lire("G1 X5 (ÉBAUCHE Ø6)"), "X=5 motion=1");
+    read("(ÉBAUCHE – outil Ø6) G1 X5");
+    EXPECT_EQ(reader.block.present.X, false);
+    check(reader, read("G1 X5 (ÉBAUCHE Ø6)"), "X=5 motion=1");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -636,93 +636,93 @@ TEST_F(LectureBloc, GarbageAndUtf8LinesKeepTheStateSane) {
 
 // A line whose words are all a letter and a number, with exactly one G word, a motion G0 to G3,
 // an X word and no M word: a plain move whatever the dialect. Gives that motion code, or -1.
-int mouvement_simple(std::string_view bloc, double& x) {
+int simple_motion(std::string_view block, double& x) {
     int nb_g = 0, g = -1;
     bool a_x = false;
-    std::istringstream mots{std::string(bloc)};
+    std::istringstream mots{std::string(block)};
     std::string mot;
     while (mots >> mot) {
         if (mot.size() < 2 || mot[0] < 'A' || mot[0] > 'Z') return -1;
-        const std::string nombre = mot.substr(1);
-        if (nombre.find_first_not_of("0123456789.-+") != std::string::npos) return -1;
+        const std::string value_text = mot.substr(1);
+        if (value_text.find_first_not_of("0123456789.-+") != std::string::npos) return -1;
         if (mot[0] == 'M') return -1;
         if (mot[0] == 'G') {
             ++nb_g;
             for (int code = 0; code <= 3; ++code)
-                if (nombre == std::to_string(code) || nombre == "0" + std::to_string(code)) g = code;
+                if (value_text == std::to_string(code) || value_text == "0" + std::to_string(code)) g = code;
         }
         if (mot[0] == 'X' && !a_x) {
             a_x = true;
-            x = parse_number(nombre);
+            x = parse_number(value_text);
         }
     }
     return nb_g == 1 && a_x ? g : -1;
 }
 
-TEST_F(LectureBloc, CorpusProgramsAreReadLineByLine) {
-    const fs::path dossier = fs::path(KESTREL_SHARED_DIR) / "corpus" / "nc";
-    if (!fs::is_directory(dossier)) GTEST_SKIP() << "no shared corpus at " << dossier;
+TEST_F(BlockReaderTest, CorpusProgramsAreReadLineByLine) {
+    const fs::path folder = fs::path(KESTREL_SHARED_DIR) / "corpus" / "nc";
+    if (!fs::is_directory(folder)) GTEST_SKIP() << "no shared corpus at " << folder;
 
-    std::size_t fichiers = 0, lignes = 0, verifiees = 0;
+    std::size_t files = 0, lines = 0, verifiees = 0;
     double secondes = 0;
-    for (const auto& entree : fs::directory_iterator(dossier)) {
+    for (const auto& entree : fs::directory_iterator(folder)) {
         if (!entree.is_regular_file()) continue;
         SCOPED_TRACE(entree.path().filename().string());
         std::ifstream in(entree.path(), std::ios::binary);
         const std::string contenu((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ++fichiers;
-        reset_block_reader(lecteur, app.user_settings);
+        ++files;
+        reset_block_reader(reader, app.user_settings);
         init_variables(app.variables);
 
         std::vector<std::string_view> lignes_fichier;
         for (std::string_view reste = contenu; !reste.empty();) {
-            const std::size_t fin = reste.find('\n');
-            lignes_fichier.push_back(reste.substr(0, fin));
-            reste = fin == std::string_view::npos ? std::string_view{} : reste.substr(fin + 1);
+            const std::size_t end = reste.find('\n');
+            lignes_fichier.push_back(reste.substr(0, end));
+            reste = end == std::string_view::npos ? std::string_view{} : reste.substr(end + 1);
         }
 
         // Timed pass: what the file analysis does.
-        const auto debut = std::chrono::steady_clock::now();
-        for (const std::string_view ligne : lignes_fichier) {
-            Normaliser_Bloc(ligne, bloc);
-            if (!bloc.empty()) Lire_Bloc(app.nc_environment(), lecteur, bloc, position, auxiliaire);
+        const auto start = std::chrono::steady_clock::now();
+        for (const std::string_view line : lignes_fichier) {
+            Normaliser_Bloc(line, block);
+            if (!block.empty()) Lire_Bloc(app.nc_environment(), reader, block, position, aux);
         }
-        secondes += std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
-        lignes += lignes_fichier.size();
+        secondes += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        lines += lignes_fichier.size();
 
         // Checked pass, from a fresh state.
-        reset_block_reader(lecteur, app.user_settings);
+        reset_block_reader(reader, app.user_settings);
         init_variables(app.variables);
-        for (const std::string_view ligne : lignes_fichier) {
-            Normaliser_Bloc(ligne, bloc);
-            if (bloc.empty()) continue;
-            const BlockColour couleur = Lire_Bloc(app.nc_environment(), lecteur, bloc, position, auxiliaire);
-            SCOPED_TRACE(bloc);
+        for (const std::string_view line : lignes_fichier) {
+            Normaliser_Bloc(line, block);
+            if (block.empty()) continue;
+            const BlockColour colour = Lire_Bloc(app.nc_environment(), reader, block, position, aux);
+            SCOPED_TRACE(block);
             double x = 0;
-            if (const int g = mouvement_simple(bloc, x); g >= 0) {
-                ASSERT_EQ(lecteur.modal.motion_code, g);
-                ASSERT_EQ(couleur.colour_class, (std::array{COULEUR_G00, COULEUR_G01, COULEUR_G02, COULEUR_G03}[g]));
-                ASSERT_TRUE(lecteur.block.present.X);
-                ASSERT_TRUE(lecteur.block.present.motion_g);
-                ASSERT_EQ(lecteur.block.position.X, x);
+            if (const int g = simple_motion(block, x); g >= 0) {
+                ASSERT_EQ(reader.modal.motion_code, g);
+                ASSERT_EQ(colour.colour_class, (std::array{COULEUR_G00, COULEUR_G01, COULEUR_G02, COULEUR_G03}[g]));
+                ASSERT_TRUE(reader.block.present.X);
+                ASSERT_TRUE(reader.block.present.motion_g);
+                ASSERT_EQ(reader.block.position.X, x);
                 ++verifiees;
             }
-            if (bloc.front() == '(' && bloc.find('%') == std::string::npos) {
-                ASSERT_EQ(couleur.colour_class, COULEUR_COMMENTAIRE);
+            if (block.front() == '(' && block.find('%') == std::string::npos) {
+                ASSERT_EQ(colour.colour_class, COULEUR_COMMENTAIRE);
             }
-            Etat_Modal& e = lecteur.modal;
+            Etat_Modal& e = reader.modal;
             ASSERT_TRUE(std::abs(e.plane) >= 17 && std::abs(e.plane) <= 19);
             ASSERT_TRUE(e.units_code >= 70 && e.units_code <= 72);
             // The driver clears the one-line requests once it has executed them.
             e.origin_code = e.subprogram_code = e.rtcp_request = e.overtravel_request = 0;
             e.machine_coordinates = false;
-            ASSERT_TRUE(std::isfinite(lecteur.block.position.Y) && std::isfinite(lecteur.block.position.Z));
+            ASSERT_TRUE(std::isfinite(reader.block.position.Y) && std::isfinite(reader.block.position.Z));
         }
     }
-    EXPECT_GT(fichiers, 0u);
+    EXPECT_GT(files, 0u);
     EXPECT_GT(verifiees, 1000u);
-    std::printf("[ corpus ] %zu files, %zu lines, %zu G0-G3 X lines checked, %.0f lines/s (information)\n", fichiers,
-                lignes, verifiees, secondes > 0 ? static_cast<double>(lignes) / secondes : 0.0);
+    std::printf("[ corpus ] %zu files, %zu lines, %zu G0-G3 X lines checked, %.0f lines/s (information)\n", files,
+                lines, verifiees, secondes > 0 ? static_cast<double>(lines) / secondes : 0.0);
 }
 
 }  // namespace

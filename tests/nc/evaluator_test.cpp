@@ -16,32 +16,32 @@
 namespace kestrel {
 namespace {
 
-class Evaluateur : public ::testing::Test {
+class Evaluator : public ::testing::Test {
 protected:
     // The messages are compared in French, whatever the machine's language.
-    Evaluateur() { app.catalogue = Charger_Catalogue(kLanguageFrench); }
+    Evaluator() { app.catalogue = Charger_Catalogue(kLanguageFrench); }
     testing::RecordingUi ui;
     AppState app{ui};
 };
 
-struct CasExpression {
-    std::string texte;
-    double valeur;
+struct ExpressionCase {
+    std::string text;
+    double value;
     std::vector<std::string> messages;
 };
 
-void verifier(AppState& app, testing::RecordingUi& ui, const std::vector<CasExpression>& cas) {
+void check(AppState& app, testing::RecordingUi& ui, const std::vector<ExpressionCase>& cas) {
     for (const auto& c : cas) {
-        SCOPED_TRACE("expression: " + c.texte);
+        SCOPED_TRACE("expression: " + c.text);
         ui.boxes.clear();
-        const double v = Evaluer_Expression(app, app.variables, c.texte);
-        EXPECT_NEAR(v, c.valeur, 1e-12 * std::max(1.0, std::fabs(c.valeur)));
+        const double v = Evaluer_Expression(app, app.variables, c.text);
+        EXPECT_NEAR(v, c.value, 1e-12 * std::max(1.0, std::fabs(c.value)));
         EXPECT_EQ(ui.box_texts(), c.messages);
     }
 }
 
-TEST_F(Evaluateur, PrecedenceSignsAndGroups) {
-    verifier(app, ui,
+TEST_F(Evaluator, PrecedenceSignsAndGroups) {
+    check(app, ui,
              {
                  {"2+3*4", 14, {}},
                  {"2*3+4", 10, {}},
@@ -65,8 +65,8 @@ TEST_F(Evaluateur, PrecedenceSignsAndGroups) {
              });
 }
 
-TEST_F(Evaluateur, DivisionIntegerDivisionRemainderAndPower) {
-    verifier(app, ui,
+TEST_F(Evaluator, DivisionIntegerDivisionRemainderAndPower) {
+    check(app, ui,
              {
                  {"5/0", 0, {}},
                  {"5/(2-2)", 0, {}},
@@ -93,8 +93,8 @@ TEST_F(Evaluateur, DivisionIntegerDivisionRemainderAndPower) {
              });
 }
 
-TEST_F(Evaluateur, FunctionsInLowerOrUpperCaseOnly) {
-    verifier(app, ui,
+TEST_F(Evaluator, FunctionsInLowerOrUpperCaseOnly) {
+    check(app, ui,
              {
                  {"cos(0)", 1, {}},
                  {"COS(0)", 1, {}},
@@ -117,10 +117,10 @@ TEST_F(Evaluateur, FunctionsInLowerOrUpperCaseOnly) {
              });
 }
 
-TEST_F(Evaluateur, NamesComeFromTheTable) {
+TEST_F(Evaluator, NamesComeFromTheTable) {
     assign_l(app.variables, 5, 2.5);
     Definir_Nom(app, app.variables, "X", 10);
-    verifier(app, ui,
+    check(app, ui,
              {
                  {"pi", PI(), {}},
                  {"PI", 0, {"Variable 'PI' inconnue"}},
@@ -132,8 +132,8 @@ TEST_F(Evaluateur, NamesComeFromTheTable) {
              });
 }
 
-TEST_F(Evaluateur, ErrorsReportTheTextAndKeepTheValueSoFar) {
-    verifier(app, ui,
+TEST_F(Evaluator, ErrorsReportTheTextAndKeepTheValueSoFar) {
+    check(app, ui,
              {
                  {"(1+2", 3, {"')' attendu"}},
                  {"((1+2", 3, {"')' attendu", "')' attendu"}},
@@ -151,11 +151,11 @@ TEST_F(Evaluateur, ErrorsReportTheTextAndKeepTheValueSoFar) {
     }
 }
 
-TEST_F(Evaluateur, ArcFunctionsOutsideTheirDomainShowTheErrorBoxAndReadZero) {
-    for (const std::string texte : {"acos(2)+1", "ASIN(-1.5)+1", "acos((-1)^0.5)+1"}) {
-        SCOPED_TRACE(texte);
+TEST_F(Evaluator, ArcFunctionsOutsideTheirDomainShowTheErrorBoxAndReadZero) {
+    for (const std::string text : {"acos(2)+1", "ASIN(-1.5)+1", "acos((-1)^0.5)+1"}) {
+        SCOPED_TRACE(text);
         ui.boxes.clear();
-        EXPECT_EQ(Evaluer_Expression(app, app.variables, texte), 1.0);
+        EXPECT_EQ(Evaluer_Expression(app, app.variables, text), 1.0);
         ASSERT_EQ(ui.boxes.size(), 1u);
         EXPECT_EQ(ui.boxes[0].title, "ERROR Function Evaluer_Expression in Module Evaluateur");
         EXPECT_EQ(ui.boxes[0].text.rfind(MyLoadResString(app, 2030) + " (5) -", 0), 0u) << ui.boxes[0].text;
@@ -163,7 +163,7 @@ TEST_F(Evaluateur, ArcFunctionsOutsideTheirDomainShowTheErrorBoxAndReadZero) {
     }
 }
 
-TEST_F(Evaluateur, NonFiniteValuesPassThroughWithoutTrouble) {
+TEST_F(Evaluator, NonFiniteValuesPassThroughWithoutTrouble) {
     EXPECT_TRUE(std::isinf(Evaluer_Expression(app, app.variables, "10^400")));
     EXPECT_TRUE(std::isnan(Evaluer_Expression(app, app.variables, "(-8)^0.5")));
     EXPECT_TRUE(std::isnan(Evaluer_Expression(app, app.variables, "10^400-10^400")));
@@ -182,7 +182,7 @@ TEST_F(Evaluateur, NonFiniteValuesPassThroughWithoutTrouble) {
 }
 
 // Nesting beyond the limit is reported once and reads 0, however deep the text goes.
-TEST_F(Evaluateur, NestingIsLimited) {
+TEST_F(Evaluator, NestingIsLimited) {
     const auto imbrique = [](const std::string& ouvre, int n) {
         std::string s;
         for (int i = 0; i < n; ++i) s += ouvre;
@@ -211,7 +211,7 @@ TEST_F(Evaluateur, NestingIsLimited) {
     EXPECT_EQ(ui.boxes.size(), 1u);
 }
 
-TEST_F(Evaluateur, MegabyteInputs) {
+TEST_F(Evaluator, MegabyteInputs) {
     // A long sum is read in a loop.
     std::string somme = "1";
     while (somme.size() < (1u << 20)) somme += "+1";
@@ -232,7 +232,7 @@ TEST_F(Evaluateur, MegabyteInputs) {
     EXPECT_EQ(ui.boxes[1].text, "Variable '" + std::string(80, 'a') + "...' inconnue");
 }
 
-TEST_F(Evaluateur, OneEvaluationShowsAtMostElevenBoxes) {
+TEST_F(Evaluator, OneEvaluationShowsAtMostElevenBoxes) {
     // Ten messages, then one that says the others are not shown.
     std::string inconnues = "1";
     for (int i = 0; i < 12; ++i) inconnues += "+V" + std::to_string(i);
@@ -252,7 +252,7 @@ TEST_F(Evaluateur, OneEvaluationShowsAtMostElevenBoxes) {
     EXPECT_EQ(ui.boxes.size(), 11u);
 }
 
-TEST_F(Evaluateur, QuotedTextIsCutOnACharacterBoundary) {
+TEST_F(Evaluator, QuotedTextIsCutOnACharacterBoundary) {
     // 79 ASCII bytes then "é" (2 bytes) straddling the 80-byte cut.
     const std::string reste = ")" + std::string(78, 'x') + "\xC3\xA9" + std::string(100, 'y');
     Evaluer_Expression(app, app.variables, "1" + reste);
@@ -260,36 +260,36 @@ TEST_F(Evaluateur, QuotedTextIsCutOnACharacterBoundary) {
     EXPECT_EQ(ui.boxes[0].text, "'" + reste.substr(0, 79) + "...' non valide à la fin de l'expression");
 }
 
-TEST_F(Evaluateur, DefinirNom) {
-    const std::size_t avant = app.variables.Table_Noms.Count();
+TEST_F(Evaluator, DefinirNom) {
+    const std::size_t before = app.variables.Table_Noms.Count();
     Definir_Nom(app, app.variables, "Rayon2", 4);
     Definir_Nom(app, app.variables, "pi", 3);  // replaces
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_EQ(Evaluer_Expression(app, app.variables, "Rayon2*pi"), 12.0);
-    EXPECT_EQ(app.variables.Table_Noms.Count(), avant + 1);
+    EXPECT_EQ(app.variables.Table_Noms.Count(), before + 1);
 
-    for (const std::string nom : {"2x", "a_b", "", "é", "x-1"}) {
-        SCOPED_TRACE(nom);
+    for (const std::string name : {"2x", "a_b", "", "é", "x-1"}) {
+        SCOPED_TRACE(name);
         ui.boxes.clear();
-        Definir_Nom(app, app.variables, nom, 7);
-        EXPECT_EQ(ui.box_texts(), std::vector<std::string>{"'" + nom + "' n'est pas un nom de variable valide"});
+        Definir_Nom(app, app.variables, name, 7);
+        EXPECT_EQ(ui.box_texts(), std::vector<std::string>{"'" + name + "' n'est pas un nom de variable valide"});
         // Stored all the same.
-        ASSERT_TRUE(app.variables.Table_Noms.Existe(nom));
-        EXPECT_EQ(app.variables.Table_Noms.Item(nom)->Valeur, 7.0);
+        ASSERT_TRUE(app.variables.Table_Noms.Existe(name));
+        EXPECT_EQ(app.variables.Table_Noms.Item(name)->Valeur, 7.0);
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 
-struct CasCondition {
-    std::string texte;
+struct ConditionCase {
+    std::string text;
     double l1;
-    bool vrai;
-    std::string journal;
+    bool is_true;
+    std::string log;
 };
 
-TEST_F(Evaluateur, Conditions) {
-    const std::vector<CasCondition> cas = {
+TEST_F(Evaluator, Conditions) {
+    const std::vector<ConditionCase> cas = {
         {"L1 >= 2", 2, true, "Evaluation condition 2>=2"},
         {"L1>=2", 1.5, false, "Evaluation condition 1.5>=2"},
         {"L1 <> 2", 2, false, "Evaluation condition 2<>2"},
@@ -307,18 +307,18 @@ TEST_F(Evaluateur, Conditions) {
         {"", 0, false, "Evaluation condition 00"},
     };
     for (const auto& c : cas) {
-        SCOPED_TRACE(c.texte + " with L1 = " + std::to_string(c.l1));
+        SCOPED_TRACE(c.text + " with L1 = " + std::to_string(c.l1));
         assign_l(app.variables, 1, c.l1);
-        const std::size_t lignes = app.message_log.lines().size();
-        EXPECT_EQ(Evaluer_Condition(app, app.variables, c.texte), c.vrai);
-        ASSERT_EQ(app.message_log.lines().size(), lignes + 1);
-        EXPECT_EQ(app.message_log.lines().back().text, c.journal);
+        const std::size_t lines = app.message_log.lines().size();
+        EXPECT_EQ(Evaluer_Condition(app, app.variables, c.text), c.is_true);
+        ASSERT_EQ(app.message_log.lines().size(), lines + 1);
+        EXPECT_EQ(app.message_log.lines().back().text, c.log);
         EXPECT_EQ(app.message_log.lines().back().type, LogKind::Information);
     }
     EXPECT_TRUE(ui.boxes.empty());
 }
 
-TEST_F(Evaluateur, ConditionOperatorsAreSoughtInOrder) {
+TEST_F(Evaluator, ConditionOperatorsAreSoughtInOrder) {
     // "<>" before "<": the whole operator splits the text.
     EXPECT_FALSE(Evaluer_Condition(app, app.variables, "1<>1"));
     EXPECT_TRUE(Evaluer_Condition(app, app.variables, "1>=1"));
@@ -333,15 +333,15 @@ TEST_F(Evaluateur, ConditionOperatorsAreSoughtInOrder) {
 
 // ---------------------------------------------------------------------------------------------
 
-struct CasSequence {
-    std::string texte;
-    float valeur;
+struct SequenceCase {
+    std::string text;
+    float value;
 };
 
-TEST_F(Evaluateur, SequenceEachOperatorTakesAllThatFollows) {
+TEST_F(Evaluator, SequenceEachOperatorTakesAllThatFollows) {
     assign_l(app.variables, 1, 1);
     assign_l(app.variables, 12, 7);
-    const std::vector<CasSequence> cas = {
+    const std::vector<SequenceCase> cas = {
         {"2*3+4", 14},      // 2 * (3 + 4)
         {"10-2-3", 11},     // 10 - (2 - 3)
         {"8/2/2", 8},       // 8 / (2 / 2)
@@ -384,13 +384,13 @@ TEST_F(Evaluateur, SequenceEachOperatorTakesAllThatFollows) {
         {"COS(0)", 0},
     };
     for (const auto& c : cas) {
-        SCOPED_TRACE(c.texte);
-        EXPECT_FLOAT_EQ(evaluate_sequence(app, app.variables, c.texte), c.valeur);
+        SCOPED_TRACE(c.text);
+        EXPECT_FLOAT_EQ(evaluate_sequence(app, app.variables, c.text), c.value);
     }
     EXPECT_TRUE(ui.boxes.empty());
 }
 
-TEST_F(Evaluateur, SequenceWritesLValuesAsPlainNumbers) {
+TEST_F(Evaluator, SequenceWritesLValuesAsPlainNumbers) {
     // A negative value brings its "-" into the text, where it is an operator: "-5-3" is -(5 - 3).
     assign_l(app.variables, 1, -5);
     EXPECT_FLOAT_EQ(evaluate_sequence(app, app.variables, "L1-3"), -2);
@@ -412,7 +412,7 @@ TEST_F(Evaluateur, SequenceWritesLValuesAsPlainNumbers) {
     EXPECT_TRUE(ui.boxes.empty());
 }
 
-TEST_F(Evaluateur, SequenceNaNMakesTheConditionFalse) {
+TEST_F(Evaluator, SequenceNaNMakesTheConditionFalse) {
     EXPECT_TRUE(std::isnan(evaluate_sequence(app, app.variables, "sqr(0-4)")));
     EXPECT_FALSE(Evaluer_Condition(app, app.variables, "sqr(0-4)"));
     EXPECT_FALSE(Evaluer_Condition(app, app.variables, "log(0-1)"));
@@ -420,7 +420,7 @@ TEST_F(Evaluateur, SequenceNaNMakesTheConditionFalse) {
     EXPECT_TRUE(Evaluer_Condition(app, app.variables, "exp(1000)"));
 }
 
-TEST_F(Evaluateur, SequenceNestingAndLongInputs) {
+TEST_F(Evaluator, SequenceNestingAndLongInputs) {
     const std::size_t n = static_cast<std::size_t>(kMaxExpressionDepth);
     EXPECT_EQ(evaluate_sequence(app, app.variables, std::string(n, '(') + "2" + std::string(n, ')')), 2.0f);
     EXPECT_EQ(evaluate_sequence(app, app.variables, "1+" + std::string(n, '(') + "2" + std::string(n, ')')), 3.0f);

@@ -18,19 +18,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void ecrire_octets(const fs::path& chemin, const std::string& octets) {
-    std::ofstream out(chemin, std::ios::binary);
-    out << octets;
+void write_bytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
 }
 
-double nom_l(const AppState& app, int n) {
+double named_l_value(const AppState& app, int n) {
     const Vars* item = app.variables.Table_Noms.Item("L" + std::to_string(n));
     return item ? item->Valeur : std::nan("");
 }
 
-class ConstantesL : public ::testing::Test {
+class LConstants : public ::testing::Test {
 protected:
-    ConstantesL() {
+    LConstants() {
         fs::create_directories(machine);
         fs::create_directories(programmes);
         app.machine_dir = machine;
@@ -42,7 +42,7 @@ protected:
     AppState app{ui};
 };
 
-TEST_F(ConstantesL, WritesOnlyTheNonZeroVariablesAsWindowsText) {
+TEST_F(LConstants, WritesOnlyTheNonZeroVariablesAsWindowsText) {
     assign_l(app.variables, 7, 1.5);
     ASSERT_TRUE(write_l_constants(app.variables, l_constants_path(app.program_file, app.machine_dir)));
     EXPECT_EQ(read_file(machine / "L.CFG"), "\r\n[Constante]\r\nValeurConstante=7\t1.500000\r\n");
@@ -57,7 +57,7 @@ TEST_F(ConstantesL, WritesOnlyTheNonZeroVariablesAsWindowsText) {
               "\r\n[Constante]\r\nValeurConstante=2\t-2.250000\r\nValeurConstante=1124\t1234567.000000\r\n");
 }
 
-TEST_F(ConstantesL, LeavesOutValuesThatHaveNoNumberText) {
+TEST_F(LConstants, LeavesOutValuesThatHaveNoNumberText) {
     assign_l(app.variables, 3, std::nan(""));
     assign_l(app.variables, 4, HUGE_VAL);
     assign_l(app.variables, 5, 0.25);
@@ -65,26 +65,26 @@ TEST_F(ConstantesL, LeavesOutValuesThatHaveNoNumberText) {
     EXPECT_EQ(read_file(machine / "L.CFG"), "\r\n[Constante]\r\nValeurConstante=5\t0.250000\r\n");
 }
 
-TEST_F(ConstantesL, ReadsBackWhatItWrote) {
+TEST_F(LConstants, ReadsBackWhatItWrote) {
     assign_l(app.variables, 1, 12.5);
     assign_l(app.variables, 300, -0.125);
     assign_l(app.variables, 1124, 42);
     ASSERT_TRUE(write_l_constants(app.variables, l_constants_path(app.program_file, app.machine_dir)));
 
-    AppState autre{ui};
-    autre.machine_dir = machine;
-    EXPECT_EQ(read_l_constants(autre.variables, l_constants_path(autre.program_file, autre.machine_dir)), (machine / "L.CFG").string());
+    AppState another{ui};
+    another.machine_dir = machine;
+    EXPECT_EQ(read_l_constants(another.variables, l_constants_path(another.program_file, another.machine_dir)), (machine / "L.CFG").string());
     for (const int n : {1, 300, 1124}) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(autre.variables.L[n], app.variables.L[n]);
-        EXPECT_EQ(nom_l(autre, n), app.variables.L[n]);  // the evaluator's name follows
+        EXPECT_EQ(another.variables.L[n], app.variables.L[n]);
+        EXPECT_EQ(named_l_value(another, n), app.variables.L[n]);  // the evaluator's name follows
     }
-    EXPECT_EQ(autre.variables.L[2], 0.0);
+    EXPECT_EQ(another.variables.L[2], 0.0);
     EXPECT_TRUE(ui.boxes.empty());
 }
 
-TEST_F(ConstantesL, ReadingTakesOnlyWellFormedLinesInRange) {
-    const std::string texte =
+TEST_F(LConstants, ReadingTakesOnlyWellFormedLinesInRange) {
+    const std::string text =
         "\r\n[Constante]\r\n"
         "ValeurConstante=3\t0.1\r\n"          // kept at 32-bit precision
         "ValeurConstante=4\t-7.5\n"            // LF alone
@@ -99,10 +99,10 @@ TEST_F(ConstantesL, ReadingTakesOnlyWellFormedLinesInRange) {
         "ValeurConstante=9\t1e40\r\n"          // too large for 32 bits
         "ValeurConstante=10\tabc";             // last line without a line end: reads 0
     assign_l(app.variables, 10, 5);
-    EXPECT_EQ(parse_l_constants(app.variables, texte), 6);
+    EXPECT_EQ(parse_l_constants(app.variables, text), 6);
 
     EXPECT_EQ(app.variables.L[3], static_cast<double>(0.1f));
-    EXPECT_EQ(nom_l(app, 3), static_cast<double>(0.1f));
+    EXPECT_EQ(named_l_value(app, 3), static_cast<double>(0.1f));
     EXPECT_EQ(app.variables.L[4], -7.5);
     EXPECT_EQ(app.variables.L[5], 2.5);
     EXPECT_EQ(app.variables.L[0], 3.0);
@@ -112,7 +112,7 @@ TEST_F(ConstantesL, ReadingTakesOnlyWellFormedLinesInRange) {
     EXPECT_EQ(app.variables.Table_Noms.Item("L1125"), nullptr);
 }
 
-TEST_F(ConstantesL, LocationPrefersTheProgramFolder) {
+TEST_F(LConstants, LocationPrefersTheProgramFolder) {
     // No program file: the machine folder.
     EXPECT_EQ(l_constants_path(app.program_file, app.machine_dir), machine / "L.CFG");
 
@@ -121,7 +121,7 @@ TEST_F(ConstantesL, LocationPrefersTheProgramFolder) {
     EXPECT_EQ(l_constants_path(app.program_file, app.machine_dir), machine / "L.CFG");
 
     // Once the program folder holds one, that one.
-    ecrire_octets(programmes / "L.CFG", "ValeurConstante=2\t4\r\n");
+    write_bytes(programmes / "L.CFG", "ValeurConstante=2\t4\r\n");
     EXPECT_EQ(l_constants_path(app.program_file, app.machine_dir), programmes / "L.CFG");
     EXPECT_EQ(read_l_constants(app.variables, l_constants_path(app.program_file, app.machine_dir)), (programmes / "L.CFG").string());
     EXPECT_EQ(app.variables.L[2], 4.0);
@@ -140,7 +140,7 @@ TEST_F(ConstantesL, LocationPrefersTheProgramFolder) {
     EXPECT_FALSE(write_l_constants(app.variables, l_constants_path(app.program_file, app.machine_dir)));
 }
 
-TEST_F(ConstantesL, UnreadableOrUnwritableFilesGiveTheNeutralResult) {
+TEST_F(LConstants, UnreadableOrUnwritableFilesGiveTheNeutralResult) {
     // Missing file.
     EXPECT_EQ(read_l_constants(app.variables, l_constants_path(app.program_file, app.machine_dir)), "");
 
@@ -154,7 +154,7 @@ TEST_F(ConstantesL, UnreadableOrUnwritableFilesGiveTheNeutralResult) {
     // A file beyond the size cap is refused whole.
     std::string gros = "ValeurConstante=1\t5\r\n";
     gros.resize(kMaxLConstantsFileBytes + 1, ' ');
-    ecrire_octets(machine / "L.CFG", gros);
+    write_bytes(machine / "L.CFG", gros);
     assign_l(app.variables, 1, 0);
     EXPECT_EQ(read_l_constants(app.variables, l_constants_path(app.program_file, app.machine_dir)), "");
     EXPECT_EQ(app.variables.L[1], 0.0);

@@ -39,17 +39,17 @@ namespace fs = std::filesystem;
 const fs::path kHome = KESTREL_SAMPLES_DIR;
 
 // What each demo machine is meant to be, in the order of the machine list.
-struct Attendu {
+struct ExpectedMachine {
     const char* repertoire;
     const char* axes;  // the NC letters of the axes 1..NB_axe, in order
-    int type_magasin;  // magazine Type_axe; -1 for a machine without magazine
+    int magazine_type;  // magazine Type_axe; -1 for a machine without magazine
     int places;
     const char* cone;  // the taper every holder's spindle side names
-    bool mandrin;
+    bool chuck;
 };
-void PrintTo(const Attendu& a, std::ostream* os) { *os << a.repertoire; }
+void PrintTo(const ExpectedMachine& a, std::ostream* os) { *os << a.repertoire; }
 
-constexpr std::array<Attendu, 3> kAttendus = {{
+constexpr std::array<ExpectedMachine, 3> kAttendus = {{
     {"Centre_3X", "XYZ", 0, 12, "SK40", false},
     {"Portique_5X", "XYZCA", 1, 24, "HSK-A63", false},
     {"Montant_Mandrin", "XYZ", -1, 12, "BT40", true},
@@ -58,75 +58,75 @@ constexpr std::array<Attendu, 3> kAttendus = {{
 // --- Reading the home ------------------------------------------------------------------------
 
 // A text file as UTF-8 with "\n" line ends.
-std::string texte_lf(const fs::path& p) {
+std::string lf_text(const fs::path& p) {
     std::string t = read_text_file(p);
     t.erase(std::remove(t.begin(), t.end(), '\r'), t.end());
     return t;
 }
 
-struct MachineLue {
-    fs::path dossier;
-    fs::path fichier;
+struct ReadMachine {
+    fs::path folder;
+    fs::path file_path;
     Definition_Machine machine;
-    MachineFileSettings reglages;
-    Vue_Machine auxiliaire, last;
-    std::vector<LogLine> journal;  // what the reader logged
+    MachineFileSettings settings;
+    Vue_Machine aux, last;
+    std::vector<LogLine> log;  // what the reader logged
 };
 
 // Reads a demo machine from its parsed file, so that the home is not written to.
-MachineLue lire_machine(const std::string& repertoire) {
+ReadMachine read_machine(const std::string& repertoire) {
     testing::RecordingUi ui;
     AppState app(ui);
     app.home = kHome;
     const MachineList liste = read_machine_list(app, machine_list_file(app.home));
-    MachineLue m;
+    ReadMachine m;
     for (int i = 1; i <= liste.NB_machine; ++i) {
         if (liste.machines[static_cast<std::size_t>(i)].Repertoire != repertoire) continue;
         const auto chemins = machine_paths(app, app.home, liste.machines[static_cast<std::size_t>(i)]);
         if (!chemins) break;
-        m.dossier = chemins->Dossier_Machine;
-        m.fichier = chemins->Fichier_Machine;
+        m.folder = chemins->Dossier_Machine;
+        m.file_path = chemins->Fichier_Machine;
     }
-    const IniDocument doc = IniDocument::load(m.fichier);
-    Lire_Definition_Machine(app, doc, m.fichier.string(), m.machine, m.reglages);
-    m.auxiliaire = read_machine_view(doc, "_Auxiliaire");
+    const IniDocument doc = IniDocument::load(m.file_path);
+    Lire_Definition_Machine(app, doc, m.file_path.string(), m.machine, m.settings);
+    m.aux = read_machine_view(doc, "_Auxiliaire");
     m.last = read_machine_view(doc, "_Last");
-    m.journal = app.message_log.lines();
+    m.log = app.message_log.lines();
     return m;
 }
 
-Bibliotheque_Outils lire_outils(const fs::path& dossier, std::int16_t* resultat = nullptr) {
+Bibliotheque_Outils read_tools(const fs::path& folder, std::int16_t* result = nullptr) {
     testing::RecordingUi ui;
     AppState app(ui);
     Bibliotheque_Outils lib;
-    const std::int16_t r = Lire_Bibliotheque(app, lib, dossier / "Tool.xml", true, "");
-    if (resultat != nullptr) *resultat = r;
+    const std::int16_t r = Lire_Bibliotheque(app, lib, folder / "Tool.xml", true, "");
+    if (result != nullptr) *result = r;
     return lib;
 }
 
 // The generator's list of meshes: facets and the box of the vertices, by path in the home.
-struct Entree {
-    int facettes = 0;
-    Vecteur3D mini, maxi;
+struct ManifestEntry {
+    int facets = 0;
+    Vecteur3D minimum, maximum;
 };
-std::map<std::string, Entree> manifeste() {
-    std::map<std::string, Entree> r;
-    const std::string texte = read_file(KESTREL_SAMPLES_MANIFEST);
-    for (const std::string_view ligne : split_list(texte, '\n')) {
-        const auto champs = split_list(ligne, '\t');
+std::map<std::string, ManifestEntry> manifest() {
+    std::map<std::string, ManifestEntry> r;
+    const std::string text = read_file(KESTREL_SAMPLES_MANIFEST);
+    for (const std::string_view line : split_list(text, '\n')) {
+        const auto champs = split_list(line, '\t');
         if (champs.size() != 3) continue;
         const auto n = split_list(champs[2], ' ');
         if (n.size() != 6) continue;
-        Entree e;
-        e.facettes = static_cast<int>(parse_number(champs[1]));
-        e.mini = {parse_number(n[0]), parse_number(n[1]), parse_number(n[2])};
-        e.maxi = {parse_number(n[3]), parse_number(n[4]), parse_number(n[5])};
+        ManifestEntry e;
+        e.facets = static_cast<int>(parse_number(champs[1]));
+        e.minimum = {parse_number(n[0]), parse_number(n[1]), parse_number(n[2])};
+        e.maximum = {parse_number(n[3]), parse_number(n[4]), parse_number(n[5])};
         r[std::string(champs[0])] = e;
     }
     return r;
 }
 
-Maillage lire_stl(const fs::path& p) {
+Maillage read_stl(const fs::path& p) {
     AppState app;
     Maillage m;
     ChargeFichierSTL(app, p.string(), m, false);
@@ -134,7 +134,7 @@ Maillage lire_stl(const fs::path& p) {
 }
 
 // Every file the element list and the magazine name, relative to the machine folder.
-std::vector<std::string> fichiers_maillages(const Definition_Machine& m) {
+std::vector<std::string> mesh_files(const Definition_Machine& m) {
     std::vector<std::string> r;
     for (const Element_Machine& e : m.Elements) r.push_back(e.Fichier);
     if (m.PositionMagasin != 0) r.push_back(m.Magasin.Fichier);
@@ -170,28 +170,28 @@ TEST(DemoHome, MachineListNamesTheThreeMachinesFirstOneCurrent) {
 
 // --- Definition files --------------------------------------------------------------------------
 
-class DemoMachine : public ::testing::TestWithParam<Attendu> {};
+class DemoMachine : public ::testing::TestWithParam<ExpectedMachine> {};
 
 // Read and written back, the definition file is the same text: the writer's layout, and no
 // value the reader had to repair (a repaired value is written back in its repaired form).
 TEST_P(DemoMachine, DefinitionFileIsTheWritersOwnTextWithNothingRepaired) {
-    const MachineLue m = lire_machine(GetParam().repertoire);
-    ASSERT_FALSE(m.fichier.empty());
-    for (const LogLine& l : m.journal) ADD_FAILURE() << "logged: " << l.text;
+    const ReadMachine m = read_machine(GetParam().repertoire);
+    ASSERT_FALSE(m.file_path.empty());
+    for (const LogLine& l : m.log) ADD_FAILURE() << "logged: " << l.text;
 
-    std::string attendu = texte_lf(m.fichier);
+    std::string expected = lf_text(m.file_path);
     // The version stamp follows the program's version, which the reader writes in any case.
-    const std::size_t debut = attendu.find("Version=") + 8;
-    attendu.replace(debut, attendu.find('\n', debut) - debut, version_text());
-    EXPECT_EQ(machine_definition_text(m.machine, m.reglages, m.auxiliaire, m.last), attendu);
+    const std::size_t start = expected.find("Version=") + 8;
+    expected.replace(start, expected.find('\n', start) - start, version_text());
+    EXPECT_EQ(machine_definition_text(m.machine, m.settings, m.aux, m.last), expected);
 }
 
 TEST_P(DemoMachine, DialectPathsAndViewsAreSetForUse) {
-    const Attendu& a = GetParam();
-    const MachineLue m = lire_machine(a.repertoire);
+    const ExpectedMachine& a = GetParam();
+    const ReadMachine m = read_machine(a.repertoire);
     const Definition_Machine& d = m.machine;
     // Arc centres relative to the start point, as today's CAM posts write them.
-    EXPECT_EQ(m.reglages.CodeIso.Type_G02G03, 2);
+    EXPECT_EQ(m.settings.CodeIso.Type_G02G03, 2);
     EXPECT_EQ(d.Extension_ISO, "*.nc");
     EXPECT_EQ(d.Position_Origine.rfind("G52 ", 0), 0u) << d.Position_Origine;
     // The program folder is relative to the home and holds the demo programs.
@@ -201,20 +201,20 @@ TEST_P(DemoMachine, DialectPathsAndViewsAreSetForUse) {
     for (const auto& f : fs::directory_iterator(programmes)) nc = nc || f.path().extension() == ".nc";
     EXPECT_TRUE(nc);
     // Views that show something: a zoom and a light.
-    EXPECT_GT(m.reglages.base_view.Zoom, 0.0005f);
-    EXPECT_GT(m.auxiliaire.Zoom, m.reglages.base_view.Zoom);
-    EXPECT_EQ(m.last, m.reglages.base_view);
-    EXPECT_EQ(m.reglages.lights.DefinitionLumieres, 2);
+    EXPECT_GT(m.settings.base_view.Zoom, 0.0005f);
+    EXPECT_GT(m.aux.Zoom, m.settings.base_view.Zoom);
+    EXPECT_EQ(m.last, m.settings.base_view);
+    EXPECT_EQ(m.settings.lights.DefinitionLumieres, 2);
     // Both user macros and both stored frames are there, each macro with its text.
     ASSERT_EQ(macro_count(d), 1);
-    EXPECT_TRUE(fs::is_regular_file(m.dossier / (d.Macros[1] + ".txt")));
+    EXPECT_TRUE(fs::is_regular_file(m.folder / (d.Macros[1] + ".txt")));
     EXPECT_EQ(frame_count(d), 2);
 }
 
 // The axes are elements 1..NB_axe named after their letters; the chain's roles are in place.
 TEST_P(DemoMachine, AxesAndChainRolesAreWhereTheKinematicsLooks) {
-    const Attendu& a = GetParam();
-    const Definition_Machine d = lire_machine(a.repertoire).machine;
+    const ExpectedMachine& a = GetParam();
+    const Definition_Machine d = read_machine(a.repertoire).machine;
     const std::string axes = a.axes;
     ASSERT_EQ(d.NB_axe, static_cast<int>(axes.size()));
     for (int i = 1; i <= d.NB_axe; ++i) {
@@ -232,37 +232,37 @@ TEST_P(DemoMachine, AxesAndChainRolesAreWhereTheKinematicsLooks) {
 // --- Meshes ------------------------------------------------------------------------------------
 
 TEST_P(DemoMachine, EveryMeshIsAsciiAndReadsAsGenerated) {
-    const Attendu& a = GetParam();
-    const MachineLue m = lire_machine(a.repertoire);
-    const auto liste = manifeste();
+    const ExpectedMachine& a = GetParam();
+    const ReadMachine m = read_machine(a.repertoire);
+    const auto liste = manifest();
     const std::string prefixe = std::string("Machine_def/") + a.repertoire + "/";
     std::set<std::string> utilises;
-    for (const std::string& fichier : fichiers_maillages(m.machine)) {
-        SCOPED_TRACE(fichier);
-        const fs::path p = m.dossier / fichier;
+    for (const std::string& file_path : mesh_files(m.machine)) {
+        SCOPED_TRACE(file_path);
+        const fs::path p = m.folder / file_path;
         ASSERT_TRUE(fs::is_regular_file(p));
         // The machine loader reads element meshes as ASCII only.
         EXPECT_FALSE(is_binary_stl_file(p.string()));
-        const auto it = liste.find(prefixe + fichier);
+        const auto it = liste.find(prefixe + file_path);
         ASSERT_NE(it, liste.end());
         utilises.insert(it->first);
-        const Maillage lu = lire_stl(p);
-        EXPECT_EQ(lu.NbFacettes, it->second.facettes);
+        const Maillage lu = read_stl(p);
+        EXPECT_EQ(lu.NbFacettes, it->second.facets);
         // Enough facets for rounded and turned parts to look like what they are.
         EXPECT_GE(lu.NbFacettes, 1000);
-        Vecteur3D mini = lu.Vertex[0], maxi = lu.Vertex[0];
+        Vecteur3D minimum = lu.Vertex[0], maximum = lu.Vertex[0];
         for (int i = 0; i < lu.NbVertex; ++i) {
             const Vecteur3D& v = lu.Vertex[static_cast<std::size_t>(i)];
-            mini = {std::min(mini.X, v.X), std::min(mini.Y, v.Y), std::min(mini.Z, v.Z)};
-            maxi = {std::max(maxi.X, v.X), std::max(maxi.Y, v.Y), std::max(maxi.Z, v.Z)};
+            minimum = {std::min(minimum.X, v.X), std::min(minimum.Y, v.Y), std::min(minimum.Z, v.Z)};
+            maximum = {std::max(maximum.X, v.X), std::max(maximum.Y, v.Y), std::max(maximum.Z, v.Z)};
         }
-        EXPECT_LT(distance(mini, it->second.mini), 1e-9);
-        EXPECT_LT(distance(maxi, it->second.maxi), 1e-9);
+        EXPECT_LT(distance(minimum, it->second.minimum), 1e-9);
+        EXPECT_LT(distance(maximum, it->second.maximum), 1e-9);
     }
     // No mesh in the folder that nothing draws.
-    for (const auto& [chemin, entree] : liste) {
-        if (chemin.rfind(prefixe, 0) == 0) {
-            EXPECT_TRUE(utilises.count(chemin)) << chemin << " is drawn by nothing";
+    for (const auto& [path, entree] : liste) {
+        if (path.rfind(prefixe, 0) == 0) {
+            EXPECT_TRUE(utilises.count(path)) << path << " is drawn by nothing";
         }
     }
 }
@@ -270,7 +270,7 @@ TEST_P(DemoMachine, EveryMeshIsAsciiAndReadsAsGenerated) {
 // --- Kinematics --------------------------------------------------------------------------------
 
 // Every axis value of the machine at its load position (Position_Origine puts the axes at 0).
-void a_l_origine(Definition_Machine& d) {
+void axes_at_origin(Definition_Machine& d) {
     for (Element_Machine& e : d.Elements) e.Valeur = 0;
     d.Magasin.Valeur = 1;
 }
@@ -278,22 +278,22 @@ void a_l_origine(Definition_Machine& d) {
 // The chain describes the tool relative to the workpiece: a positive value of a linear axis
 // moves the tool the positive way of that axis relative to the workpiece, whichever part moves.
 TEST_P(DemoMachine, PositiveLinearWordMovesTheToolPositiveRelativeToTheWorkpiece) {
-    Definition_Machine d = lire_machine(GetParam().repertoire).machine;
-    a_l_origine(d);
-    KinematicsState etat;
-    Placer_Elements(d, etat);
-    const Vecteur3D origine = etat.Point_Pilote;
-    EXPECT_GT(origine.Z, 0) << "the spindle starts above the workpiece's base";
-    for (const auto& [lettre, direction] : {std::pair{'X', Vecteur3D{1, 0, 0}}, {'Y', Vecteur3D{0, 1, 0}},
+    Definition_Machine d = read_machine(GetParam().repertoire).machine;
+    axes_at_origin(d);
+    KinematicsState engine_state;
+    Placer_Elements(d, engine_state);
+    const Vecteur3D origin = engine_state.Point_Pilote;
+    EXPECT_GT(origin.Z, 0) << "the spindle starts above the workpiece's base";
+    for (const auto& [letter, direction] : {std::pair{'X', Vecteur3D{1, 0, 0}}, {'Y', Vecteur3D{0, 1, 0}},
                                             {'Z', Vecteur3D{0, 0, 1}}}) {
-        SCOPED_TRACE(lettre);
-        const int axe = axis_number(d, lettre);
-        ASSERT_GT(axe, 0);
-        Element_Machine& e = d.Elements[static_cast<std::size_t>(axe)];
+        SCOPED_TRACE(letter);
+        const int axis = axis_number(d, letter);
+        ASSERT_GT(axis, 0);
+        Element_Machine& e = d.Elements[static_cast<std::size_t>(axis)];
         e.Valeur = 10;
-        Placer_Elements(d, etat);
-        EXPECT_LT(distance(etat.Point_Pilote, origine + 10.0 * direction), 1e-9);
-        EXPECT_LT(distance(etat.Axe_Outil, {0, 0, 1}), 1e-12);
+        Placer_Elements(d, engine_state);
+        EXPECT_LT(distance(engine_state.Point_Pilote, origin + 10.0 * direction), 1e-9);
+        EXPECT_LT(distance(engine_state.Axe_Outil, {0, 0, 1}), 1e-12);
         e.Valeur = 0;
     }
 }
@@ -301,12 +301,12 @@ TEST_P(DemoMachine, PositiveLinearWordMovesTheToolPositiveRelativeToTheWorkpiece
 // Programmed points through the inverse and back: the tool tip lands on them, with a tool in
 // the spindle and, on the 5-axis head, with RTCP on and the head turned.
 TEST_P(DemoMachine, InverseBringsTheToolTipToProgrammedPoints) {
-    Definition_Machine d = lire_machine(GetParam().repertoire).machine;
-    a_l_origine(d);
+    Definition_Machine d = read_machine(GetParam().repertoire).machine;
+    axes_at_origin(d);
     d.Outil_Courant = 3;
     d.Longueur_Outil_Courant = 120;
-    KinematicsState etat;
-    etat.RTCP = true;
+    KinematicsState engine_state;
+    engine_state.RTCP = true;
     Repere_Programme repere;
     set_program_frame(repere, {0, 0, 40}, 0);
     const bool tete = axis_number(d, 'A') != 0;
@@ -315,19 +315,19 @@ TEST_P(DemoMachine, InverseBringsTheToolTipToProgrammedPoints) {
                                          {10.0, 10.0, -14.9, -20.0, -135.0}}) {
         if (!tete && (a != 0 || c != 0)) continue;
         SCOPED_TRACE(::testing::Message() << x << " " << y << " " << z << " A" << a << " C" << c);
-        Position_Programme cible;
-        cible.X = x;
-        cible.Y = y;
-        cible.Z = z;
-        cible.A = static_cast<float>(a);
-        cible.C = static_cast<float>(c);
-        const Valeurs_Axes v = Calculer_Axes(d, etat, repere, cible, {});
-        Placer_Elements(d, v, etat);
-        EXPECT_LT(distance(etat.Point_Pilote, program_to_machine(repere, {x, y, z})), 1e-6);
+        Position_Programme target;
+        target.X = x;
+        target.Y = y;
+        target.Z = z;
+        target.A = static_cast<float>(a);
+        target.C = static_cast<float>(c);
+        const Valeurs_Axes v = Calculer_Axes(d, engine_state, repere, target, {});
+        Placer_Elements(d, v, engine_state);
+        EXPECT_LT(distance(engine_state.Point_Pilote, program_to_machine(repere, {x, y, z})), 1e-6);
         // The head turns the tool axis by A about X, then by C about Z.
         const double ar = a * 3.14159265358979323846 / 180, cr = c * 3.14159265358979323846 / 180;
-        const Vecteur3D axe{std::sin(ar) * std::sin(cr), -std::sin(ar) * std::cos(cr), std::cos(ar)};
-        EXPECT_LT(distance(etat.Axe_Outil, axe), 1e-6);
+        const Vecteur3D axis{std::sin(ar) * std::sin(cr), -std::sin(ar) * std::cos(cr), std::cos(ar)};
+        EXPECT_LT(distance(engine_state.Axe_Outil, axis), 1e-6);
         for (int i = 1; i <= d.NB_axe; ++i) {
             const Element_Machine& e = d.Elements[static_cast<std::size_t>(i)];
             EXPECT_GE(v[i], e.Mini_axe) << e.Nom;
@@ -339,21 +339,21 @@ TEST_P(DemoMachine, InverseBringsTheToolTipToProgrammedPoints) {
 // The placed boxes of the pairs the collision table tests do not overlap with every axis at 0:
 // a machine that loads in collision would stop at its first move.
 TEST_P(DemoMachine, NoTestedPairOverlapsAtTheLoadPosition) {
-    const MachineLue m = lire_machine(GetParam().repertoire);
+    const ReadMachine m = read_machine(GetParam().repertoire);
     Definition_Machine d = m.machine;
-    a_l_origine(d);
-    KinematicsState etat;
-    Placer_Elements(d, etat);
-    std::vector<std::pair<Vecteur3D, Vecteur3D>> boites;
+    axes_at_origin(d);
+    KinematicsState engine_state;
+    Placer_Elements(d, engine_state);
+    std::vector<std::pair<Vecteur3D, Vecteur3D>> boxes;
     for (const Element_Machine& e : d.Elements) {
-        const Maillage mm = lire_stl(m.dossier / e.Fichier);
-        Vecteur3D mini{1e300, 1e300, 1e300}, maxi{-1e300, -1e300, -1e300};
+        const Maillage mm = read_stl(m.folder / e.Fichier);
+        Vecteur3D minimum{1e300, 1e300, 1e300}, maximum{-1e300, -1e300, -1e300};
         for (int i = 0; i < mm.NbVertex; ++i) {
             const Vecteur3D p = apply(e.Placement, mm.Vertex[static_cast<std::size_t>(i)]);
-            mini = {std::min(mini.X, p.X), std::min(mini.Y, p.Y), std::min(mini.Z, p.Z)};
-            maxi = {std::max(maxi.X, p.X), std::max(maxi.Y, p.Y), std::max(maxi.Z, p.Z)};
+            minimum = {std::min(minimum.X, p.X), std::min(minimum.Y, p.Y), std::min(minimum.Z, p.Z)};
+            maximum = {std::max(maximum.X, p.X), std::max(maximum.Y, p.Y), std::max(maximum.Z, p.Z)};
         }
-        boites.push_back({mini, maxi});
+        boxes.push_back({minimum, maximum});
     }
     int paires = 0;
     for (int j = 0; j <= d.Element; ++j) {
@@ -364,14 +364,14 @@ TEST_P(DemoMachine, NoTestedPairOverlapsAtTheLoadPosition) {
             EXPECT_NE(j, k);
             EXPECT_NE(d.Elements[static_cast<std::size_t>(j)].TesteCollision, 0);
             EXPECT_NE(d.Elements[static_cast<std::size_t>(k)].TesteCollision, 0);
-            const auto& [a0, a1] = boites[static_cast<std::size_t>(j)];
-            const auto& [b0, b1] = boites[static_cast<std::size_t>(k)];
+            const auto& [a0, a1] = boxes[static_cast<std::size_t>(j)];
+            const auto& [b0, b1] = boxes[static_cast<std::size_t>(k)];
             const bool chevauche = a0.X < b1.X && b0.X < a1.X && a0.Y < b1.Y && b0.Y < a1.Y && a0.Z < b1.Z && b0.Z < a1.Z;
             EXPECT_FALSE(chevauche);
         }
         // The part column: kind 4 or nothing.
-        const std::int16_t piece = d.Table_Collision.cell(j, d.Element + 1);
-        EXPECT_TRUE(piece == 0 || piece == 4) << piece;
+        const std::int16_t workpiece = d.Table_Collision.cell(j, d.Element + 1);
+        EXPECT_TRUE(workpiece == 0 || workpiece == 4) << workpiece;
     }
     EXPECT_GE(paires, 2);
 }
@@ -386,24 +386,24 @@ INSTANTIATE_TEST_SUITE_P(Demo, DemoMachine, ::testing::ValuesIn(kAttendus),
 // is a jaw sliding radially on the chuck's face. A jaw's value is the radius of its gripping face,
 // and the turned part's stored frame sets it on the jaws' step.
 TEST(DemoChuck, JawsGripAtTheirValueAndCarryThePartOnTheirStep) {
-    const MachineLue m = lire_machine("Montant_Mandrin");
+    const ReadMachine m = read_machine("Montant_Mandrin");
     Definition_Machine d = m.machine;
-    const Element_Machine& mandrin = d.Elements[0];
-    ASSERT_EQ(mandrin.Type_axe, kAxisChuck);
-    EXPECT_LT(mandrin.Mini_axe, mandrin.Maxi_axe);
-    const int premier = mandrin.ElementAssocie;
-    ASSERT_GT(premier, d.Element_Pilote);
-    ASSERT_EQ(d.Element - premier + 1, 3);
+    const Element_Machine& chuck = d.Elements[0];
+    ASSERT_EQ(chuck.Type_axe, kAxisChuck);
+    EXPECT_LT(chuck.Mini_axe, chuck.Maxi_axe);
+    const int first = chuck.ElementAssocie;
+    ASSERT_GT(first, d.Element_Pilote);
+    ASSERT_EQ(d.Element - first + 1, 3);
 
-    a_l_origine(d);
-    const double rayon = 40;
-    for (int j = premier; j <= d.Element; ++j) d.Elements[static_cast<std::size_t>(j)].Valeur = static_cast<float>(rayon);
-    KinematicsState etat;
-    Placer_Elements(d, etat);
+    axes_at_origin(d);
+    const double radius = 40;
+    for (int j = first; j <= d.Element; ++j) d.Elements[static_cast<std::size_t>(j)].Valeur = static_cast<float>(radius);
+    KinematicsState engine_state;
+    Placer_Elements(d, engine_state);
 
     double hauteur_gradin = -1;
     std::vector<Vecteur3D> directions;
-    for (int j = premier; j <= d.Element; ++j) {
+    for (int j = first; j <= d.Element; ++j) {
         const Element_Machine& mors = d.Elements[static_cast<std::size_t>(j)];
         SCOPED_TRACE(mors.Nom);
         // An auxiliary translation: drawn on the chuck, not on the jaw before it.
@@ -414,17 +414,17 @@ TEST(DemoChuck, JawsGripAtTheirValueAndCarryThePartOnTheirStep) {
         EXPECT_EQ(v.Z, 0.0);
         directions.push_back(v);
         // The gripping face: the nearest points along the jaw's direction above the step.
-        const Maillage mm = lire_stl(m.dossier / mors.Fichier);
+        const Maillage mm = read_stl(m.folder / mors.Fichier);
         double face = 1e300, gradin = 1e300, haut_gradin = -1e300;
         for (int i = 0; i < mm.NbVertex; ++i) {
             const Vecteur3D p = apply(mors.Placement, mm.Vertex[static_cast<std::size_t>(i)]);
             const double r = dot(p, v);
             if (p.Z > 12.5) face = std::min(face, r);
             gradin = std::min(gradin, r);
-            if (r < rayon - 1) haut_gradin = std::max(haut_gradin, p.Z);
+            if (r < radius - 1) haut_gradin = std::max(haut_gradin, p.Z);
         }
-        EXPECT_NEAR(face, rayon, 1e-9);
-        EXPECT_LT(gradin, rayon - 5) << "the step reaches in under the part";
+        EXPECT_NEAR(face, radius, 1e-9);
+        EXPECT_LT(gradin, radius - 5) << "the step reaches in under the part";
         hauteur_gradin = haut_gradin;
     }
     // Three jaws 120° apart.
@@ -433,14 +433,14 @@ TEST(DemoChuck, JawsGripAtTheirValueAndCarryThePartOnTheirStep) {
 
     // The turned part (D80, origin at the centre of its top face) in the first stored frame
     // rests on the step, centred, gripped on its diameter.
-    const Maillage piece = lire_stl(kHome / "Pieces" / "Piece_Tournee_D80.stl");
+    const Maillage workpiece = read_stl(kHome / "Pieces" / "Piece_Tournee_D80.stl");
     double r_max = 0, z_min = 1e300;
-    for (int i = 0; i < piece.NbVertex; ++i) {
-        const Vecteur3D& p = piece.Vertex[static_cast<std::size_t>(i)];
+    for (int i = 0; i < workpiece.NbVertex; ++i) {
+        const Vecteur3D& p = workpiece.Vertex[static_cast<std::size_t>(i)];
         r_max = std::max(r_max, std::hypot(p.X, p.Y));
         z_min = std::min(z_min, p.Z);
     }
-    EXPECT_NEAR(r_max, rayon, 1e-9);
+    EXPECT_NEAR(r_max, radius, 1e-9);
     const Repere_Machine& repere = d.Reperes[1];
     EXPECT_EQ(repere.X, 0.0);
     EXPECT_EQ(repere.Y, 0.0);
@@ -452,37 +452,37 @@ TEST(DemoChuck, JawsGripAtTheirValueAndCarryThePartOnTheirStep) {
 // The connection types of Config/Connexion.xml, by name: genre, diameter, clamping range.
 struct Connexion {
     int genre = 0;
-    double diametre = 0, mini = 0, maxi = 0;
+    double diameter = 0, minimum = 0, maximum = 0;
 };
 std::map<std::string, Connexion> connexions() {
     std::map<std::string, Connexion> r;
-    const std::string texte = texte_lf(kHome / "Config" / "Connexion.xml");
-    for (const std::string_view brute : split_list(texte, '\n')) {
+    const std::string text = lf_text(kHome / "Config" / "Connexion.xml");
+    for (const std::string_view brute : split_list(text, '\n')) {
         const std::string_view l = trim(brute);
         if (l.find("<Connexion>") == std::string_view::npos || l.rfind("<!", 0) == 0) continue;
-        const std::string_view valeur = before_first(after_first(l, '>'), '<');
-        const auto champs = split_list(valeur, ',');
+        const std::string_view value = before_first(after_first(l, '>'), '<');
+        const auto champs = split_list(value, ',');
         if (champs.size() < 4) continue;
         Connexion c;
         c.genre = static_cast<int>(parse_number(champs[0]));
-        c.diametre = parse_number(champs[3]);
+        c.diameter = parse_number(champs[3]);
         if (c.genre == 2 && champs.size() >= 6) {
-            c.mini = parse_number(champs[4]);
-            c.maxi = parse_number(champs[5]);
+            c.minimum = parse_number(champs[4]);
+            c.maximum = parse_number(champs[5]);
         }
         r[std::string(trim(champs[1]))] = c;
     }
     return r;
 }
 
-class DemoTools : public ::testing::TestWithParam<Attendu> {};
+class DemoTools : public ::testing::TestWithParam<ExpectedMachine> {};
 
 TEST_P(DemoTools, LibraryHoldsEveryCutterKindTheMagazineAndCuttingData) {
-    const Attendu& a = GetParam();
-    const MachineLue m = lire_machine(a.repertoire);
-    std::int16_t resultat = 0;
-    const Bibliotheque_Outils lib = lire_outils(m.dossier, &resultat);
-    ASSERT_GT(resultat, 0);
+    const ExpectedMachine& a = GetParam();
+    const ReadMachine m = read_machine(a.repertoire);
+    std::int16_t result = 0;
+    const Bibliotheque_Outils lib = read_tools(m.folder, &result);
+    ASSERT_GT(result, 0);
 
     // Ball, bull-nose, drill, tap, chamfer mill, step drill, touch probe, 3D cutter.
     std::set<int> types;
@@ -507,11 +507,11 @@ TEST_P(DemoTools, LibraryHoldsEveryCutterKindTheMagazineAndCuttingData) {
     // Places: as many as the machine counts, each holding what claims to sit there.
     EXPECT_EQ(lib.NB_Tset, a.places);
     EXPECT_EQ(m.machine.NB_outil, a.places);
-    if (a.type_magasin < 0) {
+    if (a.magazine_type < 0) {
         EXPECT_EQ(m.machine.PositionMagasin, 0);
     } else {
         EXPECT_NE(m.machine.PositionMagasin, 0);
-        EXPECT_EQ(m.machine.Magasin.Type_axe, a.type_magasin);
+        EXPECT_EQ(m.machine.Magasin.Type_axe, a.magazine_type);
         EXPECT_EQ(m.machine.Magasin.Maxi_axe, static_cast<float>(a.places));
     }
     int occupees = 0;
@@ -561,9 +561,9 @@ TEST_P(DemoTools, LibraryHoldsEveryCutterKindTheMagazineAndCuttingData) {
 // taper at the top; every coupling names a connection of Config/Connexion.xml, with its genre and
 // diameters.
 TEST_P(DemoTools, AssembliesFollowTheCouplingRulesAndTheConnectionList) {
-    const Attendu& a = GetParam();
-    const MachineLue m = lire_machine(a.repertoire);
-    const Bibliotheque_Outils lib = lire_outils(m.dossier);
+    const ExpectedMachine& a = GetParam();
+    const ReadMachine m = read_machine(a.repertoire);
+    const Bibliotheque_Outils lib = read_tools(m.folder);
     const std::map<std::string, Connexion> liste = connexions();
 
     const auto connue = [&](const Couplage& c) {
@@ -572,9 +572,9 @@ TEST_P(DemoTools, AssembliesFollowTheCouplingRulesAndTheConnectionList) {
         const auto it = liste.find(c.Name);
         ASSERT_NE(it, liste.end()) << "not in Connexion.xml";
         EXPECT_EQ(c.Type, it->second.genre == 1 ? "FORM" : "CLAMP");
-        EXPECT_FLOAT_EQ(c.Diameter, static_cast<float>(it->second.diametre));
-        EXPECT_FLOAT_EQ(c.MinDiam, static_cast<float>(it->second.mini));
-        EXPECT_FLOAT_EQ(c.MaxDiam, static_cast<float>(it->second.maxi));
+        EXPECT_FLOAT_EQ(c.Diameter, static_cast<float>(it->second.diameter));
+        EXPECT_FLOAT_EQ(c.MinDiam, static_cast<float>(it->second.minimum));
+        EXPECT_FLOAT_EQ(c.MaxDiam, static_cast<float>(it->second.maximum));
     };
     for (std::size_t i = 1; i < lib.Holders.size(); ++i) {
         connue(lib.Holders[i].Couplage_Haut);
@@ -582,74 +582,74 @@ TEST_P(DemoTools, AssembliesFollowTheCouplingRulesAndTheConnectionList) {
     }
     for (std::size_t i = 1; i < lib.Cutters.size(); ++i) connue(lib.Cutters[i].Couplage_Haut);
 
-    bool forme = false, serrage = false;
+    bool forme = false, clamping = false;
     for (std::size_t t = 1; t < lib.Tools.size(); ++t) {
-        const Tool& outil = lib.Tools[t];
-        SCOPED_TRACE(outil.Ident);
-        ASSERT_FALSE(outil.Composants.empty());
-        const Cutter& c = lib.Cutters[static_cast<std::size_t>(outil.Cutter)];
+        const Tool& tool = lib.Tools[t];
+        SCOPED_TRACE(tool.Ident);
+        ASSERT_FALSE(tool.Composants.empty());
+        const Cutter& c = lib.Cutters[static_cast<std::size_t>(tool.Cutter)];
         EXPECT_EQ(c.Dans_Assemblage, 1);
-        const Holder& premier = lib.Holders[static_cast<std::size_t>(outil.Composants.front())];
+        const Holder& first = lib.Holders[static_cast<std::size_t>(tool.Composants.front())];
         if (c.Couplage_Haut.Type == "FORM") {
-            EXPECT_EQ(premier.Couplage_Bas.Type, "FORM");
-            EXPECT_EQ(premier.Couplage_Bas.Name, c.Couplage_Haut.Name);
+            EXPECT_EQ(first.Couplage_Bas.Type, "FORM");
+            EXPECT_EQ(first.Couplage_Bas.Name, c.Couplage_Haut.Name);
         } else {
             const double queue = std::nearbyint(c.ShankDiam);
-            EXPECT_EQ(premier.Couplage_Bas.Type, "CLAMP");
-            EXPECT_GE(queue, premier.Couplage_Bas.MinDiam);
-            EXPECT_LE(queue, premier.Couplage_Bas.MaxDiam);
+            EXPECT_EQ(first.Couplage_Bas.Type, "CLAMP");
+            EXPECT_GE(queue, first.Couplage_Bas.MinDiam);
+            EXPECT_LE(queue, first.Couplage_Bas.MaxDiam);
         }
-        for (std::size_t h = 0; h + 1 < outil.Composants.size(); ++h) {
-            const Holder& bas = lib.Holders[static_cast<std::size_t>(outil.Composants[h])];
-            const Holder& haut = lib.Holders[static_cast<std::size_t>(outil.Composants[h + 1])];
-            EXPECT_EQ(bas.Couplage_Haut.Type, "FORM");
-            EXPECT_EQ(haut.Couplage_Bas.Type, "FORM");
-            EXPECT_EQ(haut.Couplage_Bas.Name, bas.Couplage_Haut.Name);
+        for (std::size_t h = 0; h + 1 < tool.Composants.size(); ++h) {
+            const Holder& bottom = lib.Holders[static_cast<std::size_t>(tool.Composants[h])];
+            const Holder& top = lib.Holders[static_cast<std::size_t>(tool.Composants[h + 1])];
+            EXPECT_EQ(bottom.Couplage_Haut.Type, "FORM");
+            EXPECT_EQ(top.Couplage_Bas.Type, "FORM");
+            EXPECT_EQ(top.Couplage_Bas.Name, bottom.Couplage_Haut.Name);
         }
-        const Holder& cone = lib.Holders[static_cast<std::size_t>(outil.Composants.back())];
+        const Holder& cone = lib.Holders[static_cast<std::size_t>(tool.Composants.back())];
         EXPECT_EQ(cone.Numero_Type, 1);
         EXPECT_EQ(cone.Couplage_Haut.Name, a.cone);
-        forme = forme || premier.Couplage_Bas.Type == "FORM";
-        serrage = serrage || premier.Couplage_Bas.Type == "CLAMP";
+        forme = forme || first.Couplage_Bas.Type == "FORM";
+        clamping = clamping || first.Couplage_Bas.Type == "CLAMP";
         // Holders are drawn from their profile.
-        for (const std::int16_t h : outil.Composants) EXPECT_GE(item_count(lib.Holders[static_cast<std::size_t>(h)].Profil), 4);
+        for (const std::int16_t h : tool.Composants) EXPECT_GE(item_count(lib.Holders[static_cast<std::size_t>(h)].Profil), 4);
     }
     EXPECT_TRUE(forme);
-    EXPECT_TRUE(serrage);
+    EXPECT_TRUE(clamping);
 }
 
 // Read and written back, Tool.xml is the same text; the machine and its library written out and
 // read again give the same model.
 TEST_P(DemoTools, MachineAndToolLibraryRoundTrip) {
-    const Attendu& a = GetParam();
-    const MachineLue m = lire_machine(a.repertoire);
-    const Bibliotheque_Outils lib = lire_outils(m.dossier);
+    const ExpectedMachine& a = GetParam();
+    const ReadMachine m = read_machine(a.repertoire);
+    const Bibliotheque_Outils lib = read_tools(m.folder);
 
-    const std::string fichier = texte_lf(m.dossier / "Tool.xml");
-    const std::string ligne_xsl = std::string(split_list(fichier, '\n').at(2));
+    const std::string file_path = lf_text(m.folder / "Tool.xml");
+    const std::string ligne_xsl = std::string(split_list(file_path, '\n').at(2));
     // The style sheet the file names on its third line, href="...".
     const std::size_t h = ligne_xsl.find("href=\"") + 6;
     const std::string xsl = ligne_xsl.substr(h, ligne_xsl.find('"', h) - h);
     Bibliotheque_Outils telle = lib;
     telle.Ident = "Tool.xml";
-    std::string texte = library_text(telle, true, xsl);
-    texte.erase(std::remove(texte.begin(), texte.end(), '\r'), texte.end());
-    EXPECT_EQ(texte, fichier);
+    std::string text = library_text(telle, true, xsl);
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    EXPECT_EQ(text, file_path);
 
     // Out to a fresh folder with the machine writer, and back.
     testing::TempDir temp;
     testing::RecordingUi ui;
     AppState app(ui);
-    const fs::path dat = temp / m.fichier.filename().string();
-    ASSERT_TRUE(Ecrire_Definition_Machine(app, dat, m.machine, m.reglages, lib, app.user_settings.Fichier_XSL));
+    const fs::path dat = temp / m.file_path.filename().string();
+    ASSERT_TRUE(Ecrire_Definition_Machine(app, dat, m.machine, m.settings, lib, app.user_settings.Fichier_XSL));
     EXPECT_TRUE(ui.boxes.empty());
     Definition_Machine relu;
     MachineFileSettings reglages_relus;
     Lire_Definition_Machine(app, dat, relu, reglages_relus);
-    const Bibliotheque_Outils lib_relue = lire_outils(temp.path());
+    const Bibliotheque_Outils lib_relue = read_tools(temp.path());
 
     EXPECT_EQ(machine_definition_text(relu, reglages_relus, {}, {}),
-              machine_definition_text(m.machine, m.reglages, {}, {}));
+              machine_definition_text(m.machine, m.settings, {}, {}));
     ASSERT_EQ(relu.Elements.size(), m.machine.Elements.size());
     for (std::size_t i = 0; i < relu.Elements.size(); ++i) {
         const Element_Machine &x = relu.Elements[i], &y = m.machine.Elements[i];
@@ -668,9 +668,9 @@ TEST_P(DemoTools, MachineAndToolLibraryRoundTrip) {
     EXPECT_EQ(relu.Reperes, m.machine.Reperes);
     EXPECT_EQ(relu.Macros, m.machine.Macros);
     EXPECT_EQ(relu.Magasin.Origine, m.machine.Magasin.Origine);
-    EXPECT_EQ(reglages_relus.CodeIso, m.reglages.CodeIso);
-    EXPECT_EQ(reglages_relus.lights, m.reglages.lights);
-    EXPECT_EQ(reglages_relus.base_view, m.reglages.base_view);
+    EXPECT_EQ(reglages_relus.CodeIso, m.settings.CodeIso);
+    EXPECT_EQ(reglages_relus.lights, m.settings.lights);
+    EXPECT_EQ(reglages_relus.base_view, m.settings.base_view);
 
     Bibliotheque_Outils l1 = lib, l2 = lib_relue;
     l1.Ident = l2.Ident = "Tool.xml";
@@ -695,18 +695,18 @@ TEST(DemoWorkpieces, ClosedWithTheirOriginAtTheTopCentre) {
         if (f.path().extension() != ".stl") continue;
         ++pieces;
         SCOPED_TRACE(f.path().filename().string());
-        const Maillage m = lire_stl(f.path());
+        const Maillage m = read_stl(f.path());
         ASSERT_GT(m.NbFacettes, 0);
         using Point = std::tuple<double, double, double>;
         std::map<std::pair<Point, Point>, int> aretes;
-        Vecteur3D mini = m.Vertex[0], maxi = m.Vertex[0];
+        Vecteur3D minimum = m.Vertex[0], maximum = m.Vertex[0];
         for (int t = 0; t < m.NbFacettes; ++t) {
             for (int k = 0; k < 3; ++k) {
                 const Vecteur3D& a = m.Vertex[static_cast<std::size_t>(3 * t + k)];
                 const Vecteur3D& b = m.Vertex[static_cast<std::size_t>(3 * t + (k + 1) % 3)];
                 ++aretes[{{a.X, a.Y, a.Z}, {b.X, b.Y, b.Z}}];
-                mini = {std::min(mini.X, a.X), std::min(mini.Y, a.Y), std::min(mini.Z, a.Z)};
-                maxi = {std::max(maxi.X, a.X), std::max(maxi.Y, a.Y), std::max(maxi.Z, a.Z)};
+                minimum = {std::min(minimum.X, a.X), std::min(minimum.Y, a.Y), std::min(minimum.Z, a.Z)};
+                maximum = {std::max(maximum.X, a.X), std::max(maximum.Y, a.Y), std::max(maximum.Z, a.Z)};
             }
         }
         int ouvertes = 0;
@@ -715,10 +715,10 @@ TEST(DemoWorkpieces, ClosedWithTheirOriginAtTheTopCentre) {
             if (n != 1 || inverse == aretes.end() || inverse->second != 1) ++ouvertes;
         }
         EXPECT_EQ(ouvertes, 0);
-        EXPECT_EQ(maxi.Z, 0.0);
-        EXPECT_LT(mini.Z, 0.0);
-        EXPECT_NEAR(mini.X + maxi.X, 0.0, 1e-9);
-        EXPECT_NEAR(mini.Y + maxi.Y, 0.0, 1e-9);
+        EXPECT_EQ(maximum.Z, 0.0);
+        EXPECT_LT(minimum.Z, 0.0);
+        EXPECT_NEAR(minimum.X + maximum.X, 0.0, 1e-9);
+        EXPECT_NEAR(minimum.Y + maximum.Y, 0.0, 1e-9);
     }
     EXPECT_EQ(pieces, 3);
 }
@@ -731,20 +731,20 @@ TEST(DemoWorkpieces, ClosedWithTheirOriginAtTheTopCentre) {
 // number. Every tool they call sits in the same place on every demo machine.
 TEST(DemoPrograms, KeepClearOfTheDialectsTrapsAndCallExistingTools) {
     std::vector<Bibliotheque_Outils> libs;
-    for (const Attendu& a : kAttendus) libs.push_back(lire_outils(kHome / "Machine_def" / a.repertoire));
+    for (const ExpectedMachine& a : kAttendus) libs.push_back(read_tools(kHome / "Machine_def" / a.repertoire));
     int programmes = 0;
     for (const auto& f : fs::directory_iterator(kHome / "Programmes")) {
         // Sub-program files (named by a number, no extension) are blocks called by G77 H.
         if (f.path().extension() != ".nc") continue;
         ++programmes;
         SCOPED_TRACE(f.path().filename().string());
-        const std::string texte = texte_lf(f.path());
-        ASSERT_FALSE(texte.empty());
-        const std::vector<std::string_view> lignes = split_list(texte, '\n');
-        EXPECT_EQ(lignes.front().substr(0, 1), "%");
-        std::set<int> outils;
-        for (std::size_t i = 1; i < lignes.size(); ++i) {
-            const std::string_view l = trim(lignes[i]);
+        const std::string text = lf_text(f.path());
+        ASSERT_FALSE(text.empty());
+        const std::vector<std::string_view> lines = split_list(text, '\n');
+        EXPECT_EQ(lines.front().substr(0, 1), "%");
+        std::set<int> tools;
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            const std::string_view l = trim(lines[i]);
             if (l.empty() || l.front() == '(') continue;
             SCOPED_TRACE(std::string(l));
             EXPECT_EQ(l.find('('), std::string_view::npos);
@@ -753,16 +753,16 @@ TEST(DemoPrograms, KeepClearOfTheDialectsTrapsAndCallExistingTools) {
             const std::size_t t = l.find('T');
             if (t != std::string_view::npos) {
                 EXPECT_NE(l.find("M6"), std::string_view::npos);
-                outils.insert(static_cast<int>(parse_number(l.substr(t + 1))));
+                tools.insert(static_cast<int>(parse_number(l.substr(t + 1))));
             }
         }
-        EXPECT_FALSE(outils.empty());
-        for (const int t : outils)
+        EXPECT_FALSE(tools.empty());
+        for (const int t : tools)
             for (const Bibliotheque_Outils& lib : libs) {
                 ASSERT_LE(t, lib.NB_Tset);
                 EXPECT_NE(lib.Tsets[static_cast<std::size_t>(t)].NumTyp, 0) << "T" << t;
             }
-        EXPECT_NE(texte.find("M30"), std::string::npos);
+        EXPECT_NE(text.find("M30"), std::string::npos);
     }
     EXPECT_EQ(programmes, 12);
 }
@@ -770,12 +770,12 @@ TEST(DemoPrograms, KeepClearOfTheDialectsTrapsAndCallExistingTools) {
 // The tool-change macros: the lines the tool change acts on stand alone, every G79 jump lands on
 // a numbered line of the same file, and a carousel is turned only on a machine that has one.
 TEST(DemoPrograms, ToolChangeMacrosJumpToTheirOwnLines) {
-    for (const Attendu& a : kAttendus) {
+    for (const ExpectedMachine& a : kAttendus) {
         SCOPED_TRACE(a.repertoire);
-        const std::string texte = texte_lf(kHome / "Machine_def" / a.repertoire / "M06.TXT");
+        const std::string text = lf_text(kHome / "Machine_def" / a.repertoire / "M06.TXT");
         std::set<int> numeros, cibles;
         bool monte = false, tourne = false;
-        for (const std::string_view brute : split_list(texte, '\n')) {
+        for (const std::string_view brute : split_list(text, '\n')) {
             const std::string_view l = trim(brute);
             if (l.empty() || l.front() == '(') continue;
             monte = monte || l == "M6";
@@ -789,7 +789,7 @@ TEST(DemoPrograms, ToolChangeMacrosJumpToTheirOwnLines) {
             }
         }
         EXPECT_TRUE(monte);
-        EXPECT_EQ(tourne, a.type_magasin == 1);
+        EXPECT_EQ(tourne, a.magazine_type == 1);
         for (const int c : cibles) EXPECT_TRUE(numeros.count(c)) << "G79 to N" << c;
     }
 }

@@ -21,34 +21,34 @@ namespace {
 namespace fs = std::filesystem;
 
 // Every regular file under a folder, by relative path, with its bytes.
-std::map<std::string, std::string> contenu(const fs::path& dossier) {
+std::map<std::string, std::string> contenu(const fs::path& folder) {
     std::map<std::string, std::string> r;
-    if (!fs::exists(dossier)) return r;
-    for (const auto& e : fs::recursive_directory_iterator(dossier))
-        if (e.is_regular_file()) r[e.path().lexically_relative(dossier).generic_string()] = read_file(e.path());
+    if (!fs::exists(folder)) return r;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) r[e.path().lexically_relative(folder).generic_string()] = read_file(e.path());
     return r;
 }
 
-void ecrire(const fs::path& p, std::string_view octets) {
+void write(const fs::path& p, std::string_view bytes) {
     fs::create_directories(p.parent_path());
-    write_file_atomic(p, octets);
+    write_file_atomic(p, bytes);
 }
 
 // A small demo home: the machine list, a machine folder, a connection list.
-class Graines : public ::testing::Test {
+class Seeds : public ::testing::Test {
 protected:
     void SetUp() override {
-        ecrire(samples_ / "Kestrel.ini", "[KESTREL]\r\nNB_Machine=1\r\n");
-        ecrire(samples_ / "Machine_def" / "M1" / "M1.dat", "[Machine]\r\nNom=M1\r\n");
-        ecrire(samples_ / "Machine_def" / "M1" / "M06.TXT", "( M06 )\r\n");
-        ecrire(samples_ / "Config" / "Connexion.xml", "<ListeConnexions>\r\n</ListeConnexions>\r\n");
+        write(samples_ / "Kestrel.ini", "[KESTREL]\r\nNB_Machine=1\r\n");
+        write(samples_ / "Machine_def" / "M1" / "M1.dat", "[Machine]\r\nNom=M1\r\n");
+        write(samples_ / "Machine_def" / "M1" / "M06.TXT", "( M06 )\r\n");
+        write(samples_ / "Config" / "Connexion.xml", "<ListeConnexions>\r\n</ListeConnexions>\r\n");
     }
     testing::TempDir racine_;
     const fs::path samples_ = racine_ / "samples";
     const fs::path home_ = racine_ / "home";
 };
 
-TEST_F(Graines, EmptyHomeReceivesEveryFileAsItIs) {
+TEST_F(Seeds, EmptyHomeReceivesEveryFileAsItIs) {
     const SeedResult r = seed_kestrel_home(home_, samples_);
     EXPECT_TRUE(r.seeded);
     EXPECT_EQ(r.copied, 4u);
@@ -58,33 +58,33 @@ TEST_F(Graines, EmptyHomeReceivesEveryFileAsItIs) {
     EXPECT_EQ(contenu(home_), contenu(samples_));
 }
 
-TEST_F(Graines, HomeWithAMachineListIsLeftAlone) {
-    ecrire(home_ / "Kestrel.ini", "[KESTREL]\r\nNB_Machine=0\r\n");
+TEST_F(Seeds, HomeWithAMachineListIsLeftAlone) {
+    write(home_ / "Kestrel.ini", "[KESTREL]\r\nNB_Machine=0\r\n");
     const SeedResult r = seed_kestrel_home(home_, samples_);
     EXPECT_FALSE(r.seeded);
     EXPECT_EQ(r.copied, 0u);
     EXPECT_EQ(contenu(home_), (std::map<std::string, std::string>{{"Kestrel.ini", "[KESTREL]\r\nNB_Machine=0\r\n"}}));
 }
 
-TEST_F(Graines, UserFilesAreNeverReplaced) {
+TEST_F(Seeds, UserFilesAreNeverReplaced) {
     // A home that lost its machine list but kept a macro its user edited, and a folder of his own.
-    ecrire(home_ / "Machine_def" / "M1" / "M06.TXT", "( MA MACRO )\r\nG0 Z100\r\n");
-    ecrire(home_ / "Perso" / "notes.txt", "x");
+    write(home_ / "Machine_def" / "M1" / "M06.TXT", "( MA MACRO )\r\nG0 Z100\r\n");
+    write(home_ / "Perso" / "notes.txt", "x");
     const SeedResult r = seed_kestrel_home(home_, samples_);
     EXPECT_TRUE(r.seeded);
     EXPECT_EQ(r.copied, 3u);
     EXPECT_EQ(r.kept, 1u);
-    auto attendu = contenu(samples_);
-    attendu["Machine_def/M1/M06.TXT"] = "( MA MACRO )\r\nG0 Z100\r\n";
-    attendu["Perso/notes.txt"] = "x";
-    EXPECT_EQ(contenu(home_), attendu);
+    auto expected = contenu(samples_);
+    expected["Machine_def/M1/M06.TXT"] = "( MA MACRO )\r\nG0 Z100\r\n";
+    expected["Perso/notes.txt"] = "x";
+    EXPECT_EQ(contenu(home_), expected);
 }
 
 // A copy that fails leaves the machine list out, so that the next start seeds again and fills
 // in what is missing.
-TEST_F(Graines, FailedCopyKeepsTheHomeUnseededUntilItCompletes) {
+TEST_F(Seeds, FailedCopyKeepsTheHomeUnseededUntilItCompletes) {
     // A file where the home needs a folder.
-    ecrire(home_ / "Config", "not a folder");
+    write(home_ / "Config", "not a folder");
     SeedResult r = seed_kestrel_home(home_, samples_);
     EXPECT_FALSE(r.seeded);
     ASSERT_EQ(r.errors.size(), 1u);
@@ -101,7 +101,7 @@ TEST_F(Graines, FailedCopyKeepsTheHomeUnseededUntilItCompletes) {
     EXPECT_EQ(contenu(home_), contenu(samples_));
 }
 
-TEST_F(Graines, NothingHappensWithoutADemoHome) {
+TEST_F(Seeds, NothingHappensWithoutADemoHome) {
     for (const fs::path& source : {fs::path(), racine_ / "absent", racine_.path()}) {
         SCOPED_TRACE(source.string());
         const SeedResult r = seed_kestrel_home(home_, source);
@@ -112,7 +112,7 @@ TEST_F(Graines, NothingHappensWithoutADemoHome) {
     }
 }
 
-TEST_F(Graines, LinksInTheDemoHomeAreNotFollowed) {
+TEST_F(Seeds, LinksInTheDemoHomeAreNotFollowed) {
     fs::create_symlink(samples_ / "Config" / "Connexion.xml", samples_ / "lien.xml");
     const SeedResult r = seed_kestrel_home(home_, samples_);
     EXPECT_TRUE(r.seeded);
@@ -148,29 +148,29 @@ TEST(InstalledSamples, FoundFromEachProgramsPlace) {
     const fs::path base = temp / "p" / "q";
     const fs::path build = base / "build";
     const fs::path prefix = base / "usr";
-    ecrire(build / "samples" / "Kestrel.ini", "");
-    ecrire(prefix / "share" / "kestrel" / "samples" / "Kestrel.ini", "");
+    write(build / "samples" / "Kestrel.ini", "");
+    write(prefix / "share" / "kestrel" / "samples" / "Kestrel.ini", "");
     // A samples folder without a machine list does not count.
     fs::create_directories(build / "src" / "samples");
-    struct Cas {
-        fs::path programme;
-        fs::path attendu;
+    struct CaseRow {
+        fs::path program;
+        fs::path expected;
     };
-    for (const Cas& c : {Cas{build / "tests", build / "samples"}, Cas{build / "src" / "cli", build / "samples"},
-                         Cas{build / "src" / "app" / "qt", build / "samples"},
-                         Cas{prefix / "bin", prefix / "share" / "kestrel" / "samples"},
-                         Cas{base / "ailleurs" / "bin", {}}, Cas{{}, {}}}) {
-        SCOPED_TRACE(c.programme.string());
-        fs::create_directories(c.programme.empty() ? temp.path() : c.programme);
-        EXPECT_EQ(installed_samples_dir(c.programme), c.attendu);
+    for (const CaseRow& c : {CaseRow{build / "tests", build / "samples"}, CaseRow{build / "src" / "cli", build / "samples"},
+                         CaseRow{build / "src" / "app" / "qt", build / "samples"},
+                         CaseRow{prefix / "bin", prefix / "share" / "kestrel" / "samples"},
+                         CaseRow{base / "ailleurs" / "bin", {}}, CaseRow{{}, {}}}) {
+        SCOPED_TRACE(c.program.string());
+        fs::create_directories(c.program.empty() ? temp.path() : c.program);
+        EXPECT_EQ(installed_samples_dir(c.program), c.expected);
     }
 }
 
 // The environment variable wins; without it the search starts where this test program lives,
 // in the build tree next to the demo home the build makes.
 TEST(InstalledSamples, EnvironmentOverridesThenTheBuildTreeIsFound) {
-    const char* avant = std::getenv("KESTREL_SAMPLES");
-    const std::optional<std::string> sauve = avant ? std::optional<std::string>(avant) : std::nullopt;
+    const char* before = std::getenv("KESTREL_SAMPLES");
+    const std::optional<std::string> sauve = before ? std::optional<std::string>(before) : std::nullopt;
 
     setenv("KESTREL_SAMPLES", "/un/autre/dossier", 1);
     EXPECT_EQ(installed_samples_dir(), fs::path("/un/autre/dossier"));

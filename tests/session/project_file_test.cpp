@@ -60,7 +60,7 @@ std::string decrire(const AppState& app) {
 }
 
 // A point as text, so that a difference shows in the failure.
-std::string texte(const Vecteur3D& v) {
+std::string text(const Vecteur3D& v) {
     std::ostringstream s;
     s.precision(17);
     s << '(' << v.X << ", " << v.Y << ", " << v.Z << ')';
@@ -68,33 +68,33 @@ std::string texte(const Vecteur3D& v) {
 }
 
 // The section headers and key names of a file, in file order ("[Machine]", "Fichier_Machine", ...).
-std::vector<std::string> lignes_cles(const fs::path& f) {
+std::vector<std::string> key_lines(const fs::path& f) {
     std::vector<std::string> r;
     std::istringstream s(read_text_file(f));
-    std::string ligne;
-    while (std::getline(s, ligne)) {
-        if (!ligne.empty() && ligne.back() == '\r') ligne.pop_back();
-        if (ligne.empty()) continue;
-        r.push_back(ligne.front() == '[' ? ligne : ligne.substr(0, ligne.find('=')));
+    std::string line;
+    while (std::getline(s, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        r.push_back(line.front() == '[' ? line : line.substr(0, line.find('=')));
     }
     return r;
 }
 
-class ProjetTest : public ::testing::Test {
+class ProjectTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!fs::exists(kDemo / "Machine_def" / "Centre_3X")) GTEST_SKIP() << "no demo home at " << kDemo;
         app.catalogue = Charger_Catalogue(kLanguageFrench);
-        app.home = dossier / "home";
+        app.home = folder / "home";
         fs::create_directories(app.home / "Machine_def");
         fs::copy(kDemo / "Machine_def" / "Centre_3X", machine, fs::copy_options::recursive);
-        fs::copy(kDemo / "Pieces" / "Bloc_100x80x40.stl", bloc);
-        write_text_file_cp1252(programme, "%1\nG0 X10 Y10\nG1 Z-5 F500\nM30\n");
+        fs::copy(kDemo / "Pieces" / "Bloc_100x80x40.stl", block);
+        write_text_file_cp1252(program, "%1\nG0 X10 Y10\nG1 Z-5 F500\nM30\n");
         Charger_Machine(app, 1, machine, machine / "Centre_3X.dat");
         ASSERT_TRUE(app.machine_loaded);
     }
 
-    void charger_piece() { ASSERT_TRUE(Load_Piece(app.workpiece_environment(), app.workpiece, bloc, app.program_state.Origine_Programme)); }
+    void load_workpiece() { ASSERT_TRUE(Load_Piece(app.workpiece_environment(), app.workpiece, block, app.program_state.Origine_Programme)); }
 
     void poser_axes(float x, float y, float z) {
         app.machine.Elements[1].Valeur = x;
@@ -103,18 +103,18 @@ protected:
         Placer_Elements(app.machine, app.kinematics);
     }
 
-    testing::TempDir dossier;
+    testing::TempDir folder;
     testing::RecordingUi ui;
     AppState app{ui};
-    fs::path machine = dossier / "home/Machine_def/Centre_3X";
-    fs::path bloc = dossier / "Bloc_100x80x40.stl";
-    fs::path programme = dossier / "Essai.nc";
-    fs::path projet = dossier / "essai.prj";
+    fs::path machine = folder / "home/Machine_def/Centre_3X";
+    fs::path block = folder / "Bloc_100x80x40.stl";
+    fs::path program = folder / "Essai.nc";
+    fs::path project = folder / "essai.prj";
 };
 
-TEST_F(ProjetTest, ANewFileGetsEveryKeyInTheTableOrder) {
-    ASSERT_TRUE(Sauver_Projet(app, projet, {}));
-    const std::vector<std::string> attendu = {
+TEST_F(ProjectTest, ANewFileGetsEveryKeyInTheTableOrder) {
+    ASSERT_TRUE(Sauver_Projet(app, project, {}));
+    const std::vector<std::string> expected = {
         "[Machine]", "Fichier_Machine", "Repertoire", "Ref_Machine", "Outil_Courant", "Position_Actuelle",
         "[Kestrel]", "Xm", "Ym", "Zm", "Zoom", "PosX", "PosY", "PosZ", "Outil", "Transparence", "Grille",
         "Collision", "Voir_Parcours", "RTCP", "VisuExacte", "VisuManuel", "PieceVisible", "Increment", "Mandrin",
@@ -126,15 +126,15 @@ TEST_F(ProjetTest, ANewFileGetsEveryKeyInTheTableOrder) {
         "[Iso]", "Fichier_Iso",
         "[COULEUR_OPENGL]", "DéfinitionLumières", "aflLightAmbient1", "aflLightDiffuse1", "aflLightPosition1",
         "aflLightSpecular1", "aflLightAmbient2", "aflLightDiffuse2", "aflLightPosition2", "aflLightSpecular2"};
-    EXPECT_EQ(lignes_cles(projet), attendu);
+    EXPECT_EQ(key_lines(project), expected);
 
     // Windows-1252 with CR LF, as the other INI files.
-    const std::string octets = read_file(projet);
-    EXPECT_NE(octets.find("[Machine]\r\nFichier_Machine="), std::string::npos);
-    EXPECT_NE(octets.find("D\xE9" "finitionLumi\xE8res="), std::string::npos);
+    const std::string bytes = read_file(project);
+    EXPECT_NE(bytes.find("[Machine]\r\nFichier_Machine="), std::string::npos);
+    EXPECT_NE(bytes.find("D\xE9" "finitionLumi\xE8res="), std::string::npos);
 }
 
-TEST_F(ProjetTest, NumbersAreWrittenAsPlainDecimalText) {
+TEST_F(ProjectTest, NumbersAreWrittenAsPlainDecimalText) {
     poser_axes(12.5f, -3.0f, 0.0f);
     app.view.Xm = 1.0f / 3.0f;
     app.view.Zoom = 1e-5f;
@@ -142,11 +142,11 @@ TEST_F(ProjetTest, NumbersAreWrittenAsPlainDecimalText) {
     app.workpiece.Origine_Piece = {1.0 / 3.0, 0.0, 0.0};
     app.program_state.Origine_Programme.origin = {0.0, -12.5, 0.0};
     app.program_state.Origine_Programme.angle_deg = 90.0;
-    ASSERT_TRUE(Sauver_Projet(app, projet, {640, 200, 480, 2}));
+    ASSERT_TRUE(Sauver_Projet(app, project, {640, 200, 480, 2}));
 
-    const IniDocument doc = IniDocument::load(projet);
+    const IniDocument doc = IniDocument::load(project);
     const struct {
-        const char *section, *cle, *valeur;
+        const char *section, *key, *value;
     } cas[] = {
         {"Machine", "Ref_Machine", "1"},
         {"Machine", "Outil_Courant", "0"},
@@ -165,22 +165,22 @@ TEST_F(ProjetTest, NumbersAreWrittenAsPlainDecimalText) {
         {"COULEUR_OPENGL", "aflLightPosition1", "3000,-4000,8000"},
     };
     for (const auto& c : cas) {
-        SCOPED_TRACE(c.cle);
-        EXPECT_EQ(doc.get(c.section, c.cle).value_or("<absent>"), c.valeur);
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(doc.get(c.section, c.key).value_or("<absent>"), c.value);
     }
 }
 
-TEST_F(ProjetTest, SavingOverAnOlderProjectKeepsItsOtherKeys) {
-    write_text_file_cp1252(projet,
+TEST_F(ProjectTest, SavingOverAnOlderProjectKeepsItsOtherKeys) {
+    write_text_file_cp1252(project,
                            "; projet de l'atelier\n[Kestrel]\nZoom=5\nRemarque=garder\n\n[Atelier]\nPoste=3\n");
     app.view.Zoom = 0.25f;
-    ASSERT_TRUE(Sauver_Projet(app, projet, {}));
+    ASSERT_TRUE(Sauver_Projet(app, project, {}));
 
-    const IniDocument doc = IniDocument::load(projet);
+    const IniDocument doc = IniDocument::load(project);
     EXPECT_EQ(doc.get("Kestrel", "Zoom"), "0.25");
     EXPECT_EQ(doc.get("Kestrel", "Remarque"), "garder");
     EXPECT_EQ(doc.get("Atelier", "Poste"), "3");
-    const std::vector<std::string> cles = lignes_cles(projet);
+    const std::vector<std::string> cles = key_lines(project);
     ASSERT_GE(cles.size(), 4u);
     // Updated in place: the comment, then Zoom still first in its section.
     EXPECT_EQ(cles[0], "; projet de l'atelier");
@@ -189,10 +189,10 @@ TEST_F(ProjetTest, SavingOverAnOlderProjectKeepsItsOtherKeys) {
     EXPECT_EQ(cles[3], "Remarque");
 }
 
-TEST_F(ProjetTest, ARoundTripBringsBackTheViewOriginsSwitchesSlidersAndLights) {
+TEST_F(ProjectTest, ARoundTripBringsBackTheViewOriginsSwitchesSlidersAndLights) {
     // A state unlike the defaults in every restorable field.
-    charger_piece();
-    ASSERT_TRUE(Load_ISO(app, programme));
+    load_workpiece();
+    ASSERT_TRUE(Load_ISO(app, program));
     poser_axes(100.0f, -50.0f, -120.0f);
     app.view = {};
     app.view.Xm = 12.5f, app.view.Ym = -33.25f, app.view.Zm = 270.0f, app.view.Zoom = 0.0125f;
@@ -212,9 +212,9 @@ TEST_F(ProjetTest, ARoundTripBringsBackTheViewOriginsSwitchesSlidersAndLights) {
     app.machine_settings.lights.DefinitionLumieres = 2;
     app.machine_settings.lights.Lumieres[2].Diffuse = {0.25f, 0.5f, 0.75f, 1.0f};
     app.machine_settings.lights.Lumieres[1].Position = {-100.0f, 200.0f, 3000.0f, 1.0f};
-    const std::string avant = decrire(app);
+    const std::string before = decrire(app);
     const WindowLayout disposition{640, 200, 480, 2};
-    ASSERT_TRUE(Sauver_Projet(app, projet, disposition));
+    ASSERT_TRUE(Sauver_Projet(app, project, disposition));
 
     // Another state: another tool (its change moves the axes), other values everywhere.
     ASSERT_TRUE(Changer_Outil(app, 2));
@@ -232,12 +232,12 @@ TEST_F(ProjetTest, ARoundTripBringsBackTheViewOriginsSwitchesSlidersAndLights) {
     app.machine_settings.lights.DefinitionLumieres = 1;
     app.machine_settings.lights.Lumieres[2].Diffuse = {0.0f, 0.0f, 0.0f, 1.0f};
     app.machine_settings.lights.Lumieres[1].Position = {0.0f, 0.0f, 0.0f, 1.0f};
-    ASSERT_NE(decrire(app), avant);
+    ASSERT_NE(decrire(app), before);
 
     const int redraws = ui.redraws;
-    const ProjectLoadResult r = Charger_Projet(app, projet);
+    const ProjectLoadResult r = Charger_Projet(app, project);
     EXPECT_TRUE(r.loaded);
-    EXPECT_EQ(decrire(app), avant);
+    EXPECT_EQ(decrire(app), before);
     EXPECT_TRUE(app.collision.Test_Collision_Actif);
     EXPECT_EQ(r.layout, disposition);
     EXPECT_TRUE(r.place_splitters);
@@ -249,9 +249,9 @@ TEST_F(ProjetTest, ARoundTripBringsBackTheViewOriginsSwitchesSlidersAndLights) {
 
 // Saving and restoring in the same run keeps the loaded machine and the workpiece, however the
 // project spells the machine's path.
-TEST_F(ProjetTest, TheSameMachineAndWorkpieceFilesAreNotLoadedAgain) {
-    charger_piece();
-    ASSERT_TRUE(Sauver_Projet(app, projet, {}));
+TEST_F(ProjectTest, TheSameMachineAndWorkpieceFilesAreNotLoadedAgain) {
+    load_workpiece();
+    ASSERT_TRUE(Sauver_Projet(app, project, {}));
     std::string oblique = (machine / "Centre_3X.dat").generic_string();
     for (char& c : oblique)
         if (c == '/') c = '\\';
@@ -261,14 +261,14 @@ TEST_F(ProjetTest, TheSameMachineAndWorkpieceFilesAreNotLoadedAgain) {
         (machine / "." / "Centre_3X.dat").generic_string(),
         (machine / ".." / "Centre_3X" / "Centre_3X.dat").generic_string(),
     };
-    for (const std::string& chemin : orthographes) {
-        SCOPED_TRACE(chemin);
-        ASSERT_TRUE(Ecrire_Ini("Machine", "Fichier_Machine", chemin, projet));
+    for (const std::string& path : orthographes) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(Ecrire_Ini("Machine", "Fichier_Machine", path, project));
         app.machine.Nom = "machine en memoire";
         app.workpiece.Nom = "piece en memoire";
         const std::uint64_t generation = app.machine_generation;
 
-        const ProjectLoadResult r = Charger_Projet(app, projet);
+        const ProjectLoadResult r = Charger_Projet(app, project);
         EXPECT_FALSE(r.machine_changed);
         EXPECT_FALSE(r.Piece_Chargee);
         EXPECT_EQ(app.machine_generation, generation);
@@ -280,23 +280,23 @@ TEST_F(ProjetTest, TheSameMachineAndWorkpieceFilesAreNotLoadedAgain) {
 // Another definition file loads that machine, and then the workpiece again (the new machine has
 // its own decomposition and axis), even though the workpiece file is the same. The workpiece keeps
 // the project's colour and its own origin, not the program origin a load gives it.
-TEST_F(ProjetTest, AnotherMachineFileReloadsTheWorkpieceWithTheSameName) {
+TEST_F(ProjectTest, AnotherMachineFileReloadsTheWorkpieceWithTheSameName) {
     fs::copy_file(machine / "Centre_3X.dat", machine / "Centre_3X_bis.dat");
-    charger_piece();
+    load_workpiece();
     const std::string nom_piece = app.workpiece.Nom;
     Placer_Piece(app.workpiece_environment(), app.workpiece, {40.0, -30.0, 5.0}, 10.0);
     set_program_frame(app.program_state.Origine_Programme, {1.0, 2.0, 3.0}, 0.0);
     app.workpiece.Couleur = {0.25f, 0.5f, 0.125f};
     app.workpiece.Transparence = 30;
-    ASSERT_TRUE(Sauver_Projet(app, projet, {}));
-    ASSERT_TRUE(Ecrire_Ini("Machine", "Fichier_Machine", (machine / "Centre_3X_bis.dat").generic_string(), projet));
-    ASSERT_TRUE(Ecrire_Ini("Machine", "Ref_Machine", "3", projet));
+    ASSERT_TRUE(Sauver_Projet(app, project, {}));
+    ASSERT_TRUE(Ecrire_Ini("Machine", "Fichier_Machine", (machine / "Centre_3X_bis.dat").generic_string(), project));
+    ASSERT_TRUE(Ecrire_Ini("Machine", "Ref_Machine", "3", project));
     app.workpiece.Nom = "piece en memoire";
     app.workpiece.Couleur = {1.0f, 1.0f, 1.0f};
     app.workpiece.Transparence = 0;
     const std::uint64_t generation = app.machine_generation;
 
-    const ProjectLoadResult r = Charger_Projet(app, projet);
+    const ProjectLoadResult r = Charger_Projet(app, project);
     EXPECT_TRUE(r.machine_changed);
     EXPECT_EQ(app.machine_file, machine / "Centre_3X_bis.dat");
     EXPECT_EQ(app.machine_dir, machine);
@@ -310,47 +310,47 @@ TEST_F(ProjetTest, AnotherMachineFileReloadsTheWorkpieceWithTheSameName) {
     EXPECT_EQ(app.workpiece.Couleur.G, 0.5f);
     EXPECT_EQ(app.workpiece.Couleur.B, 0.125f);
     EXPECT_EQ(app.workpiece.Transparence, 30);
-    EXPECT_EQ(texte(app.workpiece.Origine_Piece), texte({40.0, -30.0, 5.0}));
+    EXPECT_EQ(text(app.workpiece.Origine_Piece), text({40.0, -30.0, 5.0}));
     EXPECT_FLOAT_EQ(app.workpiece.Valeur, 10.0f);
-    EXPECT_EQ(texte(app.program_state.Origine_Programme.origin), texte({1.0, 2.0, 3.0}));
+    EXPECT_EQ(text(app.program_state.Origine_Programme.origin), text({1.0, 2.0, 3.0}));
 }
 
 // A restore step whose operation fails (here the window fails while the other machine loads) is
 // skipped with a log line naming it and the reason, and the steps after it still run.
-class FenetreEnPanne : public testing::RecordingUi {
+class FailingYieldUi : public testing::RecordingUi {
 public:
     void yield() override {
-        if (en_panne) throw std::runtime_error("fenêtre en panne");
+        if (failing) throw std::runtime_error("fenêtre en panne");
     }
-    bool en_panne = false;
+    bool failing = false;
 };
 
-TEST_F(ProjetTest, AFailedStepIsLoggedWithItsNumberAndReason) {
+TEST_F(ProjectTest, AFailedStepIsLoggedWithItsNumberAndReason) {
     fs::copy_file(machine / "Centre_3X.dat", machine / "Centre_3X_bis.dat");
     set_program_frame(app.program_state.Origine_Programme, {1.0, 2.0, 3.0}, 0.0);
-    ASSERT_TRUE(Sauver_Projet(app, projet, {}));
-    ASSERT_TRUE(Ecrire_Ini("Machine", "Fichier_Machine", (machine / "Centre_3X_bis.dat").generic_string(), projet));
+    ASSERT_TRUE(Sauver_Projet(app, project, {}));
+    ASSERT_TRUE(Ecrire_Ini("Machine", "Fichier_Machine", (machine / "Centre_3X_bis.dat").generic_string(), project));
     set_program_frame(app.program_state.Origine_Programme, {0.0, 0.0, 0.0}, 0.0);
-    FenetreEnPanne panne;
+    FailingYieldUi panne;
     app.set_ui(panne);
-    panne.en_panne = true;
-    Charger_Projet(app, projet);
+    panne.failing = true;
+    Charger_Projet(app, project);
     app.set_ui(ui);
     const auto& l = app.message_log.lines();
     EXPECT_TRUE(std::any_of(l.begin(), l.end(), [](const LogLine& x) {
         return x.type == LogKind::Warning && x.text == "Projet : l'étape 3 de la restauration n'a pas été faite : fenêtre en panne";
     }));
     // Step 5, after it, restored the program origin.
-    EXPECT_EQ(texte(app.program_state.Origine_Programme.origin), texte({1.0, 2.0, 3.0}));
+    EXPECT_EQ(text(app.program_state.Origine_Programme.origin), text({1.0, 2.0, 3.0}));
 }
 
 // Value k goes to element k; values past the last element are ignored, elements without a value
 // (or with one that is not a number) keep theirs, and the placement follows.
-TEST_F(ProjetTest, AxisValuesGoToTheirElementsUpToTheLastOne) {
+TEST_F(ProjectTest, AxisValuesGoToTheirElementsUpToTheLastOne) {
     ASSERT_EQ(app.machine.Element, 4);  // X, Y, Z and the spindle after the table
     const struct {
-        const char* valeur;
-        std::vector<float> attendu;  // elements 1..4
+        const char* value;
+        std::vector<float> expected;  // elements 1..4
     } cas[] = {
         {"10,20,-30,0.5,99", {10, 20, -30, 0.5f}},
         {"7", {7, 2, -3, 0}},
@@ -358,34 +358,34 @@ TEST_F(ProjetTest, AxisValuesGoToTheirElementsUpToTheLastOne) {
         {"", {1, 2, -3, 0}},
     };
     for (const auto& c : cas) {
-        SCOPED_TRACE(c.valeur);
+        SCOPED_TRACE(c.value);
         poser_axes(1.0f, 2.0f, -3.0f);
         app.machine.Elements[4].Valeur = 0.0f;
-        write_text_file_cp1252(projet, std::string("[Machine]\nPosition_Actuelle=") + c.valeur + "\n");
+        write_text_file_cp1252(project, std::string("[Machine]\nPosition_Actuelle=") + c.value + "\n");
 
-        Charger_Projet(app, projet);
+        Charger_Projet(app, project);
         EXPECT_EQ(app.machine.Elements[0].Valeur, 0.0f);
-        for (std::size_t k = 1; k <= 4; ++k) EXPECT_EQ(app.machine.Elements[k].Valeur, c.attendu[k - 1]) << k;
+        for (std::size_t k = 1; k <= 4; ++k) EXPECT_EQ(app.machine.Elements[k].Valeur, c.expected[k - 1]) << k;
         Definition_Machine attendue = app.machine;
-        KinematicsState etat = app.kinematics;
-        Placer_Elements(attendue, etat);
-        EXPECT_EQ(texte(app.kinematics.Point_Pilote), texte(etat.Point_Pilote));
+        KinematicsState engine_state = app.kinematics;
+        Placer_Elements(attendue, engine_state);
+        EXPECT_EQ(text(app.kinematics.Point_Pilote), text(engine_state.Point_Pilote));
     }
 }
 
 // A missing key leaves its switch as it was; the collision test alone is switched off by every
 // restore and comes back only from the project.
-TEST_F(ProjetTest, AMissingSwitchKeyLeavesTheSwitch) {
-    write_text_file_cp1252(projet, "[Kestrel]\nVoir_Parcours=0\n");
-    for (const bool avant : {true, false}) {
-        SCOPED_TRACE(avant);
-        app.view.show_frame = avant;
-        app.kinematics.RTCP = avant;
+TEST_F(ProjectTest, AMissingSwitchKeyLeavesTheSwitch) {
+    write_text_file_cp1252(project, "[Kestrel]\nVoir_Parcours=0\n");
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before);
+        app.view.show_frame = before;
+        app.kinematics.RTCP = before;
         app.collision.Test_Collision_Actif = true;
         app.program_state.Voir_Parcours = true;
-        const ProjectLoadResult r = Charger_Projet(app, projet);
-        EXPECT_EQ(app.view.show_frame, avant);
-        EXPECT_EQ(app.kinematics.RTCP, avant);
+        const ProjectLoadResult r = Charger_Projet(app, project);
+        EXPECT_EQ(app.view.show_frame, before);
+        EXPECT_EQ(app.kinematics.RTCP, before);
         EXPECT_FALSE(app.collision.Test_Collision_Actif);
         EXPECT_FALSE(app.program_state.Voir_Parcours);
         EXPECT_EQ(r.layout, WindowLayout{});
@@ -395,8 +395,8 @@ TEST_F(ProjetTest, AMissingSwitchKeyLeavesTheSwitch) {
 
 // Values are read as INI reads give them: at most 254 characters. A longer path is written whole
 // but read back cut, here to the name of another program file.
-TEST_F(ProjetTest, AValueOf300CharactersIsReadBackCutTo254) {
-    const std::string base = dossier.path().generic_string() + "/";
+TEST_F(ProjectTest, AValueOf300CharactersIsReadBackCutTo254) {
+    const std::string base = folder.path().generic_string() + "/";
     ASSERT_LT(base.size() + 10, 254u);
     const std::string court = base + std::string(254 - base.size() - 3, 'p') + ".nc";
     ASSERT_EQ(court.size(), 254u);
@@ -405,20 +405,20 @@ TEST_F(ProjetTest, AValueOf300CharactersIsReadBackCutTo254) {
     ASSERT_EQ(long_.size(), 300u);
 
     app.program_file = long_;
-    ASSERT_TRUE(Sauver_Projet(app, projet, {}));
-    EXPECT_NE(read_text_file(projet).find("Fichier_Iso=" + long_ + "\r\n"), std::string::npos);
+    ASSERT_TRUE(Sauver_Projet(app, project, {}));
+    EXPECT_NE(read_text_file(project).find("Fichier_Iso=" + long_ + "\r\n"), std::string::npos);
 
     app.program_file.clear();
-    const ProjectLoadResult r = Charger_Projet(app, projet);
+    const ProjectLoadResult r = Charger_Projet(app, project);
     EXPECT_TRUE(r.program_loaded);
     EXPECT_EQ(app.program_file.generic_string(), court);
 }
 
 // Every value damaged: text, overflow, NaN, a zero zoom, slider positions out of range, missing
 // files. Nothing of the state is lost, no box is shown.
-TEST_F(ProjetTest, AHostileProjectLosesNothing) {
-    charger_piece();
-    ASSERT_TRUE(Load_ISO(app, programme));
+TEST_F(ProjectTest, AHostileProjectLosesNothing) {
+    load_workpiece();
+    ASSERT_TRUE(Load_ISO(app, program));
     poser_axes(100.0f, -50.0f, -120.0f);
     app.view.Xm = 12.5f, app.view.Zoom = 0.0125f, app.view.PosX = 10.0f;
     app.view.show_frame = false;
@@ -427,10 +427,10 @@ TEST_F(ProjetTest, AHostileProjectLosesNothing) {
     app.kinematics.RTCP = true;
     app.axis_panel.Mandrin = {0, 100, 10, 40};
     app.collision.Test_Collision_Actif = true;
-    const std::string avant = decrire(app);
-    const std::size_t lignes_journal = app.message_log.lines().size();
+    const std::string before = decrire(app);
+    const std::size_t log_line_count = app.message_log.lines().size();
 
-    std::string texte = R"([Machine]
+    std::string text = R"([Machine]
 Fichier_Machine=pas un fichier
 Repertoire=???
 Ref_Machine=abc
@@ -480,12 +480,12 @@ aflLightSpecular1=x
 aflLightAmbient2=;;;
 aflLightDiffuse2=nan,inf,-inf
 )";
-    texte.replace(texte.find("@DEF@"), 5, std::to_string(app.machine_settings.lights.DefinitionLumieres));
-    write_text_file_cp1252(projet, texte);
+    text.replace(text.find("@DEF@"), 5, std::to_string(app.machine_settings.lights.DefinitionLumieres));
+    write_text_file_cp1252(project, text);
 
-    const ProjectLoadResult r = Charger_Projet(app, projet);
+    const ProjectLoadResult r = Charger_Projet(app, project);
     EXPECT_TRUE(r.loaded);
-    EXPECT_EQ(decrire(app), avant);
+    EXPECT_EQ(decrire(app), before);
     EXPECT_FALSE(app.collision.Test_Collision_Actif);
     EXPECT_EQ(r.layout, WindowLayout{});
     EXPECT_FALSE(r.place_splitters);
@@ -493,21 +493,21 @@ aflLightDiffuse2=nan,inf,-inf
     EXPECT_FALSE(r.Piece_Chargee);
     EXPECT_FALSE(r.program_loaded);
     EXPECT_TRUE(ui.boxes.empty());
-    EXPECT_EQ(app.message_log.lines().size(), lignes_journal);
+    EXPECT_EQ(app.message_log.lines().size(), log_line_count);
 }
 
 // A path that is not a readable file is not a project: nothing changes, not even the collision
 // test.
-TEST_F(ProjetTest, AFileThatCannotBeReadRestoresNothing) {
+TEST_F(ProjectTest, AFileThatCannotBeReadRestoresNothing) {
     app.collision.Test_Collision_Actif = true;
-    for (const fs::path& f : {dossier / "absent.prj", dossier.path()}) {
+    for (const fs::path& f : {folder / "absent.prj", folder.path()}) {
         SCOPED_TRACE(f.string());
         const ProjectLoadResult r = Charger_Projet(app, f);
         EXPECT_FALSE(r.loaded);
         EXPECT_TRUE(app.collision.Test_Collision_Actif);
     }
     // Nor is a save into a folder possible.
-    EXPECT_FALSE(Sauver_Projet(app, dossier.path(), {}));
+    EXPECT_FALSE(Sauver_Projet(app, folder.path(), {}));
 }
 
 }  // namespace

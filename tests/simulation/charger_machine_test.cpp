@@ -101,59 +101,59 @@ Vecteur_X=100
 Maxi_axe=3
 )";
 
-std::string remplacer(std::string texte, const std::string& cle, const std::string& valeur) {
-    for (std::size_t p = texte.find(cle); p != std::string::npos; p = texte.find(cle, p + valeur.size()))
-        texte.replace(p, cle.size(), valeur);
-    return texte;
+std::string replace(std::string text, const std::string& key, const std::string& value) {
+    for (std::size_t p = text.find(key); p != std::string::npos; p = text.find(key, p + value.size()))
+        text.replace(p, key.size(), value);
+    return text;
 }
 
-void expect_point(const Vecteur3D& attendu, const Vecteur3D& obtenu, double tol = 1e-9) {
-    EXPECT_NEAR(attendu.X, obtenu.X, tol);
-    EXPECT_NEAR(attendu.Y, obtenu.Y, tol);
-    EXPECT_NEAR(attendu.Z, obtenu.Z, tol);
+void expect_point(const Vecteur3D& expected, const Vecteur3D& obtenu, double tol = 1e-9) {
+    EXPECT_NEAR(expected.X, obtenu.X, tol);
+    EXPECT_NEAR(expected.Y, obtenu.Y, tol);
+    EXPECT_NEAR(expected.Z, obtenu.Z, tol);
 }
 
-class ChargerMachineTest : public ::testing::Test {
+class LoadMachineTest : public ::testing::Test {
 protected:
-    ChargerMachineTest() : app(ui) {
+    LoadMachineTest() : app(ui) {
         app.user_settings.MYLangId = kLanguageFrench;
         app.catalogue = Charger_Catalogue(kLanguageFrench);
-        fs::create_directories(dossier / "meshes");
+        fs::create_directories(folder / "meshes");
         // The table spans X -200..200 and Y -100..100: a grid of 20 by 10 cells of 10 mm.
-        ecrire_maillage("table.stl", {-200, -100, -10}, {200, 100, 0});
-        ecrire_maillage("meshes/chariot.stl", {-150, -80, -30}, {150, 80, 0});
-        ecrire_maillage("bati.stl", {-300, -300, -100}, {300, 300, 0});
-        ecrire_maillage("tete.stl", {-50, -50, 0}, {50, 50, 200});
-        ecrire_maillage("broche.stl", {-20, -20, 0}, {20, 20, 60});
-        ecrire_maillage("ratelier.stl", {0, -10, 0}, {300, 10, 20});
-        ecrire_bibliotheque();
+        write_mesh("table.stl", {-200, -100, -10}, {200, 100, 0});
+        write_mesh("meshes/chariot.stl", {-150, -80, -30}, {150, 80, 0});
+        write_mesh("bati.stl", {-300, -300, -100}, {300, 300, 0});
+        write_mesh("tete.stl", {-50, -50, 0}, {50, 50, 200});
+        write_mesh("broche.stl", {-20, -20, 0}, {20, 20, 60});
+        write_mesh("ratelier.stl", {0, -10, 0}, {300, 10, 20});
+        write_library();
     }
 
-    void ecrire_maillage(const std::string& nom, Vecteur3D lo, Vecteur3D hi) {
-        write_file_atomic(dossier / nom, stl_ascii(cube(lo, hi), "m"));
+    void write_mesh(const std::string& name, Vecteur3D lo, Vecteur3D hi) {
+        write_file_atomic(folder / name, stl_ascii(cube(lo, hi), "m"));
     }
 
     // Two end mills, one of them on place 1; place 2 exists and is empty (the library has 2
     // places, the machine 3).
-    void ecrire_bibliotheque() {
-        testing::write_tool_library(dossier.path(), testing::end_mill_library({{1, 120}, {}}, 0));
+    void write_library() {
+        testing::write_tool_library(folder.path(), testing::end_mill_library({{1, 120}, {}}, 0));
     }
 
-    fs::path ecrire_definition(const std::string& position = "G0 X10 Y-20 Z-50", int multi = 0,
+    fs::path write_definition(const std::string& position = "G0 X10 Y-20 Z-50", int multi = 0,
                                const std::string& fichier1 = "meshes\\Chariot.STL") {
-        std::string texte = remplacer(kMachine, "@POSITION@", position);
-        texte = remplacer(texte, "@MULTI@", std::to_string(multi));
-        texte = remplacer(texte, "@FICHIER1@", fichier1);
-        const fs::path chemin = dossier / "essai.dat";
-        write_text_file_cp1252(chemin, texte);
-        return chemin;
+        std::string text = replace(kMachine, "@POSITION@", position);
+        text = replace(text, "@MULTI@", std::to_string(multi));
+        text = replace(text, "@FICHIER1@", fichier1);
+        const fs::path path = folder / "essai.dat";
+        write_text_file_cp1252(path, text);
+        return path;
     }
 
-    MachineLoadReport charger(const fs::path& fichier, MachineLoadOptions options = {}) {
-        return Charger_Machine(app, 7, dossier.path(), fichier, options);
+    MachineLoadReport load(const fs::path& file_path, MachineLoadOptions options = {}) {
+        return Charger_Machine(app, 7, folder.path(), file_path, options);
     }
 
-    bool journal_contient(const std::string& morceau) const {
+    bool log_contains(const std::string& morceau) const {
         const auto& l = app.message_log.lines();
         return std::any_of(l.begin(), l.end(),
                            [&](const LogLine& x) { return x.text.find(morceau) != std::string::npos; });
@@ -161,18 +161,18 @@ protected:
 
     testing::RecordingUi ui;
     AppState app;
-    testing::TempDir dossier;
+    testing::TempDir folder;
 };
 
-TEST_F(ChargerMachineTest, LoadsEveryMeshWithItsBoxesAndTheToolLibrary) {
-    const MachineLoadReport b = charger(ecrire_definition());
+TEST_F(LoadMachineTest, LoadsEveryMeshWithItsBoxesAndTheToolLibrary) {
+    const MachineLoadReport b = load(write_definition());
     const Definition_Machine& m = app.machine;
 
     EXPECT_TRUE(b.definition_exists);
     EXPECT_TRUE(app.machine_loaded);
     EXPECT_EQ(app.current_machine, 7);
-    EXPECT_EQ(app.machine_file, dossier / "essai.dat");
-    EXPECT_EQ(app.machine_dir, dossier.path());
+    EXPECT_EQ(app.machine_file, folder / "essai.dat");
+    EXPECT_EQ(app.machine_dir, folder.path());
     EXPECT_EQ(m.Nom, "Essai");
     ASSERT_EQ(m.Elements.size(), 5u);
     ASSERT_EQ(b.Elements.size(), 5u);
@@ -192,7 +192,7 @@ TEST_F(ChargerMachineTest, LoadsEveryMeshWithItsBoxesAndTheToolLibrary) {
         }
     }
     // The sub-folder name with a backslash and another letter case finds meshes/chariot.stl.
-    EXPECT_EQ(b.Elements[1].path, dossier / "meshes" / "chariot.stl");
+    EXPECT_EQ(b.Elements[1].path, folder / "meshes" / "chariot.stl");
     EXPECT_FALSE(b.has_mesh_fault());
     EXPECT_FALSE(m.Avec_Mandrin);
 
@@ -223,19 +223,19 @@ TEST_F(ChargerMachineTest, LoadsEveryMeshWithItsBoxesAndTheToolLibrary) {
     expect_point({0, 0, -80}, m.Point_Porte_Outil);
 
     // The definition file was stamped with the version.
-    EXPECT_NE(read_file(dossier / "essai.dat").find("Version=" + version_text()), std::string::npos);
+    EXPECT_NE(read_file(folder / "essai.dat").find("Version=" + version_text()), std::string::npos);
 }
 
-TEST_F(ChargerMachineTest, ShowsProgressWithTwoDotsPerElement) {
-    charger(ecrire_definition());
+TEST_F(LoadMachineTest, ShowsProgressWithTwoDotsPerElement) {
+    load(write_definition());
     ASSERT_FALSE(ui.progress_texts.empty());
     EXPECT_EQ(ui.progress_texts.front(), "Chargement Essai");
     EXPECT_EQ(ui.progress_texts.back(), "Chargement Essai" + std::string(10, '.'));
     EXPECT_GE(ui.yields, 5);
 }
 
-TEST_F(ChargerMachineTest, DescribesTheAxisPanel) {
-    charger(ecrire_definition());
+TEST_F(LoadMachineTest, DescribesTheAxisPanel) {
+    load(write_definition());
     const AxisPanelDescription& p = app.axis_panel;
     EXPECT_EQ(p.title, "Kestrel - Essai");
     ASSERT_EQ(p.Axes.size(), 3u);
@@ -258,8 +258,8 @@ TEST_F(ChargerMachineTest, DescribesTheAxisPanel) {
     EXPECT_EQ(p.step_slider, (SliderRange{2, 42, 5, 10}));
 }
 
-TEST_F(ChargerMachineTest, BringsTheMachineToItsStartPosition) {
-    const MachineLoadReport b = charger(ecrire_definition("G0 X10 Y-20 Z-50"));
+TEST_F(LoadMachineTest, BringsTheMachineToItsStartPosition) {
+    const MachineLoadReport b = load(write_definition("G0 X10 Y-20 Z-50"));
     // The driven point goes from (0, 0, 330) to the programmed (10, -20, -50): X 10, Y -20,
     // Z -50 - 330 = -380.
     EXPECT_TRUE(b.Position_Origine.moved);
@@ -274,13 +274,13 @@ TEST_F(ChargerMachineTest, BringsTheMachineToItsStartPosition) {
     expect_point({0, 0, 1}, app.workpiece.Vecteur);
 }
 
-TEST_F(ChargerMachineTest, StartLineVariants) {
-    struct Cas {
-        const char* ligne;
-        bool deplacement;
-        bool hors_course;
+TEST_F(LoadMachineTest, StartLineVariants) {
+    struct CaseRow {
+        const char* line;
+        bool moved;
+        bool out_of_travel;
         double x, y, z;  // axis values afterwards
-        int outil;       // mounted tool afterwards
+        int tool;       // mounted tool afterwards
     } cas[] = {
         {"", false, false, 0, 0, 0, 0},
         {"G1 X1 Y2 Z3", true, false, 1, 2, 3 - 330, 0},
@@ -299,25 +299,25 @@ TEST_F(ChargerMachineTest, StartLineVariants) {
         {"G54 X4 G0", true, false, 8, 0, -330, 0},
         {"G0 X6 M30", false, false, 0, 0, 0, 0},
     };
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.ligne);
+    for (const CaseRow& c : cas) {
+        SCOPED_TRACE(c.line);
         app.message_log = MessageLog{};
         app.program_state = ProgramState{};
-        const MachineLoadReport b = charger(ecrire_definition(c.ligne));
-        EXPECT_EQ(b.Position_Origine.empty_line, std::string(c.ligne).empty());
-        EXPECT_EQ(b.Position_Origine.moved, c.deplacement);
-        EXPECT_EQ(b.Position_Origine.out_of_travel, c.hors_course);
+        const MachineLoadReport b = load(write_definition(c.line));
+        EXPECT_EQ(b.Position_Origine.empty_line, std::string(c.line).empty());
+        EXPECT_EQ(b.Position_Origine.moved, c.moved);
+        EXPECT_EQ(b.Position_Origine.out_of_travel, c.out_of_travel);
         EXPECT_NEAR(app.machine.Elements[1].Valeur, c.x, 1e-4);
         EXPECT_NEAR(app.machine.Elements[2].Valeur, c.y, 1e-4);
         EXPECT_NEAR(app.machine.Elements[3].Valeur, c.z, 1e-4);
-        EXPECT_EQ(app.machine.Outil_Courant, c.outil);
-        EXPECT_EQ(journal_contient(" Attention Axe  3 Hors Course"), c.hors_course);
+        EXPECT_EQ(app.machine.Outil_Courant, c.tool);
+        EXPECT_EQ(log_contains(" Attention Axe  3 Hors Course"), c.out_of_travel);
         EXPECT_TRUE(app.machine_loaded);
     }
 }
 
-TEST_F(ChargerMachineTest, MachineCoordinatesBringTheProgrammedPositionBack) {
-    charger(ecrire_definition("G52 X-7 Z-100"));
+TEST_F(LoadMachineTest, MachineCoordinatesBringTheProgrammedPositionBack) {
+    load(write_definition("G52 X-7 Z-100"));
     // The chain end with X at -7 and Z at -100: (-7, 0, 330 - 100) in program coordinates.
     EXPECT_NEAR(app.program_state.position.X, -7, 1e-9);
     EXPECT_NEAR(app.program_state.position.Y, 0, 1e-9);
@@ -326,13 +326,13 @@ TEST_F(ChargerMachineTest, MachineCoordinatesBringTheProgrammedPositionBack) {
     EXPECT_FALSE(app.block_reader.modal.machine_coordinates);
 }
 
-TEST_F(ChargerMachineTest, AMissingMeshIsReportedAndTheLoadGoesOn) {
-    fs::remove(dossier / "bati.stl");
-    const MachineLoadReport b = charger(ecrire_definition());
+TEST_F(LoadMachineTest, AMissingMeshIsReportedAndTheLoadGoesOn) {
+    fs::remove(folder / "bati.stl");
+    const MachineLoadReport b = load(write_definition());
     EXPECT_EQ(b.Elements[2].status, MeshLoadStatus::Missing);
     EXPECT_EQ(app.machine.Elements[2].Maillage.NbFacettes, 0);
     EXPECT_TRUE(b.has_mesh_fault());
-    EXPECT_TRUE(journal_contient("ATTENTION FICHIER STL INEXISTANT !!!"));
+    EXPECT_TRUE(log_contains("ATTENTION FICHIER STL INEXISTANT !!!"));
     // The other elements, the magazine and the start position are there all the same.
     for (int i : {0, 1, 3, 4}) EXPECT_EQ(b.Elements[static_cast<std::size_t>(i)].status, MeshLoadStatus::Read) << i;
     EXPECT_EQ(b.Magasin.status, MeshLoadStatus::Read);
@@ -340,9 +340,9 @@ TEST_F(ChargerMachineTest, AMissingMeshIsReportedAndTheLoadGoesOn) {
     EXPECT_TRUE(app.machine_loaded);
 }
 
-TEST_F(ChargerMachineTest, FileNamesLeavingTheMachineFolderAreRefused) {
+TEST_F(LoadMachineTest, FileNamesLeavingTheMachineFolderAreRefused) {
     // Each of these names an existing STL file outside the machine folder.
-    const fs::path dehors = dossier.path().parent_path() / (dossier.path().filename().string() + "-dehors.stl");
+    const fs::path dehors = folder.path().parent_path() / (folder.path().filename().string() + "-dehors.stl");
     write_file_atomic(dehors, stl_ascii(cube(), "dehors"));
     const std::string nom_dehors = dehors.filename().string();
     const std::string noms[] = {
@@ -350,65 +350,65 @@ TEST_F(ChargerMachineTest, FileNamesLeavingTheMachineFolderAreRefused) {
         dehors.string(),  // absolute
         "C:" + nom_dehors,  "meshes/\x01.stl",
     };
-    for (const std::string& nom : noms) {
-        SCOPED_TRACE(nom);
+    for (const std::string& name : noms) {
+        SCOPED_TRACE(name);
         app.message_log = MessageLog{};
-        const MachineLoadReport b = charger(ecrire_definition("", 0, nom));
+        const MachineLoadReport b = load(write_definition("", 0, name));
         EXPECT_EQ(b.Elements[1].status, MeshLoadStatus::Refused);
         EXPECT_TRUE(b.Elements[1].path.empty());
         EXPECT_EQ(app.machine.Elements[1].Maillage.NbFacettes, 0);
-        EXPECT_TRUE(journal_contient("Element1 : fichier de maillage refusé"));
+        EXPECT_TRUE(log_contains("Element1 : fichier de maillage refusé"));
         EXPECT_EQ(b.Elements[0].status, MeshLoadStatus::Read);
         EXPECT_TRUE(app.machine_loaded);
     }
     fs::remove(dehors);
 }
 
-TEST_F(ChargerMachineTest, ACheckWritesNothing) {
-    const fs::path fichier = ecrire_definition();
-    const std::string avant = read_file(fichier);
+TEST_F(LoadMachineTest, ACheckWritesNothing) {
+    const fs::path file_path = write_definition();
+    const std::string before = read_file(file_path);
     MachineLoadOptions options;
     options.write_version = false;
-    charger(fichier, options);
-    EXPECT_EQ(read_file(fichier), avant);
+    load(file_path, options);
+    EXPECT_EQ(read_file(file_path), before);
 
     // A missing definition stays missing.
-    const MachineLoadReport b = charger(dossier / "absente.dat", options);
+    const MachineLoadReport b = load(folder / "absente.dat", options);
     EXPECT_FALSE(b.definition_exists);
-    EXPECT_FALSE(fs::exists(dossier / "absente.dat"));
+    EXPECT_FALSE(fs::exists(folder / "absente.dat"));
 }
 
-TEST_F(ChargerMachineTest, AMultiSpindleMachineStartsWithToolOne) {
-    const MachineLoadReport b = charger(ecrire_definition("", 1));
+TEST_F(LoadMachineTest, AMultiSpindleMachineStartsWithToolOne) {
+    const MachineLoadReport b = load(write_definition("", 1));
     EXPECT_EQ(app.machine.Outil_Courant, 1);
     EXPECT_FLOAT_EQ(app.machine.Longueur_Outil_Courant, 120.0f);
-    EXPECT_TRUE(journal_contient("Chargement outil N°1 Réglage outil=120"));
+    EXPECT_TRUE(log_contains("Chargement outil N°1 Réglage outil=120"));
     // The programmed Z drops by L; the driven point hangs L below the nose at (0, 0, 330).
     EXPECT_DOUBLE_EQ(app.program_state.position.Z, -120);
     expect_point({0, 0, 210}, app.kinematics.Point_Pilote);
     EXPECT_FALSE(b.Position_Origine.moved);
 }
 
-TEST_F(ChargerMachineTest, AMultiSpindleMachineWithAnEmptyFirstPlaceMountsNothing) {
+TEST_F(LoadMachineTest, AMultiSpindleMachineWithAnEmptyFirstPlaceMountsNothing) {
     Bibliotheque_Outils lib;
     lib.NB_Tset = 1;
     lib.Tsets.resize(2);
     lib.Tsets[1].Number = 1;
-    write_file_atomic(dossier / "Tool.xml", library_text(lib, true, ""));
-    charger(ecrire_definition("", 1));
+    write_file_atomic(folder / "Tool.xml", library_text(lib, true, ""));
+    load(write_definition("", 1));
     EXPECT_EQ(app.machine.Outil_Courant, 0);
-    EXPECT_TRUE(journal_contient("Pas d'outil dans le magasin !!!!!"));
+    EXPECT_TRUE(log_contains("Pas d'outil dans le magasin !!!!!"));
 }
 
-TEST_F(ChargerMachineTest, AChuckShowsItsSliderAndAMissingLibraryIsReported) {
-    std::string texte = remplacer(kMachine, "@POSITION@", "");
-    texte = remplacer(texte, "@MULTI@", "0");
-    texte = remplacer(texte, "@FICHIER1@", "meshes/chariot.stl");
-    texte = remplacer(texte, "[Element0]\nNom=Table\nFichier=table.stl\nType_axe=0",
+TEST_F(LoadMachineTest, AChuckShowsItsSliderAndAMissingLibraryIsReported) {
+    std::string text = replace(kMachine, "@POSITION@", "");
+    text = replace(text, "@MULTI@", "0");
+    text = replace(text, "@FICHIER1@", "meshes/chariot.stl");
+    text = replace(text, "[Element0]\nNom=Table\nFichier=table.stl\nType_axe=0",
                       "[Element0]\nNom=Mandrin\nFichier=table.stl\nType_axe=9\nMini_axe=5\nMaxi_axe=60");
-    write_text_file_cp1252(dossier / "mandrin.dat", texte);
-    fs::remove(dossier / "Tool.xml");
-    const MachineLoadReport b = charger(dossier / "mandrin.dat");
+    write_text_file_cp1252(folder / "mandrin.dat", text);
+    fs::remove(folder / "Tool.xml");
+    const MachineLoadReport b = load(folder / "mandrin.dat");
     EXPECT_TRUE(app.machine.Avec_Mandrin);
     EXPECT_TRUE(app.axis_panel.Avec_Mandrin);
     EXPECT_EQ(app.axis_panel.Mandrin.min, 5);
@@ -418,19 +418,19 @@ TEST_F(ChargerMachineTest, AChuckShowsItsSliderAndAMissingLibraryIsReported) {
     EXPECT_GE(app.tool_library.Tsets.size(), 4u);
 }
 
-TEST_F(ChargerMachineTest, ALoadReplacesThePreviousMachineWhole) {
-    charger(ecrire_definition("", 1));
+TEST_F(LoadMachineTest, ALoadReplacesThePreviousMachineWhole) {
+    load(write_definition("", 1));
     ASSERT_EQ(item_count(app.tool_library.Cutters), 2);
     ASSERT_EQ(app.machine.Outil_Courant, 1);
 
     // The next machine has no tool library, no magazine, no tool: none of the first one's stay.
-    fs::remove(dossier / "Tool.xml");
-    std::string texte = remplacer(kMachine, "@POSITION@", "");
-    texte = remplacer(texte, "@MULTI@", "0");
-    texte = remplacer(texte, "@FICHIER1@", "x.stl");
-    texte = remplacer(texte, "PositionMagasin=3", "PositionMagasin=0");
-    write_text_file_cp1252(dossier / "autre.dat", texte);
-    const MachineLoadReport b = charger(dossier / "autre.dat");
+    fs::remove(folder / "Tool.xml");
+    std::string text = replace(kMachine, "@POSITION@", "");
+    text = replace(text, "@MULTI@", "0");
+    text = replace(text, "@FICHIER1@", "x.stl");
+    text = replace(text, "PositionMagasin=3", "PositionMagasin=0");
+    write_text_file_cp1252(folder / "autre.dat", text);
+    const MachineLoadReport b = load(folder / "autre.dat");
     EXPECT_FALSE(b.tool_file_exists);
     EXPECT_EQ(item_count(app.tool_library.Cutters), 0);
     EXPECT_EQ(app.tool_library.NB_Tset, 0);
@@ -440,19 +440,19 @@ TEST_F(ChargerMachineTest, ALoadReplacesThePreviousMachineWhole) {
     for (const Vecteur3D& p : app.machine.Emplacements_Magasin) expect_point({0, 0, 0}, p);
 }
 
-TEST_F(ChargerMachineTest, AGridGivenByTheFileIsKept) {
-    std::string texte = remplacer(kMachine, "@POSITION@", "");
-    texte = remplacer(texte, "@MULTI@", "0");
-    texte = remplacer(texte, "@FICHIER1@", "x.stl");
-    texte = remplacer(texte, "GrilleX=0\nGrilleY=0", "GrilleX=7\nGrilleY=0\nPasGrille=25");
-    write_text_file_cp1252(dossier / "grille.dat", texte);
-    charger(dossier / "grille.dat");
+TEST_F(LoadMachineTest, AGridGivenByTheFileIsKept) {
+    std::string text = replace(kMachine, "@POSITION@", "");
+    text = replace(text, "@MULTI@", "0");
+    text = replace(text, "@FICHIER1@", "x.stl");
+    text = replace(text, "GrilleX=0\nGrilleY=0", "GrilleX=7\nGrilleY=0\nPasGrille=25");
+    write_text_file_cp1252(folder / "grille.dat", text);
+    load(folder / "grille.dat");
     EXPECT_EQ(app.machine_settings.GrilleX, 7);
     EXPECT_EQ(app.machine_settings.GrilleY, 0);
     EXPECT_EQ(app.machine_settings.PasGrille, 25);
 }
 
-TEST(EmplacementsMagasin, RackCarouselAndNone) {
+TEST(MagazinePlaces, RackCarouselAndNone) {
     Definition_Machine m;
     m.NB_outil = 24;
     m.PositionMagasin = 2;
@@ -488,13 +488,13 @@ TEST(EmplacementsMagasin, RackCarouselAndNone) {
     }
 }
 
-TEST(CurseurAxe, RotaryLimitsFoldAndLinearOnesFollowTheUnit) {
-    struct Cas {
-        const char* nom;
+TEST(AxisCursor, RotaryLimitsFoldAndLinearOnesFollowTheUnit) {
+    struct CaseRow {
+        const char* name;
         std::int16_t type;
-        float mini, maxi, valeur;
+        float minimum, maximum, value;
         double facteur;
-        SliderRange attendu;
+        SliderRange expected;
     } cas[] = {
         {"rotary far beyond two turns", kAxisRotary, -99999, 99999, 30, 1, {-360, 360, 72, 30}},
         {"rotary at exactly two turns stays", kAxisRotaryModulo, -720, 720, 0, 1, {-720, 720, 144, 0}},
@@ -503,22 +503,22 @@ TEST(CurseurAxe, RotaryLimitsFoldAndLinearOnesFollowTheUnit) {
         {"linear in inches", kAxisLinear, -508, 254, 25.4, 25.4, {-20, 10, 3, 1}},
         {"auxiliary rotation stays in degrees", kAxisAuxRotary, 0, 254, 90, 25.4, {0, 254, 25, 90}},
     };
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.nom);
+    for (const CaseRow& c : cas) {
+        SCOPED_TRACE(c.name);
         Element_Machine e;
         e.Type_axe = c.type;
-        e.Mini_axe = c.mini;
-        e.Maxi_axe = c.maxi;
-        e.Valeur = c.valeur;
+        e.Mini_axe = c.minimum;
+        e.Maxi_axe = c.maximum;
+        e.Valeur = c.value;
         const SliderRange r = axis_slider_range(e, c.facteur);
-        EXPECT_EQ(r.min, c.attendu.min);
-        EXPECT_EQ(r.max, c.attendu.max);
-        EXPECT_EQ(r.tick, c.attendu.tick);
-        EXPECT_NEAR(r.value, c.attendu.value, 1e-5);
+        EXPECT_EQ(r.min, c.expected.min);
+        EXPECT_EQ(r.max, c.expected.max);
+        EXPECT_EQ(r.tick, c.expected.tick);
+        EXPECT_NEAR(r.value, c.expected.value, 1e-5);
     }
 }
 
-TEST(CheminMaillage, StaysInsideTheMachineFolder) {
+TEST(MeshPath, StaysInsideTheMachineFolder) {
     testing::TempDir d;
     fs::create_directories(d / "Sous");
     write_file_atomic(d / "Sous" / "Piece.stl", "solid\nendsolid\n");
@@ -539,15 +539,15 @@ TEST(MachinesDemo, EveryDemoMachineLoadsWithEveryMesh) {
     if (home.empty() || !fs::exists(home / "Kestrel.ini")) GTEST_SKIP() << "no demo home at " << home;
 
     // Facet counts of the generated meshes, by path relative to the home.
-    std::map<std::string, int> facettes;
+    std::map<std::string, int> facets;
     {
         std::ifstream f(KESTREL_SAMPLES_MANIFEST);
-        std::string ligne;
-        while (std::getline(f, ligne)) {
-            std::istringstream l(ligne);
-            std::string chemin;
+        std::string line;
+        while (std::getline(f, line)) {
+            std::istringstream l(line);
+            std::string path;
             int n = 0;
-            if (std::getline(l, chemin, '\t') && l >> n) facettes[chemin] = n;
+            if (std::getline(l, path, '\t') && l >> n) facets[path] = n;
         }
     }
 
@@ -575,8 +575,8 @@ TEST(MachinesDemo, EveryDemoMachineLoadsWithEveryMesh) {
             ++avec_maillage;
             EXPECT_EQ(bm.status, MeshLoadStatus::Read) << bm.Fichier;
             const std::string relatif = fs::relative(bm.path, home).generic_string();
-            ASSERT_TRUE(facettes.count(relatif)) << relatif;
-            EXPECT_EQ(m.Elements[i].Maillage.NbFacettes, facettes[relatif]) << relatif;
+            ASSERT_TRUE(facets.count(relatif)) << relatif;
+            EXPECT_EQ(m.Elements[i].Maillage.NbFacettes, facets[relatif]) << relatif;
             if (m.Elements[i].TesteCollision != 0) {
                 EXPECT_GT(m.Elements[i].Boites.size(), 2u) << relatif;
             }
@@ -585,7 +585,7 @@ TEST(MachinesDemo, EveryDemoMachineLoadsWithEveryMesh) {
         if (m.PositionMagasin != 0 && !b.Magasin.Fichier.empty()) {
             EXPECT_EQ(b.Magasin.status, MeshLoadStatus::Read);
             const std::string relatif = fs::relative(b.Magasin.path, home).generic_string();
-            EXPECT_EQ(m.Magasin.Maillage.NbFacettes, facettes[relatif]) << relatif;
+            EXPECT_EQ(m.Magasin.Maillage.NbFacettes, facets[relatif]) << relatif;
         }
         EXPECT_TRUE(b.tool_file_exists);
         EXPECT_GT(b.tool_read_result, 0);

@@ -21,14 +21,14 @@
 namespace kestrel {
 namespace {
 
-using testing::element_solide;
-using testing::pave;
+using testing::solid_element;
+using testing::cuboid;
 
 // A gantry: X, Y, Z carry the spindle over a fixed table, each with ±100 mm of travel; no tool
 // mounted, so the driven point is the spindle nose, at the axis values.
-class Deplacement : public ::testing::Test {
+class MoveTest : public ::testing::Test {
 protected:
-    Deplacement() : app(ui) {
+    MoveTest() : app(ui) {
         // The messages are compared in French, whatever the machine's language.
         app.catalogue = Charger_Catalogue(kLanguageFrench);
         app.machine = testing::gantry_3_axes(100.0f);
@@ -42,68 +42,68 @@ protected:
     }
 
     // A linear move from where the machine stands; the target is updated as the move leaves it.
-    int lineaire(Position_Programme& cible, int mode = kTravelChecked, bool collisions = false,
-                 std::int16_t pas = 1) {
+    int linear(Position_Programme& target, int mode = kTravelChecked, bool collisions = false,
+                 std::int16_t step = 1) {
         Position_Auxiliaire aux = app.program_state.auxiliary;
-        return Deplacement_Lineaire(app, cible, aux, true, collisions, pas, true, {}, mode);
+        return Deplacement_Lineaire(app, target, aux, true, collisions, step, true, {}, mode);
     }
-    int aller(double x, double y, double z) {
+    int move_to(double x, double y, double z) {
         Position_Programme p{x, y, z};
-        return lineaire(p);
+        return linear(p);
     }
-    int arc(int code, Position_Programme cible, Vecteur3D ijk, double r = 0.0) {
+    int arc(int code, Position_Programme target, Vecteur3D ijk, double r = 0.0) {
         const Position_Programme depart = app.program_state.position;
-        const ArcGeometry c = Preparer_Cercle(app, code, cible, depart, ijk, r);
+        const ArcGeometry c = Preparer_Cercle(app, code, target, depart, ijk, r);
         EXPECT_TRUE(c.valid);
-        return Execute_Deplacement_Circulaire(app, true, false, cible, depart, app.program_state.auxiliary, c, code);
+        return Execute_Deplacement_Circulaire(app, true, false, target, depart, app.program_state.auxiliary, c, code);
     }
-    Vecteur3D valeurs_axes() const {
+    Vecteur3D axis_values() const {
         const auto& e = app.machine.Elements;
         return {e[1].Valeur, e[2].Valeur, e[3].Valeur};
     }
-    std::vector<Vecteur3D> parcours() const {
+    std::vector<Vecteur3D> path_points() const {
         std::vector<Vecteur3D> r;
         for (const Point_Parcours& p : app.program_state.Parcours_Outil) r.push_back(p.Point);
         return r;
     }
-    void vider() {
+    void clear() {
         app.program_state.Parcours_Outil.clear();
         app.message_log.clear();
         ui.redraws = 0;
     }
-    // A workpiece slab whose top is at `haut` and a 2 × 2 × 10 mm spindle solid standing on the
+    // A workpiece slab whose top is at `top` and a 2 × 2 × 10 mm spindle solid standing on the
     // driven point, tested against each other.
-    void piece_et_broche(double haut) {
+    void workpiece_and_spindle(double top) {
         Definition_Machine& m = app.machine;
-        Element_Machine broche = element_solide(app, pave({-1, -1, 0}, {1, 1, 10}), 2, "Broche");
+        Element_Machine broche = solid_element(app, cuboid({-1, -1, 0}, {1, 1, 10}), 2, "Broche");
         broche.Type_axe = kAxisFixedAsRead;
         broche.Vecteur = {0, 0, 1};
         m.Elements[4] = broche;
         m.Table_Collision.reset_size(m.Element);
         m.Table_Collision.set_cell(4, m.Element + 1, kPairWorkpiece);
-        piece = element_solide(app, pave({-20, -20, -10}, {20, 20, haut}), 2, "piece");
-        Preparer_Piece_Collision(app.collision, piece, true);
+        workpiece = solid_element(app, cuboid({-20, -20, -10}, {20, 20, top}), 2, "piece");
+        Preparer_Piece_Collision(app.collision, workpiece, true);
         forget_placements(app.collision);
         Placer_Elements(m, app.kinematics);
     }
 
     testing::RecordingUi ui;
     AppState app;
-    Element_Machine piece;
+    Element_Machine workpiece;
 };
 
-double rayon_de(const Vecteur3D& p, const Vecteur3D& c) { return std::hypot(p.X - c.X, p.Y - c.Y); }
+double radius_of(const Vecteur3D& p, const Vecteur3D& c) { return std::hypot(p.X - c.X, p.Y - c.Y); }
 
 // ---- step count ---------------------------------------------------------------------------------
 
-TEST_F(Deplacement, StepCountFromTheLargestAxisChange) {
-    struct Cas {
-        const char* nom;
-        Vecteur3D cible;
-        double pas;
-        int attendu;
+TEST_F(MoveTest, StepCountFromTheLargestAxisChange) {
+    struct CaseRow {
+        const char* name;
+        Vecteur3D target;
+        double step;
+        int expected;
     };
-    const Cas cas[] = {
+    const CaseRow cas[] = {
         {"0.1 mm with a step of 25 still takes two steps", {0.1, 0, 0}, 25.0, 2},
         {"no move at all takes two steps", {0, 0, 0}, 1.0, 2},
         {"the largest axis decides", {3, -40, 7}, 1.0, 40},
@@ -113,25 +113,25 @@ TEST_F(Deplacement, StepCountFromTheLargestAxisChange) {
         {"a negative step counts as 1", {0, 0, 12}, -5.0, 12},
         {"the count is a 16-bit number", {90, 0, 0}, 1e-4, kMaxSteps},
     };
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.nom);
+    for (const CaseRow& c : cas) {
+        SCOPED_TRACE(c.name);
         Valeurs_Axes v;
-        v[1] = c.cible.X;
-        v[2] = c.cible.Y;
-        v[3] = c.cible.Z;
-        EXPECT_EQ(step_count(app, v, c.pas), c.attendu);
+        v[1] = c.target.X;
+        v[2] = c.target.Y;
+        v[3] = c.target.Z;
+        EXPECT_EQ(step_count(app, v, c.step), c.expected);
     }
 }
 
-TEST_F(Deplacement, ShortMoveMakesTwoStepsAndReportsTheCount) {
+TEST_F(MoveTest, ShortMoveMakesTwoStepsAndReportsTheCount) {
     app.program_state.simulation_step = 25.0;
     Position_Programme p{0.1, 0, 0};
-    std::int16_t pas = 1;
+    std::int16_t step = 1;
     Position_Auxiliaire aux;
-    EXPECT_EQ(Deplacement_Lineaire(app, p, aux, true, false, pas, true, {}, kTravelChecked), kMoveDone);
-    EXPECT_EQ(pas, 2);
+    EXPECT_EQ(Deplacement_Lineaire(app, p, aux, true, false, step, true, {}, kTravelChecked), kMoveDone);
+    EXPECT_EQ(step, 2);
     // Two steps with the exact path, then the end point.
-    const std::vector<Vecteur3D> points = parcours();
+    const std::vector<Vecteur3D> points = path_points();
     ASSERT_EQ(points.size(), 3u);
     EXPECT_NEAR(points[0].X, 0.05, 1e-12);
     EXPECT_NEAR(points[1].X, 0.1, 1e-7);
@@ -139,22 +139,22 @@ TEST_F(Deplacement, ShortMoveMakesTwoStepsAndReportsTheCount) {
     EXPECT_EQ(ui.yields, 1);   // once per move
 
     // A count given by the caller is used as it is.
-    pas = 5;
+    step = 5;
     p = {0.6, 0, 0};
     app.program_state.Parcours_Outil.clear();
-    EXPECT_EQ(Deplacement_Lineaire(app, p, aux, false, false, pas, true, {}, kTravelChecked), kMoveDone);
-    EXPECT_EQ(pas, 5);
+    EXPECT_EQ(Deplacement_Lineaire(app, p, aux, false, false, step, true, {}, kTravelChecked), kMoveDone);
+    EXPECT_EQ(step, 5);
     EXPECT_EQ(app.program_state.Parcours_Outil.size(), 6u);
     EXPECT_NEAR(app.program_state.Parcours_Outil[0].Point.X, 0.2, 1e-12);
 }
 
 // ---- linear moves -------------------------------------------------------------------------------
 
-TEST_F(Deplacement, LinearMoveReachesTheTargetAndShowsIt) {
+TEST_F(MoveTest, LinearMoveReachesTheTargetAndShowsIt) {
     app.block_reader.Facteur_Unite = 25.4;  // the axis fields show inches
-    EXPECT_EQ(aller(30, -20, 5), kMoveDone);
+    EXPECT_EQ(move_to(30, -20, 5), kMoveDone);
     EXPECT_EQ(app.program_state.position, (Position_Programme{30, -20, 5}));
-    const Vecteur3D v = valeurs_axes();
+    const Vecteur3D v = axis_values();
     EXPECT_FLOAT_EQ(v.X, 30.0f);
     EXPECT_FLOAT_EQ(v.Y, -20.0f);
     EXPECT_FLOAT_EQ(v.Z, 5.0f);
@@ -163,83 +163,83 @@ TEST_F(Deplacement, LinearMoveReachesTheTargetAndShowsIt) {
     EXPECT_NEAR(app.axis_panel.Axes[0].slider.value, 30.0 / 25.4, 1e-6);
     EXPECT_NEAR(app.axis_panel.Axes[1].slider.value, -20.0 / 25.4, 1e-6);
     // The steps lie on the segment.
-    for (const Vecteur3D& p : parcours()) {
+    for (const Vecteur3D& p : path_points()) {
         EXPECT_NEAR(p.Y, -20.0 / 30.0 * p.X, 1e-6);
         EXPECT_NEAR(p.Z, 5.0 / 30.0 * p.X, 1e-6);
     }
 }
 
-TEST_F(Deplacement, TargetBeyondTheLimitIsRefusedWithThreeLines) {
-    aller(10, 10, 10);
-    vider();
+TEST_F(MoveTest, TargetBeyondTheLimitIsRefusedWithThreeLines) {
+    move_to(10, 10, 10);
+    clear();
     const float temps = app.program_state.report.Temps_Deplacement;
 
     // X 1 mm beyond its maximum, and Y too: only the first axis is reported.
     Position_Programme p{101, 150, 0};
-    EXPECT_EQ(lineaire(p), kMoveLimit);
+    EXPECT_EQ(linear(p), kMoveLimit);
     EXPECT_EQ(app.program_state.position, (Position_Programme{10, 10, 10}));
     EXPECT_EQ(p, (Position_Programme{101, 150, 0}));
-    const Vecteur3D v = valeurs_axes();
+    const Vecteur3D v = axis_values();
     EXPECT_FLOAT_EQ(v.X, 10.0f);
     EXPECT_FLOAT_EQ(v.Z, 10.0f);
-    const auto& lignes = app.message_log.lines();
-    ASSERT_EQ(lignes.size(), 3u);
-    EXPECT_EQ(lignes[0].text, MyLoadResString(app, 1610) + " 1" + MyLoadResString(app, 1611));
-    EXPECT_EQ(lignes[0].type, LogKind::Error);
-    EXPECT_EQ(lignes[1].text, MyLoadResString(app, 1612) + " X" + MyLoadResString(app, 1613) + " -100" +
+    const auto& lines = app.message_log.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].text, MyLoadResString(app, 1610) + " 1" + MyLoadResString(app, 1611));
+    EXPECT_EQ(lines[0].type, LogKind::Error);
+    EXPECT_EQ(lines[1].text, MyLoadResString(app, 1612) + " X" + MyLoadResString(app, 1613) + " -100" +
                                    MyLoadResString(app, 1614) + " 100");
-    EXPECT_EQ(lignes[1].type, LogKind::Normal);
-    EXPECT_EQ(lignes[2].text, MyLoadResString(app, 1615) + " " + format_mask(101.0, "# ###.###"));
-    EXPECT_EQ(lignes[2].type, LogKind::Normal);
+    EXPECT_EQ(lines[1].type, LogKind::Normal);
+    EXPECT_EQ(lines[2].text, MyLoadResString(app, 1615) + " " + format_mask(101.0, "# ###.###"));
+    EXPECT_EQ(lines[2].type, LogKind::Normal);
     // Nothing moved, no time; the end point is still recorded.
     EXPECT_EQ(app.program_state.report.Temps_Deplacement, temps);
     ASSERT_EQ(app.program_state.Parcours_Outil.size(), 1u);
     EXPECT_NEAR(app.program_state.Parcours_Outil[0].Point.X, 10.0, 1e-6);
 
     // Without the test the move is made.
-    vider();
+    clear();
     p = {101, 0, 0};
-    EXPECT_EQ(lineaire(p, kTravelFree), kMoveDone);
-    EXPECT_FLOAT_EQ(valeurs_axes().X, 101.0f);
+    EXPECT_EQ(linear(p, kTravelFree), kMoveDone);
+    EXPECT_FLOAT_EQ(axis_values().X, 101.0f);
     EXPECT_TRUE(app.message_log.lines().empty());
 }
 
-TEST_F(Deplacement, ClampedMoveEndsOnTheLimit) {
-    struct Cas {
-        const char* nom;
-        Position_Programme cible, attendu;
+TEST_F(MoveTest, ClampedMoveEndsOnTheLimit) {
+    struct CaseRow {
+        const char* name;
+        Position_Programme target, expected;
     };
-    const Cas cas[] = {
+    const CaseRow cas[] = {
         {"above the maximum", {101, 5, 0}, {100, 5, 0}},
         {"below the minimum", {0, -101.5, 3}, {0, -100, 3}},
     };
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.nom);
-        aller(0, 0, 0);
-        Position_Programme p = c.cible;
-        EXPECT_EQ(lineaire(p, kTravelClamped), kMoveLimit);
-        EXPECT_EQ(p, c.attendu);  // the programmed coordinate reduced by what lay beyond
-        EXPECT_EQ(app.program_state.position, c.attendu);
-        const Vecteur3D v = valeurs_axes();
-        EXPECT_FLOAT_EQ(v.X, static_cast<float>(c.attendu.X));
-        EXPECT_FLOAT_EQ(v.Y, static_cast<float>(c.attendu.Y));
+    for (const CaseRow& c : cas) {
+        SCOPED_TRACE(c.name);
+        move_to(0, 0, 0);
+        Position_Programme p = c.target;
+        EXPECT_EQ(linear(p, kTravelClamped), kMoveLimit);
+        EXPECT_EQ(p, c.expected);  // the programmed coordinate reduced by what lay beyond
+        EXPECT_EQ(app.program_state.position, c.expected);
+        const Vecteur3D v = axis_values();
+        EXPECT_FLOAT_EQ(v.X, static_cast<float>(c.expected.X));
+        EXPECT_FLOAT_EQ(v.Y, static_cast<float>(c.expected.Y));
     }
     // Within the limits the clamping mode is a plain move.
     Position_Programme p{50, 50, 50};
-    EXPECT_EQ(lineaire(p, kTravelClamped), kMoveDone);
+    EXPECT_EQ(linear(p, kTravelClamped), kMoveDone);
 }
 
-TEST_F(Deplacement, CollisionStopsTheLinearMoveAtTheCollidingStep) {
-    piece_et_broche(0.35);
-    aller(0, 0, 10);
-    vider();
+TEST_F(MoveTest, CollisionStopsTheLinearMoveAtTheCollidingStep) {
+    workpiece_and_spindle(0.35);
+    move_to(0, 0, 10);
+    clear();
 
     // Steps of 1 mm down to -5: Z = 0 is the first step into the slab.
     Position_Programme p{0, 0, -5};
-    EXPECT_EQ(lineaire(p, kTravelChecked, true), kMoveCollision);
+    EXPECT_EQ(linear(p, kTravelChecked, true), kMoveCollision);
     EXPECT_NEAR(app.program_state.position.Z, 0.0, 1e-9);
     EXPECT_NEAR(p.Z, 0.0, 1e-9);
-    EXPECT_NEAR(valeurs_axes().Z, 0.0, 1e-6);
+    EXPECT_NEAR(axis_values().Z, 0.0, 1e-6);
     EXPECT_EQ(app.program_state.Voyant, kLampFailure);
     ASSERT_FALSE(app.message_log.lines().empty());
     EXPECT_EQ(app.message_log.lines().back().text, MyLoadResString(app, 1616));
@@ -249,18 +249,18 @@ TEST_F(Deplacement, CollisionStopsTheLinearMoveAtTheCollidingStep) {
     EXPECT_EQ(app.program_state.Parcours_Outil.size(), 11u);
 
     // The next move clears the collision; without the test the move goes through the slab.
-    aller(0, 0, 10);
+    move_to(0, 0, 10);
     EXPECT_EQ(app.collision.Paire_Collision.found, 0);
     p = {0, 0, -5};
-    EXPECT_EQ(lineaire(p, kTravelChecked, false), kMoveDone);
+    EXPECT_EQ(linear(p, kTravelChecked, false), kMoveDone);
     EXPECT_NEAR(app.program_state.position.Z, -5.0, 1e-12);
 }
 
 // A collision test that cannot be made (here the window fails as the collided solids turn red) is
 // never taken for a clear step: the failure reaches the caller, which stops the run on it.
-class FenetreQuiEchoue : public testing::RecordingUi {
+class FailingRedrawUi : public testing::RecordingUi {
 public:
-    explicit FenetreQuiEchoue(const AppState& app) : app_(app) {}
+    explicit FailingRedrawUi(const AppState& app) : app_(app) {}
     void redraw() override {
         if (app_.collision.Paire_Collision.found) throw std::bad_alloc();
     }
@@ -269,21 +269,21 @@ private:
     const AppState& app_;
 };
 
-TEST_F(Deplacement, ACollisionTestThatFailsIsNeverAClearStep) {
-    piece_et_broche(0.35);
-    aller(0, 0, 10);
-    FenetreQuiEchoue echoue(app);
+TEST_F(MoveTest, ACollisionTestThatFailsIsNeverAClearStep) {
+    workpiece_and_spindle(0.35);
+    move_to(0, 0, 10);
+    FailingRedrawUi echoue(app);
     app.set_ui(echoue);
     Position_Programme p{0, 0, -5};
-    EXPECT_THROW(lineaire(p, kTravelChecked, true), std::bad_alloc);
+    EXPECT_THROW(linear(p, kTravelChecked, true), std::bad_alloc);
     app.set_ui(ui);
 }
 
-TEST_F(Deplacement, RtcpLeavesTheDrivenPointAsThePosition) {
+TEST_F(MoveTest, RtcpLeavesTheDrivenPointAsThePosition) {
     app.kinematics.RTCP = true;
     set_program_frame(app.program_state.Origine_Programme, {10, 0, 0}, 90.0);
     Position_Programme p{5, 0, 0};
-    EXPECT_EQ(lineaire(p), kMoveDone);
+    EXPECT_EQ(linear(p), kMoveDone);
     const Vecteur3D machine = program_to_machine(app.program_state.Origine_Programme, {5, 0, 0});
     EXPECT_NEAR(distance(app.kinematics.Point_Pilote, machine), 0.0, 1e-6);
     EXPECT_NEAR(p.X, 5.0, 1e-6);
@@ -293,39 +293,39 @@ TEST_F(Deplacement, RtcpLeavesTheDrivenPointAsThePosition) {
 
 // ---- movement time ------------------------------------------------------------------------------
 
-TEST_F(Deplacement, MovementTimeFollowsTheFeed) {
+TEST_F(MoveTest, MovementTimeFollowsTheFeed) {
     float& temps = app.program_state.report.Temps_Deplacement;
     // 30 mm at 600 mm/min: 3 s.
     app.block_reader.block.F = "600";
-    aller(30, 0, 0);
+    move_to(30, 0, 0);
     EXPECT_NEAR(temps, 3.0, 1e-5);
     // Inches: F10 is 254 mm/min; 25.4 mm take 6 s.
     temps = 0;
     app.block_reader.Facteur_Unite = 25.4;
     app.block_reader.block.F = "10";
-    aller(30, 25.4, 0);
+    move_to(30, 25.4, 0);
     EXPECT_NEAR(temps, 6.0, 1e-5);
     // A rapid, and a feed move without feed, go at the rapid rate.
     app.block_reader.Facteur_Unite = 1.0;
     for (const auto& [code, f] : {std::pair{0, "600"}, std::pair{1, "0"}, std::pair{1, ""}, std::pair{1, "abc"}}) {
         SCOPED_TRACE(std::to_string(code) + " F" + f);
-        aller(0, 0, 0);
+        move_to(0, 0, 0);
         temps = 0;
         app.block_reader.modal.motion_code = static_cast<std::int16_t>(code);
         app.block_reader.block.F = f;
-        aller(0, 50, 0);
+        move_to(0, 50, 0);
         EXPECT_NEAR(temps, 50.0 / kRapidFeed * 60.0, 1e-6);
     }
     // A move refused at the limits takes no time.
     temps = 0;
     app.block_reader.modal.motion_code = 1;
     app.block_reader.block.F = "600";
-    aller(0, 150, 0);
+    move_to(0, 150, 0);
     EXPECT_EQ(temps, 0.0f);
     // A quarter circle of radius 10 at 600 mm/min: 5π mm in π/2 s.
     app.block_reader.modal.motion_code = 3;
     app.block_reader.block.F = "600";
-    aller(10, 0, 0);
+    move_to(10, 0, 0);
     temps = 0;
     EXPECT_EQ(arc(3, {0, 10, 0}, {-10, 0, 0}), kMoveDone);
     EXPECT_NEAR(temps, PI() / 2.0, 1e-5);
@@ -335,14 +335,14 @@ TEST_F(Deplacement, MovementTimeFollowsTheFeed) {
 
 // Radius 10, tolerance 0.05: 2·acos(0.995) = 11.46° gives 11° steps; radius 10000 gives 0.1°. Start
 // and target the same: a full circle, clockwise for G2.
-TEST_F(Deplacement, ArcStepFollowsToleranceAndRadius) {
-    struct Cas {
-        const char* nom;
-        double rayon;
-        double pas_deg;
+TEST_F(MoveTest, ArcStepFollowsToleranceAndRadius) {
+    struct CaseRow {
+        const char* name;
+        double radius;
+        double step_deg;
         std::size_t points;  // steps of the full circle, the target included
     };
-    const Cas cas[] = {
+    const CaseRow cas[] = {
         {"radius 10", 10.0, 11.0, 32},      // 11° .. 341°, then 360°
         {"radius 10000", 10000.0, 0.1, 3600},  // 0.1° .. 359.9°, then 360°
     };
@@ -350,103 +350,103 @@ TEST_F(Deplacement, ArcStepFollowsToleranceAndRadius) {
     app.machine.Elements[1].Maxi_axe = 30000;
     app.machine.Elements[2].Mini_axe = -30000;
     app.machine.Elements[2].Maxi_axe = 30000;
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.nom);
-        aller(c.rayon, 0, 0);
-        vider();
+    for (const CaseRow& c : cas) {
+        SCOPED_TRACE(c.name);
+        move_to(c.radius, 0, 0);
+        clear();
         const Position_Programme depart = app.program_state.position;
-        EXPECT_EQ(arc(2, depart, {-c.rayon, 0, 0}), kMoveDone);
-        const std::vector<Vecteur3D> points = parcours();
+        EXPECT_EQ(arc(2, depart, {-c.radius, 0, 0}), kMoveDone);
+        const std::vector<Vecteur3D> points = path_points();
         ASSERT_EQ(points.size(), c.points);
         // The first step, clockwise by the step angle.
         const double a = std::atan2(points[0].Y, points[0].X) * degrees_per_radian();
-        EXPECT_NEAR(a, -c.pas_deg, 1e-9);
-        for (const Vecteur3D& p : points) EXPECT_NEAR(rayon_de(p, {}), c.rayon, 1e-9 * c.rayon);
-        EXPECT_NEAR(points.back().X, c.rayon, 1e-9);
+        EXPECT_NEAR(a, -c.step_deg, 1e-9);
+        for (const Vecteur3D& p : points) EXPECT_NEAR(radius_of(p, {}), c.radius, 1e-9 * c.radius);
+        EXPECT_NEAR(points.back().X, c.radius, 1e-9);
         EXPECT_NEAR(points.back().Y, 0.0, 1e-9);
         EXPECT_EQ(app.program_state.position, depart);
     }
 }
 
-TEST_F(Deplacement, ArcsEndOnTheTargetAndStayOnTheCircle) {
+TEST_F(MoveTest, ArcsEndOnTheTargetAndStayOnTheCircle) {
     // From (10, 0) to (0, 10) about the origin: G3 takes the quarter, G2 the three quarters.
-    struct Cas {
-        const char* nom;
+    struct CaseRow {
+        const char* name;
         int code;
         double balayage_deg;
     };
-    for (const Cas& c : {Cas{"G3", 3, 90.0}, Cas{"G2", 2, 270.0}}) {
-        SCOPED_TRACE(c.nom);
-        aller(10, 0, 0);
-        vider();
+    for (const CaseRow& c : {CaseRow{"G3", 3, 90.0}, CaseRow{"G2", 2, 270.0}}) {
+        SCOPED_TRACE(c.name);
+        move_to(10, 0, 0);
+        clear();
         EXPECT_EQ(arc(c.code, {0, 10, 0}, {-10, 0, 0}), kMoveDone);
-        const std::vector<Vecteur3D> points = parcours();
+        const std::vector<Vecteur3D> points = path_points();
         ASSERT_FALSE(points.empty());
         // Every step on the circle, turning the right way by 11° (the last one by less than two steps).
-        double avant = 0.0, total = 0.0;
+        double before = 0.0, total = 0.0;
         for (const Vecteur3D& p : points) {
-            EXPECT_NEAR(rayon_de(p, {}), 10.0, 1e-9);
+            EXPECT_NEAR(radius_of(p, {}), 10.0, 1e-9);
             double a = std::atan2(p.Y, p.X) * degrees_per_radian();
-            double d = (c.code == 3 ? a - avant : avant - a);
+            double d = (c.code == 3 ? a - before : before - a);
             if (d < 0) d += 360.0;
             EXPECT_GT(d, 0.0);
             EXPECT_LT(d, 22.0);
             total += d;
-            avant = a;
+            before = a;
         }
         EXPECT_NEAR(total, c.balayage_deg, 1e-9);
         EXPECT_NEAR(points.back().X, 0.0, 1e-9);
         EXPECT_NEAR(points.back().Y, 10.0, 1e-9);
         EXPECT_EQ(app.program_state.position, (Position_Programme{0, 10, 0}));
-        const Vecteur3D v = valeurs_axes();
+        const Vecteur3D v = axis_values();
         EXPECT_FLOAT_EQ(v.X, 0.0f);
         EXPECT_FLOAT_EQ(v.Y, 10.0f);
     }
 }
 
-TEST_F(Deplacement, ArcCentreFromTheRadiusBothSigns) {
+TEST_F(MoveTest, ArcCentreFromTheRadiusBothSigns) {
     // From (0, 0) to (10, 0): h = 5, the centre √75 from the chord's middle.
     const double k = std::sqrt(75.0);
-    struct Cas {
-        const char* nom;
+    struct CaseRow {
+        const char* name;
         int code;
         double r;
         double centre_y;
-        double normale_z;
-        double y_mini, y_maxi;  // over the start and the steps made (11° steps: within 0.05)
+        double normal_z;
+        double y_min, y_max;  // over the start and the steps made (11° steps: within 0.05)
     };
-    const Cas cas[] = {
+    const CaseRow cas[] = {
         {"G3 R10: the short arc, below the chord", 3, 10.0, k, 1.0, k - 10.0, 0.0},
         {"G2 R10: the long arc about the same centre", 2, 10.0, k, -1.0, 0.0, k + 10.0},
         {"G3 R-10: the long arc, the other side", 3, -10.0, -k, 1.0, -k - 10.0, 0.0},
         {"G2 R-10: the short arc, above the chord", 2, -10.0, -k, -1.0, 0.0, 10.0 - k},
     };
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.nom);
-        aller(0, 0, 0);
-        vider();
+    for (const CaseRow& c : cas) {
+        SCOPED_TRACE(c.name);
+        move_to(0, 0, 0);
+        clear();
         const ArcGeometry cercle = Preparer_Cercle(app, c.code, {10, 0, 0}, {0, 0, 0}, {0, 0, 0}, c.r);
         ASSERT_TRUE(cercle.valid);
         EXPECT_NEAR(cercle.Centre.X, 5.0, 1e-12);
         EXPECT_NEAR(cercle.Centre.Y, c.centre_y, 1e-12);
         EXPECT_NEAR(cercle.radius, 10.0, 1e-12);
-        EXPECT_EQ(cercle.normal, (Vecteur3D{0, 0, c.normale_z}));
+        EXPECT_EQ(cercle.normal, (Vecteur3D{0, 0, c.normal_z}));
         EXPECT_EQ(Execute_Deplacement_Circulaire(app, true, false, {10, 0, 0}, {0, 0, 0}, {}, cercle, c.code),
                   kMoveDone);
-        double y_mini = 0.0, y_maxi = 0.0;
-        for (const Vecteur3D& p : parcours()) {
-            y_mini = std::min(y_mini, p.Y);
-            y_maxi = std::max(y_maxi, p.Y);
+        double y_min = 0.0, y_max = 0.0;
+        for (const Vecteur3D& p : path_points()) {
+            y_min = std::min(y_min, p.Y);
+            y_max = std::max(y_max, p.Y);
         }
-        EXPECT_NEAR(y_mini, c.y_mini, 0.1);
-        EXPECT_NEAR(y_maxi, c.y_maxi, 0.1);
+        EXPECT_NEAR(y_min, c.y_min, 0.1);
+        EXPECT_NEAR(y_max, c.y_max, 0.1);
     }
 
     // A half circle programmed by its radius (R = h) has its centre on the chord.
-    const ArcGeometry demi = Preparer_Cercle(app, 3, {10, 0, 0}, {0, 0, 0}, {0, 0, 0}, 5.0);
-    ASSERT_TRUE(demi.valid);
-    EXPECT_NEAR(demi.Centre.X, 5.0, 1e-12);
-    EXPECT_NEAR(demi.Centre.Y, 0.0, 1e-12);
+    const ArcGeometry half = Preparer_Cercle(app, 3, {10, 0, 0}, {0, 0, 0}, {0, 0, 0}, 5.0);
+    ASSERT_TRUE(half.valid);
+    EXPECT_NEAR(half.Centre.X, 5.0, 1e-12);
+    EXPECT_NEAR(half.Centre.Y, 0.0, 1e-12);
     EXPECT_TRUE(ui.boxes.empty());
 
     // A radius shorter than half the chord: the box, and no circle.
@@ -456,19 +456,19 @@ TEST_F(Deplacement, ArcCentreFromTheRadiusBothSigns) {
     EXPECT_EQ(ui.boxes[0].text, "Erreur Distance Point > Rayon");
 }
 
-TEST_F(Deplacement, ArcCentreFromIjkAndThePlane) {
-    const Position_Programme depart{10, 0, 2}, cible{0, 10, 5};
+TEST_F(MoveTest, ArcCentreFromIjkAndThePlane) {
+    const Position_Programme depart{10, 0, 2}, target{0, 10, 5};
     // Relative (Type_G02G03 2 and 3): start + (I, J, K).
     for (const std::int16_t type : {2, 3}) {
         app.machine_settings.CodeIso.Type_G02G03 = type;
-        const ArcGeometry c = Preparer_Cercle(app, 3, cible, depart, {-10, 0, 0}, 0.0);
+        const ArcGeometry c = Preparer_Cercle(app, 3, target, depart, {-10, 0, 0}, 0.0);
         EXPECT_EQ(c.Centre, (Vecteur3D{0, 0, 2}));
         EXPECT_NEAR(c.radius, 10.0, 1e-12);
     }
     // Absolute (0 and 1): I J K, the coordinate along the plane axis from the target.
     for (const std::int16_t type : {0, 1}) {
         app.machine_settings.CodeIso.Type_G02G03 = type;
-        const ArcGeometry c = Preparer_Cercle(app, 2, cible, depart, {1, 2, 3}, 0.0);
+        const ArcGeometry c = Preparer_Cercle(app, 2, target, depart, {1, 2, 3}, 0.0);
         EXPECT_EQ(c.Centre, (Vecteur3D{1, 2, 5}));
         EXPECT_EQ(c.normal, (Vecteur3D{0, 0, -1}));
     }
@@ -481,8 +481,8 @@ TEST_F(Deplacement, ArcCentreFromIjkAndThePlane) {
                           Plan{19, {1, 0, 0}}, Plan{-19, {-1, 0, 0}}}) {
         SCOPED_TRACE(p.code);
         app.block_reader.modal.plane = p.code;
-        EXPECT_EQ(Preparer_Cercle(app, 3, cible, depart, {1, 1, 1}, 0.0).normal, p.g3);
-        EXPECT_EQ(Preparer_Cercle(app, 2, cible, depart, {1, 1, 1}, 0.0).normal, -1.0 * p.g3);
+        EXPECT_EQ(Preparer_Cercle(app, 3, target, depart, {1, 1, 1}, 0.0).normal, p.g3);
+        EXPECT_EQ(Preparer_Cercle(app, 2, target, depart, {1, 1, 1}, 0.0).normal, -1.0 * p.g3);
     }
     const ArcGeometry c = Preparer_Cercle(app, 3, {0, 10, 0, 10, 20, 30}, {10, 0, 0, 0, 0, 90}, {-10, 0, 0}, 0.0);
     EXPECT_EQ(c.Arc.A, 5.0f);
@@ -490,7 +490,7 @@ TEST_F(Deplacement, ArcCentreFromIjkAndThePlane) {
     EXPECT_EQ(c.Arc.C, 60.0f);
 }
 
-TEST_F(Deplacement, ThreePointArc) {
+TEST_F(MoveTest, ThreePointArc) {
     // Through (1, 0), (0, 1), (-1, 0): the unit circle, counter-clockwise; the other way round, clockwise.
     ArcGeometry c = prepare_three_point_arc(app, {-1, 0, 0}, {1, 0, 0}, {0, 1, 0});
     ASSERT_TRUE(c.valid);
@@ -509,16 +509,16 @@ TEST_F(Deplacement, ThreePointArc) {
     EXPECT_TRUE(ui.boxes.empty());
 
     // Aligned or identical points: the box, and no circle.
-    struct Cas {
-        const char* nom;
-        Vecteur3D depart, milieu, cible;
+    struct CaseRow {
+        const char* name;
+        Vecteur3D depart, middle, target;
     };
-    for (const Cas& d : {Cas{"aligned", {0, 0, 0}, {1, 1, 1}, {3, 3, 3}}, Cas{"identical", {1, 2, 3}, {1, 2, 3}, {4, 5, 6}},
-                         Cas{"all the same", {1, 2, 3}, {1, 2, 3}, {1, 2, 3}}}) {
-        SCOPED_TRACE(d.nom);
+    for (const CaseRow& d : {CaseRow{"aligned", {0, 0, 0}, {1, 1, 1}, {3, 3, 3}}, CaseRow{"identical", {1, 2, 3}, {1, 2, 3}, {4, 5, 6}},
+                         CaseRow{"all the same", {1, 2, 3}, {1, 2, 3}, {1, 2, 3}}}) {
+        SCOPED_TRACE(d.name);
         ui.boxes.clear();
-        c = prepare_three_point_arc(app, {d.cible.X, d.cible.Y, d.cible.Z}, {d.depart.X, d.depart.Y, d.depart.Z},
-                                         d.milieu);
+        c = prepare_three_point_arc(app, {d.target.X, d.target.Y, d.target.Z}, {d.depart.X, d.depart.Y, d.depart.Z},
+                                         d.middle);
         EXPECT_FALSE(c.valid);
         ASSERT_EQ(ui.boxes.size(), 1u);
         EXPECT_EQ(ui.boxes[0].title, "ERROR Subroutine CircleThreePt in Module Circle");
@@ -526,24 +526,24 @@ TEST_F(Deplacement, ThreePointArc) {
     }
 
     // The move itself, in the tilted plane: on the circle, through the intermediate point's side.
-    aller(a.X, a.Y, a.Z);
-    vider();
+    move_to(a.X, a.Y, a.Z);
+    clear();
     c = prepare_three_point_arc(app, {e.X, e.Y, e.Z}, {a.X, a.Y, a.Z}, b);
     EXPECT_EQ(Execute_Deplacement_Circulaire(app, true, false, {e.X, e.Y, e.Z}, {a.X, a.Y, a.Z}, {}, c, 23),
               kMoveDone);
     double plus_pres_de_b = 1e9;
-    for (const Vecteur3D& p : parcours()) {
+    for (const Vecteur3D& p : path_points()) {
         EXPECT_NEAR(distance(p, c.Centre), c.radius, 1e-9);
         plus_pres_de_b = std::min(plus_pres_de_b, distance(p, b));
     }
     EXPECT_LT(plus_pres_de_b, 0.35 * c.radius);  // steps under 36°: within half of that of b
-    EXPECT_NEAR(distance(parcours().back(), e), 0.0, 1e-9);
+    EXPECT_NEAR(distance(path_points().back(), e), 0.0, 1e-9);
 }
 
-TEST_F(Deplacement, ArcStopsAtTheLastStepWithinTheLimits) {
+TEST_F(MoveTest, ArcStopsAtTheLastStepWithinTheLimits) {
     // A circle of radius 10 about (95, 0) leaves the X travel (100) after 60°.
-    aller(85, 0, 0);
-    vider();
+    move_to(85, 0, 0);
+    clear();
     EXPECT_EQ(arc(3, {85, 0, 0}, {10, 0, 0}), kMoveLimit);
     // From (85, 0) counter-clockwise, the step at a° is (95 - 10 cos a, -10 sin a): 121° lies beyond
     // X 100, 110° is the last step made.
@@ -551,43 +551,43 @@ TEST_F(Deplacement, ArcStopsAtTheLastStepWithinTheLimits) {
     const double a = 110.0 * radians_per_degree();
     EXPECT_NEAR(p.X, 95.0 - 10.0 * std::cos(a), 1e-9);
     EXPECT_NEAR(p.Y, -10.0 * std::sin(a), 1e-9);
-    const auto& lignes = app.message_log.lines();
-    ASSERT_EQ(lignes.size(), 3u);
-    EXPECT_EQ(lignes[0].text, MyLoadResString(app, 1610) + " 1" + MyLoadResString(app, 1611));
-    EXPECT_FLOAT_EQ(valeurs_axes().X, static_cast<float>(p.X));
+    const auto& lines = app.message_log.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].text, MyLoadResString(app, 1610) + " 1" + MyLoadResString(app, 1611));
+    EXPECT_FLOAT_EQ(axis_values().X, static_cast<float>(p.X));
 
     // With the travel test off (G152), the whole circle.
     app.program_state.Mode_Course = kTravelFree;
     EXPECT_EQ(arc(3, app.program_state.position, {95 - p.X, -p.Y, 0}), kMoveDone);
 }
 
-TEST_F(Deplacement, ArcThatCannotBeComputedShowsTheErrorBox) {
-    aller(0.01, 0, 0);
-    vider();
+TEST_F(MoveTest, ArcThatCannotBeComputedShowsTheErrorBox) {
+    move_to(0.01, 0, 0);
+    clear();
     // Radius 0.01 with the tolerance 0.05 (above twice the radius), and a centre on the start.
-    struct Cas {
-        const char* nom;
+    struct CaseRow {
+        const char* name;
         Vecteur3D ijk;
     };
-    for (const Cas& c : {Cas{"tolerance above twice the radius", {-0.01, 0, 0}}, Cas{"radius 0", {0, 0, 0}}}) {
-        SCOPED_TRACE(c.nom);
+    for (const CaseRow& c : {CaseRow{"tolerance above twice the radius", {-0.01, 0, 0}}, CaseRow{"radius 0", {0, 0, 0}}}) {
+        SCOPED_TRACE(c.name);
         ui.boxes.clear();
-        const Position_Programme avant = app.program_state.position;
+        const Position_Programme before = app.program_state.position;
         EXPECT_EQ(arc(3, {-0.01, 0, 0}, c.ijk), kMoveComputeError);
         ASSERT_EQ(ui.boxes.size(), 1u);
         EXPECT_EQ(ui.boxes[0].title, "ERROR Subroutine Execute_Deplacement_Circulaire in Module Déplacement");
         EXPECT_EQ(ui.boxes[0].icon, MessageIcon::Error);
         EXPECT_EQ(ui.boxes[0].text.rfind(MyLoadResString(app, 2030) + " (", 0), 0u);
-        EXPECT_EQ(app.program_state.position, avant);
+        EXPECT_EQ(app.program_state.position, before);
     }
 }
 
-TEST_F(Deplacement, CollisionStopsTheArc) {
-    piece_et_broche(0.35);
+TEST_F(MoveTest, CollisionStopsTheArc) {
+    workpiece_and_spindle(0.35);
     // A vertical circle in the XZ plane (G18) about (0, 0, 10) dips into the slab at its bottom.
     app.block_reader.modal.plane = 18;
-    aller(10, 0, 10);
-    vider();
+    move_to(10, 0, 10);
+    clear();
     EXPECT_EQ(Execute_Deplacement_Circulaire(app, true, true, {10, 0, 10}, {10, 0, 10}, {},
                                              Preparer_Cercle(app, 3, {10, 0, 10}, {10, 0, 10}, {-10, 0, 0}, 0.0), 3),
               kMoveCollision);
@@ -599,16 +599,16 @@ TEST_F(Deplacement, CollisionStopsTheArc) {
 
 // ---- measuring move -----------------------------------------------------------------------------
 
-TEST_F(Deplacement, MeasuringMoveStopsBeforeTheContact) {
-    piece_et_broche(0.35);
-    struct Cas {
-        const char* nom;
+TEST_F(MoveTest, MeasuringMoveStopsBeforeTheContact) {
+    workpiece_and_spindle(0.35);
+    struct CaseRow {
+        const char* name;
         bool precis;
-        double cible_z;
-        int resultat;
+        double target_z;
+        int result;
         double z;  // where it stops
     };
-    const Cas cas[] = {
+    const CaseRow cas[] = {
         // Steps of 1 mm from 10: Z = 0 touches, back to 1, then tenths: 0.3 touches, back to 0.4.
         {"precise", true, -5.0, kMoveContact, 0.4},
         {"coarse", false, -5.0, kMoveContact, 1.0},
@@ -616,48 +616,48 @@ TEST_F(Deplacement, MeasuringMoveStopsBeforeTheContact) {
         {"contact only at the target", true, 0.2, kMoveContact, 1.18 - 8 * 0.098},
         {"no contact", true, 5.0, kMoveDone, 5.0},
     };
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.nom);
+    for (const CaseRow& c : cas) {
+        SCOPED_TRACE(c.name);
         app.program_state.precise_probing = c.precis;
-        aller(0, 0, 10);
-        vider();
+        move_to(0, 0, 10);
+        clear();
         app.program_state.Voyant = kLampFailure;
-        Position_Programme cible{0, 0, c.cible_z};
+        Position_Programme target{0, 0, c.target_z};
         Position_Auxiliaire aux;
-        std::int16_t pas = 1;
-        EXPECT_EQ(Cycle_Palpage(app, cible, aux, true, pas, false), c.resultat);
+        std::int16_t step = 1;
+        EXPECT_EQ(Cycle_Palpage(app, target, aux, true, step, false), c.result);
         EXPECT_NEAR(app.program_state.position.Z, c.z, 1e-9);
-        EXPECT_NEAR(cible.Z, c.z, 1e-9);
-        EXPECT_NEAR(valeurs_axes().Z, c.z, 1e-6);
-        EXPECT_EQ(app.program_state.Voyant, c.resultat == kMoveDone ? kLampSuccess : kLampNeutral);
+        EXPECT_NEAR(target.Z, c.z, 1e-9);
+        EXPECT_NEAR(axis_values().Z, c.z, 1e-6);
+        EXPECT_EQ(app.program_state.Voyant, c.result == kMoveDone ? kLampSuccess : kLampNeutral);
         EXPECT_EQ(app.program_state.Parcours_Outil.size(), 1u);  // no exact path: the end point only
     }
 
     // A target beyond the travel: refused, nothing moved.
-    aller(0, 0, 10);
-    vider();
-    Position_Programme cible{0, 0, -150};
+    move_to(0, 0, 10);
+    clear();
+    Position_Programme target{0, 0, -150};
     Position_Auxiliaire aux;
-    std::int16_t pas = 1;
-    EXPECT_EQ(Cycle_Palpage(app, cible, aux, true, pas, true), kMoveLimit);
+    std::int16_t step = 1;
+    EXPECT_EQ(Cycle_Palpage(app, target, aux, true, step, true), kMoveLimit);
     EXPECT_EQ(app.program_state.position.Z, 10.0);
     EXPECT_EQ(app.message_log.lines().size(), 3u);
 }
 
 // ---- machine values -----------------------------------------------------------------------------
 
-TEST_F(Deplacement, MoveInMachineValues) {
+TEST_F(MoveTest, MoveInMachineValues) {
     set_program_frame(app.program_state.Origine_Programme, {10, 0, 0}, 0.0);
     app.block_reader.modal.machine_coordinates = true;
-    Bloc_ISO bloc;
-    bloc.position.X = 5;
-    bloc.position.Z = -3;
-    bloc.position.Y = 77;  // not in the block: ignored
-    bloc.present.X = bloc.present.Z = true;
-    std::int16_t pas = 1;
-    EXPECT_EQ(Deplacement_Machine(app, bloc, true, false, pas, true), kMoveDone);
-    EXPECT_EQ(pas, 5);
-    const Vecteur3D v = valeurs_axes();
+    Bloc_ISO block;
+    block.position.X = 5;
+    block.position.Z = -3;
+    block.position.Y = 77;  // not in the block: ignored
+    block.present.X = block.present.Z = true;
+    std::int16_t step = 1;
+    EXPECT_EQ(Deplacement_Machine(app, block, true, false, step, true), kMoveDone);
+    EXPECT_EQ(step, 5);
+    const Vecteur3D v = axis_values();
     EXPECT_FLOAT_EQ(v.X, 5.0f);
     EXPECT_FLOAT_EQ(v.Y, 0.0f);
     EXPECT_FLOAT_EQ(v.Z, -3.0f);

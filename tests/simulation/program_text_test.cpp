@@ -17,28 +17,28 @@
 namespace kestrel {
 namespace {
 
-std::vector<std::string> textes(const ProgramText& t) {
+std::vector<std::string> texts(const ProgramText& t) {
     std::vector<std::string> r;
     for (const auto& l : t.lines()) r.push_back(l.text);
     return r;
 }
 
-ProgramText charge(std::string_view octets) {
+ProgramText charge(std::string_view bytes) {
     ProgramText t;
-    t.load_bytes(octets);
+    t.load_bytes(bytes);
     return t;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Loading and saving
 
-TEST(TexteProgramme, LoadCutsLinesAtEveryKindOfLineEnd) {
+TEST(ProgramText, LoadCutsLinesAtEveryKindOfLineEnd) {
     struct Case {
         const char* name;
-        std::string octets;
-        std::vector<std::string> lignes;
+        std::string bytes;
+        std::vector<std::string> lines;
         bool finale;
-        LineEnding premiere;
+        LineEnding first;
     };
     const std::vector<Case> cases = {
         {"mixed", "N10 G0\r\nN20 G1\nN30 G2\rN40", {"N10 G0", "N20 G1", "N30 G2", "N40"}, false, LineEnding::CrLf},
@@ -52,10 +52,10 @@ TEST(TexteProgramme, LoadCutsLinesAtEveryKindOfLineEnd) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ProgramText t = charge(c.octets);
-        EXPECT_EQ(textes(t), c.lignes);
+        const ProgramText t = charge(c.bytes);
+        EXPECT_EQ(texts(t), c.lines);
         EXPECT_EQ(t.has_final_line_break(), c.finale);
-        EXPECT_EQ(t.line_ending(), c.premiere);
+        EXPECT_EQ(t.line_ending(), c.first);
         EXPECT_EQ(t.caret(), 0u);
     }
 
@@ -65,12 +65,12 @@ TEST(TexteProgramme, LoadCutsLinesAtEveryKindOfLineEnd) {
     EXPECT_EQ(t.text(LineEnding::Lf), "A\nB\nC\n");
 }
 
-TEST(TexteProgramme, UnchangedTextSavesTheBytesItWasReadFrom) {
+TEST(ProgramText, UnchangedTextSavesTheBytesItWasReadFrom) {
     struct Case {
         const char* name;
-        std::string octets;
+        std::string bytes;
         TextEncoding encodage;
-        std::string premiere_ligne;  // UTF-8
+        std::string first_line;  // UTF-8
     };
     const std::vector<Case> cases = {
         {"windows-1252", "N10 (PI\xC8" "CE \xE9)\r\nN20 G1 X10\r\n", TextEncoding::Cp1252, "N10 (PI\xC3\x88" "CE \xC3\xA9)"},
@@ -82,20 +82,20 @@ TEST(TexteProgramme, UnchangedTextSavesTheBytesItWasReadFrom) {
     testing::TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto chemin = dir / "prog.nc";
-        write_file_atomic(chemin, c.octets);
+        const auto path = dir / "prog.nc";
+        write_file_atomic(path, c.bytes);
         ProgramText t;
-        t.load_file(chemin);
+        t.load_file(path);
         EXPECT_EQ(t.encoding(), c.encodage);
         ASSERT_FALSE(t.empty());
-        EXPECT_EQ(t.line(0).text, c.premiere_ligne);
-        EXPECT_EQ(t.bytes(), c.octets);
+        EXPECT_EQ(t.line(0).text, c.first_line);
+        EXPECT_EQ(t.bytes(), c.bytes);
         t.save(dir / "copie.nc");
-        EXPECT_EQ(read_file(dir / "copie.nc"), c.octets);
+        EXPECT_EQ(read_file(dir / "copie.nc"), c.bytes);
     }
 }
 
-TEST(TexteProgramme, SaveEncodingKeepsEveryCharacter) {
+TEST(ProgramText, SaveEncodingKeepsEveryCharacter) {
     // A new text is Windows-1252 when it fits, with CR LF.
     ProgramText t;
     t.clear_all();
@@ -127,20 +127,20 @@ TEST(TexteProgramme, SaveEncodingKeepsEveryCharacter) {
     EXPECT_EQ(u.bytes(), "(\xC3\xA9)\n");
 }
 
-TEST(TexteProgramme, FileErrorsLeaveTheTextAsItWas) {
+TEST(ProgramText, FileErrorsLeaveTheTextAsItWas) {
     testing::TempDir dir;
     ProgramText t = charge("N10\r\nN20\r\n");
-    const auto avant = t.revision();
+    const auto before = t.revision();
     EXPECT_THROW(t.load_file(dir / "absent.nc"), FileError);
-    EXPECT_EQ(textes(t), (std::vector<std::string>{"N10", "N20"}));
-    EXPECT_EQ(t.revision(), avant);
+    EXPECT_EQ(texts(t), (std::vector<std::string>{"N10", "N20"}));
+    EXPECT_EQ(t.revision(), before);
     EXPECT_THROW(t.save(dir / "no_such_folder" / "p.nc"), FileError);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Caret, edits, formatting
 
-TEST(TexteProgramme, CaretWalksTheLinesAndStopsAtTheEnd) {
+TEST(ProgramText, CaretWalksTheLinesAndStopsAtTheEnd) {
     ProgramText t = charge("A\r\nB\r\nC\r\n");
     std::vector<std::size_t> vues;
     while (auto l = t.line_at_caret()) {
@@ -159,16 +159,16 @@ TEST(TexteProgramme, CaretWalksTheLinesAndStopsAtTheEnd) {
     EXPECT_TRUE(t.caret_at_end());
 
     // An empty text: the caret is at the end from the start.
-    ProgramText vide;
-    EXPECT_TRUE(vide.caret_at_end());
-    EXPECT_FALSE(vide.line_at_caret());
+    ProgramText empty;
+    EXPECT_TRUE(empty.caret_at_end());
+    EXPECT_FALSE(empty.line_at_caret());
 }
 
-TEST(TexteProgramme, EditsKeepTheCaretOnItsLine) {
+TEST(ProgramText, EditsKeepTheCaretOnItsLine) {
     ProgramText t = charge("A\nB\nC\nD\n");
     t.set_caret(2);  // before C
     t.insert_lines(1, "X\nY");
-    EXPECT_EQ(textes(t), (std::vector<std::string>{"A", "X", "Y", "B", "C", "D"}));
+    EXPECT_EQ(texts(t), (std::vector<std::string>{"A", "X", "Y", "B", "C", "D"}));
     EXPECT_EQ(t.line_at_caret(), 4u);
     t.insert_lines(6, "");  // appends one empty line
     EXPECT_EQ(t.line_count(), 7u);
@@ -179,10 +179,10 @@ TEST(TexteProgramme, EditsKeepTheCaretOnItsLine) {
     t.erase_lines(0, 2);
     EXPECT_EQ(t.line(*t.line_at_caret()).text, "C");
     t.erase_lines(1, 2);
-    EXPECT_EQ(textes(t), (std::vector<std::string>{"Y", "D", ""}));
+    EXPECT_EQ(texts(t), (std::vector<std::string>{"Y", "D", ""}));
     EXPECT_EQ(t.caret(), 1u);
     t.erase_lines(1, 100);
-    EXPECT_EQ(textes(t), (std::vector<std::string>{"Y"}));
+    EXPECT_EQ(texts(t), (std::vector<std::string>{"Y"}));
     EXPECT_TRUE(t.caret_at_end());
 
     EXPECT_THROW(t.line(1), std::out_of_range);
@@ -191,13 +191,13 @@ TEST(TexteProgramme, EditsKeepTheCaretOnItsLine) {
     EXPECT_THROW(t.toggle_breakpoint(5), std::out_of_range);
 }
 
-TEST(TexteProgramme, ReplacingALineKeepsItsFormattingAndSplitsAtLineBreaks) {
+TEST(ProgramText, ReplacingALineKeepsItsFormattingAndSplitsAtLineBreaks) {
     ProgramText t = charge("N10\r\nN20\r\nN30\r\n");
     t.toggle_breakpoint(1);
     t.set_line_underline(1, true);
     t.set_caret(2);
     t.replace_line(1, "N21\r\nN22");
-    EXPECT_EQ(textes(t), (std::vector<std::string>{"N10", "N21", "N22", "N30"}));
+    EXPECT_EQ(texts(t), (std::vector<std::string>{"N10", "N21", "N22", "N30"}));
     EXPECT_TRUE(t.line(1).Point_Arret);
     EXPECT_TRUE(t.line(1).underlined);
     EXPECT_FALSE(t.line(2).Point_Arret);
@@ -206,7 +206,7 @@ TEST(TexteProgramme, ReplacingALineKeepsItsFormattingAndSplitsAtLineBreaks) {
     EXPECT_EQ(t.text(), "N10\r\nN21\r\nN22\r\nN30\r\n");
 }
 
-TEST(TexteProgramme, RevisionRisesOnEveryChangeButNotOnCaretMoves) {
+TEST(ProgramText, RevisionRisesOnEveryChangeButNotOnCaretMoves) {
     ProgramText t;
     auto r = t.revision();
     auto change = [&](const char* quoi) {
@@ -245,7 +245,7 @@ TEST(TexteProgramme, RevisionRisesOnEveryChangeButNotOnCaretMoves) {
     EXPECT_EQ(t.revision(), r);
 }
 
-TEST(TexteProgramme, BreakpointsToggleAndSurviveAFormattingReset) {
+TEST(ProgramText, BreakpointsToggleAndSurviveAFormattingReset) {
     ProgramText t = charge("N10 G0\r\nN20 G1\r\nN30 G1\r\n");
     t.toggle_breakpoint(1);
     EXPECT_TRUE(t.line(1).Point_Arret);
@@ -284,7 +284,7 @@ TEST(TexteProgramme, BreakpointsToggleAndSurviveAFormattingReset) {
     for (const auto& l : t.lines()) EXPECT_FALSE(l.Point_Arret);
 }
 
-TEST(TexteProgramme, FindLineMatchesWholeLinesFromTheTop) {
+TEST(ProgramText, FindLineMatchesWholeLinesFromTheTop) {
     const ProgramText t = charge("N1 G0 X5\r\nN1 G0\r\nN2 G1\r\nN1 G0\r\n\r\n");
     EXPECT_EQ(t.find_line("N1 G0"), 1u);          // not inside "N1 G0 X5"
     EXPECT_EQ(t.find_line("N1 G0", 2), 3u);
@@ -300,30 +300,30 @@ TEST(TexteProgramme, FindLineMatchesWholeLinesFromTheTop) {
 // Renumbering
 
 // A window whose event loop presses Stop at its n-th turn (0: never).
-class StopAuTour : public testing::RecordingUi {
+class StopAtTurn : public testing::RecordingUi {
 public:
-    explicit StopAuTour(int tour) : tour_(tour) {}
+    explicit StopAtTurn(int tour) : turn_(tour) {}
     void yield() override {
         RecordingUi::yield();
-        if (yields == tour_) app->Demande_Arret = true;
+        if (yields == turn_) app->Demande_Arret = true;
     }
     AppState* app = nullptr;
 
 private:
-    int tour_;
+    int turn_;
 };
 
-class Renumerotation : public ::testing::Test {
+class Renumbering : public ::testing::Test {
 protected:
-    void preparer(AppState& app, StopAuTour& ui) {
+    void preparer(AppState& app, StopAtTurn& ui) {
         ui.app = &app;
         app.user_settings.MYLangId = kLanguageFrench;
         app.catalogue = Charger_Catalogue(kLanguageFrench);
     }
 };
 
-TEST_F(Renumerotation, EveryLineGetsTheNextTenAndItsOldNumberGoes) {
-    StopAuTour ui(0);
+TEST_F(Renumbering, EveryLineGetsTheNextTenAndItsOldNumberGoes) {
+    StopAtTurn ui(0);
     AppState app(ui);
     preparer(app, ui);
 
@@ -331,7 +331,7 @@ TEST_F(Renumerotation, EveryLineGetsTheNextTenAndItsOldNumberGoes) {
     t.toggle_breakpoint(2);
     app.Demande_Arret = true;  // left over from an earlier run: no effect here
     EXPECT_TRUE(renumber(app, t));
-    EXPECT_EQ(textes(t), (std::vector<std::string>{"N10 G1", "N20(TEXT)", "N30G0X0"}));
+    EXPECT_EQ(texts(t), (std::vector<std::string>{"N10 G1", "N20(TEXT)", "N30G0X0"}));
     for (const auto& l : t.lines()) EXPECT_EQ(l.colour, kRenumberColour);
     EXPECT_TRUE(t.line(2).Point_Arret);
     EXPECT_TRUE(t.line(2).bold);
@@ -341,8 +341,8 @@ TEST_F(Renumerotation, EveryLineGetsTheNextTenAndItsOldNumberGoes) {
 
     struct Case {
         const char* name;
-        std::string ligne;
-        std::string attendu;  // as line 1 (number 10)
+        std::string line;
+        std::string expected;  // as line 1 (number 10)
     };
     for (const Case& c : std::vector<Case>{
              {"leading blanks and tabs", " \t N0100 X1", "N10 X1"},
@@ -356,25 +356,25 @@ TEST_F(Renumerotation, EveryLineGetsTheNextTenAndItsOldNumberGoes) {
              {"accented comment", "N5 (\xC3\xA9)", "N10 (\xC3\xA9)"},
          }) {
         SCOPED_TRACE(c.name);
-        ProgramText u = charge(c.ligne);
+        ProgramText u = charge(c.line);
         EXPECT_TRUE(renumber(app, u));
-        EXPECT_EQ(textes(u), std::vector<std::string>{c.attendu});
+        EXPECT_EQ(texts(u), std::vector<std::string>{c.expected});
     }
 
     // Empty lines use up their number.
     ProgramText v = charge("G0\n\nG1\n");
     EXPECT_TRUE(renumber(app, v));
-    EXPECT_EQ(textes(v), (std::vector<std::string>{"N10G0", "", "N30G1"}));
+    EXPECT_EQ(texts(v), (std::vector<std::string>{"N10G0", "", "N30G1"}));
 }
 
-TEST_F(Renumerotation, StopRequestEndsItAfterTheCurrentLine) {
-    StopAuTour ui(2);
+TEST_F(Renumbering, StopRequestEndsItAfterTheCurrentLine) {
+    StopAtTurn ui(2);
     AppState app(ui);
     preparer(app, ui);
 
     ProgramText t = charge("N5 G1\r\n(TEXT)\r\nG0X0\r\nG1X1\r\n");
     EXPECT_FALSE(renumber(app, t));
-    EXPECT_EQ(textes(t), (std::vector<std::string>{"N10 G1", "N20(TEXT)", "G0X0", "G1X1"}));
+    EXPECT_EQ(texts(t), (std::vector<std::string>{"N10 G1", "N20(TEXT)", "G0X0", "G1X1"}));
     EXPECT_EQ(t.line(1).colour, kRenumberColour);
     EXPECT_EQ(t.line(2).colour, kColourBlack);
     EXPECT_EQ(ui.yields, 2);

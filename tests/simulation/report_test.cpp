@@ -29,23 +29,23 @@ namespace {
 namespace fs = std::filesystem;
 
 // A window with a 3D view: saving the picture writes a few bytes where asked.
-class VueUi : public testing::RecordingUi {
+class ViewPictureUi : public testing::RecordingUi {
 public:
     bool save_view_picture(const fs::path& jpeg, int quality) override {
         demandes.emplace_back(jpeg, quality);
-        if (!avec_vue) return false;
+        if (!with_view) return false;
         write_file_atomic(jpeg, "\xFF\xD8\xFF\xD9");
         return true;
     }
-    bool avec_vue = true;
+    bool with_view = true;
     std::vector<std::pair<fs::path, int>> demandes;
 };
 
-Evenement evenement(std::int16_t type, std::string texte, std::string ligne) {
+Evenement event(std::int16_t type, std::string text, std::string line) {
     Evenement e;
     e.Type = type;
-    e.Texte = std::move(texte);
-    e.Ligne = std::move(ligne);
+    e.Texte = std::move(text);
+    e.Ligne = std::move(line);
     return e;
 }
 
@@ -53,19 +53,19 @@ std::string aujourdhui() {
     const std::time_t t = std::time(nullptr);
     std::tm tm{};
     localtime_r(&t, &tm);
-    char texte[16];
-    std::strftime(texte, sizeof texte, "%Y-%m-%d", &tm);
-    return texte;
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
+    return text;
 }
 
-const ReportNode* noeud(const std::vector<ReportNode>& arbre, const std::string& cle) {
-    const auto it = std::find_if(arbre.begin(), arbre.end(), [&](const ReportNode& n) { return n.key == cle; });
+const ReportNode* noeud(const std::vector<ReportNode>& arbre, const std::string& key) {
+    const auto it = std::find_if(arbre.begin(), arbre.end(), [&](const ReportNode& n) { return n.key == key; });
     return it == arbre.end() ? nullptr : &*it;
 }
 
-class RapportTest : public ::testing::Test {
+class ReportTest : public ::testing::Test {
 protected:
-    RapportTest() : app(ui) {
+    ReportTest() : app(ui) {
         app.user_settings.MYLangId = kLanguageFrench;
         app.catalogue = Charger_Catalogue(kLanguageFrench);
         app.home = dir.path();
@@ -73,14 +73,14 @@ protected:
 
     // A loaded program with a run behind it: 2 tool calls, a collision and an assignment made
     // inside a G77 repetition.
-    void simuler_passe() {
+    void simulate_pass() {
         app.program_file = dir / "Pièce.nc";
         app.program_state.report.Fichier = "Pièce.nc";
         app.program_state.Liste_Outils_Utilises = {{"T1 - (Fraise D10)", 1, "N10 T1 M6", 1},
                                                {"T2 - (Foret D5)", 2, "N50 T2 M6", 5}};
-        Evenement collision = evenement(1, "Collision sur G1", "N20 G1 X<b>&é");
+        Evenement collision = event(1, "Collision sur G1", "N20 G1 X<b>&é");
         collision.position = {1.23456, -3.14159, 0.0001, 90.0f, 0.0f, 12.5f};
-        Evenement affectation = evenement(4, "Affectation Variable #1=2", "N110 #1=2");
+        Evenement affectation = event(4, "Affectation Variable #1=2", "N110 #1=2");
         affectation.in_g77 = true;
         affectation.repetition = 2;
         affectation.g77_line = "N30 G77 N100 N120 S3";
@@ -88,14 +88,14 @@ protected:
     }
 
     testing::TempDir dir;
-    VueUi ui;
+    ViewPictureUi ui;
     AppState app;
 };
 
 // ---------------------------------------------------------------------------------------------
 // The report tree
 
-TEST_F(RapportTest, TreeOfARunHasEveryKeyUnderItsParent) {
+TEST_F(ReportTest, TreeOfARunHasEveryKeyUnderItsParent) {
     app.machine.Nom = "Fraiseuse";
     app.machine.NB_outil = 3;
     app.tool_library.Tsets.resize(3);  // places 1 and 2 in the library, place 3 beyond it
@@ -106,12 +106,12 @@ TEST_F(RapportTest, TreeOfARunHasEveryKeyUnderItsParent) {
     app.machine.Reperes[1].Nom = "Etau";
     app.workpiece.Piece_Chargee = true;
     app.workpiece.Fichier = "Bloc.stl";
-    simuler_passe();
+    simulate_pass();
 
     const std::vector<ReportNode> arbre = Remplir_Arbre_Rapport(app);
     std::vector<std::pair<std::string, std::string>> cles;
     for (const ReportNode& n : arbre) cles.emplace_back(n.key, n.Parent);
-    const std::vector<std::pair<std::string, std::string>> attendu = {
+    const std::vector<std::pair<std::string, std::string>> expected = {
         {"MACHINE", ""},
         {"OriginePièce", "MACHINE"},
         {"OrigineProgramme", "MACHINE"},
@@ -154,7 +154,7 @@ TEST_F(RapportTest, TreeOfARunHasEveryKeyUnderItsParent) {
         {"PT_Maxi_Y", "PT_Maxi"},
         {"PT_Maxi_Z", "PT_Maxi"},
     };
-    EXPECT_EQ(cles, attendu);
+    EXPECT_EQ(cles, expected);
 
     // Images of the event nodes, by type; the marks of the machine node and of the empty places.
     EXPECT_EQ(noeud(arbre, "Pt_Event_1")->Image, 21);
@@ -163,14 +163,14 @@ TEST_F(RapportTest, TreeOfARunHasEveryKeyUnderItsParent) {
     const ReportNode* occupee = noeud(arbre, "Outil_Machine_1");
     EXPECT_FALSE(occupee->bold);
     EXPECT_EQ(occupee->Couleur_Fond, -1);
-    for (const char* vide : {"Outil_Machine_2", "Outil_Machine_3"}) {
-        SCOPED_TRACE(vide);
-        EXPECT_TRUE(noeud(arbre, vide)->bold);
-        EXPECT_EQ(noeud(arbre, vide)->Couleur_Fond, 16761024);
+    for (const char* empty : {"Outil_Machine_2", "Outil_Machine_3"}) {
+        SCOPED_TRACE(empty);
+        EXPECT_TRUE(noeud(arbre, empty)->bold);
+        EXPECT_EQ(noeud(arbre, empty)->Couleur_Fond, 16761024);
     }
 }
 
-TEST_F(RapportTest, TreeTexts) {
+TEST_F(ReportTest, TreeTexts) {
     app.machine.Nom = "Fraiseuse";
     app.machine.NB_outil = 2;
     app.tool_library.Tsets.resize(3);
@@ -184,7 +184,7 @@ TEST_F(RapportTest, TreeTexts) {
     app.program_state.report.Temps_Deplacement = 125.0f;
     app.program_state.report.min_corner = {-1.0, -2.5, -10.12345};
     app.program_state.report.max_corner = {250.0, 0.0, 1.0};
-    simuler_passe();
+    simulate_pass();
 
     const std::vector<ReportNode> arbre = Remplir_Arbre_Rapport(app);
     const std::vector<std::pair<std::string, std::string>> cas = {
@@ -217,30 +217,30 @@ TEST_F(RapportTest, TreeTexts) {
         {"PT_Maxi", "Point Maxi"},
         {"PT_Maxi_X", "X 250"},
     };
-    for (const auto& [cle, texte] : cas) {
-        SCOPED_TRACE(cle);
-        const ReportNode* n = noeud(arbre, cle);
+    for (const auto& [key, text] : cas) {
+        SCOPED_TRACE(key);
+        const ReportNode* n = noeud(arbre, key);
         ASSERT_NE(n, nullptr);
-        EXPECT_EQ(n->Texte, texte);
+        EXPECT_EQ(n->Texte, text);
     }
     EXPECT_EQ(position0_text(app), "Reférence : X1.5 Y-0.001 Z100");
     // Nothing loaded: no file nodes.
     EXPECT_EQ(noeud(arbre, "FICHIER_STL"), nullptr);
 }
 
-TEST(RapportArbre, NumbersAreRoundedToThreeDecimalsWithoutTrailingZeros) {
+TEST(ReportTree, NumbersAreRoundedToThreeDecimalsWithoutTrailingZeros) {
     const std::vector<std::pair<double, std::string>> cas = {
         {12.5, "12.5"},        {0.0, "0"},           {-3.14159, "-3.142"},      {-0.0004, "0"},
         {2.0006, "2.001"},     {0.1 + 0.2, "0.3"},   {1234567.12345, "1234567.123"},
         {-1.0, "-1"},          {1e-9, "0"},
     };
-    for (const auto& [valeur, texte] : cas) {
-        SCOPED_TRACE(texte);
-        EXPECT_EQ(report_number_text(valeur), texte);
+    for (const auto& [value, text] : cas) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(report_number_text(value), text);
     }
 }
 
-TEST(RapportArbre, EventImageByType) {
+TEST(ReportTree, EventImageByType) {
     const std::vector<std::pair<int, int>> cas = {{0, 18}, {1, 21}, {2, 19}, {3, 14}, {4, 20},
                                                   {5, 35}, {6, 17}, {7, 18}, {-1, 18}};
     for (const auto& [type, image] : cas) EXPECT_EQ(event_image(type), image) << "type " << type;
@@ -254,8 +254,8 @@ std::vector<std::tuple<std::string, std::string, std::string, int>> contenu(cons
     return r;
 }
 
-TEST_F(RapportTest, AddingTheLastEventGivesTheNodesOfAFullRebuild) {
-    simuler_passe();
+TEST_F(ReportTest, AddingTheLastEventGivesTheNodesOfAFullRebuild) {
+    simulate_pass();
     std::vector<Evenement> tous = app.program_state.Evenements;
     app.program_state.Evenements.resize(1);
     std::vector<ReportNode> arbre = Remplir_Arbre_Rapport(app);
@@ -273,15 +273,15 @@ TEST_F(RapportTest, AddingTheLastEventGivesTheNodesOfAFullRebuild) {
 
     // Without any event there is nothing to add.
     app.program_state.Evenements.clear();
-    const std::vector<ReportNode> avant = arbre;
+    const std::vector<ReportNode> before = arbre;
     Ajouter_Evenement_Arbre(app, arbre);
-    EXPECT_EQ(contenu(arbre), contenu(avant));
+    EXPECT_EQ(contenu(arbre), contenu(before));
 }
 
 // ---------------------------------------------------------------------------------------------
 // The XML report
 
-TEST_F(RapportTest, ReportWithoutEventHasNoEventElement) {
+TEST_F(ReportTest, ReportWithoutEventHasNoEventElement) {
     app.program_file = dir / "Essai.nc";
     app.program_state.report.Fichier = "Essai.nc";
     app.program_state.Liste_Outils_Utilises = {{"T1 - (Fraise D10)", 1, "T1", 1}};
@@ -292,7 +292,7 @@ TEST_F(RapportTest, ReportWithoutEventHasNoEventElement) {
     const fs::path xml = dir / "Rapport.xml";
 
     ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kReportWritten);
-    const std::string attendu =
+    const std::string expected =
         "<?xml-stylesheet type=\"text/xsl\"?>\r\n"
         "<!-- externe XSL -->\r\n"
         "<?xml-stylesheet type=\"text/xsl\" href=\"/opt/kestrel/Config/fiche_ref.xsl\" ?>\r\n"
@@ -317,14 +317,14 @@ TEST_F(RapportTest, ReportWithoutEventHasNoEventElement) {
         "\r\n"
         "\r\n"
         "</Simulation>\r\n";
-    EXPECT_EQ(read_file(xml), attendu);
+    EXPECT_EQ(read_file(xml), expected);
 }
 
-TEST_F(RapportTest, EventsAreNumberedFromOneInRecordingOrder) {
-    simuler_passe();
+TEST_F(ReportTest, EventsAreNumberedFromOneInRecordingOrder) {
+    simulate_pass();
     const fs::path xml = dir / "Rapport.xml";
     ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kReportWritten);
-    const std::string texte = read_file(xml);
+    const std::string text = read_file(xml);
     const std::string evenements =
         "    </General>\r\n"
         "\r\n"
@@ -342,15 +342,15 @@ TEST_F(RapportTest, EventsAreNumberedFromOneInRecordingOrder) {
         "    </Evenement>\r\n"
         "\r\n"
         "</Simulation>\r\n";
-    EXPECT_NE(texte.find(evenements), std::string::npos) << texte;
-    EXPECT_NE(texte.find("<NB_Evenement>2</NB_Evenement>"), std::string::npos);
-    EXPECT_NE(texte.find("<NB_Outil>2</NB_Outil>"), std::string::npos);
+    EXPECT_NE(text.find(evenements), std::string::npos) << text;
+    EXPECT_NE(text.find("<NB_Evenement>2</NB_Evenement>"), std::string::npos);
+    EXPECT_NE(text.find("<NB_Outil>2</NB_Outil>"), std::string::npos);
     // Pure ASCII whatever the texts hold.
-    EXPECT_TRUE(std::all_of(texte.begin(), texte.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+    EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
 }
 
-TEST_F(RapportTest, PictureIsNamedAfterTheProgramInTheReportsImageFolder) {
-    simuler_passe();  // the program Pièce.nc
+TEST_F(ReportTest, PictureIsNamedAfterTheProgramInTheReportsImageFolder) {
+    simulate_pass();  // the program Pièce.nc
     const fs::path xml = dir / "Rapport.xml";
     ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kReportWritten);
 
@@ -363,10 +363,10 @@ TEST_F(RapportTest, PictureIsNamedAfterTheProgramInTheReportsImageFolder) {
     EXPECT_NE(read_file(xml).find("<Image>" + jpeg.string() + "</Image>"), std::string::npos);
 }
 
-TEST_F(RapportTest, WithoutAViewTheReportHasNoPicture) {
-    simuler_passe();
+TEST_F(ReportTest, WithoutAViewTheReportHasNoPicture) {
+    simulate_pass();
     app.program_state.report.Image = "/ancienne/image.jpg";
-    ui.avec_vue = false;
+    ui.with_view = false;
     const fs::path xml = dir / "Rapport.xml";
     ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kReportWritten);
     EXPECT_TRUE(fs::is_directory(dir / "Rapport_Image"));
@@ -374,8 +374,8 @@ TEST_F(RapportTest, WithoutAViewTheReportHasNoPicture) {
     EXPECT_NE(read_file(xml).find("<Image></Image>"), std::string::npos);
 }
 
-TEST_F(RapportTest, PictureFolderThatCannotBeCreatedIsReportedAndTheReportStillWritten) {
-    simuler_passe();
+TEST_F(ReportTest, PictureFolderThatCannotBeCreatedIsReportedAndTheReportStillWritten) {
+    simulate_pass();
     write_file_atomic(dir / "Rapport_Image", "un fichier, pas un dossier");
     const fs::path xml = dir / "Rapport.xml";
     ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kReportWritten);
@@ -388,28 +388,28 @@ TEST_F(RapportTest, PictureFolderThatCannotBeCreatedIsReportedAndTheReportStillW
     EXPECT_NE(read_file(xml).find("<Image></Image>"), std::string::npos);
 }
 
-TEST_F(RapportTest, OutcomeWhenThereIsNothingToWriteOrTheFileCannotBeWritten) {
+TEST_F(ReportTest, OutcomeWhenThereIsNothingToWriteOrTheFileCannotBeWritten) {
     // No program, no tool call, no event: nothing is written, not even the picture folder.
     EXPECT_EQ(Ecrire_Rapport_XML(app, dir / "Rapport.xml"), kReportEmpty);
     EXPECT_FALSE(fs::exists(dir / "Rapport.xml"));
     EXPECT_FALSE(fs::exists(dir / "Rapport_Image"));
 
     // A report in a "folder" that is a file: the reason names the path and the system's cause.
-    simuler_passe();
+    simulate_pass();
     write_file_atomic(dir / "fichier", "x");
-    std::string raison;
-    EXPECT_EQ(Ecrire_Rapport_XML(app, dir / "fichier" / "Rapport.xml", &raison), kReportFileError);
-    EXPECT_NE(raison.find((dir / "fichier" / "Rapport.xml").string()), std::string::npos) << raison;
-    EXPECT_NE(raison.find(std::strerror(ENOTDIR)), std::string::npos) << raison;
+    std::string reason;
+    EXPECT_EQ(Ecrire_Rapport_XML(app, dir / "fichier" / "Rapport.xml", &reason), kReportFileError);
+    EXPECT_NE(reason.find((dir / "fichier" / "Rapport.xml").string()), std::string::npos) << reason;
+    EXPECT_NE(reason.find(std::strerror(ENOTDIR)), std::string::npos) << reason;
 
     const std::vector<std::pair<int, std::string>> messages = {
         {0, "Géneration du fichier XML ok!"}, {1, "Il n'y a rien à écrire"}, {4, "Le fichier n'existe pas."},
         {-1, "Erreur inconnue!!!!!"},         {75, "Erreur inconnue!!!!!"},
     };
-    for (const auto& [resultat, texte] : messages) EXPECT_EQ(xml_report_message(app, resultat), texte) << resultat;
+    for (const auto& [result, text] : messages) EXPECT_EQ(xml_report_message(app, result), text) << result;
 }
 
-TEST(RapportXml, PictureFileName) {
+TEST(XmlReport, PictureFileName) {
     const std::vector<std::pair<std::string, std::string>> cas = {
         {"Pièce.nc", "Pi_ce.jpg"},
         {"a.b.nc", "a.b.jpg"},
@@ -418,12 +418,12 @@ TEST(RapportXml, PictureFileName) {
         {"\xE9t\xE9.nc", "_t_.jpg"},  // Windows-1252 bytes that are not UTF-8: one "_" each
         {"", ""},
     };
-    for (const auto& [programme, image] : cas) EXPECT_EQ(report_image_name(programme), image) << programme;
+    for (const auto& [program, image] : cas) EXPECT_EQ(report_image_name(program), image) << program;
     EXPECT_EQ(report_image_dir("/x/Rapport.xml"), fs::path("/x/Rapport_Image"));
     EXPECT_EQ(report_image_dir("/x/Rapport"), fs::path("/x/Rapport_Image"));
 }
 
-TEST(RapportXml, ValuesAreEscapedToAscii) {
+TEST(XmlReport, ValuesAreEscapedToAscii) {
     const std::vector<std::pair<std::string, std::string>> cas = {
         {"G1 X10", "G1 X10"},
         {"<b>&\"'", "&lt;b&gt;&amp;&quot;&apos;"},
@@ -435,17 +435,17 @@ TEST(RapportXml, ValuesAreEscapedToAscii) {
         {"\xFF", "&#xFFFD;"},                             // not UTF-8
         {"\xEF\xBF\xBE", "&#xFFFD;"},                     // U+FFFE is no XML character
     };
-    for (const auto& [texte, attendu] : cas) EXPECT_EQ(report_xml_text(texte), attendu) << attendu;
+    for (const auto& [text, expected] : cas) EXPECT_EQ(report_xml_text(text), expected) << expected;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Well-formedness and the HTML page
 
-std::string contenu_element(xmlDoc* doc, const char* nom) {
+std::string contenu_element(xmlDoc* doc, const char* name) {
     for (xmlNode* n = xmlDocGetRootElement(doc)->children; n != nullptr; n = n->next) {
         if (n->type != XML_ELEMENT_NODE || xmlStrcmp(n->name, BAD_CAST "Evenement") != 0) continue;
         for (xmlNode* e = n->children; e != nullptr; e = e->next) {
-            if (e->type != XML_ELEMENT_NODE || xmlStrcmp(e->name, BAD_CAST nom) != 0) continue;
+            if (e->type != XML_ELEMENT_NODE || xmlStrcmp(e->name, BAD_CAST name) != 0) continue;
             xmlChar* c = xmlNodeGetContent(e);
             std::string r(reinterpret_cast<const char*>(c));
             xmlFree(c);
@@ -455,16 +455,16 @@ std::string contenu_element(xmlDoc* doc, const char* nom) {
     return "(absent)";
 }
 
-TEST_F(RapportTest, MarkupInAProgramLineGivesAWellFormedReportAndAPageThatShowsItAsText) {
-    simuler_passe();  // event 1 on the line "N20 G1 X<b>&é"
+TEST_F(ReportTest, MarkupInAProgramLineGivesAWellFormedReportAndAPageThatShowsItAsText) {
+    simulate_pass();  // event 1 on the line "N20 G1 X<b>&é"
     app.user_settings.Fichier_XSL = "fiche <&> é.xsl";
     const fs::path xml = dir / "Rapport.xml";
     ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kReportWritten);
 
-    const std::string texte = read_file(xml);
-    xmlDoc* doc = xmlReadMemory(texte.data(), static_cast<int>(texte.size()), "Rapport.xml", nullptr,
+    const std::string text = read_file(xml);
+    xmlDoc* doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "Rapport.xml", nullptr,
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    ASSERT_NE(doc, nullptr) << "not well-formed:\n" << texte;
+    ASSERT_NE(doc, nullptr) << "not well-formed:\n" << text;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(xmlDocGetRootElement(doc)->name)), "Simulation");
     EXPECT_EQ(contenu_element(doc, "Ligne"), "N20 G1 X<b>&é");
     xmlFreeDoc(doc);
@@ -481,10 +481,10 @@ TEST_F(RapportTest, MarkupInAProgramLineGivesAWellFormedReportAndAPageThatShowsI
     EXPECT_NE(page.find("src=\"" + (dir / "Rapport_Image" / "Pi_ce.jpg").string() + "\""), std::string::npos);
 }
 
-TEST_F(RapportTest, PageOfAReportWithoutEventOrPicture) {
+TEST_F(ReportTest, PageOfAReportWithoutEventOrPicture) {
     app.program_file = dir / "Essai.nc";
     app.program_state.report.Fichier = "Essai.nc";
-    ui.avec_vue = false;
+    ui.with_view = false;
     const fs::path xml = dir / "Rapport.xml";
     ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kReportWritten);
     const fs::path xsl = fs::path(KESTREL_SOURCE_DIR) / "samples" / "Config" / "fiche_ref.xsl";
@@ -494,8 +494,8 @@ TEST_F(RapportTest, PageOfAReportWithoutEventOrPicture) {
     EXPECT_EQ(page.find("<img"), std::string::npos);
 }
 
-TEST_F(RapportTest, PageIsNotWrittenWhenTheTransformationFails) {
-    simuler_passe();
+TEST_F(ReportTest, PageIsNotWrittenWhenTheTransformationFails) {
+    simulate_pass();
     const fs::path xml = dir / "Rapport.xml";
     ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kReportWritten);
     const fs::path html = dir / "Rapport.html";
@@ -509,21 +509,21 @@ TEST_F(RapportTest, PageIsNotWrittenWhenTheTransformationFails) {
     EXPECT_FALSE(Afficher_Rapport_HTML(app.home, xml, dir / "absente.xsl"));
 
     // A style sheet may not write files.
-    const fs::path cible = dir / "ecrit.txt";
+    const fs::path target = dir / "ecrit.txt";
     write_file_atomic(dir / "ecrit.xsl", R"(<xsl:stylesheet version="1.1" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
   <xsl:template match="/">
-    <xsl:document href=")" + cible.string() + R"(" method="text">contenu</xsl:document>
+    <xsl:document href=")" + target.string() + R"(" method="text">contenu</xsl:document>
     <html><body>page</body></html>
   </xsl:template>
 </xsl:stylesheet>)");
     EXPECT_FALSE(Afficher_Rapport_HTML(app.home, xml, dir / "ecrit.xsl"));
-    EXPECT_FALSE(fs::exists(cible));
+    EXPECT_FALSE(fs::exists(target));
 }
 
 // document() reads files only inside the Kestrel home, the report's folder and the style sheet's
 // folder: a style sheet cannot put another file of the machine into the page.
-TEST_F(RapportTest, StyleSheetReadsLocalFilesOnlyInItsFolders) {
-    simuler_passe();
+TEST_F(ReportTest, StyleSheetReadsLocalFilesOnlyInItsFolders) {
+    simulate_pass();
     testing::TempDir ailleurs;
     const fs::path xml = ailleurs / "rapports" / "Rapport.xml";
     fs::create_directories(xml.parent_path());
@@ -553,24 +553,24 @@ TEST_F(RapportTest, StyleSheetReadsLocalFilesOnlyInItsFolders) {
               std::string::npos);
 }
 
-TEST_F(RapportTest, StyleSheetOfTheSettings) {
+TEST_F(ReportTest, StyleSheetOfTheSettings) {
     const std::vector<std::pair<std::string, fs::path>> cas = {
         {"", dir.path() / "Config" / "fiche_ref.xsl"},
         {"/opt/styles/rapport.xsl", "/opt/styles/rapport.xsl"},
         {"styles/rapport.xsl", dir.path() / "styles" / "rapport.xsl"},
     };
-    for (const auto& [reglage, chemin] : cas) {
+    for (const auto& [reglage, path] : cas) {
         app.user_settings.Fichier_XSL = reglage;
-        EXPECT_EQ(xsl_file_path(app.home, app.user_settings.Fichier_XSL), chemin) << reglage;
+        EXPECT_EQ(xsl_file_path(app.home, app.user_settings.Fichier_XSL), path) << reglage;
     }
     EXPECT_EQ(report_page_path("/x/Rapport.xml"), fs::path("/x/Rapport.html"));
 }
 
 // The tool libraries of the machines name the same style sheet: it shows them as well.
-TEST_F(RapportTest, StyleSheetAlsoShowsADemoToolLibrary) {
-    const fs::path bibliotheque = dir / "Tool.xml";
-    fs::copy_file(fs::path(KESTREL_SAMPLES_DIR) / "Machine_def/Centre_3X/Tool.xml", bibliotheque);
-    ASSERT_TRUE(Afficher_Rapport_HTML(app.home, bibliotheque, fs::path(KESTREL_SOURCE_DIR) / "samples/Config/fiche_ref.xsl"));
+TEST_F(ReportTest, StyleSheetAlsoShowsADemoToolLibrary) {
+    const fs::path library = dir / "Tool.xml";
+    fs::copy_file(fs::path(KESTREL_SAMPLES_DIR) / "Machine_def/Centre_3X/Tool.xml", library);
+    ASSERT_TRUE(Afficher_Rapport_HTML(app.home, library, fs::path(KESTREL_SOURCE_DIR) / "samples/Config/fiche_ref.xsl"));
     const std::string page = read_file(dir / "Tool.html");
     EXPECT_NE(page.find("Bibliothèque d'outils"), std::string::npos);
     EXPECT_NE(page.find("Fraise à surfacer D50"), std::string::npos) << page;
@@ -578,7 +578,7 @@ TEST_F(RapportTest, StyleSheetAlsoShowsADemoToolLibrary) {
 }
 
 // The style sheet installed with the demo home is the one of the sources.
-TEST(RapportXml, DemoHomeHasTheStyleSheet) {
+TEST(XmlReport, DemoHomeHasTheStyleSheet) {
     const fs::path installee = fs::path(KESTREL_SAMPLES_DIR) / "Config" / "fiche_ref.xsl";
     ASSERT_TRUE(fs::is_regular_file(installee));
     EXPECT_EQ(read_file(installee), read_file(fs::path(KESTREL_SOURCE_DIR) / "samples/Config/fiche_ref.xsl"));

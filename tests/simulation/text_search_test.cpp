@@ -10,15 +10,15 @@
 namespace kestrel {
 namespace {
 
-TEST(RechercheTexte, MatchesInOneLine) {
+TEST(TextSearch, MatchesInOneLine) {
     struct Case {
         const char* name;
-        std::string ligne;
-        std::string cherche;
-        std::size_t depuis;
-        bool mot_entier;
-        std::optional<std::size_t> colonne;  // none: not found
-        std::size_t longueur;
+        std::string line;
+        std::string pattern;
+        std::size_t from;
+        bool whole_word;
+        std::optional<std::size_t> column;  // none: not found
+        std::size_t len;
     };
     const Case cases[] = {
         {"first character", "G1 X5", "G1", 0, false, 0, 2},
@@ -39,21 +39,21 @@ TEST(RechercheTexte, MatchesInOneLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto r = find_in_line(c.ligne, c.cherche, c.depuis, c.mot_entier);
-        ASSERT_EQ(r.has_value(), c.colonne.has_value());
+        const auto r = find_in_line(c.line, c.pattern, c.from, c.whole_word);
+        ASSERT_EQ(r.has_value(), c.column.has_value());
         if (!r) continue;
-        EXPECT_EQ(r->column, *c.colonne);
-        EXPECT_EQ(r->length, c.longueur);
+        EXPECT_EQ(r->column, *c.column);
+        EXPECT_EQ(r->length, c.len);
     }
 }
 
-TEST(RechercheTexte, InvalidBytesMatchOnlyThemselves) {
-    const std::string ligne = std::string("A\xE9 B\xFF") + "C";
-    EXPECT_EQ(find_in_line(ligne, "\xFF" "c", 0, false), (TextMatch{0, 4, 2}));
-    EXPECT_FALSE(find_in_line(ligne, "\xC3\xA9", 0, false).has_value());  // é is not the raw byte E9
+TEST(TextSearch, InvalidBytesMatchOnlyThemselves) {
+    const std::string line = std::string("A\xE9 B\xFF") + "C";
+    EXPECT_EQ(find_in_line(line, "\xFF" "c", 0, false), (TextMatch{0, 4, 2}));
+    EXPECT_FALSE(find_in_line(line, "\xC3\xA9", 0, false).has_value());  // é is not the raw byte E9
 }
 
-TEST(RechercheTexte, SearchesFromAPlaceToTheEndOfTheText) {
+TEST(TextSearch, SearchesFromAPlaceToTheEndOfTheText) {
     ProgramText t;
     t.replace_text("G1 X1\nG0 Z5\nG1 X2\n");
     EXPECT_EQ(find_text(t, "g1", 0, 0, false), (TextMatch{0, 0, 2}));
@@ -63,11 +63,11 @@ TEST(RechercheTexte, SearchesFromAPlaceToTheEndOfTheText) {
     EXPECT_FALSE(find_text(t, "g1", 7, 0, false).has_value());
     // A search text never spans lines.
     EXPECT_FALSE(find_text(t, "X1\nG0", 0, 0, false).has_value());
-    ProgramText vide;
-    EXPECT_FALSE(find_text(vide, "G1", 0, 0, false).has_value());
+    ProgramText empty;
+    EXPECT_FALSE(find_text(empty, "G1", 0, 0, false).has_value());
 }
 
-TEST(RechercheTexte, ChercheLeTexteColoursTheLineAndPlacesTheCaret) {
+TEST(TextSearch, ChercheLeTexteColoursTheLineAndPlacesTheCaret) {
     ProgramText t;
     t.replace_text("N10 G0 X0\nN20 G1 X10\nN30 G1 X20");
     t.set_caret(2);

@@ -16,23 +16,23 @@
 namespace kestrel::testing {
 
 // A mesh from its facets (normals from the vertices).
-inline Maillage maillage_facettes(const std::vector<Facette>& facettes) {
+inline Maillage mesh_of_facets(const std::vector<Facette>& facets) {
     Maillage m;
-    m.NbFacettes = static_cast<std::int32_t>(facettes.size());
+    m.NbFacettes = static_cast<std::int32_t>(facets.size());
     m.NbVertex = 3 * m.NbFacettes;
-    m.Normales.assign(facettes.size() + 1, {});
-    m.Vertex.assign(3 * facettes.size() + 1, {});
-    for (std::size_t i = 0; i < facettes.size(); ++i) {
-        m.Normales[i] = triangle_normal(facettes[i].P2, facettes[i].P1, facettes[i].P3);
-        m.Vertex[3 * i] = facettes[i].P1;
-        m.Vertex[3 * i + 1] = facettes[i].P2;
-        m.Vertex[3 * i + 2] = facettes[i].P3;
+    m.Normales.assign(facets.size() + 1, {});
+    m.Vertex.assign(3 * facets.size() + 1, {});
+    for (std::size_t i = 0; i < facets.size(); ++i) {
+        m.Normales[i] = triangle_normal(facets[i].P2, facets[i].P1, facets[i].P3);
+        m.Vertex[3 * i] = facets[i].P1;
+        m.Vertex[3 * i + 1] = facets[i].P2;
+        m.Vertex[3 * i + 2] = facets[i].P3;
     }
     return m;
 }
 
 // The 12 facets of the box [lo, hi].
-inline std::vector<Facette> facettes_pave(Vecteur3D lo, Vecteur3D hi) {
+inline std::vector<Facette> cuboid_facets(Vecteur3D lo, Vecteur3D hi) {
     const auto p = [&](int x, int y, int z) { return Vecteur3D{x ? hi.X : lo.X, y ? hi.Y : lo.Y, z ? hi.Z : lo.Z}; };
     const Vecteur3D q[6][4] = {
         {p(0, 0, 0), p(0, 1, 0), p(1, 1, 0), p(1, 0, 0)}, {p(0, 0, 1), p(1, 0, 1), p(1, 1, 1), p(0, 1, 1)},
@@ -47,15 +47,15 @@ inline std::vector<Facette> facettes_pave(Vecteur3D lo, Vecteur3D hi) {
     return r;
 }
 
-inline Maillage pave(Vecteur3D lo, Vecteur3D hi) { return maillage_facettes(facettes_pave(lo, hi)); }
+inline Maillage cuboid(Vecteur3D lo, Vecteur3D hi) { return mesh_of_facets(cuboid_facets(lo, hi)); }
 
 // A closed cylinder of radius r about the axis through `base` along X, Y or Z (axe 0, 1, 2), of
 // length h, with n sides; vertex k of each ring at angle 2πk/n from the next axis (Y for X, Z
 // for Y, X for Z).
-inline std::vector<Facette> facettes_cylindre(Vecteur3D base, int axe, double r, double h, int n) {
+inline std::vector<Facette> cylinder_facets(Vecteur3D base, int axis, double r, double h, int n) {
     const auto point = [&](double a, double t) {
         const double u = r * std::cos(a), v = r * std::sin(a);
-        switch (axe) {
+        switch (axis) {
         case 0: return base + Vecteur3D{t, u, v};
         case 1: return base + Vecteur3D{v, t, u};
         default: return base + Vecteur3D{u, v, t};
@@ -63,7 +63,7 @@ inline std::vector<Facette> facettes_cylindre(Vecteur3D base, int axe, double r,
     };
     std::vector<Facette> f;
     const auto sur_axe = [&](double t) {
-        return base + Vecteur3D{axe == 0 ? t : 0.0, axe == 1 ? t : 0.0, axe == 2 ? t : 0.0};
+        return base + Vecteur3D{axis == 0 ? t : 0.0, axis == 1 ? t : 0.0, axis == 2 ? t : 0.0};
     };
     const Vecteur3D c0 = sur_axe(0), c1 = sur_axe(h);
     for (int k = 0; k < n; ++k) {
@@ -77,8 +77,8 @@ inline std::vector<Facette> facettes_cylindre(Vecteur3D base, int axe, double r,
     return f;
 }
 
-inline Maillage cylindre(Vecteur3D base, int axe, double r, double h, int n) {
-    return maillage_facettes(facettes_cylindre(base, axe, r, h, n));
+inline Maillage cylinder(Vecteur3D base, int axis, double r, double h, int n) {
+    return mesh_of_facets(cylinder_facets(base, axis, r, h, n));
 }
 
 // A UV sphere of radius r about `centre`.
@@ -94,13 +94,13 @@ inline Maillage sphere(Vecteur3D centre, double r, int meridiens, int paralleles
             if (i > 0) f.push_back({a, b, d});
             if (i + 1 < paralleles) f.push_back({b, c, d});
         }
-    return maillage_facettes(f);
+    return mesh_of_facets(f);
 }
 
 // An element carrying a mesh and its hierarchy.
-inline Element_Machine element_solide(AppState& app, const Maillage& m, int niveaux, const char* nom = "solide") {
+inline Element_Machine solid_element(AppState& app, const Maillage& m, int niveaux, const char* name = "solide") {
     Element_Machine e;
-    e.Nom = nom;
+    e.Nom = name;
     e.Type_axe = kAxisFixedAsRead;
     e.TesteCollision = -1;
     e.Maillage = m;

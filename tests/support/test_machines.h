@@ -16,34 +16,34 @@ namespace kestrel::testing {
 struct ElementRow {
     const char* name = "";
     std::int16_t type = kAxisFixedAsRead;
-    Vecteur3D origine{};
-    Vecteur3D vecteur{0, 0, 1};
-    float mini = -1000.0f;
-    float maxi = 1000.0f;
+    Vecteur3D origin{};
+    Vecteur3D vector{0, 0, 1};
+    float minimum = -1000.0f;
+    float maximum = 1000.0f;
     std::int16_t associe = 0;
-    float valeur = 0.0f;
+    float value = 0.0f;
 };
 
 // A machine of these elements, Element the last index, with the fixed and driven elements and the
 // axis count given (Element_Principaux is the driven element), and a collision table of its size.
-inline Definition_Machine machine_from_rows(std::initializer_list<ElementRow> rows, int fixe, int pilote, int nb_axe) {
+inline Definition_Machine machine_from_rows(std::initializer_list<ElementRow> rows, int fixed, int pilote, int nb_axe) {
     Definition_Machine m;
     m.Elements.clear();
     for (const ElementRow& r : rows) {
         Element_Machine e;
         e.Nom = r.name;
         e.Type_axe = r.type;
-        e.Origine = r.origine;
-        e.Vecteur = r.vecteur;
-        e.Mini_axe = r.mini;
-        e.Maxi_axe = r.maxi;
+        e.Origine = r.origin;
+        e.Vecteur = r.vector;
+        e.Mini_axe = r.minimum;
+        e.Maxi_axe = r.maximum;
         e.ElementAssocie = r.associe;
-        e.Valeur = r.valeur;
+        e.Valeur = r.value;
         e.Numero = static_cast<std::int16_t>(m.Elements.size() + 1);
         m.Elements.push_back(e);
     }
     m.Element = static_cast<std::int16_t>(m.Elements.size() - 1);
-    m.Element_Fixe = static_cast<std::int16_t>(fixe);
+    m.Element_Fixe = static_cast<std::int16_t>(fixed);
     m.Element_Pilote = static_cast<std::int16_t>(pilote);
     m.Element_Principaux = static_cast<std::int16_t>(pilote);
     m.NB_axe = static_cast<std::int16_t>(nb_axe);

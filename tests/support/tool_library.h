@@ -50,9 +50,9 @@ inline Bibliotheque_Outils end_mill_library(std::initializer_list<ToolPlace> pla
     return lib;
 }
 
-// Writes the library as `dossier`/Tool.xml.
-inline void write_tool_library(const std::filesystem::path& dossier, const Bibliotheque_Outils& lib) {
-    write_file_atomic(dossier / "Tool.xml", library_text(lib, true, ""));
+// Writes the library as `folder`/Tool.xml.
+inline void write_tool_library(const std::filesystem::path& folder, const Bibliotheque_Outils& lib) {
+    write_file_atomic(folder / "Tool.xml", library_text(lib, true, ""));
 }
 
 }  // namespace kestrel::testing

@@ -7,10 +7,10 @@
 namespace kestrel {
 namespace {
 
-TEST(CalculerConditionsCoupe, SpeedAndFeedsFromTheCuttingData) {
+TEST(CuttingConditions, SpeedAndFeedsFromTheCuttingData) {
     struct Case {
         const char* name;
-        float diametre;
+        float diameter;
         std::int16_t dents;
         double vc, fz, f2, f3, f4;
         std::int32_t speed, feed1, feed2, feed3, feed4;
@@ -29,9 +29,9 @@ TEST(CalculerConditionsCoupe, SpeedAndFeedsFromTheCuttingData) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Cutter fraise;
-        fraise.Diameter = c.diametre;
-        fraise.EdgeNr = c.dents;
+        Cutter cutter_element;
+        cutter_element.Diameter = c.diameter;
+        cutter_element.EdgeNr = c.dents;
         Param p;
         p.Vc = c.vc;
         p.Fz = c.fz;
@@ -40,7 +40,7 @@ TEST(CalculerConditionsCoupe, SpeedAndFeedsFromTheCuttingData) {
         p.Pc_F4 = c.f4;
         p.Speed = 123;  // what the file said is replaced
         p.Feed1 = 456;
-        Calculer_Conditions_Coupe(fraise, p);
+        Calculer_Conditions_Coupe(cutter_element, p);
         EXPECT_EQ(p.Speed, c.speed);
         EXPECT_EQ(p.Feed1, c.feed1);
         EXPECT_EQ(p.Feed2, c.feed2);
@@ -49,7 +49,7 @@ TEST(CalculerConditionsCoupe, SpeedAndFeedsFromTheCuttingData) {
     }
 }
 
-Param donnees(double vc, double fz) {
+Param data(double vc, double fz) {
     Param p;
     p.Vc = vc;
     p.Fz = fz;
@@ -57,18 +57,18 @@ Param donnees(double vc, double fz) {
     return p;
 }
 
-TEST(CalculerConditionsCoupe, WholeLibraryUsesEachAssemblysCutter) {
+TEST(CuttingConditions, WholeLibraryUsesEachAssemblysCutter) {
     Bibliotheque_Outils lib;
     Cutter& c = lib.Cutters.emplace_back();
     c.Diameter = 10;
     c.EdgeNr = 2;
-    c.Params.push_back(donnees(200, 0.1));
+    c.Params.push_back(data(200, 0.1));
     Tool& avec = lib.Tools.emplace_back();
     avec.Cutter = 1;
-    avec.Params.push_back(donnees(100, 0.1));
+    avec.Params.push_back(data(100, 0.1));
     Tool& sans = lib.Tools.emplace_back();
     sans.Cutter = 7;  // no such cutter
-    sans.Params.push_back(donnees(100, 0.1));
+    sans.Params.push_back(data(100, 0.1));
     compute_library_cutting_conditions(lib);
     EXPECT_EQ(lib.Cutters[1].Params[1].Speed, 6366);
     EXPECT_EQ(lib.Cutters[1].Params[1].Feed1, 1273);

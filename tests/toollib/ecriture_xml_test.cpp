@@ -17,9 +17,9 @@ namespace kestrel {
 namespace {
 
 // Expected texts are written with LF and "|" for the five blanks that end every profile line.
-std::string attendu(std::string_view texte) {
+std::string expected(std::string_view text) {
     std::string r;
-    for (const char c : texte) {
+    for (const char c : text) {
         if (c == '|')
             r += "     ";
         else if (c == '\n')
@@ -32,7 +32,7 @@ std::string attendu(std::string_view texte) {
 
 // A cone with a profile, a millimetre end mill with cutting data, and an inch assembly (a drill
 // with a one-facet mesh in a collet holder) in place 1; the end mill sits in place 3.
-Bibliotheque_Outils petite_bibliotheque() {
+Bibliotheque_Outils small_library() {
     Bibliotheque_Outils lib;
     lib.Ident = "/m/Tool.xml";
     lib.Version = "1.0";
@@ -52,21 +52,21 @@ Bibliotheque_Outils petite_bibliotheque() {
     cone.Couplage_Haut = {"FORM", "HSK63", 63, 0, 0};
     cone.Couplage_Bas = {"CLAMP", "ER32", 32, 3, 20};
 
-    Cutter& fraise = lib.Cutters.emplace_back();
-    fraise.Numero_Type = 2;
-    fraise.Type = "ENDCUTTER";
-    fraise.Ident = "D10 <R&D> \"x\"";
-    fraise.Number = 3;
-    fraise.Unit = "MM";
-    fraise.Length = 75;
-    fraise.Diameter = 10;
-    fraise.ShankDiam = 10;
-    fraise.CutEdgeLen = 22;
-    fraise.UseableLen = 30;
-    fraise.TotalLen = 75;
-    fraise.EdgeNr = 4;
-    fraise.Radius = 0.5f;
-    Param& p = fraise.Params.emplace_back();
+    Cutter& cutter_element = lib.Cutters.emplace_back();
+    cutter_element.Numero_Type = 2;
+    cutter_element.Type = "ENDCUTTER";
+    cutter_element.Ident = "D10 <R&D> \"x\"";
+    cutter_element.Number = 3;
+    cutter_element.Unit = "MM";
+    cutter_element.Length = 75;
+    cutter_element.Diameter = 10;
+    cutter_element.ShankDiam = 10;
+    cutter_element.CutEdgeLen = 22;
+    cutter_element.UseableLen = 30;
+    cutter_element.TotalLen = 75;
+    cutter_element.EdgeNr = 4;
+    cutter_element.Radius = 0.5f;
+    Param& p = cutter_element.Params.emplace_back();
     p.WorkMethod = " Ebauche ";
     p.WorkMat = "Acier";
     p.Vc = 200;
@@ -278,25 +278,25 @@ constexpr std::string_view kPetiteBibliotheque = R"(<?xml-stylesheet type="text/
 </ToolListe>
 )";
 
-TEST(EcrireBibliotheque, WritesTheExactLayout) {
-    const std::string texte =
-        library_text(petite_bibliotheque(), true, "C:\\Kestrel\\Outils & \"XSL\".xsl");
-    EXPECT_EQ(texte, attendu(kPetiteBibliotheque));
+TEST(WriteLibrary, WritesTheExactLayout) {
+    const std::string text =
+        library_text(small_library(), true, "C:\\Kestrel\\Outils & \"XSL\".xsl");
+    EXPECT_EQ(text, expected(kPetiteBibliotheque));
 }
 
-TEST(EcrireBibliotheque, WriteReadWriteGivesTheSameBytes) {
+TEST(WriteLibrary, WriteReadWriteGivesTheSameBytes) {
     testing::RecordingUi ui;
     AppState app(ui);
     // What the reader makes of the first text (setting lengths filled in, a place for each
     // numbered item) is what a second writing must give back byte for byte.
     Bibliotheque_Outils lu;
-    ASSERT_EQ(read_library_text(app, lu, library_text(petite_bibliotheque(), true, "t.xsl"), "/m/Tool.xml",
+    ASSERT_EQ(read_library_text(app, lu, library_text(small_library(), true, "t.xsl"), "/m/Tool.xml",
                                       true, ""),
               5);
-    const std::string premier = library_text(lu, true, "t.xsl");
+    const std::string first = library_text(lu, true, "t.xsl");
     Bibliotheque_Outils relu;
-    ASSERT_EQ(read_library_text(app, relu, premier, "/m/Tool.xml", true, ""), 5);
-    EXPECT_EQ(library_text(relu, true, "t.xsl"), premier);
+    ASSERT_EQ(read_library_text(app, relu, first, "/m/Tool.xml", true, ""), 5);
+    EXPECT_EQ(library_text(relu, true, "t.xsl"), first);
 
     EXPECT_EQ(relu.Cutters[1].Ident, "D10 <R&D> \"x\"");
     EXPECT_EQ(relu.Holders[1].Ident, "HSK63 Cône");
@@ -304,7 +304,7 @@ TEST(EcrireBibliotheque, WriteReadWriteGivesTheSameBytes) {
     EXPECT_TRUE(ui.boxes.empty());
 }
 
-TEST(EcrireBibliotheque, InchPitchAndToleranceSurviveSaveAndLoad) {
+TEST(WriteLibrary, InchPitchAndToleranceSurviveSaveAndLoad) {
     // Pitch and ReamerTol of an inch item are lengths like the others: the reader takes them to
     // millimetres, the writer back to inches, so saving and loading again changes nothing.
     Bibliotheque_Outils lib;
@@ -321,9 +321,9 @@ TEST(EcrireBibliotheque, InchPitchAndToleranceSurviveSaveAndLoad) {
     alesoir.Unit = "IN";
     alesoir.ReamerTol = "0.0127";
 
-    const std::string texte = library_text(lib, true, "");
-    EXPECT_NE(texte.find("<Pitch>0.0500</Pitch>"), std::string::npos);
-    EXPECT_NE(texte.find("<ReamerTol>0.0005</ReamerTol>"), std::string::npos);
+    const std::string text = library_text(lib, true, "");
+    EXPECT_NE(text.find("<Pitch>0.0500</Pitch>"), std::string::npos);
+    EXPECT_NE(text.find("<ReamerTol>0.0005</ReamerTol>"), std::string::npos);
     testing::RecordingUi ui;
     AppState app(ui);
     Bibliotheque_Outils lu = lib;
@@ -332,10 +332,10 @@ TEST(EcrireBibliotheque, InchPitchAndToleranceSurviveSaveAndLoad) {
         EXPECT_FLOAT_EQ(lu.Cutters[1].Pitch, 1.27f);
         EXPECT_NEAR(std::stod(lu.Cutters[2].ReamerTol), 0.0127, 1e-12);
     }
-    EXPECT_EQ(library_text(lu, true, ""), texte);
+    EXPECT_EQ(library_text(lu, true, ""), text);
 }
 
-TEST(EcrireBibliotheque, PlacesFollowTheCuttersToTheirIndexOnReload) {
+TEST(WriteLibrary, PlacesFollowTheCuttersToTheirIndexOnReload) {
     // After an edit the cutter of an assembly can come before a standalone one in memory; the file
     // lists standalone cutters first, so the place's address is written as the index the cutter
     // will have when the file is read back.
@@ -365,11 +365,11 @@ TEST(EcrireBibliotheque, PlacesFollowTheCuttersToTheirIndexOnReload) {
     EXPECT_EQ(lu.Cutters[lu.Tools[1].Cutter].Ident, "in assembly");
 }
 
-TEST(EcrireBibliotheque, ProfilesWrittenAsTheyAreRead) {
+TEST(WriteLibrary, ProfilesWrittenAsTheyAreRead) {
     struct Case {
         const char* name;
         std::vector<Point_Profil> points;
-        std::vector<std::string> lignes;
+        std::vector<std::string> lines;
     };
     const Case cases[] = {
         {"start point of another kind opens an arc",
@@ -388,13 +388,13 @@ TEST(EcrireBibliotheque, ProfilesWrittenAsTheyAreRead) {
         Holder& h = lib.Holders.emplace_back();
         h.Numero_Type = 2;
         h.Profil.insert(h.Profil.end(), c.points.begin(), c.points.end());
-        const std::string texte = library_text(lib, true, "");
-        std::string bloc;
-        for (const auto& l : c.lignes) bloc += std::string(17, ' ') + l + "     \r\n";
-        EXPECT_NE(texte.find("<Profil>\r\n" + bloc + std::string(17, ' ') + "</Profil>"), std::string::npos) << texte;
+        const std::string text = library_text(lib, true, "");
+        std::string block;
+        for (const auto& l : c.lines) block += std::string(17, ' ') + l + "     \r\n";
+        EXPECT_NE(text.find("<Profil>\r\n" + block + std::string(17, ' ') + "</Profil>"), std::string::npos) << text;
 
         Bibliotheque_Outils lu;
-        read_library_text(app, lu, texte, "t.xml", true, "");
+        read_library_text(app, lu, text, "t.xml", true, "");
         const auto& p = lu.Holders[1].Profil;
         ASSERT_EQ(p.size(), h.Profil.size());
         for (std::size_t i = 1; i < p.size(); ++i) {
@@ -405,7 +405,7 @@ TEST(EcrireBibliotheque, ProfilesWrittenAsTheyAreRead) {
     }
 }
 
-TEST(EcrireBibliotheque, TypeElementsByCutterType) {
+TEST(WriteLibrary, TypeElementsByCutterType) {
     struct Case {
         std::int16_t type;
         const char* elements;  // the element names after EdgeNr, in order
@@ -437,17 +437,17 @@ TEST(EcrireBibliotheque, TypeElementsByCutterType) {
         Cutter& f = lib.Cutters.emplace_back();
         f.Numero_Type = c.type;
         std::vector<std::string> types;
-        const std::string texte = library_text(lib, true, "", &types);
+        const std::string text = library_text(lib, true, "", &types);
         EXPECT_TRUE(types.empty());
         std::string noms;
-        std::size_t pos = texte.find("</EdgeNr>");
+        std::size_t pos = text.find("</EdgeNr>");
         ASSERT_NE(pos, std::string::npos);
-        for (pos = texte.find('<', pos + 1); texte.compare(pos, 9, "</Cutter>") != 0; pos = texte.find('<', pos + 1)) {
-            if (texte[pos + 1] == '/') continue;
-            noms += (noms.empty() ? "" : " ") + texte.substr(pos + 1, texte.find('>', pos) - pos - 1);
+        for (pos = text.find('<', pos + 1); text.compare(pos, 9, "</Cutter>") != 0; pos = text.find('<', pos + 1)) {
+            if (text[pos + 1] == '/') continue;
+            noms += (noms.empty() ? "" : " ") + text.substr(pos + 1, text.find('>', pos) - pos - 1);
         }
         EXPECT_EQ(noms, c.elements);
-        EXPECT_NE(texte.find("<Type>" + std::string(to_lower_ascii(cutter_keyword(c.type))) + "</Type>"),
+        EXPECT_NE(text.find("<Type>" + std::string(to_lower_ascii(cutter_keyword(c.type))) + "</Type>"),
                   std::string::npos);
     }
 
@@ -457,13 +457,13 @@ TEST(EcrireBibliotheque, TypeElementsByCutterType) {
     f.Numero_Type = 2;
     f.CoreDepth = 3;
     f.PlungeAng = 2.5f;
-    const std::string texte = library_text(lib, true, "");
-    EXPECT_EQ(texte.find("<CoreDiam>"), std::string::npos);
-    EXPECT_NE(texte.find("<CoreDepth>3.000</CoreDepth>\r\n" + std::string(17, ' ') + "<PlungeAng>2.500</PlungeAng>"),
+    const std::string text = library_text(lib, true, "");
+    EXPECT_EQ(text.find("<CoreDiam>"), std::string::npos);
+    EXPECT_NE(text.find("<CoreDepth>3.000</CoreDepth>\r\n" + std::string(17, ' ') + "<PlungeAng>2.500</PlungeAng>"),
               std::string::npos);
 }
 
-TEST(EcrireBibliotheque, SpecialCuttersAreWrittenWithAMessage) {
+TEST(WriteLibrary, SpecialCuttersAreWrittenWithAMessage) {
     testing::RecordingUi ui;
     AppState app(ui);
     testing::TempDir dir;
@@ -480,21 +480,21 @@ TEST(EcrireBibliotheque, SpecialCuttersAreWrittenWithAMessage) {
     EXPECT_NE(read_file(dir / "Tool.xml").find("<Type>mysterycutter</Type>"), std::string::npos);
 }
 
-TEST(EcrireBibliotheque, SelectionExportAndFailures) {
+TEST(WriteLibrary, SelectionExportAndFailures) {
     testing::RecordingUi ui;
     AppState app(ui);
     app.user_settings.Fichier_XSL = "Outils.xsl";
     testing::TempDir dir;
-    Bibliotheque_Outils lib = petite_bibliotheque();
+    Bibliotheque_Outils lib = small_library();
 
     // The current cutter alone: header, that cutter, no magazine.
     lib.Cutter_Courant = 1;
     ASSERT_EQ(Ecrire_Bibliotheque(app, lib, dir / "export.xml", false, app.user_settings.Fichier_XSL), 0);
-    const std::string texte = read_file(dir / "export.xml");
-    EXPECT_NE(texte.find("href=\"Outils.xsl\""), std::string::npos);
-    EXPECT_EQ(texte.find("<Holder>"), std::string::npos);
-    EXPECT_EQ(texte.find("<Tool>"), std::string::npos);
-    EXPECT_EQ(texte.find("<ToolSet>"), std::string::npos);
+    const std::string text = read_file(dir / "export.xml");
+    EXPECT_NE(text.find("href=\"Outils.xsl\""), std::string::npos);
+    EXPECT_EQ(text.find("<Holder>"), std::string::npos);
+    EXPECT_EQ(text.find("<Tool>"), std::string::npos);
+    EXPECT_EQ(text.find("<ToolSet>"), std::string::npos);
     Bibliotheque_Outils importe;
     EXPECT_EQ(Lire_Bibliotheque(app, importe, dir / "export.xml", true, "export.xml"), 1);
     EXPECT_EQ(importe.Cutters[1].Ident, lib.Cutters[1].Ident);

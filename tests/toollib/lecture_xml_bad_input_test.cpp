@@ -14,14 +14,14 @@
 namespace kestrel {
 namespace {
 
-struct Lecture {
+struct Reading {
     testing::RecordingUi ui;
     AppState app{ui};
     Bibliotheque_Outils lib;
 
-    std::int16_t lire(std::string_view corps) {
-        texte = std::string(kStylesheetLine) + "\n" + std::string(corps);
-        return read_library_text(app, lib, texte, "bad.xml", true, "");
+    std::int16_t read(std::string_view corps) {
+        text = std::string(kStylesheetLine) + "\n" + std::string(corps);
+        return read_library_text(app, lib, text, "bad.xml", true, "");
     }
     std::vector<std::string> avertissements() const {
         std::vector<std::string> r;
@@ -29,14 +29,14 @@ struct Lecture {
             if (l.type == LogKind::Warning) r.push_back(l.text);
         return r;
     }
-    std::string texte;
+    std::string text;
 };
 
-TEST(LireBibliothequeBadInput, HugeCountsReserveNoMoreThanTheFileCanHold) {
+TEST(ReadLibraryBadInput, HugeCountsReserveNoMoreThanTheFileCanHold) {
     struct Case {
         const char* name;
         const char* corps;
-        const char* ligne;  // where the count stands
+        const char* line;  // where the count stands
     };
     const Case cases[] = {
         {"facets", "<ToolListe>\n<Cutter>\n<Solid>\n<NbTriangle>2000000000</NbTriangle>\n<Facet>\n"
@@ -52,28 +52,28 @@ TEST(LireBibliothequeBadInput, HugeCountsReserveNoMoreThanTheFileCanHold) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Lecture t;
-        t.lire(c.corps);
-        const std::size_t plafond = t.texte.size() / 15;  // one entry per 15 bytes of file at most
+        Reading t;
+        t.read(c.corps);
+        const std::size_t plafond = t.text.size() / 15;  // one entry per 15 bytes of file at most
         std::size_t reserve = 0;
         for (std::size_t i = 1; i < t.lib.Cutters.size(); ++i)
             reserve += t.lib.Cutters[i].Solide.NbFacettes + t.lib.Cutters[i].Params.size() - 1;
         EXPECT_LE(reserve, plafond);
         EXPECT_EQ(t.lib.Cutters.back().Ident, "next");  // the reading went on
         ASSERT_FALSE(t.avertissements().empty());
-        EXPECT_NE(t.avertissements()[0].find(c.ligne), std::string::npos) << t.avertissements()[0];
+        EXPECT_NE(t.avertissements()[0].find(c.line), std::string::npos) << t.avertissements()[0];
     }
 
     // The facet and data blocks that are really there are all kept.
-    Lecture t;
-    t.lire("<ToolListe>\n<Cutter>\n<Solid>\n<NbTriangle>2000000000</NbTriangle>\n<Facet>\n"
+    Reading t;
+    t.read("<ToolListe>\n<Cutter>\n<Solid>\n<NbTriangle>2000000000</NbTriangle>\n<Facet>\n"
            "<P1>1,2,3</P1>\n</Facet>\n</Solid>\n</Cutter>\n");
     EXPECT_EQ(t.lib.Cutters[1].Solide.Vertex[0], (Vecteur3D{1, 2, 3}));
 }
 
-TEST(LireBibliothequeBadInput, NegativeAndOutOfRangeNumbers) {
-    Lecture t;
-    t.lire(R"(<ToolListe>
+TEST(ReadLibraryBadInput, NegativeAndOutOfRangeNumbers) {
+    Reading t;
+    t.read(R"(<ToolListe>
 <Cutter>
 <Solid>
 <NbTriangle>-7</NbTriangle>
@@ -107,31 +107,31 @@ TEST(LireBibliothequeBadInput, NegativeAndOutOfRangeNumbers) {
     EXPECT_EQ(t.lib.Tsets.size(), 1u);
 }
 
-TEST(LireBibliothequeBadInput, BrokenNestingAndMissingClosingTags) {
-    Lecture t;
+TEST(ReadLibraryBadInput, BrokenNestingAndMissingClosingTags) {
+    Reading t;
     std::string corps = "<ToolListe>\n</Tool>\n</Cutter>\n<Tool>\n";
     // Ten thousand nested openings: inside an assembly "Tool" means nothing, so it stays one.
     for (int i = 0; i < 10000; ++i) corps += "<Tool>\n<Param>\n";
     corps += "<Cutter>\n<Holder>\n<Ident>deep</Ident>\n";
-    EXPECT_EQ(t.lire(corps), 1);
+    EXPECT_EQ(t.read(corps), 1);
     EXPECT_EQ(item_count(t.lib.Tools), 1);
     EXPECT_EQ(item_count(t.lib.Cutters), 0);
     ASSERT_EQ(t.avertissements().size(), 1u);
     EXPECT_EQ(t.avertissements()[0], "bad.xml: the file ends inside <Param> (line 7); what was read is kept");
 
-    Lecture u;
-    EXPECT_EQ(u.lire("<ToolListe>\n<Cutter>\n<Ident>open</Ident>\n"), 1);
+    Reading u;
+    EXPECT_EQ(u.read("<ToolListe>\n<Cutter>\n<Ident>open</Ident>\n"), 1);
     EXPECT_EQ(u.lib.Cutters[1].Ident, "open");
     ASSERT_EQ(u.avertissements().size(), 1u);
     EXPECT_NE(u.avertissements()[0].find("<Cutter> (line 3)"), std::string::npos);
 }
 
-TEST(LireBibliothequeBadInput, TooManyItemsEndTheReadingWithTheErrorBox) {
-    Lecture t;
+TEST(ReadLibraryBadInput, TooManyItemsEndTheReadingWithTheErrorBox) {
+    Reading t;
     std::string corps = "<ToolListe>\n";
     for (int i = 0; i <= kMaxLibraryItems; ++i) corps += "<Cutter>\n</Cutter>\n";
     corps += "<Holder>\n</Holder>\n";
-    EXPECT_EQ(t.lire(corps), kMaxLibraryItems);
+    EXPECT_EQ(t.read(corps), kMaxLibraryItems);
     EXPECT_EQ(item_count(t.lib.Cutters), kMaxLibraryItems);
     EXPECT_EQ(item_count(t.lib.Holders), 0);  // the reading ended there
     ASSERT_EQ(t.ui.boxes.size(), 1u);
@@ -142,13 +142,13 @@ TEST(LireBibliothequeBadInput, TooManyItemsEndTheReadingWithTheErrorBox) {
 }
 
 // What every reader of the library relies on, whatever the file held.
-void verifier_coherence(const Bibliotheque_Outils& lib) {
+void check_consistency(const Bibliotheque_Outils& lib) {
     ASSERT_FALSE(lib.Cutters.empty());
     ASSERT_FALSE(lib.Holders.empty());
     ASSERT_FALSE(lib.Tools.empty());
     EXPECT_GE(lib.NB_Tset, 0);
     EXPECT_EQ(lib.Tsets.size(), static_cast<std::size_t>(lib.NB_Tset) + 1);
-    const auto maillage = [](const Maillage& m) {
+    const auto mesh = [](const Maillage& m) {
         EXPECT_GE(m.NbFacettes, 0);
         EXPECT_EQ(m.NbVertex, 3 * m.NbFacettes);
         EXPECT_EQ(m.Normales.size(), static_cast<std::size_t>(m.NbFacettes) + 1);
@@ -157,10 +157,10 @@ void verifier_coherence(const Bibliotheque_Outils& lib) {
     for (const Cutter& c : lib.Cutters) {
         EXPECT_FALSE(c.Params.empty());
         EXPECT_FALSE(c.Profil.empty());
-        maillage(c.Solide);
+        mesh(c.Solide);
         for (const Param& p : c.Params) EXPECT_TRUE(std::isfinite(p.Vc) && std::isfinite(p.Fz));
     }
-    for (const Holder& h : lib.Holders) maillage(h.Solide);
+    for (const Holder& h : lib.Holders) mesh(h.Solide);
     for (const Tool& a : lib.Tools) {
         EXPECT_FALSE(a.Params.empty());
         EXPECT_GE(a.Cutter, 0);
@@ -171,7 +171,7 @@ void verifier_coherence(const Bibliotheque_Outils& lib) {
     for (const auto h : lib.Liste_LIB_CMP) EXPECT_TRUE(h > 0 && h < static_cast<int>(lib.Holders.size()));
 }
 
-TEST(LireBibliothequeBadInput, ScrambledFilesKeepTheLibraryWhole) {
+TEST(ReadLibraryBadInput, ScrambledFilesKeepTheLibraryWhole) {
     // Lines drawn at random from the names the states know, with hostile values, and raw bytes.
     static const char* const kNoms[] = {
         "ToolListe", "/ToolListe", "ToolSet", "/ToolSet", "General", "/General", "Tool", "/Tool", "Cutter",
@@ -189,22 +189,22 @@ TEST(LireBibliothequeBadInput, ScrambledFilesKeepTheLibraryWhole) {
             if (au_hasard(20) == 0) {
                 for (int k = au_hasard(40); k > 0; --k) corps += static_cast<char>(au_hasard(256));
             } else {
-                const std::string nom = kNoms[au_hasard(std::size(kNoms))];
-                corps += "<" + nom + ">" + kValeurs[au_hasard(std::size(kValeurs))];
-                if (nom[0] != '/' && au_hasard(2) == 0) corps += "</" + nom + ">";
+                const std::string name = kNoms[au_hasard(std::size(kNoms))];
+                corps += "<" + name + ">" + kValeurs[au_hasard(std::size(kValeurs))];
+                if (name[0] != '/' && au_hasard(2) == 0) corps += "</" + name + ">";
             }
             corps += au_hasard(3) == 0 ? "\r\n" : "\n";
         }
-        Lecture t;
-        t.lire(corps);
-        verifier_coherence(t.lib);
+        Reading t;
+        t.read(corps);
+        check_consistency(t.lib);
     }
 }
 
-TEST(LireBibliothequeBadInput, LongLines) {
+TEST(ReadLibraryBadInput, LongLines) {
     // A 1 MB value, a 1 MB line of ampersands and a 1 MB line of "<" are read in one pass each.
-    Lecture t;
-    t.lire("<ToolListe>\n<Cutter>\n<Ident>" + std::string(1 << 20, 'x') + "</Ident>\n" +
+    Reading t;
+    t.read("<ToolListe>\n<Cutter>\n<Ident>" + std::string(1 << 20, 'x') + "</Ident>\n" +
            std::string(1 << 20, '&') + "\n<Remark>" + std::string(1 << 20, '<') + "\n</Cutter>\n");
     EXPECT_EQ(t.lib.Cutters[1].Ident.size(), std::size_t{1} << 20);
     EXPECT_EQ(t.lib.Cutters[1].Remark, "");

@@ -18,16 +18,16 @@ namespace kestrel {
 namespace {
 
 // A library read from text that follows the style-sheet line.
-struct Lecture {
-    Lecture() { app.catalogue = Charger_Catalogue(kLanguageFrench); }  // the faults below are the French ones
+struct Reading {
+    Reading() { app.catalogue = Charger_Catalogue(kLanguageFrench); }  // the faults below are the French ones
 
     testing::RecordingUi ui;
     AppState app{ui};
     Bibliotheque_Outils lib;
 
-    std::int16_t lire(std::string_view corps, bool remplacer = true, std::string_view origine = "") {
+    std::int16_t read(std::string_view corps, bool replace = true, std::string_view origin = "") {
         return read_library_text(app, lib, std::string(kStylesheetLine) + "\n" + std::string(corps),
-                                       "/machines/M1/Tool.xml", remplacer, origine);
+                                       "/machines/M1/Tool.xml", replace, origin);
     }
     // The warnings the reading logged.
     std::vector<std::string> avertissements() const {
@@ -120,9 +120,9 @@ constexpr std::string_view kBibliotheque = R"(<!-- externe XSL -->
 </ToolListe>
 )";
 
-TEST(LireBibliotheque, ReadsEveryKindOfItem) {
-    Lecture t;
-    EXPECT_EQ(t.lire(kBibliotheque, true, "import.xml"), 5);  // 1 tool, 2 cutters, 2 holders
+TEST(ReadLibrary, ReadsEveryKindOfItem) {
+    Reading t;
+    EXPECT_EQ(t.read(kBibliotheque, true, "import.xml"), 5);  // 1 tool, 2 cutters, 2 holders
     const Bibliotheque_Outils& lib = t.lib;
 
     EXPECT_EQ(lib.Ident, "/machines/M1/Tool.xml");  // the path read, not the value
@@ -147,17 +147,17 @@ TEST(LireBibliotheque, ReadsEveryKindOfItem) {
     EXPECT_FLOAT_EQ(cone.Couplage_Bas.MaxDiam, 20.0f);
 
     ASSERT_EQ(item_count(lib.Cutters), 2);
-    const Cutter& fraise = lib.Cutters[1];
-    EXPECT_EQ(fraise.Dans_Assemblage, 0);
-    EXPECT_EQ(fraise.Type, "ENDCUTTER");
-    EXPECT_EQ(fraise.Numero_Type, 2);
-    EXPECT_EQ(fraise.Remark, "carbure");
-    EXPECT_EQ(fraise.RotDir, "M3");
-    EXPECT_EQ(fraise.Number, 3);
-    EXPECT_FLOAT_EQ(fraise.Radius, 0.5f);  // CornerRad goes into Radius
-    EXPECT_DOUBLE_EQ(fraise.SettingLen, 75.0);  // 0 at the end becomes Length
-    EXPECT_EQ(fraise.CutRef, (std::array<double, 8>{1, 2, 3.5, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(fraise.Dossier, "Fraises/Acier");
+    const Cutter& cutter_element = lib.Cutters[1];
+    EXPECT_EQ(cutter_element.Dans_Assemblage, 0);
+    EXPECT_EQ(cutter_element.Type, "ENDCUTTER");
+    EXPECT_EQ(cutter_element.Numero_Type, 2);
+    EXPECT_EQ(cutter_element.Remark, "carbure");
+    EXPECT_EQ(cutter_element.RotDir, "M3");
+    EXPECT_EQ(cutter_element.Number, 3);
+    EXPECT_FLOAT_EQ(cutter_element.Radius, 0.5f);  // CornerRad goes into Radius
+    EXPECT_DOUBLE_EQ(cutter_element.SettingLen, 75.0);  // 0 at the end becomes Length
+    EXPECT_EQ(cutter_element.CutRef, (std::array<double, 8>{1, 2, 3.5, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(cutter_element.Dossier, "Fraises/Acier");
     EXPECT_EQ(lib.Liste_LIB_TOOL, std::vector<std::int16_t>{1});
     EXPECT_EQ(lib.Liste_LIB_CMP, std::vector<std::int16_t>{1});
 
@@ -208,16 +208,16 @@ TEST(LireBibliotheque, ReadsEveryKindOfItem) {
     EXPECT_TRUE(t.ui.boxes.empty());
 }
 
-TEST(LireBibliotheque, FirstLineAndMissingFiles) {
-    Lecture t;
-    t.lire("<ToolListe>\n<Cutter>\n<Type>endcutter</Type>\n</Cutter>\n");
+TEST(ReadLibrary, FirstLineAndMissingFiles) {
+    Reading t;
+    t.read("<ToolListe>\n<Cutter>\n<Type>endcutter</Type>\n</Cutter>\n");
     ASSERT_EQ(item_count(t.lib.Cutters), 1);
 
     // A wrong first line reads nothing and, even with the replace flag, empties nothing.
-    for (const char* texte : {"", "<?xml version=\"1.0\"?>\n<ToolListe>\n", "<ToolListe>\n",
+    for (const char* text : {"", "<?xml version=\"1.0\"?>\n<ToolListe>\n", "<ToolListe>\n",
                               "\x89PNG\r\n\x1a\n\0\0\0\rIHDR"}) {
-        SCOPED_TRACE(texte);
-        EXPECT_EQ(read_library_text(t.app, t.lib, texte, "x.xml", true, ""), -1);
+        SCOPED_TRACE(text);
+        EXPECT_EQ(read_library_text(t.app, t.lib, text, "x.xml", true, ""), -1);
         EXPECT_EQ(item_count(t.lib.Cutters), 1);
     }
     // Blanks around the first line and a byte-order mark do not matter.
@@ -243,9 +243,9 @@ TEST(LireBibliotheque, FirstLineAndMissingFiles) {
     EXPECT_EQ(t.lib.Ident, (dir / "Tool.xml").string());
 }
 
-TEST(LireBibliotheque, UnitFactorAppliesFromTheUnitLineToTheEndOfTheItem) {
-    Lecture t;
-    t.lire(R"(<ToolListe>
+TEST(ReadLibrary, UnitFactorAppliesFromTheUnitLineToTheEndOfTheItem) {
+    Reading t;
+    t.read(R"(<ToolListe>
 <Cutter>
 <Length>2.0000</Length>
 <Unit>IN</Unit>
@@ -277,9 +277,9 @@ TEST(LireBibliotheque, UnitFactorAppliesFromTheUnitLineToTheEndOfTheItem) {
     EXPECT_FLOAT_EQ(t.lib.Cutters[2].Length, 2.0f);
 }
 
-TEST(LireBibliotheque, ProfilesCirclesAndTheClosingRule) {
-    Lecture t;
-    t.lire(R"(<ToolListe>
+TEST(ReadLibrary, ProfilesCirclesAndTheClosingRule) {
+    Reading t;
+    t.read(R"(<ToolListe>
 <Holder>
 <Line>0,0</Line>
 <Line>20,0</Line>
@@ -319,8 +319,8 @@ TEST(LireBibliotheque, ProfilesCirclesAndTheClosingRule) {
     EXPECT_EQ(item_count(t.lib.Cutters[2].Profil), 5);
 }
 
-TEST(LireBibliotheque, SolidsHoldTheCountPlusOneFacets) {
-    Lecture t;
+TEST(ReadLibrary, SolidsHoldTheCountPlusOneFacets) {
+    Reading t;
     std::string corps = "<ToolListe>\n<Cutter>\n<Unit>IN</Unit>\n<Solid>\n<NbTriangle>11</NbTriangle>\n";
     for (int f = 0; f < 3; ++f)
         corps += "<Facet>\n<Normal>0,0,1</Normal>\n<P1>" + std::to_string(f) + ",0,0</P1>\n<P2>0,1,0</P2>\n"
@@ -328,7 +328,7 @@ TEST(LireBibliotheque, SolidsHoldTheCountPlusOneFacets) {
     corps += "</Solid>\n</Cutter>\n<Holder>\n<Solid>\n<NbTriangle>0</NbTriangle>\n";
     for (int f = 0; f < 3; ++f) corps += "<Facet>\n<P1>1,2,3</P1>\n</Facet>\n";
     corps += "</Solid>\n<Ident>after</Ident>\n</Holder>\n</ToolListe>\n";
-    t.lire(corps);
+    t.read(corps);
 
     const Maillage& m = t.lib.Cutters[1].Solide;
     EXPECT_EQ(m.NbFacettes, 12);
@@ -348,9 +348,9 @@ TEST(LireBibliotheque, SolidsHoldTheCountPlusOneFacets) {
     EXPECT_EQ(t.lib.Holders[1].Ident, "after");  // back in the holder after </Solid>
 }
 
-TEST(LireBibliotheque, CuttingDataAreCarriedOverAndDerived) {
-    Lecture t;
-    t.lire(R"(<ToolListe>
+TEST(ReadLibrary, CuttingDataAreCarriedOverAndDerived) {
+    Reading t;
+    t.read(R"(<ToolListe>
 <Cutter>
 <Diameter>10</Diameter>
 <EdgeNr>4</EdgeNr>
@@ -412,11 +412,11 @@ TEST(LireBibliotheque, CuttingDataAreCarriedOverAndDerived) {
     EXPECT_EQ(q[1].Feed2, 0);
 }
 
-TEST(LireBibliotheque, PlacesFollowNumbersAndTheMagazineBlock) {
-    Lecture t;
+TEST(ReadLibrary, PlacesFollowNumbersAndTheMagazineBlock) {
+    Reading t;
     t.lib.NB_Tset = 8;  // places of a previous library: the replace flag empties them
     t.lib.Tsets.resize(9);
-    t.lire(R"(<ToolListe>
+    t.read(R"(<ToolListe>
 <Cutter>
 <Ident>A</Ident>
 <Type>spotcutter</Type>
@@ -458,18 +458,18 @@ TEST(LireBibliotheque, PlacesFollowNumbersAndTheMagazineBlock) {
     EXPECT_EQ(lib.Tsets[1].Adresse, 70000);
 
     // More <Tset> blocks than NB_Tset says: every block is kept.
-    Lecture u;
-    u.lire("<ToolListe>\n<ToolSet>\n<NB_Tset>1</NB_Tset>\n<Tset>\n<Ident>a</Ident>\n</Tset>\n<Tset>\n"
+    Reading u;
+    u.read("<ToolListe>\n<ToolSet>\n<NB_Tset>1</NB_Tset>\n<Tset>\n<Ident>a</Ident>\n</Tset>\n<Tset>\n"
            "<Ident>b</Ident>\n</Tset>\n</ToolSet>\n");
     EXPECT_EQ(u.lib.NB_Tset, 2);
     ASSERT_EQ(u.lib.Tsets.size(), 3u);
     EXPECT_EQ(u.lib.Tsets[2].Ident, "b");
 }
 
-TEST(LireBibliotheque, AppendingKeepsTheLibraryAndNumbersOn) {
-    Lecture t;
-    t.lire("<ToolListe>\n<Holder>\n<Ident>h1</Ident>\n</Holder>\n<Cutter>\n<Ident>c1</Ident>\n</Cutter>\n");
-    EXPECT_EQ(t.lire("<ToolListe>\n<Cutter>\n<Ident>c2</Ident>\n<Number>4</Number>\n</Cutter>\n", false, "b.xml"), 1);
+TEST(ReadLibrary, AppendingKeepsTheLibraryAndNumbersOn) {
+    Reading t;
+    t.read("<ToolListe>\n<Holder>\n<Ident>h1</Ident>\n</Holder>\n<Cutter>\n<Ident>c1</Ident>\n</Cutter>\n");
+    EXPECT_EQ(t.read("<ToolListe>\n<Cutter>\n<Ident>c2</Ident>\n<Number>4</Number>\n</Cutter>\n", false, "b.xml"), 1);
     ASSERT_EQ(item_count(t.lib.Cutters), 2);
     EXPECT_EQ(t.lib.Cutters[2].Ident, "c2");
     EXPECT_EQ(t.lib.Cutters[2].Origine_Fichier, "b.xml");
@@ -479,9 +479,9 @@ TEST(LireBibliotheque, AppendingKeepsTheLibraryAndNumbersOn) {
     EXPECT_EQ(t.lib.Cutter_Courant, 2);
 }
 
-TEST(LireBibliotheque, LinesCommentsAndValues) {
-    Lecture t;
-    t.lire("<ToolListe>\r\n"
+TEST(ReadLibrary, LinesCommentsAndValues) {
+    Reading t;
+    t.read("<ToolListe>\r\n"
            "<!-- <Cutter> on one line is skipped -->\r\n"
            "<!-- a comment over\r\n"
            "     <Cutter>\r\n"  // read like any line: it opens a cutter
@@ -505,13 +505,13 @@ TEST(LireBibliotheque, LinesCommentsAndValues) {
 // The element structure is followed beside the line reader: a closing tag that does not match
 // (which makes the reader pass over what follows), one that closes nothing, an element left open
 // or a tag cut by the line end is a fault with its line, logged as an error.
-TEST(LireBibliotheque, StructureFaultsAreFoundWithTheirLines) {
-    struct Cas {
-        const char* nom;
+TEST(ReadLibrary, StructureFaultsAreFoundWithTheirLines) {
+    struct CaseRow {
+        const char* name;
         const char* corps;  // after the style-sheet line, which is line 1
         std::vector<std::string> defauts;
     };
-    const Cas cas[] = {
+    const CaseRow cas[] = {
         {"well formed, comments over lines and empty elements",
          "<ToolListe>\n<!-- a comment\n <Holder> inside it\n-->\n<Holder>\n<Ident>a</Ident>\n<Remark/>\n"
          "</Holder>\n</ToolListe>\n",
@@ -532,9 +532,9 @@ TEST(LireBibliotheque, StructureFaultsAreFoundWithTheirLines) {
          {"ligne 4 : <Cutter> ouvert ligne 3 n'est jamais fermé", "ligne 4 : <ToolListe> ouvert ligne 2 n'est jamais fermé"}},
         {"a tag cut by the line end", "<ToolListe>\n<Cutter\n</ToolListe>\n", {"ligne 3 : « <Cutter » : balise non fermée"}},
     };
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.nom);
-        Lecture t;
+    for (const CaseRow& c : cas) {
+        SCOPED_TRACE(c.name);
+        Reading t;
         ToolLibraryReadReport bilan;
         read_library_text(t.app, t.lib, std::string(kStylesheetLine) + "\n" + c.corps, "Tool.xml", true, "",
                                 &bilan);
@@ -550,13 +550,13 @@ TEST(LireBibliotheque, StructureFaultsAreFoundWithTheirLines) {
 }
 
 // The demo libraries, as the writer made them, read whole.
-TEST(LireBibliotheque, DemoLibrariesReadWhole) {
+TEST(ReadLibrary, DemoLibrariesReadWhole) {
     for (const char* machine : {"Centre_3X", "Portique_5X", "Montant_Mandrin"}) {
         SCOPED_TRACE(machine);
-        Lecture t;
+        Reading t;
         ToolLibraryReadReport bilan;
-        const auto chemin = std::filesystem::path(KESTREL_SAMPLES_DIR) / "Machine_def" / machine / "Tool.xml";
-        EXPECT_GT(Lire_Bibliotheque(t.app, t.lib, chemin, true, "", &bilan), 0);
+        const auto path = std::filesystem::path(KESTREL_SAMPLES_DIR) / "Machine_def" / machine / "Tool.xml";
+        EXPECT_GT(Lire_Bibliotheque(t.app, t.lib, path, true, "", &bilan), 0);
         EXPECT_TRUE(bilan.whole()) << (bilan.structure_faults.empty() ? "" : bilan.structure_faults[0]);
     }
 }

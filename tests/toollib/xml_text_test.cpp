@@ -11,10 +11,10 @@
 namespace kestrel {
 namespace {
 
-TEST(TexteXml, EscapingAndDecodingAreInverse) {
+TEST(XmlText, EscapingAndDecodingAreInverse) {
     struct Case {
-        const char* texte;
-        const char* ecrit;
+        const char* text;
+        const char* written;
     };
     const Case cases[] = {
         {"plain text 1/4\" 'x'", "plain text 1/4\" 'x'"},
@@ -27,16 +27,16 @@ TEST(TexteXml, EscapingAndDecodingAreInverse) {
         {"&#xE9;", "&amp;#xE9;"},  // a reference typed as text stays text
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.texte);
-        EXPECT_EQ(escape_xml_text(c.texte), c.ecrit);
-        EXPECT_EQ(decode_xml_text(c.ecrit), c.texte);
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(escape_xml_text(c.text), c.written);
+        EXPECT_EQ(decode_xml_text(c.written), c.text);
     }
 }
 
-TEST(TexteXml, DecodingKeepsWhatIsNoReference) {
+TEST(XmlText, DecodingKeepsWhatIsNoReference) {
     struct Case {
-        const char* valeur;
-        const char* texte;
+        const char* value;
+        const char* text;
     };
     const Case cases[] = {
         {"&#233;&#x00e9;&#X41;", "ééA"},
@@ -48,33 +48,33 @@ TEST(TexteXml, DecodingKeepsWhatIsNoReference) {
         {"x&#x41;", "xA"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.valeur);
-        EXPECT_EQ(decode_xml_text(c.valeur), c.texte);
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(decode_xml_text(c.value), c.text);
     }
     // A stray byte that is not UTF-8 is taken as the Windows-1252 code it is.
     EXPECT_EQ(escape_xml_text("a\xE9z"), "a&#xE9;z");
 }
 
-TEST(NormaliserFinsDeLigne, TurnsLfIntoCrLfAndKeepsACopy) {
+TEST(NormaliseLineEnds, TurnsLfIntoCrLfAndKeepsACopy) {
     testing::RecordingUi ui;
     AppState app(ui);
     testing::TempDir dir;
-    const auto fichier = dir / "import.xml";
-    write_file_atomic(fichier, "a\nb\nc\n");
+    const auto file_path = dir / "import.xml";
+    write_file_atomic(file_path, "a\nb\nc\n");
     write_file_atomic(dir / "import.xml.bak", "old");
-    EXPECT_TRUE(Normaliser_Fins_De_Ligne(app, fichier));
-    EXPECT_EQ(read_file(fichier), "a\r\nb\r\nc\r\n");
+    EXPECT_TRUE(Normaliser_Fins_De_Ligne(app, file_path));
+    EXPECT_EQ(read_file(file_path), "a\r\nb\r\nc\r\n");
     EXPECT_EQ(read_file(dir / "import.xml.bak"), "a\nb\nc\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "import.xml~!"));
 
     // A CR LF among the first 255 bytes: the file is left alone.
-    write_file_atomic(fichier, "a\r\nb\nc\n");
-    EXPECT_FALSE(Normaliser_Fins_De_Ligne(app, fichier));
-    EXPECT_EQ(read_file(fichier), "a\r\nb\nc\n");
+    write_file_atomic(file_path, "a\r\nb\nc\n");
+    EXPECT_FALSE(Normaliser_Fins_De_Ligne(app, file_path));
+    EXPECT_EQ(read_file(file_path), "a\r\nb\nc\n");
     // Past the first 255 bytes it is not seen; a CR LF already there is not doubled.
-    write_file_atomic(fichier, std::string(300, 'x') + "\r\nb\n");
-    EXPECT_TRUE(Normaliser_Fins_De_Ligne(app, fichier));
-    EXPECT_EQ(read_file(fichier), std::string(300, 'x') + "\r\nb\r\n");
+    write_file_atomic(file_path, std::string(300, 'x') + "\r\nb\n");
+    EXPECT_TRUE(Normaliser_Fins_De_Ligne(app, file_path));
+    EXPECT_EQ(read_file(file_path), std::string(300, 'x') + "\r\nb\r\n");
 
     EXPECT_FALSE(Normaliser_Fins_De_Ligne(app, ""));
     EXPECT_FALSE(Normaliser_Fins_De_Ligne(app, dir / "absent.xml"));

@@ -19,10 +19,10 @@
 namespace kestrel {
 namespace {
 
-void expect_point(const Vecteur3D& attendu, const Vecteur3D& obtenu, double tol = 1e-9) {
-    EXPECT_NEAR(attendu.X, obtenu.X, tol);
-    EXPECT_NEAR(attendu.Y, obtenu.Y, tol);
-    EXPECT_NEAR(attendu.Z, obtenu.Z, tol);
+void expect_point(const Vecteur3D& expected, const Vecteur3D& obtenu, double tol = 1e-9) {
+    EXPECT_NEAR(expected.X, obtenu.X, tol);
+    EXPECT_NEAR(expected.Y, obtenu.Y, tol);
+    EXPECT_NEAR(expected.Z, obtenu.Z, tol);
 }
 
 // A direction as the camera turns it (no translation).
@@ -34,7 +34,7 @@ Vecteur3D direction_oeil(const ViewState& v, const Vecteur3D& d) {
 // ---- Matrices -------------------------------------------------------------------------------
 
 TEST(CameraProjection, ShorterSideSpansTwentyUnitsAndZeroSizeReadsAsOne) {
-    struct Case { const char* name; int w, h; double demi_x, demi_y; };
+    struct Case { const char* name; int w, h; double half_x, half_y; };
     const Case cases[] = {
         {"wide", 800, 600, 10.0 * 800 / 600, 10.0},
         {"tall", 600, 800, 10.0, 10.0 * 800 / 600},
@@ -46,8 +46,8 @@ TEST(CameraProjection, ShorterSideSpansTwentyUnitsAndZeroSizeReadsAsOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Matrice4x4 p = projection_matrix(c.w, c.h);
-        expect_point({1, 1, 0}, apply(p, {c.demi_x, c.demi_y, 0}), 1e-12);
-        expect_point({-1, -1, 0}, apply(p, {-c.demi_x, -c.demi_y, 0}), 1e-12);
+        expect_point({1, 1, 0}, apply(p, {c.half_x, c.half_y, 0}), 1e-12);
+        expect_point({-1, -1, 0}, apply(p, {-c.half_x, -c.half_y, 0}), 1e-12);
         // Depth runs from 1000 before the eye (near, −1) to 1000 behind it (far, +1).
         EXPECT_NEAR(apply(p, {0, 0, 1000}).Z, -1.0, 1e-12);
         EXPECT_NEAR(apply(p, {0, 0, -1000}).Z, 1.0, 1e-12);
@@ -78,7 +78,7 @@ TEST(CameraMatrices, ViewScalesThenTurnsXYZThenTranslates) {
 }
 
 TEST(CameraViews, StandardViewsTurnTheirAxisAlongTheLineOfSight) {
-    struct Case { StandardView vue; const char* titre; ViewAngles angles; Vecteur3D axe; double z_oeil; };
+    struct Case { StandardView view; const char* titre; ViewAngles angles; Vecteur3D axis; double z_oeil; };
     const Case cases[] = {
         {StandardView::XPlus, "Vue X+", {0, 90, 0}, {1, 0, 0}, -1},
         {StandardView::YPlus, "Vue Y+", {0, 90, -90}, {0, 1, 0}, -1},
@@ -89,20 +89,20 @@ TEST(CameraViews, StandardViewsTurnTheirAxisAlongTheLineOfSight) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.titre);
-        EXPECT_EQ(standard_view_title(c.vue), c.titre);
-        EXPECT_EQ(standard_view_angles(c.vue), c.angles);
+        EXPECT_EQ(standard_view_title(c.view), c.titre);
+        EXPECT_EQ(standard_view_angles(c.view), c.angles);
         ViewState v;
         v.Zoom = 0.5f;
         v.PosX = 7;
         v.PosY = -8;
         v.PosZ = 9;
-        apply_standard_view(v, c.vue);
+        apply_standard_view(v, c.view);
         EXPECT_EQ((ViewAngles{v.Xm, v.Ym, v.Zm}), c.angles);
         // Zoom and position stay.
         EXPECT_EQ(current_view(v).Zoom, 0.5f);
         EXPECT_EQ((Vecteur3D{v.PosX, v.PosY, v.PosZ}), (Vecteur3D{7, -8, 9}));
         // The view's axis lies along the line of sight (z of the eye), the two others across it.
-        expect_point({0, 0, c.z_oeil * 0.5}, direction_oeil(v, c.axe), 1e-12);
+        expect_point({0, 0, c.z_oeil * 0.5}, direction_oeil(v, c.axis), 1e-12);
     }
     // From above, +X points up the screen and +Y to the left.
     ViewState v;
@@ -113,7 +113,7 @@ TEST(CameraViews, StandardViewsTurnTheirAxisAlongTheLineOfSight) {
 }
 
 TEST(CameraMatrices, ProjectAndUnprojectAreInverse) {
-    struct Case { const char* name; ViewState vue; ViewportRect cadre; };
+    struct Case { const char* name; ViewState view; ViewportRect cadre; };
     std::vector<Case> cases;
     ViewState defaut;
     cases.push_back({"default view, wide window", defaut, {0, 0, 800, 600}});
@@ -130,12 +130,12 @@ TEST(CameraMatrices, ProjectAndUnprojectAreInverse) {
     const Vecteur3D points[] = {{0, 0, 0}, {10, -3, 7}, {-25, 4, 11.25}, {3, 3, -3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Matrice4x4 m = view_matrix(c.vue);
+        const Matrice4x4 m = view_matrix(c.view);
         const Matrice4x4 p = projection_matrix(c.cadre.width, c.cadre.height);
         for (const Vecteur3D& q : points) {
-            Vecteur3D fenetre, retour;
-            ASSERT_TRUE(project_point(q, m, p, c.cadre, fenetre));
-            ASSERT_TRUE(unproject_point(fenetre.X, fenetre.Y, fenetre.Z, m, p, c.cadre, retour));
+            Vecteur3D window, retour;
+            ASSERT_TRUE(project_point(q, m, p, c.cadre, window));
+            ASSERT_TRUE(unproject_point(window.X, window.Y, window.Z, m, p, c.cadre, retour));
             expect_point(q, retour, 1e-6);
         }
     }
@@ -164,14 +164,14 @@ TEST(CameraMatrices, PickMatrixBlowsTheCursorPixelUpToTheWholeViewport) {
     const Matrice4x4 m = view_matrix(v);
     const Matrice4x4 p = projection_matrix(800, 600);
     const Matrice4x4 pick = multiply(pick_matrix(100, 50, 1, 1, cadre), p);
-    struct Case { double x, y; Vecteur3D attendu; };
+    struct Case { double x, y; Vecteur3D expected; };
     // The pixel box centred on (100, 50): its centre goes to the middle, its corner to the corner.
     for (const Case& c : {Case{100, 50, {400, 300, 0.3}}, Case{100.5, 50.5, {800, 600, 0.3}},
                           Case{99.5, 50.5, {0, 600, 0.3}}}) {
-        Vecteur3D q, fenetre;
+        Vecteur3D q, window;
         ASSERT_TRUE(unproject_point(c.x, c.y, 0.3, m, p, cadre, q));
-        ASSERT_TRUE(project_point(q, m, pick, cadre, fenetre));
-        expect_point(c.attendu, fenetre, 1e-6);
+        ASSERT_TRUE(project_point(q, m, pick, cadre, window));
+        expect_point(c.expected, window, 1e-6);
     }
 }
 
@@ -186,23 +186,23 @@ public:
     void draw_now() override {
         ++frames;
         ViewMatrices& m = app_.view.matrices;
-        m.viewport = {0, 0, largeur, hauteur};
-        m.projection = projection_matrix(largeur, hauteur);
+        m.viewport = {0, 0, width, height};
+        m.projection = projection_matrix(width, height);
         m.view = view_matrix(app_.view);
         m.world = multiply(m.view, translation_matrix(base));
         Vecteur3D centre;
-        profondeur_ = project_point({0, 0, 0}, camera_matrix(app_.view), m.projection, m.viewport, centre)
+        depth_ = project_point({0, 0, 0}, camera_matrix(app_.view), m.projection, m.viewport, centre)
                           ? static_cast<float>(centre.Z)
                           : 1.0f;
     }
     float depth_at(int x, int y) override {
         lectures.push_back({x, y});
-        return fond ? 1.0f : profondeur_;
+        return fond ? 1.0f : depth_;
     }
     std::vector<PickRecord> pick(int, int) override { return hits; }
 
-    static constexpr int largeur = 800;
-    static constexpr int hauteur = 600;
+    static constexpr int width = 800;
+    static constexpr int height = 600;
     const Vecteur3D base{-5, 0, 0};
     bool fond = false;  // the cursor is over the background: far depth
     std::vector<PickRecord> hits;
@@ -211,7 +211,7 @@ public:
 
 private:
     AppState& app_;
-    float profondeur_ = 1.0f;
+    float depth_ = 1.0f;
 };
 
 class CameraTest : public ::testing::Test {
@@ -234,9 +234,9 @@ protected:
     }
     Vecteur3D pos() const { return {app.view.PosX, app.view.PosY, app.view.PosZ}; }
     // One pixel in view units at the current zoom (the window's 600 pixels span 20 units).
-    double pixel() const { return 20.0 / PlanPort::hauteur / app.view.Zoom; }
+    double pixel() const { return 20.0 / PlanPort::height / app.view.Zoom; }
 
-    void pointer(std::uint32_t nom) { port.hits = {{{nom}, 1000, 2000}}; }
+    void pointer(std::uint32_t name) { port.hits = {{{name}, 1000, 2000}}; }
 
     testing::RecordingUi ui;
     AppState app;
@@ -255,14 +255,14 @@ TEST_F(CameraTest, InfoVueClearsTheLogAndListsTheCamera) {
     app.view.PosY = -1.5f;
     app.view.PosZ = 0;
     show_view_info(app, app.view);
-    const std::vector<std::pair<std::string, LogKind>> attendu = {
+    const std::vector<std::pair<std::string, LogKind>> expected = {
         {"INFO VUE", LogKind::Neutral},     {"========", LogKind::Normal},    {"Zoom : 0.0025", LogKind::Normal}, {"xm : 30", LogKind::Normal},   {"ym : -12.5", LogKind::Normal},
         {"zm : 45", LogKind::Normal},      {"PosX : 100", LogKind::Normal},  {"PosY : -1.5", LogKind::Normal},   {"PosZ : 0", LogKind::Normal},
     };
-    ASSERT_EQ(app.message_log.lines().size(), attendu.size());
-    for (std::size_t i = 0; i < attendu.size(); ++i) {
-        EXPECT_EQ(app.message_log.lines()[i].text, attendu[i].first);
-        EXPECT_EQ(app.message_log.lines()[i].type, attendu[i].second);
+    ASSERT_EQ(app.message_log.lines().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(app.message_log.lines()[i].text, expected[i].first);
+        EXPECT_EQ(app.message_log.lines()[i].type, expected[i].second);
     }
 }
 
@@ -285,15 +285,15 @@ TEST_F(CameraTest, StoredViewsRoundTripThroughTheMachineFile) {
     EXPECT_EQ(app.machine_settings.auxiliary_view, detail);
     EXPECT_EQ(app.machine_settings.last_view, derniere);
 
-    struct Case { StoredView v; const char* suffixe; Vue_Machine attendu; };
+    struct Case { StoredView v; const char* suffixe; Vue_Machine expected; };
     for (const Case& c : {Case{StoredView::Base, "_base", base}, Case{StoredView::Auxiliary, "_Auxiliaire", detail},
                           Case{StoredView::Last, "_Last", derniere}}) {
         SCOPED_TRACE(c.suffixe);
         EXPECT_EQ(stored_view_suffix(c.v), c.suffixe);
-        EXPECT_EQ(read_machine_view(app.machine_file, c.suffixe), c.attendu);
+        EXPECT_EQ(read_machine_view(app.machine_file, c.suffixe), c.expected);
         apply_view(app.view, {1, 2, 3, 4, 5, 6, 7});
         recall_view(app, app.view, c.v);
-        EXPECT_EQ(current_view(app.view), c.attendu);
+        EXPECT_EQ(current_view(app.view), c.expected);
     }
 }
 
@@ -329,7 +329,7 @@ TEST_F(CameraTest, CentringAndResetMoveTheTranslationOnly) {
 
 TEST_F(CameraTest, DecodesTheNearestNamedHit) {
     using E = PickRecord;
-    struct Case { const char* name; std::vector<E> hits; std::int32_t objet; int face; std::string bulle; };
+    struct Case { const char* name; std::vector<E> hits; std::int32_t object; int face; std::string bulle; };
     const std::string n = "Sélection Element N°";
     const Case cases[] = {
         {"no hit", {}, -1, 0, ""},
@@ -350,7 +350,7 @@ TEST_F(CameraTest, DecodesTheNearestNamedHit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const PickResult r = decode_pick(app, c.hits);
-        EXPECT_EQ(r.Objet_Pointe, c.objet);
+        EXPECT_EQ(r.Objet_Pointe, c.object);
         EXPECT_EQ(r.Face_Selectionnee, c.face);
         EXPECT_EQ(r.tooltip, c.bulle);
     }
@@ -374,19 +374,19 @@ TEST_F(CameraTest, StatusTextsNameWhatWasPicked) {
     app.user_settings.Format_Nombre = "0.000";
     EXPECT_EQ(point_coordinates_text(app, {1.5, -2, 1234.5678}), "Coord Point X 1.500 Y -2.000 Z 1234.568");
     app.workpiece.Nom = "bloc";
-    struct Case { std::int32_t objet; const char* texte; };
+    struct Case { std::int32_t object; const char* text; };
     for (const Case& c : {Case{0, "Element (0) Bati"}, Case{2, "Element (2) Broche"}, Case{1, "Element (1) "},
                           Case{3, "Element (3) "}, Case{99, "Element (99) bloc"}, Case{100, "Element (100) "},
                           Case{150, "Element (150) "}, Case{-1, "Element (-1) "}}) {
-        SCOPED_TRACE(c.objet);
-        EXPECT_EQ(picked_element_text(app, c.objet), c.texte);
+        SCOPED_TRACE(c.object);
+        EXPECT_EQ(picked_element_text(app, c.object), c.text);
     }
 }
 
 // ---- Mouse ------------------------------------------------------------------------------------
 
 TEST_F(CameraTest, BackgroundClickChangesNoPointAndPansNothing) {
-    struct Case { const char* name; bool pointe; };
+    struct Case { const char* name; bool picked; };
     for (const Case c : {Case{"nothing picked", false}, Case{"picked, but the depth is far", true}}) {
         SCOPED_TRACE(c.name);
         app.view = ViewState{};
@@ -394,7 +394,7 @@ TEST_F(CameraTest, BackgroundClickChangesNoPointAndPansNothing) {
         app.view.Point_Vue = {1, 2, 3};
         app.view.Point_Monde = {4, 5, 6};
         port.hits.clear();
-        if (c.pointe) pointer(1);
+        if (c.picked) pointer(1);
         port.fond = true;
         const MouseResponse r = mouse_pressed(app, app.view, port, kButtonLeft, false, 400, 300);
         EXPECT_EQ(app.view.Point_Vue, (Vecteur3D{1, 2, 3}));

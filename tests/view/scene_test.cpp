@@ -13,7 +13,7 @@ namespace kestrel {
 namespace {
 
 // A one-facet mesh, enough for an element to count as drawn.
-Maillage facette() {
+Maillage facet() {
     Maillage m;
     m.NbFacettes = 1;
     m.NbVertex = 3;
@@ -37,7 +37,7 @@ void machine_table_table(AppState& app) {
                                    3, 7, 5);
     for (Element_Machine& e : m.Elements) {
         e.Visible = 1;
-        e.Maillage = facette();
+        e.Maillage = facet();
         e.Couleur = {0.2f, 0.4f, 0.6f};
     }
     Placer_Elements(m, app.kinematics);
@@ -50,9 +50,9 @@ double ecart_identite(const Matrice4x4& a) {
     return e;
 }
 
-const SolidDrawCall* appel(const ScenePlan& plan, int maillage) {
+const SolidDrawCall* call(const ScenePlan& plan, int mesh) {
     for (const SolidDrawCall& a : plan.solids)
-        if (a.mesh == maillage) return &a;
+        if (a.mesh == mesh) return &a;
     return nullptr;
 }
 
@@ -66,7 +66,7 @@ TEST(Scene, FixedElementStaysStillWhateverTheAxes) {
             app.machine.Elements[2].Valeur = a;
             Placer_Elements(app.machine, app.kinematics);
             plan_scene(app, app.view, plan);
-            const SolidDrawCall* corps = appel(plan, 4);
+            const SolidDrawCall* corps = call(plan, 4);
             ASSERT_NE(corps, nullptr);
             EXPECT_LT(ecart_identite(corps->model), 1e-9) << "C " << c << " A " << a;
         }
@@ -75,7 +75,7 @@ TEST(Scene, FixedElementStaysStillWhateverTheAxes) {
     app.machine.Elements[1].Valeur = 30.0f;
     Placer_Elements(app.machine, app.kinematics);
     plan_scene(app, app.view, plan);
-    EXPECT_GT(ecart_identite(appel(plan, 1)->model), 0.1);
+    EXPECT_GT(ecart_identite(call(plan, 1)->model), 0.1);
 }
 
 TEST(Scene, TranslationAxesBeforeTheFixedElementAreUndone) {
@@ -84,7 +84,7 @@ TEST(Scene, TranslationAxesBeforeTheFixedElementAreUndone) {
     Definition_Machine& m = app.machine;
     m.Elements.resize(3);
     for (std::size_t i = 0; i < 3; ++i) {
-        m.Elements[i].Maillage = facette();
+        m.Elements[i].Maillage = facet();
         m.Elements[i].Visible = 1;
         m.Elements[i].Numero = static_cast<std::int16_t>(i + 1);
         m.Elements[i].Vecteur = {0, 0, 1};
@@ -99,9 +99,9 @@ TEST(Scene, TranslationAxesBeforeTheFixedElementAreUndone) {
     Placer_Elements(m, app.kinematics);
     ScenePlan plan;
     plan_scene(app, app.view, plan);
-    EXPECT_LT(ecart_identite(appel(plan, 3)->model), 1e-12);
+    EXPECT_LT(ecart_identite(call(plan, 3)->model), 1e-12);
     // The table (element 0) moves by −origin − vector × value = −5 + 10 in X.
-    const Matrice4x4& table = appel(plan, 1)->model;
+    const Matrice4x4& table = call(plan, 1)->model;
     EXPECT_NEAR(table.m[12], 10.0 - 5.0, 1e-12);
 }
 
@@ -115,25 +115,25 @@ TEST(Scene, ColoursAndStylesOfSolids) {
     app.collision.element_red[6] = true;
     ScenePlan plan;
 
-    struct Cas {
+    struct CaseRow {
         int mode;
         bool contours_seuls_ordinaire;
         bool contours_noirs_ordinaire;
     };
-    for (const Cas c : {Cas{kRenderHiddenLines, false, true}, Cas{kRenderWireframe, true, false}, Cas{kRenderShaded, false, false}}) {
+    for (const CaseRow c : {CaseRow{kRenderHiddenLines, false, true}, CaseRow{kRenderWireframe, true, false}, CaseRow{kRenderShaded, false, false}}) {
         app.view.Mode_Rendu = c.mode;
         plan_scene(app, app.view, plan);
-        const SolidDrawCall* ordinaire = appel(plan, 1);
+        const SolidDrawCall* ordinaire = call(plan, 1);
         EXPECT_EQ(ordinaire->outline_only, c.contours_seuls_ordinaire) << c.mode;
         EXPECT_EQ(ordinaire->black_outlines, c.contours_noirs_ordinaire) << c.mode;
         // A wireframe element is outlines only in every mode, never with black outlines.
-        EXPECT_TRUE(appel(plan, 6)->outline_only) << c.mode;
-        EXPECT_FALSE(appel(plan, 6)->black_outlines) << c.mode;
+        EXPECT_TRUE(call(plan, 6)->outline_only) << c.mode;
+        EXPECT_FALSE(call(plan, 6)->black_outlines) << c.mode;
     }
-    EXPECT_FLOAT_EQ(appel(plan, 5)->colour.a, 0.6f);
-    EXPECT_FLOAT_EQ(appel(plan, 1)->colour.a, 0.8f);
-    EXPECT_EQ(appel(plan, 1)->colour, (ViewColour{0.2f, 0.4f, 0.6f, 0.8f}));
-    EXPECT_EQ(appel(plan, 7)->colour, (ViewColour{1.0f, 0.0f, 0.0f, 0.8f}));
+    EXPECT_FLOAT_EQ(call(plan, 5)->colour.a, 0.6f);
+    EXPECT_FLOAT_EQ(call(plan, 1)->colour.a, 0.8f);
+    EXPECT_EQ(call(plan, 1)->colour, (ViewColour{0.2f, 0.4f, 0.6f, 0.8f}));
+    EXPECT_EQ(call(plan, 7)->colour, (ViewColour{1.0f, 0.0f, 0.0f, 0.8f}));
 }
 
 TEST(Scene, EmptyMeshesHideTheirSideChainButNotTheChainAfterThem) {
@@ -143,7 +143,7 @@ TEST(Scene, EmptyMeshesHideTheirSideChainButNotTheChainAfterThem) {
     // X has no mesh; Y carries a side element (an extra, fixed element numbered after the spindle).
     Element_Machine extra;
     extra.Type_axe = kAxisLinked;
-    extra.Maillage = facette();
+    extra.Maillage = facet();
     extra.Visible = 1;
     extra.Numero = 9;
     m.Elements.push_back(extra);
@@ -153,23 +153,23 @@ TEST(Scene, EmptyMeshesHideTheirSideChainButNotTheChainAfterThem) {
     Placer_Elements(m, app.kinematics);
     ScenePlan plan;
     plan_scene(app, app.view, plan);
-    EXPECT_EQ(appel(plan, 5), nullptr);  // X, empty
-    ASSERT_NE(appel(plan, 6), nullptr);  // Y still moves with X
-    EXPECT_NEAR(appel(plan, 6)->model.m[12], 12.0, 1e-9);
-    EXPECT_NE(appel(plan, 9), nullptr);  // hangs on Y, which has a mesh
+    EXPECT_EQ(call(plan, 5), nullptr);  // X, empty
+    ASSERT_NE(call(plan, 6), nullptr);  // Y still moves with X
+    EXPECT_NEAR(call(plan, 6)->model.m[12], 12.0, 1e-9);
+    EXPECT_NE(call(plan, 9), nullptr);  // hangs on Y, which has a mesh
 
     // Y without a mesh: its side element is not drawn either.
     Vider_Maillage(m.Elements[5].Maillage);
     plan_scene(app, app.view, plan);
-    EXPECT_EQ(appel(plan, 6), nullptr);
-    EXPECT_EQ(appel(plan, 9), nullptr);
+    EXPECT_EQ(call(plan, 6), nullptr);
+    EXPECT_EQ(call(plan, 9), nullptr);
 }
 
 TEST(Scene, WorkpieceIsDrawnLastAndOnlyWhenVisible) {
     AppState app;
     machine_table_table(app);
     app.workpiece.Piece_Chargee = true;
-    app.workpiece.Maillage = facette();
+    app.workpiece.Maillage = facet();
     app.workpiece.Transparence = 0;
     ScenePlan plan;
     plan_scene(app, app.view, plan);
@@ -178,7 +178,7 @@ TEST(Scene, WorkpieceIsDrawnLastAndOnlyWhenVisible) {
     EXPECT_EQ(plan.solids.back().pick_name, kWorkpieceMeshNumber);
     app.view.PieceVisible = false;
     plan_scene(app, app.view, plan);
-    EXPECT_EQ(appel(plan, kWorkpieceMeshNumber), nullptr);
+    EXPECT_EQ(call(plan, kWorkpieceMeshNumber), nullptr);
 }
 
 TEST(Scene, GridFollowsItsSettings) {

@@ -23,8 +23,8 @@ namespace {
 
 // --- Mesh checks -------------------------------------------------------------------------------
 
-struct Analyse {
-    int facettes = 0;
+struct MeshAnalysis {
+    int facets = 0;
     bool ferme = false;        // every edge shared by exactly two facets
     bool oriente = false;      // ... and run once each way
     bool normales = true;      // every normal unit and along the facet's cross product
@@ -33,9 +33,9 @@ struct Analyse {
     std::set<double> hauteurs;  // the z of every vertex, rounded to 1e-9
 };
 
-Analyse analyser(const Maillage& m) {
-    Analyse a;
-    a.facettes = m.NbFacettes;
+MeshAnalysis analyser(const Maillage& m) {
+    MeshAnalysis a;
+    a.facets = m.NbFacettes;
     // Weld vertices that lie within 1e-6 of one another.
     std::vector<Vecteur3D> uniques;
     std::vector<int> indice(static_cast<std::size_t>(m.NbFacettes) * 3);
@@ -74,7 +74,7 @@ Analyse analyser(const Maillage& m) {
     return a;
 }
 
-bool a_hauteur_entre(const Analyse& a, double z0, double z1) {
+bool has_height_between(const MeshAnalysis& a, double z0, double z1) {
     return std::any_of(a.hauteurs.begin(), a.hauteurs.end(), [&](double z) { return z > z0 + 1e-9 && z < z1 - 1e-9; });
 }
 
@@ -82,7 +82,7 @@ bool a_hauteur_entre(const Analyse& a, double z0, double z1) {
 
 // D 10, shank 8, cutting length 20, total length 50: a 252-facet tail above any tip that ends
 // below 20 at radius 5 (cylinder 72, ring 5 → 4 72, shank 72, end disk 36).
-Cutter fraise(int type) {
+Cutter cutter_element(int type) {
     Cutter f;
     f.Numero_Type = static_cast<std::int16_t>(type);
     f.Type = std::string(cutter_keyword(type));
@@ -115,125 +115,125 @@ Maillage tetraedre() {
 
 // --- Export meshes, one row per kind -----------------------------------------------------------
 
-struct CasFraise {
-    const char* nom;
+struct CutterCase {
+    const char* name;
     Cutter f;
-    int facettes;
+    int facets;
     double zmax;
     double rmax;
 };
 
-std::vector<CasFraise> cas_fraises() {
-    std::vector<CasFraise> cas;
-    const auto ajouter = [&](const char* nom, Cutter f, int n, double zmax = 50, double rmax = 5) {
-        cas.push_back({nom, std::move(f), n, zmax, rmax});
+std::vector<CutterCase> cutter_cases() {
+    std::vector<CutterCase> cas;
+    const auto add = [&](const char* name, Cutter f, int n, double zmax = 50, double rmax = 5) {
+        cas.push_back({name, std::move(f), n, zmax, rmax});
     };
     // Lower hemisphere: a 36-facet fan at the pole and 8 rings of 72.
-    ajouter("sphere", fraise(1), 36 + 8 * 72 + 252);
-    ajouter("end_flat", fraise(2), 36 + 252);
+    add("sphere", cutter_element(1), 36 + 8 * 72 + 252);
+    add("end_flat", cutter_element(2), 36 + 252);
     {
-        Cutter f = fraise(2);
+        Cutter f = cutter_element(2);
         f.Radius = 1;  // disk 4, nine 10° corner bands
-        ajouter("end_corner", f, 36 + 9 * 72 + 252);
+        add("end_corner", f, 36 + 9 * 72 + 252);
     }
     {
-        Cutter f = fraise(3);
+        Cutter f = cutter_element(3);
         f.PointDiam = 2;
         f.PointAng = 90;  // flat end 1, cone 1 → 5 over 4
-        ajouter("cone", f, 36 + 72 + 252);
+        add("cone", f, 36 + 72 + 252);
     }
     {
-        Cutter f = fraise(3);
+        Cutter f = cutter_element(3);
         f.PointDiam = 2;
         f.PointAng = 90;
         f.Radius = 1;  // nine 5° bands up to 45°, then the cone
-        ajouter("cone_rounded", f, 36 + 9 * 72 + 72 + 252);
+        add("cone_rounded", f, 36 + 9 * 72 + 72 + 252);
     }
     for (int type : {4, 9}) {
-        Cutter f = fraise(type);
+        Cutter f = cutter_element(type);
         f.ChamferLen = 1;
-        ajouter(type == 4 ? "thread" : "tap", f, 36 + 252);
+        add(type == 4 ? "thread" : "tap", f, 36 + 252);
     }
     {
-        Cutter f = fraise(5);
+        Cutter f = cutter_element(5);
         f.DrillDiam = 2;
         f.DrillLen = 3;
         f.PointAng = 90;
         f.ChamferAng = 60;  // point cone 36, pilot 72, chamfer 72
-        ajouter("center", f, 36 + 72 + 72 + 252);
+        add("center", f, 36 + 72 + 72 + 252);
     }
     for (int type : {6, 7}) {
-        Cutter f = fraise(type);
+        Cutter f = cutter_element(type);
         f.PointAng = 90;
-        ajouter(type == 6 ? "spot" : "twist", f, 36 + 252);
+        add(type == 6 ? "spot" : "twist", f, 36 + 252);
     }
     for (int type : {8, 17}) {
-        Cutter f = fraise(type);
+        Cutter f = cutter_element(type);
         f.PointDiam = 2;
         f.PointAng = 90;
-        ajouter(type == 8 ? "burr" : "octogonal", f, 36 + 72 + 252);
+        add(type == 8 ? "burr" : "octogonal", f, 36 + 72 + 252);
     }
     {
-        Cutter f = fraise(10);
+        Cutter f = cutter_element(10);
         f.ChamferLen = 1;
-        ajouter("reamer", f, 36 + 72 + 252);
+        add("reamer", f, 36 + 72 + 252);
     }
-    ajouter("boring", fraise(11), 36 + 252);
-    ajouter("special", fraise(12), 36 + 252);
+    add("boring", cutter_element(11), 36 + 252);
+    add("special", cutter_element(12), 36 + 252);
     {
-        Cutter f = fraise(13);
+        Cutter f = cutter_element(13);
         f.LargeDiam = 16;
         f.PointAng = 90;
         f.StepLen = 10;
         f.StepAng = 90;
         // Cone 36, small cylinder, step, large cylinder up to 20 (72 each), no cutting cylinder,
         // ring 8 → 4, shank, end disk.
-        ajouter("step", f, 36 + 3 * 72 + 72 + 72 + 36, 50, 8);
+        add("step", f, 36 + 3 * 72 + 72 + 72 + 36, 50, 8);
     }
     {
-        Cutter f = fraise(14);
+        Cutter f = cutter_element(14);
         f.Radius = 1;
         // Disk 4, lower corner 9 × 72, side 72, upper corner 9 × 72; its top radius 4 meets the
         // shank without a ring.
-        ajouter("side", f, 36 + 9 * 72 + 72 + 9 * 72 + 72 + 36);
+        add("side", f, 36 + 9 * 72 + 72 + 9 * 72 + 72 + 36);
     }
     {
-        Cutter f = fraise(18);
+        Cutter f = cutter_element(18);
         f.Radius = 20;
         f.CornerRadius = 1;
         // θ = asin(4/19) = 12.15°: one 5° band from the axis (36), one band on to θ (72), the
         // corner from θ to 13° then by degrees to 90 (78 × 72).
-        ajouter("double_radial", f, 36 + 72 + 78 * 72 + 252);
+        add("double_radial", f, 36 + 72 + 78 * 72 + 252);
     }
     {
-        Cutter f = fraise(19);
+        Cutter f = cutter_element(19);
         f.Radius = 20;
         f.CornerRadius = 1;
         f.PointDiam = 2;
         // φ = asin(1/20) = 2.87°: the first band would end at 8°, beyond θ − 5, so the flat end (36)
         // is followed by the band to θ (72) and the corner (78 × 72).
-        ajouter("limited_double_radial", f, 36 + 72 + 78 * 72 + 252);
+        add("limited_double_radial", f, 36 + 72 + 78 * 72 + 252);
     }
     {
-        Cutter f = fraise(20);
+        Cutter f = cutter_element(20);
         f.Radius = 1;
-        ajouter("negative_radius", f, 36 + 9 * 72 + 252);
+        add("negative_radius", f, 36 + 9 * 72 + 252);
     }
     return cas;
 }
 
-Cutter fraise_du_cas(const std::string& nom) {
-    for (CasFraise& c : cas_fraises())
-        if (nom == c.nom) return c.f;
-    ADD_FAILURE() << nom;
+Cutter cutter_of_case(const std::string& name) {
+    for (CutterCase& c : cutter_cases())
+        if (name == c.name) return c.f;
+    ADD_FAILURE() << name;
     return {};
 }
 
-TEST(MaillerFraise, EveryKindIsAClosedOutwardSolidOfTheExpectedSize) {
-    for (CasFraise& c : cas_fraises()) {
-        SCOPED_TRACE(c.nom);
-        const Analyse a = analyser(Mailler_Fraise(c.f));
-        EXPECT_EQ(a.facettes, c.facettes);
+TEST(MeshCutter, EveryKindIsAClosedOutwardSolidOfTheExpectedSize) {
+    for (CutterCase& c : cutter_cases()) {
+        SCOPED_TRACE(c.name);
+        const MeshAnalysis a = analyser(Mailler_Fraise(c.f));
+        EXPECT_EQ(a.facets, c.facets);
         EXPECT_TRUE(a.ferme);
         EXPECT_TRUE(a.oriente);
         EXPECT_TRUE(a.normales);
@@ -244,10 +244,10 @@ TEST(MaillerFraise, EveryKindIsAClosedOutwardSolidOfTheExpectedSize) {
     }
 }
 
-TEST(MaillerFraise, FlatEndMillIsADiskACylinderAndTheShank) {
-    Cutter f = fraise(2);
+TEST(MeshCutter, FlatEndMillIsADiskACylinderAndTheShank) {
+    Cutter f = cutter_element(2);
     const Maillage m = Mailler_Fraise(f);
-    const Analyse a = analyser(m);
+    const MeshAnalysis a = analyser(m);
     // Nothing between the flat end, the top of the cutting length and the end of the shank.
     EXPECT_EQ(a.hauteurs, (std::set<double>{0.0, 20.0, 50.0}));
     // The 36-gon of radius r has area 18 r² sin 10°.
@@ -258,8 +258,8 @@ TEST(MaillerFraise, FlatEndMillIsADiskACylinderAndTheShank) {
     EXPECT_EQ(m.Normales[static_cast<std::size_t>(m.NbFacettes - 1)], (Vecteur3D{0, 0, 1}));
 }
 
-TEST(MaillerFraise, ConeCutterWithStraightPointAngleIsFlat) {
-    Cutter pointu = fraise(3);
+TEST(MeshCutter, ConeCutterWithStraightPointAngleIsFlat) {
+    Cutter pointu = cutter_element(3);
     pointu.PointDiam = 2;
     pointu.PointAng = 90;
     EXPECT_TRUE(analyser(Mailler_Fraise(pointu)).hauteurs.count(4.0));
@@ -267,55 +267,55 @@ TEST(MaillerFraise, ConeCutterWithStraightPointAngleIsFlat) {
         SCOPED_TRACE(angle);
         Cutter plat = pointu;
         plat.PointAng = angle;
-        const Analyse a = analyser(Mailler_Fraise(plat));
-        EXPECT_FALSE(a_hauteur_entre(a, 0.0, 20.0));
+        const MeshAnalysis a = analyser(Mailler_Fraise(plat));
+        EXPECT_FALSE(has_height_between(a, 0.0, 20.0));
         EXPECT_TRUE(a.ferme);
         EXPECT_GT(a.volume, 0.0);
     }
 }
 
-TEST(MaillerFraise, CentreDrillChamferFollowsItsAngle) {
+TEST(MeshCutter, CentreDrillChamferFollowsItsAngle) {
     // Pilot radius 1, point angle 90 (point 1 high), pilot length 3, chamfer 60° out to R = 5:
     // the chamfer rises (5 − 1)/tan 30° and the cutting cylinder starts there.
-    Cutter f = fraise_du_cas("center");
-    const Analyse a = analyser(Mailler_Fraise(f));
-    const double haut = 3.0 + 4.0 / std::tan(30.0 * 3.14159265358979323846 / 180.0);
-    EXPECT_TRUE(a.hauteurs.count(std::round(haut * 1e9) / 1e9));
+    Cutter f = cutter_of_case("center");
+    const MeshAnalysis a = analyser(Mailler_Fraise(f));
+    const double top = 3.0 + 4.0 / std::tan(30.0 * 3.14159265358979323846 / 180.0);
+    EXPECT_TRUE(a.hauteurs.count(std::round(top * 1e9) / 1e9));
     // Without a chamfer angle the chamfer takes the height of the drill point.
     f.ChamferAng = 0;
     EXPECT_TRUE(analyser(Mailler_Fraise(f)).hauteurs.count(4.0));
 }
 
-TEST(MaillerFraise, StepDrillLargeDiameterIsKeptAboveTheDiameter) {
-    struct Cas {
-        float large, attendu;
+TEST(MeshCutter, StepDrillLargeDiameterIsKeptAboveTheDiameter) {
+    struct CaseRow {
+        float large, expected;
     };
-    for (const Cas c : {Cas{10.0f, 10.1f}, Cas{8.0f, 10.1f}, Cas{16.0f, 16.0f}}) {
+    for (const CaseRow c : {CaseRow{10.0f, 10.1f}, CaseRow{8.0f, 10.1f}, CaseRow{16.0f, 16.0f}}) {
         SCOPED_TRACE(c.large);
-        Cutter f = fraise_du_cas("step");
+        Cutter f = cutter_of_case("step");
         f.LargeDiam = c.large;
-        const Analyse a = analyser(Mailler_Fraise(f));
-        EXPECT_FLOAT_EQ(f.LargeDiam, c.attendu);
-        EXPECT_NEAR(a.rmax, c.attendu / 2.0, 1e-6);
+        const MeshAnalysis a = analyser(Mailler_Fraise(f));
+        EXPECT_FLOAT_EQ(f.LargeDiam, c.expected);
+        EXPECT_NEAR(a.rmax, c.expected / 2.0, 1e-6);
         EXPECT_TRUE(a.ferme);
         // The drawing applies the same fix.
         Cutter g = f;
         g.LargeDiam = c.large;
         Dessiner_Fraise(g, false, false, {});
-        EXPECT_FLOAT_EQ(g.LargeDiam, c.attendu);
+        EXPECT_FLOAT_EQ(g.LargeDiam, c.expected);
     }
 }
 
-TEST(MaillerFraise, DoubleRadialWithoutAValidArcIsNothingAtAll) {
-    struct Cas {
-        const char* nom;
+TEST(MeshCutter, DoubleRadialWithoutAValidArcIsNothingAtAll) {
+    struct CaseRow {
+        const char* name;
         int type;
         float rb, rc;
     };
-    for (const Cas c : {Cas{"rb_equals_R", 18, 5, 1}, Cas{"rb_below_R", 18, 3, 1}, Cas{"rb_equals_rc", 18, 8, 8},
-                        Cas{"limited_rb_below_R", 19, 4, 1}}) {
-        SCOPED_TRACE(c.nom);
-        Cutter f = fraise(c.type);
+    for (const CaseRow c : {CaseRow{"rb_equals_R", 18, 5, 1}, CaseRow{"rb_below_R", 18, 3, 1}, CaseRow{"rb_equals_rc", 18, 8, 8},
+                        CaseRow{"limited_rb_below_R", 19, 4, 1}}) {
+        SCOPED_TRACE(c.name);
+        Cutter f = cutter_element(c.type);
         f.Radius = c.rb;
         f.CornerRadius = c.rc;
         f.PointDiam = 2;
@@ -327,24 +327,24 @@ TEST(MaillerFraise, DoubleRadialWithoutAValidArcIsNothingAtAll) {
     }
 }
 
-TEST(MaillerFraise, TotalLengthZeroBecomesTheCuttingLength) {
-    Cutter f = fraise(2);
+TEST(MeshCutter, TotalLengthZeroBecomesTheCuttingLength) {
+    Cutter f = cutter_element(2);
     f.TotalLen = 0;
-    const Analyse a = analyser(Mailler_Fraise(f));
+    const MeshAnalysis a = analyser(Mailler_Fraise(f));
     EXPECT_EQ(f.TotalLen, 20.0f);
     EXPECT_NEAR(a.zmax, 20.0, 1e-12);
     // The shank ring and its end disk meet at the top of the cutting part: still closed.
     EXPECT_TRUE(a.ferme);
-    Cutter g = fraise(6);
+    Cutter g = cutter_element(6);
     g.TotalLen = 0;
     Dessiner_Fraise(g, false, false, {});
     EXPECT_EQ(g.TotalLen, 20.0f);
 }
 
-TEST(MaillerFraise, ImportedCutterIsItsMeshAsIs) {
+TEST(MeshCutter, ImportedCutterIsItsMeshAsIs) {
     for (int type : {15, 16}) {
         SCOPED_TRACE(type);
-        Cutter f = fraise(type);
+        Cutter f = cutter_element(type);
         f.Solide = tetraedre();
         const Maillage m = Mailler_Fraise(f);
         ASSERT_EQ(m.NbFacettes, 4);
@@ -357,20 +357,20 @@ TEST(MaillerFraise, ImportedCutterIsItsMeshAsIs) {
 // --- Profiles ----------------------------------------------------------------------------------
 
 TEST(AngleSegment, DirectionsInTheRadiusHeightPlane) {
-    struct Cas {
-        const char* nom;
+    struct CaseRow {
+        const char* name;
         Point_Profil p, q;
         double angle;
     };
-    const Cas cas[] = {
+    const CaseRow cas[] = {
         {"outwards", pp(1, 1), pp(3, 1), 0},    {"upwards", pp(1, 1), pp(1, 4), 90},
         {"inwards", pp(3, 1), pp(1, 1), 180},   {"downwards", pp(1, 4), pp(1, 1), 270},
         {"same_point", pp(2, 2), pp(2, 2), 270}, {"up_out", pp(0, 0), pp(2, 2), 45},
         {"up_in", pp(2, 0), pp(0, 2), 135},     {"down_in", pp(2, 2), pp(0, 0), 225},
         {"down_out", pp(0, 2), pp(2, 0), 315},  {"steep_up_in", pp(1, 0), pp(0, 3), 180 - 71.56505117707799},
     };
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.nom);
+    for (const CaseRow& c : cas) {
+        SCOPED_TRACE(c.name);
         EXPECT_NEAR(Angle_Segment(c.p, c.q), c.angle, 1e-9);
     }
 }
@@ -388,7 +388,7 @@ struct Recepteur_Test : SolidReceiver {
     void mesh(const Maillage&, double) override {}
 
     // The pieces join end to end, and their radii stay within [lo, hi].
-    void verifier_chaine(double lo, double hi) const {
+    void check_chain(double lo, double hi) const {
         for (std::size_t i = 0; i < segments.size(); ++i) {
             const Segment& s = segments[i];
             EXPECT_GE(std::min(s.r0, s.r1), lo - 1e-9);
@@ -400,9 +400,9 @@ struct Recepteur_Test : SolidReceiver {
     }
 };
 
-TEST(DessinerArcProfil, TakesTheShorterWayAndEndsOnTheEndPoint) {
-    struct Cas {
-        const char* nom;
+TEST(DrawProfileArc, TakesTheShorterWayAndEndsOnTheEndPoint) {
+    struct CaseRow {
+        const char* name;
         Point_Profil s, c, e;
         std::size_t bandes;
         double r_min, r_max;
@@ -412,7 +412,7 @@ TEST(DessinerArcProfil, TakesTheShorterWayAndEndsOnTheEndPoint) {
     const double c10 = std::cos(10.0 * 3.14159265358979323846 / 180.0) * 5.0;
     const double s10 = std::sin(10.0 * 3.14159265358979323846 / 180.0) * 5.0;
     const double rad35 = 35.0 * 3.14159265358979323846 / 180.0;
-    const Cas cas[] = {
+    const CaseRow cas[] = {
         // A ball end: from the axis below the centre out to the equator, 9 bands of 10°.
         {"ball", pp(0, 0), pp(0, 5, "M"), pp(5, 5), 9, 0, 5},
         // Half a turn about a centre on the axis goes round the outside, not through r < 0.
@@ -426,12 +426,12 @@ TEST(DessinerArcProfil, TakesTheShorterWayAndEndsOnTheEndPoint) {
         // 35° is three bands of 10° and one of 5°.
         {"partial_last", pp(15, 10), pp(10, 10, "M"), pp(10 + 5 * std::cos(rad35), 10 + 5 * std::sin(rad35)), 4, 10, 15},
     };
-    for (const Cas& c : cas) {
-        SCOPED_TRACE(c.nom);
+    for (const CaseRow& c : cas) {
+        SCOPED_TRACE(c.name);
         Recepteur_Test r;
         const double h = Dessiner_Arc_Profil(r, c.s, c.c, c.e, 100.0);
         ASSERT_EQ(r.segments.size(), c.bandes);
-        r.verifier_chaine(c.r_min, c.r_max);
+        r.check_chain(c.r_min, c.r_max);
         EXPECT_NEAR(r.segments.front().r0, c.s.X, 1e-9);
         EXPECT_NEAR(r.segments.front().z0, 100.0, 1e-12);
         EXPECT_NEAR(r.segments.back().r1, c.e.X, 1e-9);
@@ -440,22 +440,22 @@ TEST(DessinerArcProfil, TakesTheShorterWayAndEndsOnTheEndPoint) {
     }
 }
 
-TEST(DessinerProfil, WalksLinesRingsAndArcsFromTheGivenHeight) {
+TEST(DrawProfile, WalksLinesRingsAndArcsFromTheGivenHeight) {
     // Out along the bottom, up, a quarter arc in to radius 2, flat to the axis.
-    const std::vector<Point_Profil> profil = {pp(0, 0), pp(0, 0), pp(4, 0), pp(4, 6),
+    const std::vector<Point_Profil> profile = {pp(0, 0), pp(0, 0), pp(4, 0), pp(4, 6),
                                               pp(2, 6, "M"), pp(2, 8), pp(0, 8)};
     Recepteur_Test r;
-    EXPECT_NEAR(Dessiner_Profil(r, profil, 20.0), 8.0, 1e-9);
+    EXPECT_NEAR(Dessiner_Profil(r, profile, 20.0), 8.0, 1e-9);
     // Disk r1 = 0 (nothing), ring 0 → 4, band 4 → 4, 9 arc bands, ring 2 → 0, disk r(n) = 0.
     ASSERT_EQ(r.segments.size(), 1u + 1u + 9u + 1u);
-    r.verifier_chaine(0, 4);
+    r.check_chain(0, 4);
     EXPECT_NEAR(r.segments.front().z0, 20.0, 1e-12);
     EXPECT_NEAR(r.segments.back().z1, 28.0, 1e-9);
     EXPECT_NEAR(r.segments.back().r1, 0.0, 1e-12);
 }
 
-TEST(DessinerProfil, CutterProfileReplacesTheShankAboveTheCuttingPart) {
-    Cutter f = fraise(2);
+TEST(DrawProfile, CutterProfileReplacesTheShankAboveTheCuttingPart) {
+    Cutter f = cutter_element(2);
     f.Profil = {pp(0, 0), pp(0, 0), pp(6, 0), pp(6, 40), pp(0, 40)};
     Recepteur_Test r;
     generate_cutter(r, f, 0.0);
@@ -468,19 +468,19 @@ TEST(DessinerProfil, CutterProfileReplacesTheShankAboveTheCuttingPart) {
 
 // --- Components and assemblies -----------------------------------------------------------------
 
-Holder composant(float longueur, float bas, float haut) {
+Holder component(float len, float bottom, float top) {
     Holder h;
-    h.Length = longueur;
-    h.Couplage_Bas.Diameter = bas;
-    h.Couplage_Haut.Diameter = haut;
+    h.Length = len;
+    h.Couplage_Bas.Diameter = bottom;
+    h.Couplage_Haut.Diameter = top;
     return h;
 }
 
-TEST(MaillerComposant, CouplingFrustumProfileOrImportedMesh) {
+TEST(MeshComponent, CouplingFrustumProfileOrImportedMesh) {
     {
         SCOPED_TRACE("frustum");
-        const Analyse a = analyser(Mailler_Composant(composant(30, 16, 24)));
-        EXPECT_EQ(a.facettes, 36 + 72 + 36);
+        const MeshAnalysis a = analyser(Mailler_Composant(component(30, 16, 24)));
+        EXPECT_EQ(a.facets, 36 + 72 + 36);
         EXPECT_TRUE(a.oriente);
         EXPECT_GT(a.volume, 0.0);
         EXPECT_NEAR(a.zmax, 30.0, 1e-12);
@@ -488,49 +488,49 @@ TEST(MaillerComposant, CouplingFrustumProfileOrImportedMesh) {
     }
     {
         SCOPED_TRACE("profile with an arc");
-        Holder h = composant(25, 16, 24);
+        Holder h = component(25, 16, 24);
         h.Profil = {pp(0, 0), pp(0, 0), pp(10, 0), pp(10, 20), pp(5, 20, "M"), pp(5, 25), pp(0, 25)};
-        const Analyse a = analyser(Mailler_Composant(h));
+        const MeshAnalysis a = analyser(Mailler_Composant(h));
         // Disk 10, band 10 → 10, 9 arc bands from 10 in to 5, top ring 5 → 0 closing on the axis.
-        EXPECT_EQ(a.facettes, 36 + 72 + 9 * 72 + 36);
+        EXPECT_EQ(a.facets, 36 + 72 + 9 * 72 + 36);
         EXPECT_TRUE(a.oriente);
         EXPECT_GT(a.volume, 0.0);
         EXPECT_NEAR(a.zmax, 25.0, 1e-9);
     }
     {
         SCOPED_TRACE("imported mesh under four profile points");
-        Holder h = composant(30, 16, 24);
+        Holder h = component(30, 16, 24);
         h.Solide = tetraedre();
         h.Profil = {pp(0, 0), pp(0, 0), pp(5, 0), pp(5, 9)};
         EXPECT_EQ(Mailler_Composant(h).NbFacettes, 4);
     }
 }
 
-class Assemblage : public ::testing::Test {
+class Assembly : public ::testing::Test {
 protected:
-    Assemblage() {
-        lib.Cutters.push_back(fraise(2));
-        lib.Holders.push_back(composant(20, 16, 24));
-        lib.Holders.push_back(composant(40, 24, 40));
-        outil.Cutter = 1;
-        outil.Composants = {1, 2};
-        outil.LengthToolHolder = 60;
-        outil.LengthOuput = 40;
-        outil.Length = 100;
+    Assembly() {
+        lib.Cutters.push_back(cutter_element(2));
+        lib.Holders.push_back(component(20, 16, 24));
+        lib.Holders.push_back(component(40, 24, 40));
+        tool.Cutter = 1;
+        tool.Composants = {1, 2};
+        tool.LengthToolHolder = 60;
+        tool.LengthOuput = 40;
+        tool.Length = 100;
         couleurs.tool = {1.0f, 0.5f, 0.0f, 1.0f};
         couleurs.shank = {0.5f, 0.5f, 0.0f, 1.0f};
         couleurs.holder = {1.0f, 0.5f, 0.25f, 1.0f};
     }
     Bibliotheque_Outils lib;
-    Tool outil;
+    Tool tool;
     ToolColours couleurs;
 };
 
-TEST_F(Assemblage, ExportPutsTheComponentsAboveTheCutterOutput) {
-    const Maillage m = Mailler_Assemblage(lib, outil);
+TEST_F(Assembly, ExportPutsTheComponentsAboveTheCutterOutput) {
+    const Maillage m = Mailler_Assemblage(lib, tool);
     // The cutter as built alone, then the two frustums.
     ASSERT_EQ(m.NbFacettes, 288 + 144 + 144);
-    const Analyse a = analyser(m);
+    const MeshAnalysis a = analyser(m);
     EXPECT_NEAR(a.zmin, 0.0, 1e-12);
     EXPECT_NEAR(a.zmax, 100.0, 1e-12);
     // The first component starts 40 above the tip at its lower coupling radius 8, the second
@@ -543,14 +543,14 @@ TEST_F(Assemblage, ExportPutsTheComponentsAboveTheCutterOutput) {
     EXPECT_TRUE(a_sommet({12, 0, 60}));
     EXPECT_TRUE(a_sommet({20, 0, 100}));
     // Missing lengths fall back on the chain's and the cutter's own.
-    outil.LengthToolHolder = 0;
-    outil.LengthOuput = 0;
-    EXPECT_DOUBLE_EQ(components_offset(lib, outil), 60.0);
-    EXPECT_DOUBLE_EQ(cutter_offset(lib, outil), 120.0);
+    tool.LengthToolHolder = 0;
+    tool.LengthOuput = 0;
+    EXPECT_DOUBLE_EQ(components_offset(lib, tool), 60.0);
+    EXPECT_DOUBLE_EQ(cutter_offset(lib, tool), 120.0);
 }
 
-TEST_F(Assemblage, DrawingHangsBelowTheSpindleWithShadedComponents) {
-    const ViewMesh v = Dessiner_Assemblage(lib, outil, couleurs, false);
+TEST_F(Assembly, DrawingHangsBelowTheSpindleWithShadedComponents) {
+    const ViewMesh v = Dessiner_Assemblage(lib, tool, couleurs, false);
     float zmin = 1e30f, zmax = -1e30f;
     std::set<std::tuple<float, float, float>> teintes;
     for (const ViewVertex& s : v.triangles) {
@@ -566,8 +566,8 @@ TEST_F(Assemblage, DrawingHangsBelowTheSpindleWithShadedComponents) {
                            {1.0f, 0.5f, 0.0f}, {0.5f, 0.5f, 0.0f}, {1.0f, 0.25f, 0.25f}, {1.0f, 0.5f, 0.25f}}));
 }
 
-TEST_F(Assemblage, CollidedToolIsEntirelyRed) {
-    const ViewMesh v = Dessiner_Assemblage(lib, outil, couleurs, true);
+TEST_F(Assembly, CollidedToolIsEntirelyRed) {
+    const ViewMesh v = Dessiner_Assemblage(lib, tool, couleurs, true);
     ASSERT_FALSE(v.triangles.empty());
     for (const ViewVertex& s : v.triangles) EXPECT_EQ(s.c, kCollisionColour);
     // Alone, too.
@@ -577,8 +577,8 @@ TEST_F(Assemblage, CollidedToolIsEntirelyRed) {
         EXPECT_EQ(s.c, kCollisionColour);
 }
 
-TEST(DessinerComposant, BlackBecomesBlueAndThePreviewIsCentred) {
-    const Holder h = composant(30, 16, 24);
+TEST(DrawComponent, BlackBecomesBlueAndThePreviewIsCentred) {
+    const Holder h = component(30, 16, 24);
     const ViewMesh v = Dessiner_Composant(h, {0.0f, 0.0f, 0.0f, 1.0f}, false, false);
     ASSERT_EQ(v.triangles.size(), 3u * (36 + 72 + 36));
     for (const ViewVertex& s : v.triangles) EXPECT_EQ(s.c, kDefaultComponentColour);
@@ -592,11 +592,11 @@ TEST(DessinerComposant, BlackBecomesBlueAndThePreviewIsCentred) {
     for (const ViewVertex& s : a.lines) EXPECT_LE(s.p[1], 12.0f + 20.0f);
 }
 
-TEST(DessinerFraise, PlaceFlagMovesDownBySettingLength) {
+TEST(DrawCutter, PlaceFlagMovesDownBySettingLength) {
     ToolColours c;
     c.tool = {1, 0, 0, 1};
     c.shank = {0, 1, 0, 1};
-    Cutter f = fraise(2);
+    Cutter f = cutter_element(2);
     double z = 0.0;
     ViewMesh v;
     Dessiner_Fraise(v, f, z, true, false, c);
@@ -621,9 +621,9 @@ TEST(DessinerFraise, PlaceFlagMovesDownBySettingLength) {
 
 // --- Export to a file ---------------------------------------------------------------------------
 
-class ExporterOutil : public Assemblage {
+class ExportTool : public Assembly {
 protected:
-    ExporterOutil() : app(ui) {
+    ExportTool() : app(ui) {
         app.user_settings.MYLangId = kLanguageFrench;
         app.catalogue = Charger_Catalogue(kLanguageFrench);
     }
@@ -632,9 +632,9 @@ protected:
     AppState app;
 };
 
-TEST_F(ExporterOutil, EachItemReplacesTheFileInTurn) {
+TEST_F(ExportTool, EachItemReplacesTheFileInTurn) {
     const std::string p = (dir / "outil.stl").string();
-    ASSERT_TRUE(Exporter_STL_Outil(app, p, lib, &lib.Cutters[1], &lib.Holders[1], &outil));
+    ASSERT_TRUE(Exporter_STL_Outil(app, p, lib, &lib.Cutters[1], &lib.Holders[1], &tool));
     Maillage lu;
     LireFichierSTL(app, p, lu);
     EXPECT_EQ(lu.NbFacettes, 288 + 144 + 144);
@@ -647,7 +647,7 @@ TEST_F(ExporterOutil, EachItemReplacesTheFileInTurn) {
     EXPECT_TRUE(ui.boxes.empty());
 }
 
-TEST_F(ExporterOutil, NothingWrittenIsFalse) {
+TEST_F(ExportTool, NothingWrittenIsFalse) {
     EXPECT_FALSE(Exporter_STL_Outil(app, (dir / "a.stl").string(), lib, nullptr, nullptr, nullptr));
     const std::string ailleurs = (dir / "absent" / "a.stl").string();
     EXPECT_FALSE(Exporter_STL_Outil(app, ailleurs, lib, &lib.Cutters[1], nullptr, nullptr));
@@ -656,7 +656,7 @@ TEST_F(ExporterOutil, NothingWrittenIsFalse) {
 
 // --- Quadrics -----------------------------------------------------------------------------------
 
-TEST(Quadriques, SphereNormalsAreUnitOutwardAndFrontFacing) {
+TEST(Quadrics, SphereNormalsAreUnitOutwardAndFrontFacing) {
     ViewMesh v;
     const Vecteur3D centre{3, -2, 7};
     const Matrice4x4 M = multiply(translation_matrix(centre), rotation_matrix(30.0, {1, 1, 0}));
@@ -677,17 +677,17 @@ TEST(Quadriques, SphereNormalsAreUnitOutwardAndFrontFacing) {
     }
 }
 
-TEST(Quadriques, PartialDiskAnglesRunClockwiseFromY) {
-    struct Cas {
-        const char* nom;
-        double debut, balayage;
+TEST(Quadrics, PartialDiskAnglesRunClockwiseFromY) {
+    struct CaseRow {
+        const char* name;
+        double start, balayage;
         double sx, sy;  // the quadrant's signs
     };
-    for (const Cas c : {Cas{"0_90", 0, 90, 1, 1}, Cas{"180_90", 180, 90, -1, -1}, Cas{"90_-90", 90, -90, 1, 1},
-                        Cas{"0_-90", 0, -90, -1, 1}}) {
-        SCOPED_TRACE(c.nom);
+    for (const CaseRow c : {CaseRow{"0_90", 0, 90, 1, 1}, CaseRow{"180_90", 180, 90, -1, -1}, CaseRow{"90_-90", 90, -90, 1, 1},
+                        CaseRow{"0_-90", 0, -90, -1, 1}}) {
+        SCOPED_TRACE(c.name);
         ViewMesh v;
-        add_partial_disk(v, Matrice4x4::identity(), {1, 0, 0, 1}, 0.0, 2.0, 16, 4, c.debut, c.balayage);
+        add_partial_disk(v, Matrice4x4::identity(), {1, 0, 0, 1}, 0.0, 2.0, 16, 4, c.start, c.balayage);
         ASSERT_FALSE(v.triangles.empty());
         double aire = 0.0;
         bool bout_x = false, bout_y = false;
@@ -713,7 +713,7 @@ TEST(Quadriques, PartialDiskAnglesRunClockwiseFromY) {
     }
 }
 
-TEST(Quadriques, AxesMarkerArrowsPointAlongTheirAxes) {
+TEST(Quadrics, AxesMarkerArrowsPointAlongTheirAxes) {
     ViewMesh v;
     const double P = 2.0;
     add_axes_marker(v, translation_matrix({100, 0, 0}), P);
@@ -733,14 +733,14 @@ TEST(Quadriques, AxesMarkerArrowsPointAlongTheirAxes) {
         EXPECT_NEAR(loin, 10.0 * P, 1e-4);
         EXPECT_TRUE(bout);
     }
-    ViewMesh vide;
-    add_axes_marker(vide, Matrice4x4::identity(), 0.0);
-    add_rotation_marker(vide, 0.0);
-    add_origin_marker(vide, -1.0);
-    EXPECT_TRUE(vide.empty());
+    ViewMesh empty;
+    add_axes_marker(empty, Matrice4x4::identity(), 0.0);
+    add_rotation_marker(empty, 0.0);
+    add_origin_marker(empty, -1.0);
+    EXPECT_TRUE(empty.empty());
 }
 
-TEST(Quadriques, OriginMarkerSizesFollowTheZoom) {
+TEST(Quadrics, OriginMarkerSizesFollowTheZoom) {
     ViewMesh v;
     add_origin_marker(v, 0.01);
     for (const ViewVertex& s : v.triangles) {

@@ -24,7 +24,7 @@ constexpr double kPi = 3.14159265358979323846;
 // corner radius pr and depth pp in the middle of its top face. The top face is cut into quads
 // between the outline of the block and the outline of the pocket along rays from the centre, so
 // that every edge is shared by exactly two facets: the mesh is closed.
-Maillage bloc_a_poche(double hx, double hy, double h, double px, double py, double pr, double pp) {
+Maillage pocket_block(double hx, double hy, double h, double px, double py, double pr, double pp) {
     const std::vector<Vecteur3D> poche = contour_rectangle(px, py, pr, 0, 6);
     const auto angle = [](const Vecteur3D& p) { return std::atan2(p.Y, p.X); };
     const double a0 = angle(poche.front());
@@ -41,18 +41,18 @@ Maillage bloc_a_poche(double hx, double hy, double h, double px, double py, doub
         return Vecteur3D{t * c, t * s, 0};
     };
 
-    struct Rayon {
+    struct Ray {
         double a;
-        Vecteur3D interieur, exterieur;
+        Vecteur3D inner, outer;
     };
-    std::vector<Rayon> rayons;
+    std::vector<Ray> rayons;
     for (const Vecteur3D& p : poche) rayons.push_back({depuis_a0(angle(p)), p, sur_bloc(angle(p))});
     // The block's corners, with the point of the pocket's outline on the same ray.
     for (const Vecteur3D coin : {Vecteur3D{hx, hy, 0}, Vecteur3D{-hx, hy, 0}, Vecteur3D{-hx, -hy, 0}, Vecteur3D{hx, -hy, 0}}) {
         const double a = angle(coin);
         const double d = depuis_a0(a);
         const Vecteur3D u{std::cos(a), std::sin(a), 0};
-        Vecteur3D interieur;
+        Vecteur3D inner;
         for (std::size_t k = 0; k < poche.size(); ++k) {
             const Vecteur3D& p = poche[k];
             const Vecteur3D& q = poche[(k + 1) % poche.size()];
@@ -63,54 +63,54 @@ Maillage bloc_a_poche(double hx, double hy, double h, double px, double py, doub
             const Vecteur3D e = q - p;
             const double det = u.X * (-e.Y) - u.Y * (-e.X);
             const double t = (p.X * (-e.Y) - p.Y * (-e.X)) / det;
-            interieur = t * u;
+            inner = t * u;
             break;
         }
-        rayons.push_back({d, interieur, coin});
+        rayons.push_back({d, inner, coin});
     }
-    std::sort(rayons.begin(), rayons.end(), [](const Rayon& x, const Rayon& y) { return x.a < y.a; });
+    std::sort(rayons.begin(), rayons.end(), [](const Ray& x, const Ray& y) { return x.a < y.a; });
 
     Modeleur m;
     const std::size_t n = rayons.size();
-    const auto bas = [&](const Vecteur3D& p, double z) { return Vecteur3D{p.X, p.Y, z}; };
+    const auto bottom = [&](const Vecteur3D& p, double z) { return Vecteur3D{p.X, p.Y, z}; };
     for (std::size_t k = 0; k < n; ++k) {
-        const Rayon& r = rayons[k];
-        const Rayon& s = rayons[(k + 1) % n];
+        const Ray& r = rayons[k];
+        const Ray& s = rayons[(k + 1) % n];
         // Top face, the block's sides, the pocket's walls.
-        m.quad(r.interieur, r.exterieur, s.exterieur, s.interieur);
-        m.quad(bas(r.exterieur, -h), bas(s.exterieur, -h), s.exterieur, r.exterieur);
-        m.quad(r.interieur, s.interieur, bas(s.interieur, -pp), bas(r.interieur, -pp));
+        m.quad(r.inner, r.outer, s.outer, s.inner);
+        m.quad(bottom(r.outer, -h), bottom(s.outer, -h), s.outer, r.outer);
+        m.quad(r.inner, s.inner, bottom(s.inner, -pp), bottom(r.inner, -pp));
         // Bottom of the block and floor of the pocket, fans from their centres.
-        m.triangle({0, 0, -h}, bas(s.exterieur, -h), bas(r.exterieur, -h));
-        m.triangle({0, 0, -pp}, bas(r.interieur, -pp), bas(s.interieur, -pp));
+        m.triangle({0, 0, -h}, bottom(s.outer, -h), bottom(r.outer, -h));
+        m.triangle({0, 0, -pp}, bottom(r.inner, -pp), bottom(s.inner, -pp));
     }
-    return m.prendre();
+    return m.take();
 }
 
-Maillage bloc(double hx, double hy, double h) {
+Maillage block(double hx, double hy, double h) {
     Modeleur m;
-    m.boite({-hx, -hy, -h}, {hx, hy, 0});
-    return m.prendre();
+    m.box({-hx, -hy, -h}, {hx, hy, 0});
+    return m.take();
 }
 
 // A turned part, 90 mm high: a D80 collar to grip, a D60 shoulder, a D40 spigot, chamfered.
-Maillage piece_tournee() {
+Maillage turned_part() {
     Modeleur m(6, 96);
     m.revolution({{0, -90}, {39, -90}, {40, -89}, {40, -51}, {39, -50}, {30, -50}, {30, -26}, {29, -25}, {20, -25},
                   {20, -2}, {18, 0}, {0, 0}});
-    return m.prendre();
+    return m.take();
 }
 
 // --- NC programs -----------------------------------------------------------------------------
 
 // A number as a post writes it: at most three decimals, no trailing zeros.
-std::string nombre(double v) {
+std::string count(double v) {
     double r = std::round(v * 1000.0) / 1000.0;
     if (r == 0) r = 0;  // no "-0"
     return format_general(r, 12);
 }
 
-struct Cible {
+struct BlockTarget {
     std::optional<double> x{}, y{}, z{}, a{}, c{};
 };
 
@@ -118,137 +118,137 @@ struct Cible {
 // on the machine it is written for: the axis values that reach it (with the length of the tool
 // in the spindle, RTCP as programmed) must lie within the travel, and with them the chain must
 // bring the tool tip onto the programmed point.
-class Programme {
+class ProgramWriter {
 public:
-    Programme(const MachineDemo& d, std::string nom) : machine_(d.machine), outils_(d.outils), nom_(std::move(nom)) {
+    ProgramWriter(const MachineDemo& d, std::string name) : machine_(d.machine), tools_(d.tools), name_(std::move(name)) {
         for (Element_Machine& e : machine_.Elements) e.Valeur = 0;
-        Placer_Elements(machine_, etat_);
+        Placer_Elements(machine_, state_);
     }
 
-    void ligne(std::string_view t) { texte_ += fmt::format("{}\n", t); }
-    void commentaire(std::string_view t) { ligne(fmt::format("( {} )", t)); }
-    void bloc(std::string_view t) {
-        numero_ += 10;
-        ligne(fmt::format("N{} {}", numero_, t));
+    void line(std::string_view t) { text_ += fmt::format("{}\n", t); }
+    void comment(std::string_view t) { line(fmt::format("( {} )", t)); }
+    void block(std::string_view t) {
+        number_ += 10;
+        line(fmt::format("N{} {}", number_, t));
     }
 
-    void origine(const Vecteur3D& o) {
-        bloc(fmt::format("G59 X{} Y{} Z{}", nombre(o.X), nombre(o.Y), nombre(o.Z)));
+    void origin(const Vecteur3D& o) {
+        block(fmt::format("G59 X{} Y{} Z{}", count(o.X), count(o.Y), count(o.Z)));
         set_program_frame(repere_, o, 0);
     }
 
     // Changes to the tool in place t; returns its first set of cutting data.
-    const Param& outil(int t) {
-        bloc(fmt::format("T{} M6", t));
-        const Tset& place = outils_.Tsets.at(static_cast<std::size_t>(t));
-        if (place.NumTyp == 0) throw std::runtime_error(fmt::format("{}: place {} vide", nom_, t));
+    const Param& tool(int t) {
+        block(fmt::format("T{} M6", t));
+        const Tset& place = tools_.Tsets.at(static_cast<std::size_t>(t));
+        if (place.NumTyp == 0) throw std::runtime_error(fmt::format("{}: place {} vide", name_, t));
         machine_.Outil_Courant = static_cast<std::int16_t>(t);
         machine_.Longueur_Outil_Courant = place.SettingLen;
         static const Param aucun;
         const std::vector<Param>& params = place.TypeAssembly == 1
-                                               ? outils_.Tools.at(static_cast<std::size_t>(place.Adresse)).Params
-                                               : outils_.Cutters.at(static_cast<std::size_t>(place.Adresse)).Params;
+                                               ? tools_.Tools.at(static_cast<std::size_t>(place.Adresse)).Params
+                                               : tools_.Cutters.at(static_cast<std::size_t>(place.Adresse)).Params;
         return params.size() > 1 ? params[1] : aucun;
     }
 
     void rtcp(bool actif) {
-        bloc(actif ? "G150" : "G151");
-        etat_.RTCP = actif;
+        block(actif ? "G150" : "G151");
+        state_.RTCP = actif;
     }
 
     // G0 / G1 to the given coordinates (absent ones keep their value), with a feed for G1.
-    void g(int code, const Cible& c, std::optional<int> avance = std::nullopt) {
+    void g(int code, const BlockTarget& c, std::optional<int> feed = std::nullopt) {
         std::string t = fmt::format("G{}", code);
-        const auto mot = [&](char lettre, const std::optional<double>& v, double& courant) {
+        const auto mot = [&](char letter, const std::optional<double>& v, double& current) {
             if (!v) return;
-            courant = *v;
-            t += fmt::format(" {}{}", lettre, nombre(*v));
+            current = *v;
+            t += fmt::format(" {}{}", letter, count(*v));
         };
         mot('X', c.x, x_);
         mot('Y', c.y, y_);
         mot('Z', c.z, z_);
         mot('A', c.a, a_);
         mot('C', c.c, c_);
-        if (avance) t += fmt::format(" F{}", *avance);
-        bloc(t);
-        verifier();
+        if (feed) t += fmt::format(" F{}", *feed);
+        block(t);
+        check();
     }
 
     // An arc in the XY plane to (x, y), centre given relative to the start point (I, J).
-    void arc(int code, double x, double y, double i, double j, std::optional<int> avance = std::nullopt) {
-        std::string t = fmt::format("G{} X{} Y{} I{} J{}", code, nombre(x), nombre(y), nombre(i), nombre(j));
-        if (avance) t += fmt::format(" F{}", *avance);
+    void arc(int code, double x, double y, double i, double j, std::optional<int> feed = std::nullopt) {
+        std::string t = fmt::format("G{} X{} Y{} I{} J{}", code, count(x), count(y), count(i), count(j));
+        if (feed) t += fmt::format(" F{}", *feed);
         // The arc's extreme points along X and Y must be reachable too.
         const double cx = x_ + i, cy = y_ + j, r = std::hypot(i, j);
-        bloc(t);
+        block(t);
         for (const auto& [dx, dy] : {std::pair{r, 0.0}, {-r, 0.0}, {0.0, r}, {0.0, -r}}) {
             x_ = cx + dx;
             y_ = cy + dy;
-            verifier();
+            check();
         }
         x_ = x;
         y_ = y;
-        verifier();
+        check();
     }
 
     // The measuring move: down by dz from where the tool is, stopping at the first contact.
-    void palpage(double dz, int avance) {
-        bloc(fmt::format("G24 Z{} F{}", nombre(dz), avance));
+    void probe(double dz, int feed) {
+        block(fmt::format("G24 Z{} F{}", count(dz), feed));
         const double z = z_;
         z_ += dz;
-        verifier();
+        check();
         z_ = z;
     }
 
-    std::string texte() const { return texte_; }
+    std::string text() const { return text_; }
 
 private:
-    void verifier() {
-        Position_Programme cible;
-        cible.X = x_;
-        cible.Y = y_;
-        cible.Z = z_;
-        cible.A = static_cast<float>(a_);
-        cible.C = static_cast<float>(c_);
-        const Valeurs_Axes v = Calculer_Axes(machine_, etat_, repere_, cible, {});
-        Placer_Elements(machine_, v, etat_);
-        const std::string ligne = texte_.substr(texte_.rfind('N'));
+    void check() {
+        Position_Programme target;
+        target.X = x_;
+        target.Y = y_;
+        target.Z = z_;
+        target.A = static_cast<float>(a_);
+        target.C = static_cast<float>(c_);
+        const Valeurs_Axes v = Calculer_Axes(machine_, state_, repere_, target, {});
+        Placer_Elements(machine_, v, state_);
+        const std::string line = text_.substr(text_.rfind('N'));
         for (int i = 1; i <= machine_.NB_axe; ++i) {
             const Element_Machine& e = machine_.Elements[static_cast<std::size_t>(i)];
             if (v[i] < e.Mini_axe - 1e-6 || v[i] > e.Maxi_axe + 1e-6)
-                throw std::runtime_error(fmt::format("{}: {} : axe {} = {} hors course ({} à {})", nom_, ligne, e.Nom,
+                throw std::runtime_error(fmt::format("{}: {} : axe {} = {} hors course ({} à {})", name_, line, e.Nom,
                                                      v[i], e.Mini_axe, e.Maxi_axe));
         }
-        if (etat_.RTCP || (a_ == 0 && c_ == 0)) {
+        if (state_.RTCP || (a_ == 0 && c_ == 0)) {
             const Vecteur3D voulu = program_to_machine(repere_, {x_, y_, z_});
-            if (distance(voulu, etat_.Point_Pilote) > 1e-6)
-                throw std::runtime_error(fmt::format("{}: {} : l'outil n'atteint pas le point programmé", nom_, ligne));
+            if (distance(voulu, state_.Point_Pilote) > 1e-6)
+                throw std::runtime_error(fmt::format("{}: {} : l'outil n'atteint pas le point programmé", name_, line));
         }
     }
 
     Definition_Machine machine_;
-    const Bibliotheque_Outils& outils_;
-    std::string nom_;
-    KinematicsState etat_;
+    const Bibliotheque_Outils& tools_;
+    std::string name_;
+    KinematicsState state_;
     Repere_Programme repere_;
-    std::string texte_;
-    int numero_ = 0;
+    std::string text_;
+    int number_ = 0;
     double x_ = 0, y_ = 0, z_ = 0, a_ = 0, c_ = 0;
 };
 
-int vitesse(const Param& p) { return static_cast<int>(p.Speed); }
-int avance(const Param& p) { return static_cast<int>(p.Feed1); }
+int speed(const Param& p) { return static_cast<int>(p.Speed); }
+int feed(const Param& p) { return static_cast<int>(p.Feed1); }
 int plongee(const Param& p) { return static_cast<int>(p.Feed2); }
 
-void en_tete(Programme& p, std::string_view numero, std::initializer_list<std::string_view> lignes) {
-    p.ligne(fmt::format("%{}", numero));
-    for (const std::string_view l : lignes) p.commentaire(l);
-    p.bloc("G71 G90 G40 G17");
+void header(ProgramWriter& p, std::string_view number, std::initializer_list<std::string_view> lines) {
+    p.line(fmt::format("%{}", number));
+    for (const std::string_view l : lines) p.comment(l);
+    p.block("G71 G90 G40 G17");
 }
 
 // The outline of a rounded rectangle (half sizes hx, hy, corner radius r) as a tool path, from
 // the middle of its -X side, clockwise (G2) or counter-clockwise (G3), corners as arcs.
-void contour(Programme& p, double hx, double hy, double r, bool horaire, int f) {
+void contour(ProgramWriter& p, double hx, double hy, double r, bool horaire, int f) {
     const double sx = hx - r, sy = hy - r;
     if (horaire) {
         p.g(1, {.y = sy}, f);
@@ -274,42 +274,42 @@ void contour(Programme& p, double hx, double hy, double r, bool horaire, int f) 
 }
 
 // 1. The 3-axis centre: facing, outside contour, pocket, chamfer on the stock block.
-std::string programme_fraisage(const MachineDemo& d) {
-    Programme p(d, "Surfacage_Contour_Poche.nc");
-    en_tete(p, "1001",
+std::string milling_program(const MachineDemo& d) {
+    ProgramWriter p(d, "Surfacage_Contour_Poche.nc");
+    header(p, "1001",
             {"KESTREL - PROGRAMME DE DEMONSTRATION 1", "CENTRE D'USINAGE VERTICAL 3 AXES - CENTRE_3X",
              "BRUT : BLOC 100 X 80 X 40, REPERE MACHINE 1 AU CENTRE DE LA TABLE",
              "ORIGINE PROGRAMME : CENTRE DU DESSUS DU BRUT",
              "SURFACAGE, CONTOUR 90 X 70 R10, POCHE 40 X 30 R8, CHANFREIN"});
-    p.origine({0, 0, 40});
+    p.origin({0, 0, 40});
 
-    p.commentaire("T1 - FRAISE A SURFACER D50 - SURFACAGE DE 0.5");
-    const Param& t1 = p.outil(1);
-    p.bloc(fmt::format("S{} M3", vitesse(t1)));
+    p.comment("T1 - FRAISE A SURFACER D50 - SURFACAGE DE 0.5");
+    const Param& t1 = p.tool(1);
+    p.block(fmt::format("S{} M3", speed(t1)));
     p.g(0, {.x = -85, .y = -20});
     p.g(0, {.z = 5});
     p.g(1, {.z = -0.5}, plongee(t1));
-    p.g(1, {.x = 85}, avance(t1));
+    p.g(1, {.x = 85}, feed(t1));
     p.g(1, {.y = 20});
     p.g(1, {.x = -85});
     p.g(0, {.z = 50});
 
-    p.commentaire("T2 - FRAISE 2 TAILLES D16 - CONTOUR EXTERIEUR 90 X 70 R10 EN 2 PASSES");
-    const Param& t2 = p.outil(2);
-    p.bloc(fmt::format("S{} M3", vitesse(t2)));
+    p.comment("T2 - FRAISE 2 TAILLES D16 - CONTOUR EXTERIEUR 90 X 70 R10 EN 2 PASSES");
+    const Param& t2 = p.tool(2);
+    p.block(fmt::format("S{} M3", speed(t2)));
     p.g(0, {.x = -70, .y = 0});
     p.g(0, {.z = 5});
     for (const double z : {-5.5, -10.5}) {
         p.g(1, {.z = z}, plongee(t2));
-        p.g(1, {.x = -53}, avance(t2));
-        contour(p, 53, 43, 18, true, avance(t2));
+        p.g(1, {.x = -53}, feed(t2));
+        contour(p, 53, 43, 18, true, feed(t2));
         p.g(1, {.x = -70});
     }
     p.g(0, {.z = 50});
 
-    p.commentaire("T3 - FRAISE TORIQUE D12 R1 - POCHE 40 X 30 R8 PROFONDEUR 8 EN 2 PASSES");
-    const Param& t3 = p.outil(3);
-    p.bloc(fmt::format("S{} M3", vitesse(t3)));
+    p.comment("T3 - FRAISE TORIQUE D12 R1 - POCHE 40 X 30 R8 PROFONDEUR 8 EN 2 PASSES");
+    const Param& t3 = p.tool(3);
+    p.block(fmt::format("S{} M3", speed(t3)));
     p.g(0, {.x = -8, .y = 0});
     p.g(0, {.z = 2});
     double z_prec = -0.5;
@@ -317,79 +317,79 @@ std::string programme_fraisage(const MachineDemo& d) {
         // Ramp down along X, then clear the pocket in rows, then finish its outline in climb.
         p.g(1, {.z = z_prec}, plongee(t3));
         p.g(1, {.x = 8, .z = z});
-        p.g(1, {.x = -8}, avance(t3));
+        p.g(1, {.x = -8}, feed(t3));
         for (const double y : {-9.0, -3.0, 3.0, 9.0}) {
             const double x = (y == -9.0 || y == 3.0) ? -14 : 14;
             p.g(1, {.x = -x, .y = y});
             p.g(1, {.x = x});
         }
         p.g(1, {.x = -14, .y = 0});
-        contour(p, 14, 9, 2, false, avance(t3));
+        contour(p, 14, 9, 2, false, feed(t3));
         z_prec = z;
     }
     p.g(0, {.z = 50});
 
-    p.commentaire("T8 - FRAISE A CHANFREINER D12 90 DEG - CHANFREIN 1.5 X 45 SUR LE CONTOUR");
-    const Param& t8 = p.outil(8);
-    p.bloc(fmt::format("S{} M3", vitesse(t8)));
+    p.comment("T8 - FRAISE A CHANFREINER D12 90 DEG - CHANFREIN 1.5 X 45 SUR LE CONTOUR");
+    const Param& t8 = p.tool(8);
+    p.block(fmt::format("S{} M3", speed(t8)));
     p.g(0, {.x = -60, .y = 0});
     p.g(0, {.z = 5});
     p.g(1, {.z = -2}, plongee(t8));
-    p.g(1, {.x = -45.5}, avance(t8));
-    contour(p, 45.5, 35.5, 10.5, true, avance(t8));
+    p.g(1, {.x = -45.5}, feed(t8));
+    contour(p, 45.5, 35.5, 10.5, true, feed(t8));
     p.g(1, {.x = -60});
     p.g(0, {.z = 50});
-    p.bloc("M5");
-    p.bloc("M30");
-    return p.texte();
+    p.block("M5");
+    p.block("M30");
+    return p.text();
 }
 
 // 2. The 5-axis gantry: probing, 3+2 chamfers with RTCP, continuous 5-axis finishing.
-std::string programme_5_axes(const MachineDemo& d) {
-    Programme p(d, "Positionnement_5X_RTCP.nc");
-    en_tete(p, "2001",
+std::string five_axis_program(const MachineDemo& d) {
+    ProgramWriter p(d, "Positionnement_5X_RTCP.nc");
+    header(p, "2001",
             {"KESTREL - PROGRAMME DE DEMONSTRATION 2", "PORTIQUE 5 AXES, TETE FOURCHE C/A - PORTIQUE_5X",
              "BRUT : BLOC A POCHE 120 X 100 X 40, POCHE 60 X 40 R8 PROFONDEUR 15, REPERE MACHINE 1",
              "ORIGINE PROGRAMME : CENTRE DU DESSUS DU BRUT",
              "PALPAGE DU DESSUS, CHANFREINS 3 X 45 DEG EN 3+2 AVEC RTCP,",
              "FINITION 5 AXES CONTINUE DU BAS DE LA POCHE, OUTIL INCLINE DE 10 DEG"});
-    p.origine({0, 0, 40});
+    p.origin({0, 0, 40});
 
-    p.commentaire("T10 - PALPEUR - MESURE DU DESSUS DU BRUT");
-    p.outil(10);
+    p.comment("T10 - PALPEUR - MESURE DU DESSUS DU BRUT");
+    p.tool(10);
     p.g(0, {.x = 0, .y = -35, .a = 0, .c = 0});
     p.g(0, {.z = 20});
-    p.palpage(-30, 300);
+    p.probe(-30, 300);
     p.g(0, {.z = 50});
 
-    p.commentaire("T3 - FRAISE TORIQUE D12 R1 - CHANFREINS, AXE OUTIL NORMAL AU CHANFREIN");
-    const Param& t3 = p.outil(3);
-    p.bloc(fmt::format("S{} M3", vitesse(t3)));
+    p.comment("T3 - FRAISE TORIQUE D12 R1 - CHANFREINS, AXE OUTIL NORMAL AU CHANFREIN");
+    const Param& t3 = p.tool(3);
+    p.block(fmt::format("S{} M3", speed(t3)));
     p.rtcp(true);
     // The four top edges; C turns the head towards the edge, A tilts it by 45°. The tool's flat
     // end lies on the chamfer, its centre on the chamfer's middle line.
-    struct Arete {
+    struct Edge {
         double c;
         double x0, y0, x1, y1;
     };
-    for (const Arete& e : {Arete{0, -70, -48.5, 70, -48.5}, Arete{90, 58.5, -62, 58.5, 62},
-                           Arete{180, 70, 48.5, -70, 48.5}, Arete{270, -58.5, 62, -58.5, -62}}) {
+    for (const Edge& e : {Edge{0, -70, -48.5, 70, -48.5}, Edge{90, 58.5, -62, 58.5, 62},
+                           Edge{180, 70, 48.5, -70, 48.5}, Edge{270, -58.5, 62, -58.5, -62}}) {
         p.g(0, {.x = e.x0, .y = e.y0, .z = 20, .a = 45, .c = e.c});
         p.g(1, {.z = -1.5}, plongee(t3));
-        p.g(1, {.x = e.x1, .y = e.y1}, avance(t3));
+        p.g(1, {.x = e.x1, .y = e.y1}, feed(t3));
         p.g(0, {.z = 20});
     }
     p.g(0, {.z = 50, .a = 0, .c = 0});
 
-    p.commentaire("T4 - FRAISE BOULE D8 - BAS DE POCHE EN 5 AXES CONTINUS, INCLINAISON 10 DEG");
-    const Param& t4 = p.outil(4);
-    p.bloc(fmt::format("S{} M3", vitesse(t4)));
+    p.comment("T4 - FRAISE BOULE D8 - BAS DE POCHE EN 5 AXES CONTINUS, INCLINAISON 10 DEG");
+    const Param& t4 = p.tool(4);
+    p.block(fmt::format("S{} M3", speed(t4)));
     // Around the pocket clockwise at 0.1 above its floor, 4 mm from its walls, the tool leaning
     // away from the wall: on a wall whose inward normal is at angle φ + 180°, C = φ − 90°.
     const double hx = 26, hy = 16, r = 4, z = -14.9;
     p.g(0, {.x = 0, .y = -hy, .z = 20, .a = 10, .c = 180});
     p.g(1, {.z = z}, plongee(t4));
-    const int f = avance(t4);
+    const int f = feed(t4);
     const auto coin = [&](double cx, double cy, double phi0) {
         for (int k = 1; k <= 6; ++k) {
             const double phi = phi0 - 15.0 * k;
@@ -408,84 +408,84 @@ std::string programme_5_axes(const MachineDemo& d) {
     p.g(0, {.z = 50});
     p.g(0, {.a = 0, .c = 0});
     p.rtcp(false);
-    p.bloc("M5");
-    p.bloc("M30");
-    return p.texte();
+    p.block("M5");
+    p.block("M30");
+    return p.text();
 }
 
 // 3. The chuck machine: centre drilling and tapping, counterbored holes on a pitch circle.
-std::string programme_percage(const MachineDemo& d) {
-    Programme p(d, "Percage_Taraudage.nc");
-    en_tete(p, "3001",
+std::string drilling_program(const MachineDemo& d) {
+    ProgramWriter p(d, "Percage_Taraudage.nc");
+    header(p, "3001",
             {"KESTREL - PROGRAMME DE DEMONSTRATION 3", "FRAISEUSE A MONTANT MOBILE, MANDRIN 3 MORS - MONTANT_MANDRIN",
              "PIECE : PIECE TOURNEE D80/D60/D40, REPERE MACHINE 1, MORS SERRES SUR LE D80",
              "ORIGINE PROGRAMME : CENTRE DU DESSUS DE LA PIECE",
              "POINTAGE, PERCAGE D8.5 ET TARAUDAGE M10 AU CENTRE,", "3 TROUS LAMES D6.6/11 SUR D50, CHANFREIN",
              "CYCLES DEVELOPPES : LA COMMANDE NE LES INTERPRETE PAS"});
-    p.origine({0, 0, 102});
+    p.origin({0, 0, 102});
     const double epaule = -25;
     std::vector<std::pair<double, double>> trous;
     for (const double a : {90.0, 210.0, 330.0})
         trous.push_back({25 * std::cos(a * kPi / 180), 25 * std::sin(a * kPi / 180)});
 
-    p.commentaire("T5 - FORET A POINTER D10 - CENTRE ET 3 TROUS SUR D50");
-    const Param& t5 = p.outil(5);
-    p.bloc(fmt::format("S{} M3", vitesse(t5)));
+    p.comment("T5 - FORET A POINTER D10 - CENTRE ET 3 TROUS SUR D50");
+    const Param& t5 = p.tool(5);
+    p.block(fmt::format("S{} M3", speed(t5)));
     p.g(0, {.x = 0, .y = 0});
     p.g(0, {.z = 5});
-    p.g(1, {.z = -2.5}, avance(t5));
+    p.g(1, {.z = -2.5}, feed(t5));
     p.g(0, {.z = 5});
     for (const auto& [x, y] : trous) {
         p.g(0, {.x = x, .y = y});
         p.g(0, {.z = epaule + 3});
-        p.g(1, {.z = epaule - 2}, avance(t5));
+        p.g(1, {.z = epaule - 2}, feed(t5));
         p.g(0, {.z = 5});
     }
 
-    p.commentaire("T6 - FORET D8.5 - PERCAGE AVEC DEBOURRAGE, PROFONDEUR 22");
-    const Param& t6 = p.outil(6);
-    p.bloc(fmt::format("S{} M3", vitesse(t6)));
+    p.comment("T6 - FORET D8.5 - PERCAGE AVEC DEBOURRAGE, PROFONDEUR 22");
+    const Param& t6 = p.tool(6);
+    p.block(fmt::format("S{} M3", speed(t6)));
     p.g(0, {.x = 0, .y = 0});
     p.g(0, {.z = 5});
     double fond = 0;
     for (const double z : {-8.0, -15.0, -22.5}) {
         if (fond < 0) p.g(0, {.z = fond + 1});
-        p.g(1, {.z = z}, avance(t6));
+        p.g(1, {.z = z}, feed(t6));
         p.g(0, {.z = 2});
         fond = z;
     }
     p.g(0, {.z = 5});
 
-    p.commentaire("T7 - TARAUD M10X1.5 - PROFONDEUR 16, RETOUR EN INVERSANT LA BROCHE");
-    const Param& t7 = p.outil(7);
-    p.bloc(fmt::format("S{} M3", vitesse(t7)));
+    p.comment("T7 - TARAUD M10X1.5 - PROFONDEUR 16, RETOUR EN INVERSANT LA BROCHE");
+    const Param& t7 = p.tool(7);
+    p.block(fmt::format("S{} M3", speed(t7)));
     p.g(0, {.x = 0, .y = 0});
     p.g(0, {.z = 5});
-    p.g(1, {.z = -16}, avance(t7));
-    p.bloc("M4");
+    p.g(1, {.z = -16}, feed(t7));
+    p.block("M4");
     p.g(1, {.z = 5});
-    p.bloc("M3");
+    p.block("M3");
 
-    p.commentaire("T9 - FORET ETAGE D6.6/11 - 3 TROUS LAMES SUR D50");
-    const Param& t9 = p.outil(9);
-    p.bloc(fmt::format("S{} M3", vitesse(t9)));
+    p.comment("T9 - FORET ETAGE D6.6/11 - 3 TROUS LAMES SUR D50");
+    const Param& t9 = p.tool(9);
+    p.block(fmt::format("S{} M3", speed(t9)));
     for (const auto& [x, y] : trous) {
         p.g(0, {.x = x, .y = y});
         p.g(0, {.z = epaule + 3});
-        p.g(1, {.z = epaule - 11}, avance(t9));
+        p.g(1, {.z = epaule - 11}, feed(t9));
         p.g(0, {.z = 5});
     }
 
-    p.commentaire("T8 - FRAISE A CHANFREINER D12 - CHANFREIN 0.5 DU TROU TARAUDE");
-    const Param& t8 = p.outil(8);
-    p.bloc(fmt::format("S{} M3", vitesse(t8)));
+    p.comment("T8 - FRAISE A CHANFREINER D12 - CHANFREIN 0.5 DU TROU TARAUDE");
+    const Param& t8 = p.tool(8);
+    p.block(fmt::format("S{} M3", speed(t8)));
     p.g(0, {.x = 0, .y = 0});
     p.g(0, {.z = 5});
     p.g(1, {.z = -4.3}, plongee(t8));
     p.g(0, {.z = 50});
-    p.bloc("M5");
-    p.bloc("M30");
-    return p.texte();
+    p.block("M5");
+    p.block("M30");
+    return p.text();
 }
 
 // --- Programs that show the run's events -------------------------------------------------------
@@ -497,10 +497,10 @@ std::string programme_percage(const MachineDemo& d) {
 
 // "%numero", the header comments, then the blocks numbered N10, N20, ... (a block starting with
 // "(" is a comment line and takes no number).
-std::string programme_evenements(std::string_view numero, std::initializer_list<std::string_view> en_tete,
+std::string events_program(std::string_view number, std::initializer_list<std::string_view> header,
                                  std::initializer_list<std::string_view> blocs) {
-    std::string t = fmt::format("%{}\n", numero);
-    for (const std::string_view l : en_tete) t += fmt::format("( {} )\n", l);
+    std::string t = fmt::format("%{}\n", number);
+    for (const std::string_view l : header) t += fmt::format("( {} )\n", l);
     int n = 0;
     for (const std::string_view b : blocs) {
         if (!b.empty() && b.front() == '(') {
@@ -513,8 +513,8 @@ std::string programme_evenements(std::string_view numero, std::initializer_list<
     return t;
 }
 
-std::string programme_changements_outils() {
-    return programme_evenements(
+std::string tool_changes_program() {
+    return events_program(
         "4001",
         {"KESTREL - EVENEMENTS : CHANGEMENTS D'OUTIL PAR LA MACRO M06.TXT",
          "MACHINE : CENTRE_3X ; PIECE : AUCUNE",
@@ -527,8 +527,8 @@ std::string programme_changements_outils() {
          "G0 X0 Y0 Z50", "T3 M6", "G0 Z80", "M5", "M30"});
 }
 
-std::string programme_sous_programmes() {
-    return programme_evenements(
+std::string sub_programs_program() {
+    return events_program(
         "4002",
         {"KESTREL - EVENEMENTS : SOUS-PROGRAMMES G77", "MACHINE : CENTRE_3X ; PIECE : AUCUNE",
          "LA PRISE DU PREMIER OUTIL PAR LA MACRO M06 AFFECTE #1 #2 #3 : 3 EVENEMENTS.",
@@ -541,16 +541,16 @@ std::string programme_sous_programmes() {
          "G91 G0 X10", "G90", "G77 N70 N90 S3", "G77 H9001", "G0 X0 Y0 Z80", "M5", "M30"});
 }
 
-std::string sous_programme_9001() {
-    return programme_evenements(
+std::string sub_program_9001() {
+    return events_program(
         "9001",
         {"KESTREL - SOUS-PROGRAMME 9001, APPELE PAR G77 H9001",
          "AFFECTE #5=7, VA EN Y20, Y AFFECTE #6=1 PUIS REVIENT EN Y0"},
         {"$#5=7", "G0 Y20", "$#6=1", "G0 Y0"});
 }
 
-std::string programme_boucle_g79() {
-    return programme_evenements(
+std::string g79_loop_program() {
+    return events_program(
         "4003",
         {"KESTREL - EVENEMENTS : BOUCLE G79 SUR UNE VARIABLE L", "MACHINE : CENTRE_3X ; PIECE : AUCUNE",
          "LA PRISE DU PREMIER OUTIL PAR LA MACRO M06 AFFECTE #1 #2 #3 : 3 EVENEMENTS.",
@@ -562,8 +562,8 @@ std::string programme_boucle_g79() {
          "G79 N60 [L1<4]", "G79 N999 [L1=4]", "G79 N60 [L1>10]", "M5", "M30"});
 }
 
-std::string programme_palpage() {
-    return programme_evenements(
+std::string probing_program() {
+    return events_program(
         "4004",
         {"KESTREL - EVENEMENTS : PALPAGE G24", "MACHINE : PORTIQUE_5X ; PIECE : BLOC_POCHE_120X100X40 OU AUCUNE",
          "AVEC LA PIECE : N60 TOUCHE LE DESSUS DU BRUT (CYCLE G24, CONTACT) ;",
@@ -574,8 +574,8 @@ std::string programme_palpage() {
          "G0 X0 Y0", "G0 Z20", "G24 Z-10 F300", "G0 Z50", "M30"});
 }
 
-std::string programme_butee_g74() {
-    return programme_evenements(
+std::string g74_stop_program() {
+    return events_program(
         "4005",
         {"KESTREL - EVENEMENTS : MISE EN BUTEE G74", "MACHINE : CENTRE_3X ; PIECE : AUCUNE",
          "LA PRISE DU PREMIER OUTIL PAR LA MACRO M06 AFFECTE #1 #2 #3 : 3 EVENEMENTS.",
@@ -586,8 +586,8 @@ std::string programme_butee_g74() {
          "G90", "M5", "M30"});
 }
 
-std::string programme_depassement_limite() {
-    return programme_evenements(
+std::string limit_overrun_program() {
+    return events_program(
         "4006",
         {"KESTREL - EVENEMENTS : DEPASSEMENT DE COURSE", "MACHINE : CENTRE_3X ; PIECE : AUCUNE",
          "LA PRISE DU PREMIER OUTIL PAR LA MACRO M06 AFFECTE #1 #2 #3 : 3 EVENEMENTS.",
@@ -599,8 +599,8 @@ std::string programme_depassement_limite() {
          "G0 X0 Y0", "M5", "M30"});
 }
 
-std::string programme_collision() {
-    return programme_evenements(
+std::string collision_program() {
+    return events_program(
         "4007",
         {"KESTREL - EVENEMENTS : COLLISION AVEC LA PIECE", "MACHINE : CENTRE_3X ; PIECE : BLOC_100X80X40",
          "LA PRISE DU PALPEUR PAR LA MACRO M06 AFFECTE #1 #2 #3 : 3 EVENEMENTS.",
@@ -612,8 +612,8 @@ std::string programme_collision() {
         {"G71 G90 G40 G17", "G59 X0 Y0 Z40", "T10 M6", "G0 X0 Y0 Z50", "G0 Z5", "G0 Z-10", "G0 Z50", "M30"});
 }
 
-std::string programme_rtcp() {
-    return programme_evenements(
+std::string rtcp_program() {
+    return events_program(
         "4008",
         {"KESTREL - EVENEMENTS : RTCP SUR UN MOUVEMENT 5 AXES", "MACHINE : PORTIQUE_5X ; PIECE : AUCUNE",
          "G150 ACTIVE LE RTCP : LA POINTE DE L'OUTIL SUIT LES POINTS PROGRAMMES PENDANT",
@@ -623,8 +623,8 @@ std::string programme_rtcp() {
          "G1 X40 F2000", "G1 C90", "G0 Z100", "G0 A0 C0", "G151", "M5", "M30"});
 }
 
-std::string programme_changement_manuel() {
-    return programme_evenements(
+std::string manual_change_program() {
+    return events_program(
         "4009",
         {"KESTREL - EVENEMENTS : CHANGEMENT D'OUTIL MANUEL", "MACHINE : MONTANT_MANDRIN ; PIECE : AUCUNE",
          "LA MACRO M06.TXT S'ARRETE PAR M0 POUR L'OPERATEUR : UN EVENEMENT ARRET PROGRAMME",
@@ -634,31 +634,31 @@ std::string programme_changement_manuel() {
 
 }  // namespace
 
-std::vector<MaillageNomme> pieces_demo() {
-    const std::string dossier = kDossierPieces;
+std::vector<NamedMesh> pieces_demo() {
+    const std::string folder = kDossierPieces;
     return {
-        {dossier + "/Bloc_100x80x40.stl", bloc(50, 40, 40)},
-        {dossier + "/Bloc_Poche_120x100x40.stl", bloc_a_poche(60, 50, 40, 30, 20, 8, 15)},
-        {dossier + "/Piece_Tournee_D80.stl", piece_tournee()},
+        {folder + "/Bloc_100x80x40.stl", block(50, 40, 40)},
+        {folder + "/Bloc_Poche_120x100x40.stl", pocket_block(60, 50, 40, 30, 20, 8, 15)},
+        {folder + "/Piece_Tournee_D80.stl", turned_part()},
     };
 }
 
-std::vector<FichierTexte> programmes_demo(const std::vector<MachineDemo>& machines) {
-    const std::string dossier = kDossierProgrammes;
+std::vector<TextFile> programmes_demo(const std::vector<MachineDemo>& machines) {
+    const std::string folder = kDossierProgrammes;
     return {
-        {dossier + "/Surfacage_Contour_Poche.nc", programme_fraisage(machines.at(0))},
-        {dossier + "/Positionnement_5X_RTCP.nc", programme_5_axes(machines.at(1))},
-        {dossier + "/Percage_Taraudage.nc", programme_percage(machines.at(2))},
-        {dossier + "/Evenements_Changements_Outils.nc", programme_changements_outils()},
-        {dossier + "/Evenements_Sous_Programmes_G77.nc", programme_sous_programmes()},
-        {dossier + "/9001", sous_programme_9001()},
-        {dossier + "/Evenements_Boucle_G79.nc", programme_boucle_g79()},
-        {dossier + "/Evenements_Palpage_G24.nc", programme_palpage()},
-        {dossier + "/Evenements_Butee_G74.nc", programme_butee_g74()},
-        {dossier + "/Evenements_Depassement_Course.nc", programme_depassement_limite()},
-        {dossier + "/Evenements_Collision_Piece.nc", programme_collision()},
-        {dossier + "/Evenements_RTCP_5X.nc", programme_rtcp()},
-        {dossier + "/Evenements_Changement_Manuel.nc", programme_changement_manuel()},
+        {folder + "/Surfacage_Contour_Poche.nc", milling_program(machines.at(0))},
+        {folder + "/Positionnement_5X_RTCP.nc", five_axis_program(machines.at(1))},
+        {folder + "/Percage_Taraudage.nc", drilling_program(machines.at(2))},
+        {folder + "/Evenements_Changements_Outils.nc", tool_changes_program()},
+        {folder + "/Evenements_Sous_Programmes_G77.nc", sub_programs_program()},
+        {folder + "/9001", sub_program_9001()},
+        {folder + "/Evenements_Boucle_G79.nc", g79_loop_program()},
+        {folder + "/Evenements_Palpage_G24.nc", probing_program()},
+        {folder + "/Evenements_Butee_G74.nc", g74_stop_program()},
+        {folder + "/Evenements_Depassement_Course.nc", limit_overrun_program()},
+        {folder + "/Evenements_Collision_Piece.nc", collision_program()},
+        {folder + "/Evenements_RTCP_5X.nc", rtcp_program()},
+        {folder + "/Evenements_Changement_Manuel.nc", manual_change_program()},
     };
 }
 

@@ -16,26 +16,26 @@
 namespace kestrel::samples {
 
 // A text file, UTF-8 with "\n" line ends (written as Windows-1252 with CR LF).
-struct FichierTexte {
-    std::string chemin;  // relative, '/' separators
-    std::string texte;
+struct TextFile {
+    std::string path;  // relative, '/' separators
+    std::string text;
 };
 
-struct MaillageNomme {
-    std::string chemin;  // relative, '/' separators
-    Maillage maillage;
+struct NamedMesh {
+    std::string path;  // relative, '/' separators
+    Maillage mesh;
 };
 
 struct MachineDemo {
-    std::string nom;          // the name in the machine list
-    std::string dossier;      // its folder under Machine_def/
-    std::string fichier_dat;  // its definition file in that folder
+    std::string name;          // the name in the machine list
+    std::string folder;      // its folder under Machine_def/
+    std::string dat_file;  // its definition file in that folder
     Definition_Machine machine;
-    MachineFileSettings reglages;
-    Vue_Machine vue_auxiliaire;  // the detail view ("Vue Détail")
-    Bibliotheque_Outils outils;
-    std::vector<MaillageNomme> maillages;  // element and magazine meshes, relative to the folder
-    std::vector<FichierTexte> textes;      // M-code texts and user macros, relative to the folder
+    MachineFileSettings settings;
+    Vue_Machine auxiliary_view;  // the detail view ("Vue Détail")
+    Bibliotheque_Outils tools;
+    std::vector<NamedMesh> maillages;  // element and magazine meshes, relative to the folder
+    std::vector<TextFile> texts;      // M-code texts and user macros, relative to the folder
 };
 
 // The folder of the NC programs, relative to the Kestrel home; every machine's Chemin_Iso.
@@ -47,15 +47,15 @@ inline constexpr const char* kDossierPieces = "Pieces";
 // a 3-axis vertical machining centre with a moving table and a straight tool rack, a 5-axis
 // gantry with a fork head (C, A) and a 24-place carousel, and a travelling-column mill with a
 // 3-jaw chuck and a manual tool change.
-std::vector<MachineDemo> machines_demo();
+std::vector<MachineDemo> demo_machines();
 
 // The demo workpieces (meshes relative to the home), each with its origin at the centre of its
 // top face, the datum of the demo programs.
-std::vector<MaillageNomme> pieces_demo();
+std::vector<NamedMesh> pieces_demo();
 
 // The demo NC programs (relative to the home). Each is checked against the machine it is
 // written for: every programmed point must lie within that machine's travel with the tool in
 // use; a point outside throws std::runtime_error naming the program and the line.
-std::vector<FichierTexte> programmes_demo(const std::vector<MachineDemo>& machines);
+std::vector<TextFile> programmes_demo(const std::vector<MachineDemo>& machines);
 
 }  // namespace kestrel::samples

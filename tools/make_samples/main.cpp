@@ -50,112 +50,112 @@ class ConsoleUi : public UiPort {
 public:
     MessageResult message(const MessageBoxRequest& box) override {
         fmt::print(stderr, "{}: {}\n", box.title, box.text);
-        ++boites;
+        ++boxes;
         return MessageResult::Ok;
     }
-    int boites = 0;
+    int boxes = 0;
 };
 
-struct Erreur : std::runtime_error {
+struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
 // --- meshes ------------------------------------------------------------------------------------
 
-std::string ligne_manifeste(const std::string& chemin, const Maillage& m) {
-    const Boite3D b = boite_de(m);
+std::string manifest_line(const std::string& path, const Maillage& m) {
+    const Box3D b = box_of(m);
     const auto n = [](double v) { return format_general(v, 15); };
-    return fmt::format("{}\t{}\t{} {} {} {} {} {}\n", chemin, m.NbFacettes, n(b.mini.X), n(b.mini.Y), n(b.mini.Z),
-                       n(b.maxi.X), n(b.maxi.Y), n(b.maxi.Z));
+    return fmt::format("{}\t{}\t{} {} {} {} {} {}\n", path, m.NbFacettes, n(b.minimum.X), n(b.minimum.Y), n(b.minimum.Z),
+                       n(b.maximum.X), n(b.maximum.Y), n(b.maximum.Z));
 }
 
-void ecrire_maillages(const fs::path& home, const fs::path* manifeste) {
+void write_meshes(const fs::path& home, const fs::path* manifest) {
     ConsoleUi ui;
     AppState app(ui);
     fs::create_directories(home);
     const fs::path home_absolu = fs::absolute(home);
 
-    std::vector<MaillageNomme> tous;
-    for (MachineDemo& d : machines_demo())
-        for (MaillageNomme& mn : d.maillages)
-            tous.push_back({"Machine_def/" + d.dossier + "/" + mn.chemin, std::move(mn.maillage)});
-    for (MaillageNomme& mn : pieces_demo()) tous.push_back(std::move(mn));
+    std::vector<NamedMesh> tous;
+    for (MachineDemo& d : demo_machines())
+        for (NamedMesh& mn : d.maillages)
+            tous.push_back({"Machine_def/" + d.folder + "/" + mn.path, std::move(mn.mesh)});
+    for (NamedMesh& mn : pieces_demo()) tous.push_back(std::move(mn));
 
     // Each file is written from inside the home under its relative path, which the STL writer
     // also takes as the solid's name: the files do not carry the build folder in them.
-    const fs::path avant = fs::current_path();
+    const fs::path before = fs::current_path();
     fs::current_path(home_absolu);
     std::string texte_manifeste;
-    for (const MaillageNomme& mn : tous) {
-        fs::create_directories(fs::path(mn.chemin).parent_path());
-        if (!SauverSTL(app, mn.chemin, mn.maillage)) {
-            fs::current_path(avant);
-            throw Erreur(fmt::format("{}: écriture impossible", (home_absolu / mn.chemin).string()));
+    for (const NamedMesh& mn : tous) {
+        fs::create_directories(fs::path(mn.path).parent_path());
+        if (!SauverSTL(app, mn.path, mn.mesh)) {
+            fs::current_path(before);
+            throw Failure(fmt::format("{}: écriture impossible", (home_absolu / mn.path).string()));
         }
-        texte_manifeste += ligne_manifeste(mn.chemin, mn.maillage);
+        texte_manifeste += manifest_line(mn.path, mn.mesh);
     }
-    fs::current_path(avant);
-    if (manifeste != nullptr) write_file_atomic(*manifeste, texte_manifeste);
+    fs::current_path(before);
+    if (manifest != nullptr) write_file_atomic(*manifest, texte_manifeste);
 }
 
 // --- text files --------------------------------------------------------------------------------
 
-bool dossier_vide(const fs::path& p) {
+bool is_empty_dir(const fs::path& p) {
     std::error_code ec;
     return !fs::exists(p, ec) || (fs::is_directory(p, ec) && fs::directory_iterator(p, ec) == fs::directory_iterator());
 }
 
-void ecrire_textes(const fs::path& dossier, bool remplacer) {
-    if (!dossier_vide(dossier)) {
-        if (!remplacer) throw Erreur(fmt::format("{} n'est pas vide (--replace pour le régénérer)", dossier.string()));
-        for (const char* nom : {"Kestrel.ini", "Machine_def", "Programmes", "Config/Connexion.xml"}) fs::remove_all(dossier / nom);
+void write_texts(const fs::path& folder, bool replace) {
+    if (!is_empty_dir(folder)) {
+        if (!replace) throw Failure(fmt::format("{} n'est pas vide (--replace pour le régénérer)", folder.string()));
+        for (const char* name : {"Kestrel.ini", "Machine_def", "Programmes", "Config/Connexion.xml"}) fs::remove_all(folder / name);
     }
-    fs::create_directories(dossier);
+    fs::create_directories(folder);
 
     ConsoleUi ui;
     AppState app(ui);
-    app.home = dossier;
+    app.home = folder;
     // The style sheet named in each Tool.xml: the home's, relative to the machine folder.
     app.user_settings.Fichier_XSL = "../../Config/fiche_ref.xsl";
 
-    const std::vector<MachineDemo> machines = machines_demo();
+    const std::vector<MachineDemo> machines = demo_machines();
     for (const MachineDemo& d : machines) {
-        const fs::path dossier_machine = dossier / "Machine_def" / d.dossier;
+        const fs::path dossier_machine = folder / "Machine_def" / d.folder;
         fs::create_directories(dossier_machine);
-        for (const FichierTexte& t : d.textes) write_text_file_cp1252(dossier_machine / t.chemin, t.texte);
+        for (const TextFile& t : d.texts) write_text_file_cp1252(dossier_machine / t.path, t.text);
 
         // Definition file and Tool.xml by the core's writer; the detail and last views, which the
         // model does not carry, by their single-key update, then the whole file once more so that
         // it is exactly in the writer's layout.
-        const fs::path dat = dossier_machine / d.fichier_dat;
-        if (!Ecrire_Definition_Machine(app, dat, d.machine, d.reglages, d.outils, app.user_settings.Fichier_XSL))
-            throw Erreur(fmt::format("{}: écriture impossible", dat.string()));
-        if (!write_machine_view(dat, "_Auxiliaire", d.vue_auxiliaire) || !write_machine_view(dat, "_Last", d.reglages.base_view))
-            throw Erreur(fmt::format("{}: écriture des vues impossible", dat.string()));
-        if (!Ecrire_Definition_Machine(app, dat, d.machine, d.reglages, d.outils, app.user_settings.Fichier_XSL))
-            throw Erreur(fmt::format("{}: écriture impossible", dat.string()));
+        const fs::path dat = dossier_machine / d.dat_file;
+        if (!Ecrire_Definition_Machine(app, dat, d.machine, d.settings, d.tools, app.user_settings.Fichier_XSL))
+            throw Failure(fmt::format("{}: écriture impossible", dat.string()));
+        if (!write_machine_view(dat, "_Auxiliaire", d.auxiliary_view) || !write_machine_view(dat, "_Last", d.settings.base_view))
+            throw Failure(fmt::format("{}: écriture des vues impossible", dat.string()));
+        if (!Ecrire_Definition_Machine(app, dat, d.machine, d.settings, d.tools, app.user_settings.Fichier_XSL))
+            throw Failure(fmt::format("{}: écriture impossible", dat.string()));
 
         // Register it in the machine list as the add-machine dialog does.
-        if (add_machine(app, app.home, {d.nom, d.dossier, d.fichier_dat}) == 0)
-            throw Erreur(fmt::format("{}: inscription dans Kestrel.ini impossible", d.nom));
+        if (add_machine(app, app.home, {d.name, d.folder, d.dat_file}) == 0)
+            throw Failure(fmt::format("{}: inscription dans Kestrel.ini impossible", d.name));
     }
-    if (!write_current_machine(machine_list_file(app.home), 1)) throw Erreur("Kestrel.ini: Machine_Act");
+    if (!write_current_machine(machine_list_file(app.home), 1)) throw Failure("Kestrel.ini: Machine_Act");
 
-    fs::create_directories(dossier / "Config");
-    write_text_file_cp1252(dossier / "Config" / "Connexion.xml", texte_connexions());
-    for (const FichierTexte& t : programmes_demo(machines)) {
-        fs::create_directories((dossier / t.chemin).parent_path());
-        write_text_file_cp1252(dossier / t.chemin, t.texte);
+    fs::create_directories(folder / "Config");
+    write_text_file_cp1252(folder / "Config" / "Connexion.xml", connections_text());
+    for (const TextFile& t : programmes_demo(machines)) {
+        fs::create_directories((folder / t.path).parent_path());
+        write_text_file_cp1252(folder / t.path, t.text);
     }
-    if (ui.boites != 0) throw Erreur("le cœur a signalé une erreur (voir ci-dessus)");
+    if (ui.boxes != 0) throw Failure("le cœur a signalé une erreur (voir ci-dessus)");
 }
 
 // The text files the home received from samples/ must be what this generator writes: the base
 // views, for one, are framed on the meshes. A stale file is reported, not fatal.
-void signaler_textes_perimes(const fs::path& home) {
+void report_stale_texts(const fs::path& home) {
     const fs::path temp = fs::temp_directory_path() / fmt::format("kestrel-make-samples-{}", ::getpid());
     fs::remove_all(temp);
-    ecrire_textes(temp, false);
+    write_texts(temp, false);
     std::vector<std::string> perimes;
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(temp)) {
         if (!e.is_regular_file()) continue;
@@ -186,20 +186,20 @@ int main(int argc, char** argv) {
     try {
         if (args.size() >= 2 && args[0] == "meshes") {
             if (args.size() == 2) {
-                ecrire_maillages(args[1], nullptr);
+                write_meshes(args[1], nullptr);
                 return 0;
             }
             if (args.size() == 4 && args[2] == "--manifest") {
-                const fs::path manifeste(args[3]);
-                ecrire_maillages(args[1], &manifeste);
-                signaler_textes_perimes(args[1]);
+                const fs::path manifest(args[3]);
+                write_meshes(args[1], &manifest);
+                report_stale_texts(args[1]);
                 return 0;
             }
             return usage();
         }
         if (args.size() >= 2 && args[0] == "text") {
             if (args.size() > 3 || (args.size() == 3 && args[2] != "--replace")) return usage();
-            ecrire_textes(args[1], args.size() == 3);
+            write_texts(args[1], args.size() == 3);
             return 0;
         }
         return usage();

@@ -13,7 +13,7 @@ double rad(double deg) { return deg * kPi / 180.0; }
 
 // cos and sin of k/n of a turn, exact at the quarters so that seams and symmetric parts meet
 // bit for bit.
-void cos_sin_tour(int k, int n, double& c, double& s) {
+void cos_sin_turn(int k, int n, double& c, double& s) {
     k %= n;
     if (k < 0) k += n;
     if ((4 * k) % n == 0) {
@@ -46,7 +46,7 @@ Placement3D Placement3D::rotation_x(double deg) {
     // Quarter turns exactly, so that mirrored parts line up.
     const double q = deg / 90.0;
     if (q == std::round(q)) {
-        cos_sin_tour(static_cast<int>(std::lround(q)), 4, c, s);
+        cos_sin_turn(static_cast<int>(std::lround(q)), 4, c, s);
     } else {
         c = std::cos(rad(deg));
         s = std::sin(rad(deg));
@@ -62,7 +62,7 @@ Placement3D Placement3D::rotation_y(double deg) {
     double c, s;
     const double q = deg / 90.0;
     if (q == std::round(q)) {
-        cos_sin_tour(static_cast<int>(std::lround(q)), 4, c, s);
+        cos_sin_turn(static_cast<int>(std::lround(q)), 4, c, s);
     } else {
         c = std::cos(rad(deg));
         s = std::sin(rad(deg));
@@ -78,7 +78,7 @@ Placement3D Placement3D::rotation_z(double deg) {
     double c, s;
     const double q = deg / 90.0;
     if (q == std::round(q)) {
-        cos_sin_tour(static_cast<int>(std::lround(q)), 4, c, s);
+        cos_sin_turn(static_cast<int>(std::lround(q)), 4, c, s);
     } else {
         c = std::cos(rad(deg));
         s = std::sin(rad(deg));
@@ -130,7 +130,7 @@ void Modeleur::quad(const Vecteur3D& a, const Vecteur3D& b, const Vecteur3D& c, 
     triangle(a, c, d);
 }
 
-void Modeleur::boite(const Vecteur3D& lo, const Vecteur3D& hi) {
+void Modeleur::box(const Vecteur3D& lo, const Vecteur3D& hi) {
     const Vecteur3D p000{lo.X, lo.Y, lo.Z}, p100{hi.X, lo.Y, lo.Z}, p110{hi.X, hi.Y, lo.Z}, p010{lo.X, hi.Y, lo.Z};
     const Vecteur3D p001{lo.X, lo.Y, hi.Z}, p101{hi.X, lo.Y, hi.Z}, p111{hi.X, hi.Y, hi.Z}, p011{lo.X, hi.Y, hi.Z};
     quad(p000, p010, p110, p100);  // bottom, -Z
@@ -141,28 +141,28 @@ void Modeleur::boite(const Vecteur3D& lo, const Vecteur3D& hi) {
     quad(p010, p000, p001, p011);  // -X
 }
 
-std::vector<Vecteur3D> contour_rectangle(double hx, double hy, double rayon, double z, int n) {
-    rayon = std::clamp(rayon, 0.0, std::min(hx, hy));
+std::vector<Vecteur3D> contour_rectangle(double hx, double hy, double radius, double z, int n) {
+    radius = std::clamp(radius, 0.0, std::min(hx, hy));
     std::vector<Vecteur3D> pts;
     pts.reserve(static_cast<std::size_t>(4 * (n + 1)));
-    const double cx[4] = {hx - rayon, -(hx - rayon), -(hx - rayon), hx - rayon};
-    const double cy[4] = {hy - rayon, hy - rayon, -(hy - rayon), -(hy - rayon)};
+    const double cx[4] = {hx - radius, -(hx - radius), -(hx - radius), hx - radius};
+    const double cy[4] = {hy - radius, hy - radius, -(hy - radius), -(hy - radius)};
     for (int coin = 0; coin < 4; ++coin) {
         for (int k = 0; k <= n; ++k) {
             double c, s;
             // Corner `coin` runs over the quarter coin·90° .. (coin + 1)·90°.
-            cos_sin_tour(coin * n + k, 4 * n, c, s);
-            pts.push_back({cx[coin] + rayon * c, cy[coin] + rayon * s, z});
+            cos_sin_turn(coin * n + k, 4 * n, c, s);
+            pts.push_back({cx[coin] + radius * c, cy[coin] + radius * s, z});
         }
     }
     return pts;
 }
 
-void Modeleur::anneau(const std::vector<Vecteur3D>& bas, const std::vector<Vecteur3D>& haut) {
-    const std::size_t n = bas.size();
+void Modeleur::anneau(const std::vector<Vecteur3D>& bottom, const std::vector<Vecteur3D>& top) {
+    const std::size_t n = bottom.size();
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t k1 = (k + 1) % n;
-        quad(bas[k], bas[k1], haut[k1], haut[k]);
+        quad(bottom[k], bottom[k1], top[k1], top[k]);
     }
 }
 
@@ -184,54 +184,54 @@ void Modeleur::couvercle(const std::vector<Vecteur3D>& contour, bool vers_le_hau
 void Modeleur::balayage(const std::vector<SectionRect>& sections) {
     if (sections.size() < 2) throw std::invalid_argument("balayage: deux sections au moins");
     std::vector<std::vector<Vecteur3D>> anneaux;
-    for (const SectionRect& s : sections) anneaux.push_back(contour_rectangle(s.hx, s.hy, s.rayon, s.z, quart_));
+    for (const SectionRect& s : sections) anneaux.push_back(contour_rectangle(s.hx, s.hy, s.radius, s.z, quart_));
     couvercle(anneaux.front(), false);
     for (std::size_t i = 0; i + 1 < anneaux.size(); ++i) anneau(anneaux[i], anneaux[i + 1]);
     couvercle(anneaux.back(), true);
 }
 
-void Modeleur::boite_arrondie(const Vecteur3D& lo, const Vecteur3D& hi, double rayon) {
+void Modeleur::rounded_box(const Vecteur3D& lo, const Vecteur3D& hi, double radius) {
     const Vecteur3D centre = midpoint(lo, hi);
-    const double demi[3] = {(hi.X - lo.X) / 2, (hi.Y - lo.Y) / 2, (hi.Z - lo.Z) / 2};
-    rayon = std::clamp(rayon, 0.0, std::min({demi[0], demi[1], demi[2]}));
-    const double ax = demi[0] - rayon, ay = demi[1] - rayon, az = demi[2] - rayon;
-    // The points within `rayon` of the inner box: at the height of each step of the quarter
+    const double half[3] = {(hi.X - lo.X) / 2, (hi.Y - lo.Y) / 2, (hi.Z - lo.Z) / 2};
+    radius = std::clamp(radius, 0.0, std::min({half[0], half[1], half[2]}));
+    const double ax = half[0] - radius, ay = half[1] - radius, az = half[2] - radius;
+    // The points within `radius` of the inner box: at the height of each step of the quarter
     // circles below and above it, a rectangle grown by rayon·cos with corners of that radius.
     std::vector<SectionRect> sections;
     for (int k = 0; k <= quart_; ++k) {
         double c, s;
-        cos_sin_tour(3 * quart_ + k, 4 * quart_, c, s);  // -90° .. 0°
-        sections.push_back({-az + rayon * s, ax + rayon * c, ay + rayon * c, rayon * c});
+        cos_sin_turn(3 * quart_ + k, 4 * quart_, c, s);  // -90° .. 0°
+        sections.push_back({-az + radius * s, ax + radius * c, ay + radius * c, radius * c});
     }
     for (int k = 0; k <= quart_; ++k) {
         double c, s;
-        cos_sin_tour(k, 4 * quart_, c, s);  // 0° .. 90°
-        sections.push_back({az + rayon * s, ax + rayon * c, ay + rayon * c, rayon * c});
+        cos_sin_turn(k, 4 * quart_, c, s);  // 0° .. 90°
+        sections.push_back({az + radius * s, ax + radius * c, ay + radius * c, radius * c});
     }
     pousser(Placement3D::translation(centre));
     balayage(sections);
     retirer();
 }
 
-void Modeleur::prisme_arrondi(const Vecteur3D& lo, const Vecteur3D& hi, double rayon) {
+void Modeleur::rounded_prism(const Vecteur3D& lo, const Vecteur3D& hi, double radius) {
     const Vecteur3D c = midpoint(lo, hi);
     const double hx = (hi.X - lo.X) / 2, hy = (hi.Y - lo.Y) / 2;
     pousser(Placement3D::translation(c.X, c.Y, 0));
-    balayage({{lo.Z, hx, hy, rayon}, {hi.Z, hx, hy, rayon}});
+    balayage({{lo.Z, hx, hy, radius}, {hi.Z, hx, hy, radius}});
     retirer();
 }
 
-void Modeleur::revolution(const std::vector<PointRZ>& profil) {
-    const int n = tour_;
+void Modeleur::revolution(const std::vector<PointRZ>& profile) {
+    const int n = turn_;
     std::vector<double> c(static_cast<std::size_t>(n) + 1), s(static_cast<std::size_t>(n) + 1);
-    for (int k = 0; k <= n; ++k) cos_sin_tour(k, n, c[static_cast<std::size_t>(k)], s[static_cast<std::size_t>(k)]);
+    for (int k = 0; k <= n; ++k) cos_sin_turn(k, n, c[static_cast<std::size_t>(k)], s[static_cast<std::size_t>(k)]);
     const auto at = [&](const PointRZ& p, int k) {
         return Vecteur3D{p.r * c[static_cast<std::size_t>(k)], p.r * s[static_cast<std::size_t>(k)], p.z};
     };
-    const std::size_t m = profil.size();
+    const std::size_t m = profile.size();
     for (std::size_t i = 0; i < m; ++i) {
-        const PointRZ& P = profil[i];
-        const PointRZ& Q = profil[(i + 1) % m];
+        const PointRZ& P = profile[i];
+        const PointRZ& Q = profile[(i + 1) % m];
         for (int k = 0; k < n; ++k) {
             // A = P at the first angle, B = Q there, C = Q at the next angle, D = P there.
             const Vecteur3D A = at(P, k), B = at(Q, k), C = at(Q, k + 1), D = at(P, k + 1);
@@ -241,15 +241,15 @@ void Modeleur::revolution(const std::vector<PointRZ>& profil) {
     }
 }
 
-void Modeleur::revolution_partielle(const std::vector<PointRZ>& profil, double debut_deg, double fin_deg,
+void Modeleur::revolution_partielle(const std::vector<PointRZ>& profile, double debut_deg, double fin_deg,
                                     int segments) {
     const auto at = [&](const PointRZ& p, double deg) {
         return Vecteur3D{p.r * std::cos(rad(deg)), p.r * std::sin(rad(deg)), p.z};
     };
-    const std::size_t m = profil.size();
+    const std::size_t m = profile.size();
     for (std::size_t i = 0; i < m; ++i) {
-        const PointRZ& P = profil[i];
-        const PointRZ& Q = profil[(i + 1) % m];
+        const PointRZ& P = profile[i];
+        const PointRZ& Q = profile[(i + 1) % m];
         for (int k = 0; k < segments; ++k) {
             const double a = debut_deg + (fin_deg - debut_deg) * k / segments;
             const double b = debut_deg + (fin_deg - debut_deg) * (k + 1) / segments;
@@ -260,41 +260,41 @@ void Modeleur::revolution_partielle(const std::vector<PointRZ>& profil, double d
     }
     // End faces: a fan over the (convex) profile, facing away from the solid.
     for (std::size_t i = 1; i + 1 < m; ++i) {
-        triangle(at(profil[0], debut_deg), at(profil[i], debut_deg), at(profil[i + 1], debut_deg));
-        triangle(at(profil[0], fin_deg), at(profil[i + 1], fin_deg), at(profil[i], fin_deg));
+        triangle(at(profile[0], debut_deg), at(profile[i], debut_deg), at(profile[i + 1], debut_deg));
+        triangle(at(profile[0], fin_deg), at(profile[i + 1], fin_deg), at(profile[i], fin_deg));
     }
 }
 
-void Modeleur::cylindre(double rayon, double z0, double z1) { revolution({{0, z0}, {rayon, z0}, {rayon, z1}, {0, z1}}); }
+void Modeleur::cylinder(double radius, double z0, double z1) { revolution({{0, z0}, {radius, z0}, {radius, z1}, {0, z1}}); }
 
 void Modeleur::cone(double r0, double r1, double z0, double z1) { revolution({{0, z0}, {r0, z0}, {r1, z1}, {0, z1}}); }
 
 void Modeleur::tube(double ri, double re, double z0, double z1) { revolution({{ri, z0}, {re, z0}, {re, z1}, {ri, z1}}); }
 
-void Modeleur::sphere(double rayon) {
+void Modeleur::sphere(double radius) {
     // Half a turn of meridian from the south pole to the north pole.
-    const int n = std::max(4, tour_ / 2);
-    std::vector<PointRZ> profil;
+    const int n = std::max(4, turn_ / 2);
+    std::vector<PointRZ> profile;
     for (int k = 0; k <= n; ++k) {
         double c, s;
-        cos_sin_tour(k, 2 * n, c, s);
-        profil.push_back({rayon * s, -rayon * c});
+        cos_sin_turn(k, 2 * n, c, s);
+        profile.push_back({radius * s, -radius * c});
     }
-    revolution(profil);
+    revolution(profile);
 }
 
-void Modeleur::tore(double R, double r) {
+void Modeleur::torus(double R, double r) {
     const int n = 4 * quart_;
-    std::vector<PointRZ> profil;
+    std::vector<PointRZ> profile;
     for (int k = 0; k < n; ++k) {
         double c, s;
-        cos_sin_tour(k, n, c, s);
-        profil.push_back({R + r * c, r * s});
+        cos_sin_turn(k, n, c, s);
+        profile.push_back({R + r * c, r * s});
     }
-    revolution(profil);
+    revolution(profile);
 }
 
-void Modeleur::cylindre_entre(const Vecteur3D& a, const Vecteur3D& b, double rayon) {
+void Modeleur::cylinder_between(const Vecteur3D& a, const Vecteur3D& b, double radius) {
     const Vecteur3D d = b - a;
     const double l = length(d);
     if (!(l > 0)) return;
@@ -309,43 +309,43 @@ void Modeleur::cylindre_entre(const Vecteur3D& a, const Vecteur3D& b, double ray
     p.r[6] = x.Z; p.r[7] = y.Z; p.r[8] = z.Z;
     p.t = a;
     pousser(p);
-    cylindre(rayon, 0, l);
+    cylinder(radius, 0, l);
     retirer();
 }
 
 void Modeleur::prisme(const std::vector<PointRZ>& poly, double z0, double z1) {
-    std::vector<Vecteur3D> bas, haut;
+    std::vector<Vecteur3D> bottom, top;
     for (const PointRZ& p : poly) {
-        bas.push_back({p.r, p.z, z0});
-        haut.push_back({p.r, p.z, z1});
+        bottom.push_back({p.r, p.z, z0});
+        top.push_back({p.r, p.z, z1});
     }
-    couvercle(bas, false);
-    anneau(bas, haut);
-    couvercle(haut, true);
+    couvercle(bottom, false);
+    anneau(bottom, top);
+    couvercle(top, true);
 }
 
-void ajouter(Maillage& m, const Maillage& autre) {
-    for (int f = 0; f < autre.NbFacettes; ++f) {
-        m.Normales.insert(m.Normales.end() - 1, autre.Normales[static_cast<std::size_t>(f)]);
+void add(Maillage& m, const Maillage& another) {
+    for (int f = 0; f < another.NbFacettes; ++f) {
+        m.Normales.insert(m.Normales.end() - 1, another.Normales[static_cast<std::size_t>(f)]);
         for (int k = 0; k < 3; ++k)
-            m.Vertex.insert(m.Vertex.end() - 1, autre.Vertex[static_cast<std::size_t>(3 * f + k)]);
+            m.Vertex.insert(m.Vertex.end() - 1, another.Vertex[static_cast<std::size_t>(3 * f + k)]);
     }
-    m.NbFacettes += autre.NbFacettes;
-    m.NbVertex += 3 * autre.NbFacettes;
+    m.NbFacettes += another.NbFacettes;
+    m.NbVertex += 3 * another.NbFacettes;
 }
 
-void Boite3D::etendre(const Vecteur3D& p) {
-    if (vide) {
-        mini = maxi = p;
-        vide = false;
+void Box3D::etendre(const Vecteur3D& p) {
+    if (empty) {
+        minimum = maximum = p;
+        empty = false;
         return;
     }
-    mini = {std::min(mini.X, p.X), std::min(mini.Y, p.Y), std::min(mini.Z, p.Z)};
-    maxi = {std::max(maxi.X, p.X), std::max(maxi.Y, p.Y), std::max(maxi.Z, p.Z)};
+    minimum = {std::min(minimum.X, p.X), std::min(minimum.Y, p.Y), std::min(minimum.Z, p.Z)};
+    maximum = {std::max(maximum.X, p.X), std::max(maximum.Y, p.Y), std::max(maximum.Z, p.Z)};
 }
 
-Boite3D boite_de(const Maillage& m) {
-    Boite3D b;
+Box3D box_of(const Maillage& m) {
+    Box3D b;
     for (int i = 0; i < m.NbVertex; ++i) b.etendre(m.Vertex[static_cast<std::size_t>(i)]);
     return b;
 }

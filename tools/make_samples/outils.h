@@ -12,10 +12,10 @@
 namespace kestrel::samples {
 
 // The spindle side of a machine: the taper its holders carry.
-struct ConeBroche {
-    std::string nom;           // connection name: "SK40", "HSK-A63", "BT40"
-    float diametre = 0;        // nominal diameter of the taper, mm
-    float rayon_bride = 0;     // radius of the holder flange, mm
+struct SpindleTaper {
+    std::string name;           // connection name: "SK40", "HSK-A63", "BT40"
+    float diameter = 0;        // nominal diameter of the taper, mm
+    float flange_radius = 0;     // radius of the holder flange, mm
 };
 
 // The work material every demo program cuts; each cutter carries data for it.
@@ -29,14 +29,14 @@ inline constexpr std::string_view kMatiereDemo = "Aluminium 2017A";
 // With 24 places, 13..16 add a long-reach end mill (extension), a sister ball mill (twin of 4), a
 // reamer and a cone mill; the rest stay empty. Cutting data are derived as the library reader
 // derives them, so that the file is read back to the same values.
-Bibliotheque_Outils bibliotheque_demo(const ConeBroche& cone, int nb_places);
+Bibliotheque_Outils demo_library(const SpindleTaper& cone, int nb_places);
 
 // The meshes of the touch probe and of the T-slot cutter, tip at the origin, up along +Z to the
 // spindle nose (their set length).
-Maillage maillage_palpeur(const ConeBroche& cone);
-Maillage maillage_fraise_t(const ConeBroche& cone);
+Maillage probe_mesh(const SpindleTaper& cone);
+Maillage t_slot_cutter_mesh(const SpindleTaper& cone);
 
 // The text of Config/Connexion.xml (UTF-8, "\n" line ends).
-std::string texte_connexions();
+std::string connections_text();
 
 }  // namespace kestrel::samples

@@ -47,7 +47,7 @@
 namespace kestrel {
 namespace {
 
-using testing::element_solide;
+using testing::solid_element;
 using Modele = fcl::BVHModel<fcl::OBBRSSd>;
 
 namespace fs = std::filesystem;
@@ -58,7 +58,7 @@ constexpr double kBandeContact = 1e-9;
 fcl::Vector3d v3(const Vecteur3D& p) { return {p.X, p.Y, p.Z}; }
 
 // The facets of a mesh placed as our collision test places them.
-std::vector<Facette> facettes_placees(const Maillage& m, const Matrice4x4& P) {
+std::vector<Facette> placed_facets(const Maillage& m, const Matrice4x4& P) {
     const CollisionPlacement pc = collision_placement(P);
     std::vector<Facette> r;
     for (std::int32_t i = 0; i < m.NbFacettes; ++i) {
@@ -70,16 +70,16 @@ std::vector<Facette> facettes_placees(const Maillage& m, const Matrice4x4& P) {
     return r;
 }
 
-std::shared_ptr<Modele> modele(const std::vector<Facette>& facettes) {
+std::shared_ptr<Modele> modele(const std::vector<Facette>& facets) {
     auto m = std::make_shared<Modele>();
-    m->beginModel(static_cast<int>(facettes.size()), static_cast<int>(3 * facettes.size()));
-    for (const Facette& f : facettes) m->addTriangle(v3(f.P1), v3(f.P2), v3(f.P3));
+    m->beginModel(static_cast<int>(facets.size()), static_cast<int>(3 * facets.size()));
+    for (const Facette& f : facets) m->addTriangle(v3(f.P1), v3(f.P2), v3(f.P3));
     m->endModel();
     return m;
 }
 
 // A mesh in its own frame, for FCL with a transform (the search for contact).
-std::shared_ptr<Modele> modele_local(const Maillage& m) { return modele(facettes_placees(m, Matrice4x4::identity())); }
+std::shared_ptr<Modele> modele_local(const Maillage& m) { return modele(placed_facets(m, Matrice4x4::identity())); }
 
 fcl::Transform3d transforme(const Matrice4x4& P) {
     fcl::Transform3d t = fcl::Transform3d::Identity();
@@ -89,22 +89,22 @@ fcl::Transform3d transforme(const Matrice4x4& P) {
     return t;
 }
 
-struct ResultatFcl {
+struct FclResult {
     bool collision = false;
     int tri_a = -1, tri_b = -1;
 };
 
-ResultatFcl collision_fcl(const std::shared_ptr<Modele>& a, const fcl::Transform3d& ta, const std::shared_ptr<Modele>& b,
+FclResult collision_fcl(const std::shared_ptr<Modele>& a, const fcl::Transform3d& ta, const std::shared_ptr<Modele>& b,
                           const fcl::Transform3d& tb) {
     fcl::CollisionObjectd oa(a, ta), ob(b, tb);
     fcl::CollisionRequestd requete(1, false);
-    fcl::CollisionResultd resultat;
-    fcl::collide(&oa, &ob, requete, resultat);
-    ResultatFcl r;
-    r.collision = resultat.isCollision();
+    fcl::CollisionResultd result;
+    fcl::collide(&oa, &ob, requete, result);
+    FclResult r;
+    r.collision = result.isCollision();
     if (r.collision) {
-        r.tri_a = resultat.getContact(0).b1;
-        r.tri_b = resultat.getContact(0).b2;
+        r.tri_a = result.getContact(0).b1;
+        r.tri_b = result.getContact(0).b2;
     }
     return r;
 }
@@ -112,9 +112,9 @@ ResultatFcl collision_fcl(const std::shared_ptr<Modele>& a, const fcl::Transform
 double distance_fcl(const std::shared_ptr<Modele>& a, const std::shared_ptr<Modele>& b) {
     fcl::CollisionObjectd oa(a, fcl::Transform3d::Identity()), ob(b, fcl::Transform3d::Identity());
     fcl::DistanceRequestd requete;
-    fcl::DistanceResultd resultat;
-    fcl::distance(&oa, &ob, requete, resultat);
-    return resultat.min_distance;
+    fcl::DistanceResultd result;
+    fcl::distance(&oa, &ob, requete, result);
+    return result.min_distance;
 }
 
 double distance_triangles(const Facette& p, const Facette& q) {
@@ -123,7 +123,7 @@ double distance_triangles(const Facette& p, const Facette& q) {
                                                               v3(q.P3), P, Q);
 }
 
-std::string texte(const Facette& f) {
+std::string text(const Facette& f) {
     char buf[400];
     std::snprintf(buf, sizeof buf, "(%.17g %.17g %.17g) (%.17g %.17g %.17g) (%.17g %.17g %.17g)", f.P1.X, f.P1.Y, f.P1.Z,
                   f.P2.X, f.P2.Y, f.P2.Z, f.P3.X, f.P3.Y, f.P3.Z);
@@ -187,7 +187,7 @@ Matrice4x4 rotation_aleatoire(std::mt19937& rng) {
     return testing::placement(u, std::uniform_real_distribution<double>(0, 360)(rng), {});
 }
 
-Matrice4x4 avec_translation(Matrice4x4 M, const Vecteur3D& t) {
+Matrice4x4 with_translation(Matrice4x4 M, const Vecteur3D& t) {
     M.m[12] = t.X;
     M.m[13] = t.Y;
     M.m[14] = t.Z;
@@ -196,27 +196,27 @@ Matrice4x4 avec_translation(Matrice4x4 M, const Vecteur3D& t) {
 
 // A solid of the agreement run: its mesh, decomposed at a given level.
 struct Solide {
-    std::string nom;
-    Maillage maillage;
+    std::string name;
+    Maillage mesh;
 };
 
 std::vector<Solide> solides_aleatoires(std::mt19937& rng, int n) {
-    std::uniform_real_distribution<double> taille(2, 30), centre(-10, 10);
+    std::uniform_real_distribution<double> size(2, 30), centre(-10, 10);
     std::uniform_int_distribution<int> genre(0, 2), cotes(6, 40);
     std::vector<Solide> r;
     for (int i = 0; i < n; ++i) {
         const Vecteur3D c{centre(rng), centre(rng), centre(rng)};
         switch (genre(rng)) {
         case 0: {
-            const Vecteur3D h{taille(rng), taille(rng), taille(rng)};
-            r.push_back({"box", testing::pave(c + (-0.5) * h, c + 0.5 * h)});
+            const Vecteur3D h{size(rng), size(rng), size(rng)};
+            r.push_back({"box", testing::cuboid(c + (-0.5) * h, c + 0.5 * h)});
             break;
         }
         case 1:
-            r.push_back({"cylinder", testing::cylindre(c, genre(rng), taille(rng) / 2, taille(rng), cotes(rng))});
+            r.push_back({"cylinder", testing::cylinder(c, genre(rng), size(rng) / 2, size(rng), cotes(rng))});
             break;
         default:
-            r.push_back({"sphere", testing::sphere(c, taille(rng) / 2, cotes(rng), std::max(3, cotes(rng) / 2))});
+            r.push_back({"sphere", testing::sphere(c, size(rng) / 2, cotes(rng), std::max(3, cotes(rng) / 2))});
             break;
         }
     }
@@ -226,9 +226,9 @@ std::vector<Solide> solides_aleatoires(std::mt19937& rng, int n) {
 // Corpus meshes of moderate size, scaled to about 40 mm.
 std::vector<Solide> solides_corpus(AppState& app) {
     std::vector<Solide> r;
-    const fs::path dossier = fs::path(KESTREL_SHARED_DIR) / "corpus" / "stl";
-    if (!fs::is_directory(dossier)) return r;
-    for (const auto& entree : fs::directory_iterator(dossier)) {
+    const fs::path folder = fs::path(KESTREL_SHARED_DIR) / "corpus" / "stl";
+    if (!fs::is_directory(folder)) return r;
+    for (const auto& entree : fs::directory_iterator(folder)) {
         if (!entree.is_regular_file() || to_lower_ascii(entree.path().extension().string()) != ".stl") continue;
         Maillage m;
         if (LireFichierSTL(app, entree.path().string(), m).empty() || m.NbFacettes == 0 || m.NbFacettes > 12000) continue;
@@ -251,12 +251,12 @@ std::vector<Solide> solides_corpus(AppState& app) {
 }
 
 // The tally of one run.
-struct Bilan {
+struct Tally {
     int paires = 0, contacts = 0, accords = 0;
     std::map<std::string, int> expliques;
     std::vector<std::string> inexpliques;
 
-    void rapport(const char* titre) const {
+    void report(const char* titre) const {
         std::cout << "[" << titre << "] " << paires << " pairs, " << contacts << " contacts (FCL), " << accords
                   << " agreements";
         for (const auto& [cause, n] : expliques) std::cout << ", " << cause << " " << n;
@@ -264,26 +264,26 @@ struct Bilan {
     }
 };
 
-class AccordFcl : public ::testing::Test {
+class FclAgreement : public ::testing::Test {
 protected:
-    AccordFcl() : app() {}
+    FclAgreement() : app() {}
 
     // One pair: element 0 carries `a` at PA, element 1 carries `b` at PB; tested by the table cell
     // (j, k) with `mode`, and by FCL. Levels la, lb.
     void comparer(const Solide& a, const Matrice4x4& PA, int la, const Solide& b, const Matrice4x4& PB, int lb,
-                  std::int16_t mode, bool ordre_inverse, Bilan& bilan) {
-        Element_Machine ea = element_solide(app, a.maillage, la, "A");
-        Element_Machine eb = element_solide(app, b.maillage, lb, "B");
+                  std::int16_t mode, bool ordre_inverse, Tally& bilan) {
+        Element_Machine ea = solid_element(app, a.mesh, la, "A");
+        Element_Machine eb = solid_element(app, b.mesh, lb, "B");
         ea.Placement = PA;
         eb.Placement = PB;
         app.machine = testing::machine_elements({std::move(ea), std::move(eb)});
         app.machine.Table_Collision.set_cell(ordre_inverse ? 1 : 0, ordre_inverse ? 0 : 1, mode);
-        CollisionState etat;
-        const bool nous = Tester_Collisions(app, app.machine, app.kinematics, etat);
+        CollisionState engine_state;
+        const bool nous = Tester_Collisions(app, app.machine, app.kinematics, engine_state);
 
-        const std::vector<Facette> fa = facettes_placees(a.maillage, PA), fb = facettes_placees(b.maillage, PB);
+        const std::vector<Facette> fa = placed_facets(a.mesh, PA), fb = placed_facets(b.mesh, PB);
         const auto ma = modele(fa), mb = modele(fb);
-        const ResultatFcl eux = collision_fcl(ma, fcl::Transform3d::Identity(), mb, fcl::Transform3d::Identity());
+        const FclResult eux = collision_fcl(ma, fcl::Transform3d::Identity(), mb, fcl::Transform3d::Identity());
         ++bilan.paires;
         bilan.contacts += eux.collision;
         if (nous == eux.collision) {
@@ -317,7 +317,7 @@ protected:
             }
         }
         if (cause.empty()) {
-            bilan.inexpliques.push_back(a.nom + " (level " + std::to_string(la) + ") against " + b.nom + " (level " +
+            bilan.inexpliques.push_back(a.name + " (level " + std::to_string(la) + ") against " + b.name + " (level " +
                                         std::to_string(lb) + "), mode " + std::to_string(mode) + ": ours " +
                                         (nous ? "contact" : "free") + ", FCL " + (eux.collision ? "contact" : "free"));
         } else {
@@ -327,21 +327,21 @@ protected:
 
     // B placed along a random direction from A at about the distance where they just touch, by
     // bisection on FCL's answer, then moved by a random small fraction either way.
-    Matrice4x4 pres_du_contact(const Solide& a, const Matrice4x4& PA, const Solide& b, const Matrice4x4& RB) {
+    Matrice4x4 near_contact(const Solide& a, const Matrice4x4& PA, const Solide& b, const Matrice4x4& RB) {
         std::normal_distribution<double> n;
         Vecteur3D u = normalise({n(rng_), n(rng_), n(rng_)});
         if (length(u) == 0) u = {1, 0, 0};
-        const auto ma = modele_local(a.maillage), mb = modele_local(b.maillage);
+        const auto ma = modele_local(a.mesh), mb = modele_local(b.mesh);
         const fcl::Transform3d ta = transforme(PA);
         // From A's origin outwards.
         const Vecteur3D o{PA.m[12], PA.m[13], PA.m[14]};
         const auto touche = [&](double t) {
-            return collision_fcl(ma, ta, mb, transforme(avec_translation(RB, o + t * u))).collision;
+            return collision_fcl(ma, ta, mb, transforme(with_translation(RB, o + t * u))).collision;
         };
         double lo = 0, hi = 200;
         if (!touche(lo)) {
             // Hollow or concave solids may not meet there: keep them near.
-            return avec_translation(RB, o + std::uniform_real_distribution<double>(0, 10)(rng_) * u);
+            return with_translation(RB, o + std::uniform_real_distribution<double>(0, 10)(rng_) * u);
         }
         while (touche(hi)) hi *= 2;
         for (int i = 0; i < 40; ++i) {
@@ -350,7 +350,7 @@ protected:
         }
         static const double decalages[] = {-1e-2, -1e-4, -1e-7, -1e-10, 0, 0, 1e-10, 1e-7, 1e-4, 1e-2, 1e-1};
         std::uniform_int_distribution<std::size_t> k(0, std::size(decalages) - 1);
-        return avec_translation(RB, o + (hi * (1 + decalages[k(rng_)])) * u);
+        return with_translation(RB, o + (hi * (1 + decalages[k(rng_)])) * u);
     }
 
     AppState app;
@@ -358,20 +358,20 @@ protected:
 };
 
 // Random solids, placed near contact, equal levels, facet tests at every depth, both table orders.
-TEST_F(AccordFcl, RandomSolidsNearContactModeThree) {
+TEST_F(FclAgreement, RandomSolidsNearContactModeThree) {
     const std::vector<Solide> solides = solides_aleatoires(rng_, 40);
     std::uniform_int_distribution<std::size_t> quel(0, solides.size() - 1);
     std::uniform_int_distribution<int> niveau(0, 3);
-    Bilan bilan;
+    Tally bilan;
     for (int n = 0; n < 1500; ++n) {
         const Solide& a = solides[quel(rng_)];
         const Solide& b = solides[quel(rng_)];
-        const Matrice4x4 PA = avec_translation(rotation_aleatoire(rng_), {5, -3, 2});
-        const Matrice4x4 PB = pres_du_contact(a, PA, b, rotation_aleatoire(rng_));
+        const Matrice4x4 PA = with_translation(rotation_aleatoire(rng_), {5, -3, 2});
+        const Matrice4x4 PB = near_contact(a, PA, b, rotation_aleatoire(rng_));
         const int l = niveau(rng_);
         comparer(a, PA, l, b, PB, l, kPairFacets, n % 2 == 1, bilan);
     }
-    bilan.rapport("random solids, mode 3");
+    bilan.report("random solids, mode 3");
     for (const std::string& s : bilan.inexpliques) ADD_FAILURE() << s;
     // The placements do straddle contact.
     EXPECT_GT(bilan.contacts, bilan.paires / 5);
@@ -380,55 +380,55 @@ TEST_F(AccordFcl, RandomSolidsNearContactModeThree) {
 
 // Different levels (contacts missed at a leaf facing an inner box) and mode 2 at level 0 (leaves
 // just below the roots suffice): the disagreements are all of those kinds.
-TEST_F(AccordFcl, DocumentedDifferencesOfTheWalk) {
+TEST_F(FclAgreement, DocumentedDifferencesOfTheWalk) {
     const std::vector<Solide> solides = solides_aleatoires(rng_, 20);
     std::uniform_int_distribution<std::size_t> quel(0, solides.size() - 1);
     std::uniform_int_distribution<int> niveau(0, 3);
-    Bilan bilan;
+    Tally bilan;
     for (int n = 0; n < 500; ++n) {
         const Solide& a = solides[quel(rng_)];
         const Solide& b = solides[quel(rng_)];
-        const Matrice4x4 PA = avec_translation(rotation_aleatoire(rng_), {0, 0, 0});
-        const Matrice4x4 PB = pres_du_contact(a, PA, b, rotation_aleatoire(rng_));
+        const Matrice4x4 PA = with_translation(rotation_aleatoire(rng_), {0, 0, 0});
+        const Matrice4x4 PB = near_contact(a, PA, b, rotation_aleatoire(rng_));
         if (n % 2 == 0) {
             comparer(a, PA, niveau(rng_), b, PB, niveau(rng_), kPairFacets, false, bilan);
         } else {
             comparer(a, PA, 0, b, PB, 0, kPairHierarchy, true, bilan);
         }
     }
-    bilan.rapport("levels and mode 2");
+    bilan.report("levels and mode 2");
     for (const std::string& s : bilan.inexpliques) ADD_FAILURE() << s;
     EXPECT_GT(bilan.expliques["depth"] + bilan.expliques["boxes suffice"], 0) << "the documented differences show";
 }
 
 // Real meshes from the shared corpus against each other and against random solids.
-TEST_F(AccordFcl, CorpusMeshesNearContact) {
+TEST_F(FclAgreement, CorpusMeshesNearContact) {
     const std::vector<Solide> corpus = solides_corpus(app);
     if (corpus.empty()) GTEST_SKIP() << "no shared corpus";
     const std::vector<Solide> solides = solides_aleatoires(rng_, 10);
-    std::uniform_int_distribution<std::size_t> quel(0, corpus.size() - 1), autre(0, solides.size() - 1);
+    std::uniform_int_distribution<std::size_t> quel(0, corpus.size() - 1), another(0, solides.size() - 1);
     std::uniform_int_distribution<int> niveau(1, 3);
-    Bilan bilan;
+    Tally bilan;
     for (int n = 0; n < 300; ++n) {
         const Solide& a = corpus[quel(rng_)];
-        const Solide& b = n % 3 == 0 ? solides[autre(rng_)] : corpus[quel(rng_)];
-        const Matrice4x4 PA = avec_translation(rotation_aleatoire(rng_), {100, 50, -20});
-        const Matrice4x4 PB = pres_du_contact(a, PA, b, rotation_aleatoire(rng_));
+        const Solide& b = n % 3 == 0 ? solides[another(rng_)] : corpus[quel(rng_)];
+        const Matrice4x4 PA = with_translation(rotation_aleatoire(rng_), {100, 50, -20});
+        const Matrice4x4 PB = near_contact(a, PA, b, rotation_aleatoire(rng_));
         const int l = niveau(rng_);
         comparer(a, PA, l, b, PB, l, kPairFacets, n % 2 == 0, bilan);
     }
-    bilan.rapport("corpus meshes, mode 3");
+    bilan.report("corpus meshes, mode 3");
     for (const std::string& s : bilan.inexpliques) ADD_FAILURE() << s;
 }
 
 // The facet test alone against FCL's triangle test, on random pairs near touching: shared
 // vertices, coplanar pairs, vertex on face, slivers.
-TEST(AccordFclFacettes, RandomTrianglePairs) {
+TEST(FclAgreementFacets, RandomTrianglePairs) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> u(-10, 10);
     std::uniform_int_distribution<int> genre(0, 5);
     const auto point = [&] { return Vecteur3D{u(rng), u(rng), u(rng)}; };
-    Bilan bilan;
+    Tally bilan;
     for (int n = 0; n < 20000; ++n) {
         Facette p{point(), point(), point()};
         Facette q{point(), point(), point()};
@@ -438,17 +438,17 @@ TEST(AccordFclFacettes, RandomTrianglePairs) {
             break;
         case 1: {  // coplanar: q in p's plane
             const Vecteur3D a = p.P2 - p.P1, b = p.P3 - p.P1;
-            const auto dans = [&] { return p.P1 + std::uniform_real_distribution<double>(-1, 2)(rng) * a +
+            const auto within = [&] { return p.P1 + std::uniform_real_distribution<double>(-1, 2)(rng) * a +
                                            std::uniform_real_distribution<double>(-1, 2)(rng) * b; };
-            q = {dans(), dans(), dans()};
+            q = {within(), within(), within()};
             break;
         }
         case 2: {  // a vertex of q on p's face, nudged
             const double s = std::uniform_real_distribution<double>(0, 1)(rng);
             const double t = std::uniform_real_distribution<double>(0, 1 - s)(rng);
-            const Vecteur3D normale = normalise(cross(p.P2 - p.P1, p.P3 - p.P1));
+            const Vecteur3D normal_vector = normalise(cross(p.P2 - p.P1, p.P3 - p.P1));
             static const double nudges[] = {0, 1e-12, -1e-12, 1e-8, -1e-8, 1e-4};
-            q.P1 = p.P1 + s * (p.P2 - p.P1) + t * (p.P3 - p.P1) + nudges[static_cast<std::size_t>(n) % 6] * normale;
+            q.P1 = p.P1 + s * (p.P2 - p.P1) + t * (p.P3 - p.P1) + nudges[static_cast<std::size_t>(n) % 6] * normal_vector;
             break;
         }
         case 3:  // a sliver
@@ -475,37 +475,37 @@ TEST(AccordFclFacettes, RandomTrianglePairs) {
         else
             bilan.inexpliques.push_back("facet pair " + std::to_string(n) + ": ours " + (nous ? "contact" : "free") +
                                         ", FCL " + (eux ? "contact" : "free") + ", distance " +
-                                        std::to_string(distance_triangles(p, q)) + ", " + texte(p) + " / " + texte(q));
+                                        std::to_string(distance_triangles(p, q)) + ", " + text(p) + " / " + text(q));
     }
-    bilan.rapport("facet pairs");
+    bilan.report("facet pairs");
     for (const std::string& s : bilan.inexpliques) ADD_FAILURE() << s;
 }
 
 // The box test against FCL's box-box collision, boxes turned at random and placed near contact.
-TEST(AccordFclBoites, RandomBoxPairs) {
+TEST(FclAgreementBoxes, RandomBoxPairs) {
     std::mt19937 rng(11);
-    std::uniform_real_distribution<double> taille(0.5, 10);
+    std::uniform_real_distribution<double> size(0.5, 10);
     std::normal_distribution<double> nd;
-    Bilan bilan;
-    const auto boite = [](const Matrice4x4& P, const Vecteur3D& demi) {
+    Tally bilan;
+    const auto box = [](const Matrice4x4& P, const Vecteur3D& half) {
         Boite_Decomposition b;
         b.Centre = {P.m[12], P.m[13], P.m[14]};
         for (int i = 0; i < 3; ++i)
             b.Axes[i] = {P.m[static_cast<std::size_t>(4 * i)], P.m[static_cast<std::size_t>(4 * i + 1)],
                          P.m[static_cast<std::size_t>(4 * i + 2)]};
-        b.DemiTailles[0] = demi.X;
-        b.DemiTailles[1] = demi.Y;
-        b.DemiTailles[2] = demi.Z;
+        b.DemiTailles[0] = half.X;
+        b.DemiTailles[1] = half.Y;
+        b.DemiTailles[2] = half.Z;
         return b;
     };
     for (int n = 0; n < 5000; ++n) {
-        const Vecteur3D ha{taille(rng), taille(rng), taille(rng)}, hb{taille(rng), taille(rng), taille(rng)};
+        const Vecteur3D ha{size(rng), size(rng), size(rng)}, hb{size(rng), size(rng), size(rng)};
         const Matrice4x4 PA = rotation_aleatoire(rng), RB = rotation_aleatoire(rng);
         const auto ga = std::make_shared<fcl::Boxd>(2 * ha.X, 2 * ha.Y, 2 * ha.Z);
         const auto gb = std::make_shared<fcl::Boxd>(2 * hb.X, 2 * hb.Y, 2 * hb.Z);
         Vecteur3D u = normalise({nd(rng), nd(rng), nd(rng)});
         const auto touche = [&](double t) {
-            fcl::CollisionObjectd oa(ga, transforme(PA)), ob(gb, transforme(avec_translation(RB, t * u)));
+            fcl::CollisionObjectd oa(ga, transforme(PA)), ob(gb, transforme(with_translation(RB, t * u)));
             fcl::CollisionRequestd req;
             fcl::CollisionResultd res;
             fcl::collide(&oa, &ob, req, res);
@@ -518,9 +518,9 @@ TEST(AccordFclBoites, RandomBoxPairs) {
         }
         static const double decalages[] = {-1e-3, -1e-6, 0, 1e-6, 1e-3};
         const double t = hi * (1 + decalages[static_cast<std::size_t>(n) % 5]);
-        const Matrice4x4 PB = avec_translation(RB, t * u);
-        const bool nous = Intersection_Boites(boite(PA, ha), boite(PB, hb));
-        EXPECT_EQ(nous, Intersection_Boites(boite(PB, hb), boite(PA, ha)));
+        const Matrice4x4 PB = with_translation(RB, t * u);
+        const bool nous = Intersection_Boites(box(PA, ha), box(PB, hb));
+        EXPECT_EQ(nous, Intersection_Boites(box(PB, hb), box(PA, ha)));
         const bool eux = touche(t);
         ++bilan.paires;
         bilan.contacts += eux;
@@ -531,7 +531,7 @@ TEST(AccordFclBoites, RandomBoxPairs) {
         double cos_max = 0;
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
-                cos_max = std::max(cos_max, std::fabs(dot(boite(PA, ha).Axes[i], boite(PB, hb).Axes[j])));
+                cos_max = std::max(cos_max, std::fabs(dot(box(PA, ha).Axes[i], box(PB, hb).Axes[j])));
         if (std::fabs(t - hi) <= 1e-7 * hi)
             ++bilan.expliques["touching band"];
         else if (nous && cos_max > 0.9999999)
@@ -539,7 +539,7 @@ TEST(AccordFclBoites, RandomBoxPairs) {
         else
             bilan.inexpliques.push_back("box pair " + std::to_string(n) + " at " + std::to_string(t / hi - 1));
     }
-    bilan.rapport("box pairs");
+    bilan.report("box pairs");
     for (const std::string& s : bilan.inexpliques) ADD_FAILURE() << s;
 }
 

@@ -18,29 +18,29 @@
 namespace kestrel {
 namespace {
 
-using testing::element_solide;
+using testing::solid_element;
 using testing::translation;
 
-TEST(CollisionSansAllocation, StepsAfterTheFirstAllocateNothing) {
+TEST(CollisionWithoutAllocation, StepsAfterTheFirstAllocateNothing) {
 #if !KESTREL_ALLOCATION_COUNTER
     GTEST_SKIP() << "the address sanitizer brings its own allocator";
 #endif
     AppState app;
-    CollisionState etat;
+    CollisionState engine_state;
     // Three elements (a table, a column, a head), a workpiece and a 3D tool.
-    app.machine = testing::machine_elements({element_solide(app, testing::pave({-100, -100, -20}, {100, 100, 0}), 2, "table"),
-                                             element_solide(app, testing::cylindre({0, 0, 0}, 2, 20, 200, 24), 2, "colonne"),
-                                             element_solide(app, testing::sphere({0, 0, 0}, 30, 24, 12), 2, "tete")});
+    app.machine = testing::machine_elements({solid_element(app, testing::cuboid({-100, -100, -20}, {100, 100, 0}), 2, "table"),
+                                             solid_element(app, testing::cylinder({0, 0, 0}, 2, 20, 200, 24), 2, "colonne"),
+                                             solid_element(app, testing::sphere({0, 0, 0}, 30, 24, 12), 2, "tete")});
     app.machine.Niveau_Decomposition = 2;
     app.machine.Table_Collision.set_cell(0, 1, kPairFacets);
     app.machine.Table_Collision.set_cell(0, 2, kPairHierarchy);
     app.machine.Table_Collision.set_cell(1, 2, kPairFacets);
     app.machine.Table_Collision.set_cell(2, 3, kPairWorkpiece);
-    Element_Machine piece = element_solide(app, testing::sphere({0, 0, 40}, 40, 48, 24), 2, "piece");
-    Preparer_Piece_Collision(etat, piece, true);
-    prepare_3d_tool_element(app, app.mesh_statistics, app.machine, etat, testing::cylindre({0, 0, 0}, 2, 5, 60, 16));
+    Element_Machine workpiece = solid_element(app, testing::sphere({0, 0, 40}, 40, 48, 24), 2, "piece");
+    Preparer_Piece_Collision(engine_state, workpiece, true);
+    prepare_3d_tool_element(app, app.mesh_statistics, app.machine, engine_state, testing::cylinder({0, 0, 0}, 2, 5, 60, 16));
 
-    const auto placer = [&](int n) {
+    const auto put_in_place = [&](int n) {
         // The head and the tool go down through the workpiece; the column stays clear of it.
         const double z = 200 - 2.0 * n;
         app.machine.Elements[1].Placement = translation({150, 0, -10});
@@ -48,8 +48,8 @@ TEST(CollisionSansAllocation, StepsAfterTheFirstAllocateNothing) {
         app.kinematics.tool_placement = testing::placement({1, 0, 0}, n, {0, 0, z});
     };
     // The first test lays the buffers out.
-    placer(0);
-    Tester_Collisions(app, app.machine, app.kinematics, etat);
+    put_in_place(0);
+    Tester_Collisions(app, app.machine, app.kinematics, engine_state);
 
     testing::g_allocations = 0;
     testing::g_counting_allocations = true;
@@ -61,10 +61,10 @@ TEST(CollisionSansAllocation, StepsAfterTheFirstAllocateNothing) {
     testing::g_allocations = 0;
     testing::g_counting_allocations = true;
     for (int n = 0; n < 100; ++n) {
-        Effacer_Collision(app, etat);
-        placer(n);
-        collisions += Tester_Collisions(app, app.machine, app.kinematics, etat);
-        (void)Confirmer_Contact(app, app.machine, app.kinematics, etat);
+        Effacer_Collision(app, engine_state);
+        put_in_place(n);
+        collisions += Tester_Collisions(app, app.machine, app.kinematics, engine_state);
+        (void)Confirmer_Contact(app, app.machine, app.kinematics, engine_state);
     }
     testing::g_counting_allocations = false;
     EXPECT_EQ(testing::g_allocations, 0);
