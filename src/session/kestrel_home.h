@@ -14,8 +14,9 @@ namespace kestrel {
 //   - $KESTREL_SAMPLES when it is set and not empty (taken as given);
 //   - otherwise the first of these, relative to the folder of the running program, that holds a
 //     "Kestrel.ini": ../samples (the test program in the build tree; an install with bin/ and
-//     samples/ side by side), ../../samples (kestrel-cli in src/cli/), ../../../samples (the
-//     desktop program in src/app/qt/), ../share/kestrel/samples (an installed program in bin/);
+//     samples/ side by side), ../../samples (kestrel-cli in src/cli/, the desktop program in
+//     src/gui/), ../../../samples (a program a folder deeper), ../share/kestrel/samples (an
+//     installed program in bin/);
 //   - otherwise an empty path.
 std::filesystem::path installed_samples_dir();
 // The same search from a given program folder, without the environment.
