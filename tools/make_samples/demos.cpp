@@ -10,7 +10,7 @@
 #include "base/number_text.h"
 #include "geometry/repere_programme.h"
 #include "machines.h"
-#include "modeleur.h"
+#include "modeller.h"
 #include "machine/kinematics.h"
 
 namespace kestrel::samples {

@@ -15,8 +15,8 @@
 #include <fmt/format.h>
 
 #include "geometry/positions.h"
-#include "modeleur.h"
-#include "outils.h"
+#include "modeller.h"
+#include "demo_tools.h"
 #include "machine/kinematics.h"
 
 namespace kestrel::samples {

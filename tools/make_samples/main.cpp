@@ -36,8 +36,8 @@
 #include "machine/machine_list.h"
 #include "machines.h"
 #include "mesh/export_stl.h"
-#include "modeleur.h"
-#include "outils.h"
+#include "modeller.h"
+#include "demo_tools.h"
 
 namespace fs = std::filesystem;
 using namespace kestrel;

@@ -1,4 +1,4 @@
-#include "modeleur.h"
+#include "modeller.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "outils.h"
+#include "demo_tools.h"
 
 #include <cmath>
 #include <vector>
@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/number_text.h"
-#include "modeleur.h"
+#include "modeller.h"
 #include "toollib/cutting_conditions.h"
 
 namespace kestrel::samples {
