@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "session/app_state.h"
 #include "nc/bloc_iso.h"
 #include "nc/block_reader.h"
+#include "session/app_state.h"
 
 namespace {
 
@@ -116,8 +116,7 @@ void BM_ReadBlocks(benchmark::State& state) {
     const Position_Programme position;
     const Position_Auxiliaire aux;
     for (auto _ : state) {
-        for (const std::string& block : blocs)
-            benchmark::DoNotOptimize(Lire_Bloc(env, c.reader, block, position, aux));
+        for (const std::string& block : blocs) benchmark::DoNotOptimize(Lire_Bloc(env, c.reader, block, position, aux));
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * blocs.size()));
 }

@@ -25,11 +25,11 @@
 #include <memory>
 #include <vector>
 
-#include "session/app_state.h"
-#include "geometry/angle_constants.h"
 #include "collision/controle_collision.h"
-#include "mesh/decomposition.h"
+#include "geometry/angle_constants.h"
 #include "machine/kinematics.h"
+#include "mesh/decomposition.h"
+#include "session/app_state.h"
 
 namespace {
 
@@ -164,11 +164,11 @@ struct Banc {
         m.Outil_Courant = 1;
         m.Longueur_Outil_Courant = 80.0f;
         m.Table_Collision.reset_size(m.Element);
-        m.Table_Collision.set_cell(6, 0, kPairFacets);    // spindle / table
+        m.Table_Collision.set_cell(6, 0, kPairFacets);     // spindle / table
         m.Table_Collision.set_cell(5, 0, kPairHierarchy);  // fork / table
-        m.Table_Collision.set_cell(4, 0, kPairFacets);    // C head / table
-        m.Table_Collision.set_cell(6, 7, kPairWorkpiece);       // spindle / workpiece
-        m.Table_Collision.set_cell(5, 7, kPairWorkpiece);       // fork / workpiece
+        m.Table_Collision.set_cell(4, 0, kPairFacets);     // C head / table
+        m.Table_Collision.set_cell(6, 7, kPairWorkpiece);  // spindle / workpiece
+        m.Table_Collision.set_cell(5, 7, kPairWorkpiece);  // fork / workpiece
 
         // About 200,000 facets.
         workpiece.Nom = "piece";
@@ -212,7 +212,8 @@ struct Banc {
         };
         placer_objet(*tool_object, app.kinematics.tool_placement);
         if (collision(*workpiece_object, *tool_object)) return true;
-        for (int j = 0; j <= m.Element; ++j) placer_objet(*objets[static_cast<std::size_t>(j)], m.Elements[static_cast<std::size_t>(j)].Placement);
+        for (int j = 0; j <= m.Element; ++j)
+            placer_objet(*objets[static_cast<std::size_t>(j)], m.Elements[static_cast<std::size_t>(j)].Placement);
         for (int j = 0; j <= m.Element; ++j)
             for (int k = 0; k <= m.Element + 1; ++k) {
                 const int mode = m.Table_Collision.cell(j, k);

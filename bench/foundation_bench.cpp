@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "session/app_state.h"
 #include "base/ini_file.h"
 #include "base/number_text.h"
 #include "nc/evaluator.h"
+#include "session/app_state.h"
 
 namespace {
 
@@ -66,9 +66,9 @@ void BM_IniParseAndRead(benchmark::State& state) {
     std::string text = "[Machine]\nNom=Demo\nElement=20\n";
     for (int e = 0; e <= 20; ++e) {
         text += "[Element" + std::to_string(e) + "]\n";
-        for (const char* k : {"Nom", "Fichier", "Type_axe", "Couleur", "Mini_axe", "Maxi_axe", "OffsetAxe",
-                              "Origine_X", "Origine_Y", "Origine_Z", "Vecteur_X", "Vecteur_Y", "Vecteur_Z",
-                              "Visible", "ElementAssocie", "TesteCollision", "Transparence"})
+        for (const char* k : {"Nom", "Fichier", "Type_axe", "Couleur", "Mini_axe", "Maxi_axe", "OffsetAxe", "Origine_X",
+                              "Origine_Y", "Origine_Z", "Vecteur_X", "Vecteur_Y", "Vecteur_Z", "Visible",
+                              "ElementAssocie", "TesteCollision", "Transparence"})
             text += std::string(k) + "=" + std::to_string(e * 1.5) + "\n";
     }
     for (auto _ : state) {

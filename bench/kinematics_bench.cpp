@@ -51,8 +51,8 @@ void BM_ComputeAxesRtcp(benchmark::State& state) {
     set_program_frame(repere, {12.5, -7.0, 30.0}, 17.0);
     int n = 0;
     for (auto _ : state) {
-        const Position_Programme target{n % 100 * 1.5, -20.0, 10.0, static_cast<float>(n % 90), 0.0f,
-                                       static_cast<float>(n % 360)};
+        const Position_Programme target{
+            n % 100 * 1.5, -20.0, 10.0, static_cast<float>(n % 90), 0.0f, static_cast<float>(n % 360)};
         ++n;
         benchmark::DoNotOptimize(Calculer_Axes(m, engine_state, repere, target, {}));
     }
@@ -68,8 +68,8 @@ void BM_InterpolationStep(benchmark::State& state) {
     Repere_Programme repere;
     int n = 0;
     for (auto _ : state) {
-        const Position_Programme target{n % 100 * 1.5, -20.0, 10.0, static_cast<float>(n % 90), 0.0f,
-                                       static_cast<float>(n % 360)};
+        const Position_Programme target{
+            n % 100 * 1.5, -20.0, 10.0, static_cast<float>(n % 90), 0.0f, static_cast<float>(n % 360)};
         ++n;
         const Valeurs_Axes v = Calculer_Axes(m, engine_state, repere, target, {});
         Placer_Elements(m, v, engine_state);

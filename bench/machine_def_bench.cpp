@@ -9,10 +9,10 @@
 #include <random>
 #include <string>
 
-#include "session/app_state.h"
 #include "base/file_io.h"
 #include "base/ini_file.h"
 #include "machine/machine_file.h"
+#include "session/app_state.h"
 
 namespace {
 
@@ -44,7 +44,8 @@ void construire(int element, Definition_Machine& m, MachineFileSettings& r) {
     for (int i = 0; i <= element; ++i)
         for (int j = 0; j <= element + 1; ++j) m.Table_Collision.set_cell(i, j, static_cast<std::int16_t>((i + j) % 3));
     for (int k = 1; k <= 5; ++k) m.Macros.push_back("Macro " + std::to_string(k));
-    for (int k = 1; k <= 5; ++k) m.Reperes.push_back({"Repere " + std::to_string(k), 1.5 * k, 2.5 * k, 3.5 * k, 15.0 * k});
+    for (int k = 1; k <= 5; ++k)
+        m.Reperes.push_back({"Repere " + std::to_string(k), 1.5 * k, 2.5 * k, 3.5 * k, 15.0 * k});
     m.Increment_Simulation_Mini = 1;
     m.Increment_Simulation_Maxi = 50;
     m.Increment_Simulation = 25.5f;

@@ -12,10 +12,10 @@
 
 #include <fmt/format.h>
 
-#include "session/app_state.h"
 #include "base/file_io.h"
-#include "simulation/charger_machine.h"
 #include "collision/piece.h"
+#include "session/app_state.h"
+#include "simulation/charger_machine.h"
 #include "simulation/driver.h"
 
 namespace {
@@ -81,7 +81,7 @@ void load(AppState& app, const std::string& machine) {
 }
 
 void run(benchmark::State& state, const std::string& machine, const std::string& text, bool collisions,
-              const char* workpiece) {
+         const char* workpiece) {
     const fs::path program = bench_dir() / (machine + ".nc");
     write_file_atomic(program, text);
     long step = 0;
@@ -90,7 +90,9 @@ void run(benchmark::State& state, const std::string& machine, const std::string&
         AppState app;
         app.home = kSamples;
         load(app, machine);
-        if (workpiece) Load_Piece(app.workpiece_environment(), app.workpiece, kSamples / "Pieces" / workpiece, app.program_state.Origine_Programme);
+        if (workpiece)
+            Load_Piece(app.workpiece_environment(), app.workpiece, kSamples / "Pieces" / workpiece,
+                       app.program_state.Origine_Programme);
         app.collision.Test_Collision_Actif = collisions;
         app.program_state.repaint = false;
         Load_ISO(app, program);
@@ -107,9 +109,7 @@ void run(benchmark::State& state, const std::string& machine, const std::string&
     state.counters["steps_per_s"] = benchmark::Counter(static_cast<double>(step), benchmark::Counter::kIsRate);
 }
 
-void BM_Run3X_CollisionsOff(benchmark::State& state) {
-    run(state, "Centre_3X", program_3x(100000), false, nullptr);
-}
+void BM_Run3X_CollisionsOff(benchmark::State& state) { run(state, "Centre_3X", program_3x(100000), false, nullptr); }
 void BM_Run3X_CollisionsOn(benchmark::State& state) {
     run(state, "Centre_3X", program_3x(100000), true, "Bloc_100x80x40.stl");
 }

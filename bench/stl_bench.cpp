@@ -21,10 +21,10 @@
 #include <memory>
 #include <string>
 
-#include "session/app_state.h"
 #include "mesh/decomposition.h"
 #include "mesh/import_stl.h"
 #include "mesh/maillage.h"
+#include "session/app_state.h"
 
 namespace kestrel {
 namespace {

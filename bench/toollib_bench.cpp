@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "session/app_state.h"
 #include "base/file_io.h"
+#include "session/app_state.h"
 #include "toollib/cutting_conditions.h"
 #include "toollib/ecriture_xml.h"
 #include "toollib/lecture_xml.h"
@@ -170,7 +170,8 @@ void BM_WriteLibrary(benchmark::State& state) {
     AppState app(ui);
     app.user_settings.Fichier_XSL = "fiche_ref.xsl";
     const auto path = std::filesystem::temp_directory_path() / "kestrel_bench_Tool_out.xml";
-    for (auto _ : state) benchmark::DoNotOptimize(Ecrire_Bibliotheque(app, library(), path, true, app.user_settings.Fichier_XSL));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Ecrire_Bibliotheque(app, library(), path, true, app.user_settings.Fichier_XSL));
     std::filesystem::remove(path);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text().size()));
 }

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "session/app_state.h"
 #include "nc/bloc_iso.h"
 #include "nc/block_reader.h"
+#include "session/app_state.h"
 
 namespace {
 
@@ -20,7 +20,14 @@ using namespace kestrel;
 
 bool state_is_sane(const Etat_Modal& e) {
     switch (e.motion_code) {
-        case 0: case 1: case 2: case 3: case 23: case 24: case 52: case 74: break;
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 23:
+        case 24:
+        case 52:
+        case 74: break;
         default: return false;
     }
     const int plan = e.plane < 0 ? -e.plane : e.plane;
@@ -29,8 +36,9 @@ bool state_is_sane(const Etat_Modal& e) {
 }
 
 bool block_is_finite(const Bloc_ISO& b) {
-    const double v[] = {b.position.X, b.position.Y, b.position.Z, b.position.A, b.position.B, b.position.C,
-                        b.auxiliary.U, b.auxiliary.V, b.auxiliary.W, b.ijk.X, b.ijk.Y, b.ijk.Z, b.R};
+    const double v[] = {
+        b.position.X,  b.position.Y,  b.position.Z, b.position.A, b.position.B, b.position.C, b.auxiliary.U,
+        b.auxiliary.V, b.auxiliary.W, b.ijk.X,      b.ijk.Y,      b.ijk.Z,      b.R};
     for (const double x : v)
         if (!std::isfinite(x)) return false;
     return true;

@@ -13,11 +13,11 @@
 #include <string>
 #include <string_view>
 
-#include "session/app_state.h"
 #include "base/file_io.h"
 #include "base/message_log.h"
-#include "nc/block_reader.h"
 #include "machine/kinematics.h"
+#include "nc/block_reader.h"
+#include "session/app_state.h"
 #include "simulation/driver.h"
 #include "support/test_machines.h"
 
@@ -46,8 +46,8 @@ void set_up_machine(AppState& app) {
 }
 
 bool position_finie(const Position_Programme& p) {
-    return std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z) && std::isfinite(p.A) &&
-           std::isfinite(p.B) && std::isfinite(p.C);
+    return std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z) && std::isfinite(p.A) && std::isfinite(p.B) &&
+           std::isfinite(p.C);
 }
 
 }  // namespace

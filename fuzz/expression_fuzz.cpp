@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "session/app_state.h"
 #include "nc/evaluator.h"
 #include "nc/variables.h"
+#include "session/app_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kestrel;

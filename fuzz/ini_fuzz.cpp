@@ -1,9 +1,9 @@
 // INI documents from arbitrary bytes: decoded as a file would be, parsed, queried, written to and
 // serialised. Nothing may crash, and a key just written must read back.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "session/app_state.h"
 #include "base/encoding.h"
 #include "base/ini_file.h"
 #include "machine/machine_file.h"
+#include "session/app_state.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ bool machine_saine(const Definition_Machine& m) {
     if (!within(m.NB_axe, 0, e) || !within(m.Element_Principaux, 0, e) || !within(m.Element_Pilote, 0, e) ||
         !within(m.Element_Fixe, 0, e) || !within(m.Element_Pivot, 0, e) || !within(m.PositionMagasin, 0, e + 1))
         return false;
-    if (!within(m.NB_outil, 0, kMaxMagazinePlaces) || !within(m.Niveau_Decomposition, 1, kMaxDecompositionLevel)) return false;
+    if (!within(m.NB_outil, 0, kMaxMagazinePlaces) || !within(m.Niveau_Decomposition, 1, kMaxDecompositionLevel))
+        return false;
     if (!within(macro_count(m), 0, kMaxMacros) || !within(frame_count(m), 0, kMaxFrames)) return false;
     for (const Element_Machine& el : m.Elements)
         if (!within(el.ElementAssocie, 0, e) || el.Type_axe == 0) return false;
@@ -39,7 +40,7 @@ bool machine_saine(const Definition_Machine& m) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static AppState* app = new AppState();  // answers every box silently
-    app->message_log.clear();                 // the log would otherwise grow with every input
+    app->message_log.clear();               // the log would otherwise grow with every input
 
     const std::string text = decode_text_file(std::string_view(reinterpret_cast<const char*>(data), size));
     Definition_Machine m;

@@ -12,10 +12,10 @@
 #include <set>
 #include <string_view>
 
-#include "session/app_state.h"
 #include "mesh/decomposition.h"
 #include "mesh/export_stl.h"
 #include "mesh/import_stl.h"
+#include "session/app_state.h"
 
 namespace {
 
@@ -39,9 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     app->message_log.clear();  // the log would otherwise grow with every input
     Maillage m;
     read_stl_memory(*app, bytes, "fuzz.stl", m);
-    check(m.NbFacettes >= 0 && m.NbVertex >= 0 &&
-             m.Normales.size() == static_cast<std::size_t>(m.NbFacettes) + 1 &&
-             m.Vertex.size() == static_cast<std::size_t>(m.NbVertex) + 1);
+    check(m.NbFacettes >= 0 && m.NbVertex >= 0 && m.Normales.size() == static_cast<std::size_t>(m.NbFacettes) + 1 &&
+          m.Vertex.size() == static_cast<std::size_t>(m.NbVertex) + 1);
     const std::size_t completes = std::min<std::size_t>(m.NbFacettes, m.NbVertex / 3);
     for (std::size_t k = 0; k < completes; ++k)
         check(facet_within_bounds(m.Vertex[3 * k], m.Vertex[3 * k + 1], m.Vertex[3 * k + 2]));
@@ -51,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (m.NbFacettes <= 4096) {
         const int niveaux = size > 0 ? data[size - 1] % (kMaxDecompositionLevel + 1) : 0;
         Boites boxes;
-        check(Decomposer_Maillage(*app, app->mesh_statistics, m, boxes, "fuzz", m.NbFacettes <= 256 ? niveaux : 1) == 0);
+        check(Decomposer_Maillage(*app, app->mesh_statistics, m, boxes, "fuzz", m.NbFacettes <= 256 ? niveaux : 1) ==
+              0);
         check(boxes.size() >= 2 && boxes[0].Parent == -1);
         std::set<Key> dans_feuilles;
         for (std::size_t i = 0; i + 1 < boxes.size(); ++i)

@@ -1,25 +1,25 @@
 // Tool libraries from arbitrary bytes: decoded as a file would be and read; no item is dropped
 // silently (a library that reads without a structure fault holds every item an XML parser finds in
-// the text); the library must stay whole (1-based lists, meshes with their origin entry, places matching NB_Tset, finite cutting
-// data), and what the writer makes of it must be ASCII, read back without a warning into as many
-// items as it holds, and be stable: a second save and load gives the same text (digits aside,
-// since a number read from text and written again may move in its last decimal once).
+// the text); the library must stay whole (1-based lists, meshes with their origin entry, places matching NB_Tset,
+// finite cutting data), and what the writer makes of it must be ASCII, read back without a warning into as many items
+// as it holds, and be stable: a second save and load gives the same text (digits aside, since a number read from text
+// and written again may move in its last decimal once).
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include "session/app_state.h"
 #include "base/encoding.h"
+#include "session/app_state.h"
 #include "toollib/ecriture_xml.h"
 #include "toollib/lecture_xml.h"
 
@@ -72,12 +72,10 @@ Bibliotheque_Outils relire(AppState& app, const std::string& text) {
     clear_log(app);
     const std::int16_t lus = read_library_text(app, lib, text, "fuzz.xml", true, "");
     check(app.message_log.lines().empty());
-    check(static_cast<std::size_t>(lus) ==
-             count(text, "<Cutter>") + count(text, "<Holder>") + count(text, "<Tool>"));
+    check(static_cast<std::size_t>(lus) == count(text, "<Cutter>") + count(text, "<Holder>") + count(text, "<Tool>"));
     check_library(lib);
     return lib;
 }
-
 
 // The items an XML parser finds in the text (elements Tool, Cutter or Holder without a prefix),
 // or nothing when the text is not well-formed XML.
@@ -93,7 +91,8 @@ std::optional<int> xml_element_count(const std::string& text) {
         for (xmlNode* e = noeud; e != nullptr; e = e->next) {
             if (e->type != XML_ELEMENT_NODE) continue;
             const std::string name = reinterpret_cast<const char*>(e->name);
-            if ((e->ns == nullptr || e->ns->prefix == nullptr) && (name == "Tool" || name == "Cutter" || name == "Holder"))
+            if ((e->ns == nullptr || e->ns->prefix == nullptr) &&
+                (name == "Tool" || name == "Cutter" || name == "Holder"))
                 ++n;
             if (e->children) pile.push_back(e->children);
         }

@@ -7,17 +7,17 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QOpenGLContext>
-#include <QWindow>
 #include <QOpenGLFunctions>
+#include <QWindow>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 
+#include "collision/piece.h"
+#include "gui/scene_view.h"
+#include "machine/kinematics.h"
 #include "session/app_state.h"
 #include "simulation/charger_machine.h"
-#include "collision/piece.h"
-#include "machine/kinematics.h"
-#include "gui/scene_view.h"
 
 using namespace kestrel;
 namespace fs = std::filesystem;
@@ -116,7 +116,8 @@ void BM_RenderMovingMachine(benchmark::State& state) {
     for (auto _ : state) {
         t += 0.01;
         Definition_Machine& m = banc.app.machine;
-        for (std::size_t i = 1; i < m.Elements.size(); ++i) m.Elements[i].Valeur = static_cast<float>(20.0 * std::sin(t + i));
+        for (std::size_t i = 1; i < m.Elements.size(); ++i)
+            m.Elements[i].Valeur = static_cast<float>(20.0 * std::sin(t + i));
         Placer_Elements(m, banc.app.kinematics);
         image(*banc.view);
     }

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <map>
 
-#include "base/context.h"
-#include "base/user_settings.h"
 #include "base/catalogue_data.h"
+#include "base/context.h"
 #include "base/message_log.h"
+#include "base/user_settings.h"
 
 namespace kestrel {
 namespace {
@@ -81,8 +81,8 @@ std::string catalogue_text(const Catalogue_Textes& catalogue, int language, int 
     if (catalogue.entries.size() > 1 && language != 0) {
         // Entries are in ascending order behind the leading empty pair: the first pair of the number.
         const auto first = catalogue.entries.begin() + 1;
-        const auto it = std::lower_bound(first, catalogue.entries.end(), number,
-                                         [](const auto& p, int n) { return p.first < n; });
+        const auto it =
+            std::lower_bound(first, catalogue.entries.end(), number, [](const auto& p, int n) { return p.first < n; });
         return it != catalogue.entries.end() && it->first == number ? it->second : std::string();
     }
     return fallback_text(number);

@@ -7,8 +7,8 @@
 
 namespace kestrel {
 
-void show_error_box(Context& ctx, ProcedureKind kind, std::string_view procedure, std::string_view module,
-                     int number, std::string_view description) {
+void show_error_box(Context& ctx, ProcedureKind kind, std::string_view procedure, std::string_view module, int number,
+                    std::string_view description) {
     MessageBoxRequest box;
     box.title = fmt::format("ERROR {} {} in Module {}", kind == ProcedureKind::Subroutine ? "Subroutine" : "Function",
                             procedure, module);

@@ -12,7 +12,7 @@ struct Context;
 
 enum class ProcedureKind { Subroutine, Function };
 
-void show_error_box(Context& ctx, ProcedureKind kind, std::string_view procedure, std::string_view module,
-                     int number, std::string_view description);
+void show_error_box(Context& ctx, ProcedureKind kind, std::string_view procedure, std::string_view module, int number,
+                    std::string_view description);
 
 }  // namespace kestrel

@@ -58,7 +58,8 @@ std::vector<std::string_view> split_list(std::string_view text, char separateur)
 
 std::string one_line_value(std::string_view text) {
     std::string s(text);
-    std::replace_if(s.begin(), s.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    std::replace_if(
+        s.begin(), s.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     return s;
 }
 

@@ -23,7 +23,7 @@
 
 namespace kestrel {
 
-inline constexpr std::size_t kMaxIniValueChars = 254;      // characters kept of a value read
+inline constexpr std::size_t kMaxIniValueChars = 254;       // characters kept of a value read
 inline constexpr std::size_t kMaxIniFileBytes = 64u << 20;  // larger files read as empty
 
 // A parsed INI file that keeps every line, so that writing one key changes only that line.
@@ -37,8 +37,7 @@ public:
     // For a file about to be updated: an empty document when the file does not exist, but none when
     // it exists and cannot be read (no permission, a folder, over the size limit), with the reason in
     // `error`, so that an update never replaces a file it could not read.
-    static std::optional<IniDocument> load_for_update(const std::filesystem::path& file,
-                                                      std::string* error = nullptr);
+    static std::optional<IniDocument> load_for_update(const std::filesystem::path& file, std::string* error = nullptr);
 
     // The value of the first matching key in the first matching section, cut to 254 characters,
     // with blanks trimmed and one pair of enclosing quotes removed.

@@ -1,7 +1,7 @@
 #include "base/message_log.h"
 
-#include "base/context.h"
 #include "base/catalogue.h"
+#include "base/context.h"
 #include "base/file_io.h"
 
 namespace kestrel {
@@ -27,10 +27,22 @@ void MessageLog::write(std::string_view text, LogKind type) {
     lines_.push_back({std::string(text), type});
     switch (type) {
         case LogKind::Normal: status_image_ = 34; break;
-        case LogKind::Information: background_ = kLogBackgroundGreen; status_image_ = 36; break;
-        case LogKind::Warning: background_ = kLogBackgroundOrange; status_image_ = 35; break;
-        case LogKind::Error: background_ = kLogBackgroundRed; status_image_ = 47; break;
-        case LogKind::Neutral: background_ = kLogBackgroundWhite; status_image_ = 36; break;
+        case LogKind::Information:
+            background_ = kLogBackgroundGreen;
+            status_image_ = 36;
+            break;
+        case LogKind::Warning:
+            background_ = kLogBackgroundOrange;
+            status_image_ = 35;
+            break;
+        case LogKind::Error:
+            background_ = kLogBackgroundRed;
+            status_image_ = 47;
+            break;
+        case LogKind::Neutral:
+            background_ = kLogBackgroundWhite;
+            status_image_ = 36;
+            break;
         case LogKind::Plain: return;
     }
     status_text_ = std::string(text);
@@ -52,9 +64,7 @@ std::string MessageLog::text() const {
     return t;
 }
 
-void MessageLog::save_text(const std::filesystem::path& path) const {
-    write_text_file_cp1252(path, text());
-}
+void MessageLog::save_text(const std::filesystem::path& path) const { write_text_file_cp1252(path, text()); }
 
 void Ecrire_Journal(Context& ctx, std::string_view text, LogKind type) {
     if (ctx.message_log.lines().size() >= kMaxLogLines) ctx.message_log.set_omission_text(MyLoadResString(ctx, 8001));

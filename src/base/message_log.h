@@ -15,9 +15,9 @@ struct Context;
 // Plain lines change neither the log's colour nor the status bar.
 enum class LogKind : int { Plain = -1, Normal = 0, Information = 1, Warning = 2, Error = 3, Neutral = 4 };
 
-inline constexpr std::int32_t kLogBackgroundGreen = 12648384;    // red 192, green 255, blue 192
-inline constexpr std::int32_t kLogBackgroundOrange = 8438015;   // red 255, green 192, blue 128
-inline constexpr std::int32_t kLogBackgroundRed = 8421631;    // red 255, green 128, blue 128
+inline constexpr std::int32_t kLogBackgroundGreen = 12648384;  // red 192, green 255, blue 192
+inline constexpr std::int32_t kLogBackgroundOrange = 8438015;  // red 255, green 192, blue 128
+inline constexpr std::int32_t kLogBackgroundRed = 8421631;     // red 255, green 128, blue 128
 inline constexpr std::int32_t kLogBackgroundWhite = 16777215;
 
 struct LogLine {

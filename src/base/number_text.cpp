@@ -27,8 +27,8 @@ struct Decimal {
 Decimal to_decimal(double value, int digit_count) {
     Decimal d;
     char buf[40];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific,
-                                   digit_count - 1);
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, digit_count - 1);
     // "d.ddde+XX": digits before the 'e', the exponent after it.
     const char* p = buf;
     for (; p < res.ptr && *p != 'e'; ++p)
@@ -167,8 +167,7 @@ std::string format_mask(double value, std::string_view masque) {
     // The mask: integer part before the first point, decimal part after it.
     const std::size_t point = masque.find('.');
     const std::string_view m_entier = masque.substr(0, point);
-    const std::string_view m_decimal =
-        point == std::string_view::npos ? std::string_view{} : masque.substr(point + 1);
+    const std::string_view m_decimal = point == std::string_view::npos ? std::string_view{} : masque.substr(point + 1);
     const auto places_entieres = static_cast<int>(std::count_if(m_entier.begin(), m_entier.end(), is_placeholder));
     const auto decimales = static_cast<int>(std::count_if(m_decimal.begin(), m_decimal.end(), is_placeholder));
     if (places_entieres + decimales == 0) return format_general(value, kChiffresDouble);

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "base/context.h"
 #include "base/catalogue.h"
+#include "base/context.h"
 #include "base/error.h"
 #include "base/ini_file.h"
 #include "base/number_text.h"
@@ -74,8 +74,7 @@ void Charger_Reglages(Context& ctx, Reglages_Utilisateur& r, const std::filesyst
     // 2. The ten values, each with an empty default.
     std::string erreur;
     const IniDocument doc = IniDocument::load(file_path, &erreur);
-    if (!erreur.empty())
-        Ecrire_Journal(ctx, file_path.string() + " : " + erreur, LogKind::Warning);
+    if (!erreur.empty()) Ecrire_Journal(ctx, file_path.string() + " : " + erreur, LogKind::Warning);
     r.Couleur_Piece = read_integer(doc, "Couleur_Piece");
     r.Couleur_Outil = read_integer(doc, "Couleur_Outil");
     r.Couleur_Queue = read_integer(doc, "Couleur_Queue");
@@ -112,8 +111,8 @@ void Sauver_Reglages(Context& ctx, const Reglages_Utilisateur& r, const std::fil
     const auto notify = [&](std::string_view reason) {
         MessageBoxRequest box;
         box.title = "Erreur d'écriture de la Base des registres";
-        box.text = fmt::format("ERREUR D'ECRITURE DE CLEF\n\nClef : {}\n\nCode d'erreur : {}",
-                               file_path.string(), reason);
+        box.text =
+            fmt::format("ERREUR D'ECRITURE DE CLEF\n\nClef : {}\n\nCode d'erreur : {}", file_path.string(), reason);
         box.icon = MessageIcon::Error;
         ctx.ui().message(box);
     };

@@ -29,9 +29,9 @@ struct Reglages_Utilisateur {
     std::string Format_Nombre = "0.000";
 };
 
-inline constexpr std::int32_t kDefaultWorkpieceColour = 33023;        // 0x0080FF, orange
+inline constexpr std::int32_t kDefaultWorkpieceColour = 33023;  // 0x0080FF, orange
 inline constexpr std::int32_t kDefaultToolColour = 33023;
-inline constexpr std::int32_t kDefaultShankColour = 8421376;      // 0x808000
+inline constexpr std::int32_t kDefaultShankColour = 8421376;    // 0x808000
 inline constexpr std::int32_t kDefaultHolderColour = 16744448;  // 0xFF8000
 
 // Where the settings file lives.

@@ -12,8 +12,6 @@ MessageResult CliUi::message(const MessageBoxRequest& box) {
     return SilentUi().message(box);
 }
 
-void CliUi::wait_for_user(WaitKind kind, const std::string& text) {
-    fmt::print(stderr, "{} (continuing)\n", text);
-}
+void CliUi::wait_for_user(WaitKind kind, const std::string& text) { fmt::print(stderr, "{} (continuing)\n", text); }
 
 }  // namespace kestrel::cli

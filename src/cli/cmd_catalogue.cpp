@@ -1,8 +1,8 @@
 // kestrel-cli catalogue: prints a message catalogue as "number<TAB>text" lines, blanks kept, so
 // that translators can compare languages with diff.
 
-#include <CLI/CLI.hpp>
 #include <fmt/core.h>
+#include <CLI/CLI.hpp>
 
 #include "base/catalogue.h"
 #include "cli/commands.h"

@@ -15,21 +15,21 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
 #include "base/message_log.h"
 #include "base/number_text.h"
+#include "base/text.h"
 #include "cli/cli_ui.h"
 #include "cli/commands.h"
-#include "base/text.h"
-#include "simulation/charger_machine.h"
-#include "machine/machine_file.h"
 #include "machine/machine_check.h"
+#include "machine/machine_file.h"
+#include "session/app_state.h"
+#include "simulation/charger_machine.h"
 #include "toollib/bibliotheque_outils.h"
 
 namespace kestrel::cli {
@@ -123,8 +123,7 @@ int check(const fs::path& file_path, const Options& opt, nlohmann::ordered_json*
     const Bibliotheque_Outils& lib = app.tool_library;
 
     const auto ecartees = [&](const std::string& qui, const MeshLoadReport& b) {
-        if (b.dropped_facets > 0)
-            probleme(Format_Catalogue(app, 8500, qui, b.Fichier, b.dropped_facets));
+        if (b.dropped_facets > 0) probleme(Format_Catalogue(app, 8500, qui, b.Fichier, b.dropped_facets));
     };
     for (std::size_t i = 0; i < bilan.Elements.size(); ++i) ecartees(fmt::format("Element{}", i), bilan.Elements[i]);
     ecartees("Magasin", bilan.Magasin);

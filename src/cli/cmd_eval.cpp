@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
 #include <fmt/core.h>
+#include <CLI/CLI.hpp>
 
-#include "session/app_state.h"
 #include "base/number_text.h"
+#include "base/text.h"
 #include "cli/cli_ui.h"
 #include "cli/commands.h"
-#include "base/text.h"
 #include "nc/evaluator.h"
 #include "nc/variables.h"
+#include "session/app_state.h"
 
 namespace kestrel::cli {
 namespace {

@@ -6,8 +6,8 @@
 // N is 0 to 5, the depths a machine file may ask for. Exit 0 when the file was read, 1 when it is
 // not a readable STL (the reason on stderr). Facets the reader left out are counted.
 
-#include <CLI/CLI.hpp>
 #include <fmt/core.h>
+#include <CLI/CLI.hpp>
 
 #include <chrono>
 #include <cmath>
@@ -17,16 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "session/app_state.h"
 #include "base/number_text.h"
 #include "cli/cli_ui.h"
 #include "cli/commands.h"
 #include "mesh/decomposition.h"
 #include "mesh/import_stl.h"
+#include "session/app_state.h"
 
 namespace kestrel::cli {
 namespace {
-
 
 struct Options {
     std::string file_path;
@@ -62,7 +61,7 @@ struct Hierarchy {
     int niveaux = 0;
     std::size_t boxes = 0;
     std::vector<std::size_t> per_level;  // boxes at depth 0 (the root), 1, ...
-    std::size_t copies_feuilles = 0;      // facet copies held by the leaves
+    std::size_t copies_feuilles = 0;     // facet copies held by the leaves
     std::int32_t max_triangles = 0;
     double duration_ms = 0;
     std::size_t bytes = 0;  // approximate memory of the boxes and their facets
@@ -151,8 +150,10 @@ int run(const Options& opt) {
     if (e.empty) {
         fmt::print("min: -\nmax: -\n");
     } else {
-        fmt::print("min: {} {} {}\n", format_number(e.minimum[0]), format_number(e.minimum[1]), format_number(e.minimum[2]));
-        fmt::print("max: {} {} {}\n", format_number(e.maximum[0]), format_number(e.maximum[1]), format_number(e.maximum[2]));
+        fmt::print("min: {} {} {}\n", format_number(e.minimum[0]), format_number(e.minimum[1]),
+                   format_number(e.minimum[2]));
+        fmt::print("max: {} {} {}\n", format_number(e.maximum[0]), format_number(e.maximum[1]),
+                   format_number(e.maximum[2]));
     }
     fmt::print("name: {}\n", name);
     if (h) {

@@ -29,17 +29,17 @@
 #include <string>
 #include <vector>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
 #include "base/file_io.h"
 #include "base/message_log.h"
+#include "base/text.h"
 #include "cli/cli_ui.h"
 #include "cli/commands.h"
-#include "base/text.h"
-#include "simulation/charger_machine.h"
+#include "collision/piece.h"
 #include "machine/machine_file.h"
 #include "machine/machine_list.h"
-#include "collision/piece.h"
+#include "session/app_state.h"
+#include "simulation/charger_machine.h"
 #include "simulation/driver.h"
 #include "simulation/report_html.h"
 #include "simulation/report_xml.h"
@@ -72,7 +72,8 @@ struct Options {
 // folder (its .dat file named after it, else its only .dat file) or a definition file.
 std::optional<MachinePaths> find_machine(AppState& app, const std::string& text, int& number) {
     number = 0;
-    const bool all_digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool all_digits =
+        !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     std::error_code ec;
     if (all_digits && !fs::exists(text, ec)) {
         const MachineList liste = read_machine_list(app, machine_list_file(app.home));
@@ -113,7 +114,8 @@ bool load_machine(AppState& app, const std::string& text) {
     int number = 0;
     const std::optional<MachinePaths> c = find_machine(app, text, number);
     if (!c) return false;
-    if (std::string reason; fs::is_regular_file(c->Fichier_Machine) && !is_machine_definition(app, c->Fichier_Machine, &reason)) {
+    if (std::string reason;
+        fs::is_regular_file(c->Fichier_Machine) && !is_machine_definition(app, c->Fichier_Machine, &reason)) {
         fmt::print(stderr, "kestrel-cli: {}: {}\n", c->Fichier_Machine.string(), reason);
         return false;
     }
@@ -143,8 +145,7 @@ const char* stop_reason(RunEnd f) {
 
 bool is_error_code(int code) {
     return code == kCodeCollision || code == kCodeLimit || code == kCodeNoContact || code == kCodeNoEndStop ||
-           code == kCodeMoveError || code == kCodeFileError || code == kCodeToolError ||
-           code == kInternalErrorCode;
+           code == kCodeMoveError || code == kCodeFileError || code == kCodeToolError || code == kInternalErrorCode;
 }
 
 // Why a run does not exit 0, one text each, for the JSON summary.
@@ -158,11 +159,12 @@ struct Verdict {
 };
 
 nlohmann::ordered_json position_json(const Position_Programme& p, const Position_Auxiliaire& a) {
-    return {{"X", p.X}, {"Y", p.Y}, {"Z", p.Z}, {"A", p.A}, {"B", p.B},
-            {"C", p.C}, {"U", a.U}, {"V", a.V}, {"W", a.W}};
+    return {{"X", p.X}, {"Y", p.Y}, {"Z", p.Z}, {"A", p.A}, {"B", p.B}, {"C", p.C}, {"U", a.U}, {"V", a.V}, {"W", a.W}};
 }
 
-nlohmann::ordered_json number_json(std::int32_t n) { return n > 0 ? nlohmann::ordered_json(n) : nlohmann::ordered_json(); }
+nlohmann::ordered_json number_json(std::int32_t n) {
+    return n > 0 ? nlohmann::ordered_json(n) : nlohmann::ordered_json();
+}
 
 nlohmann::ordered_json resume_json(const AppState& app, const RunReport& bilan, const Verdict& verdict,
                                    double secondes) {
@@ -189,7 +191,8 @@ nlohmann::ordered_json resume_json(const AppState& app, const RunReport& bilan, 
     j["events_dropped"] = p.events_dropped;
     nlohmann::ordered_json tools = nlohmann::ordered_json::array();
     for (const ToolCall& o : p.Liste_Outils_Utilises)
-        tools.push_back({{"text", o.Texte}, {"tool", o.Outil}, {"line", o.Ligne}, {"line_number", number_json(o.line_number)}});
+        tools.push_back(
+            {{"text", o.Texte}, {"tool", o.Outil}, {"line", o.Ligne}, {"line_number", number_json(o.line_number)}});
     j["tools"] = std::move(tools);
     j["tool_calls_dropped"] = p.tool_calls_dropped;
     constexpr double inf = std::numeric_limits<double>::infinity();
@@ -198,7 +201,8 @@ nlohmann::ordered_json resume_json(const AppState& app, const RunReport& bilan, 
         minimum = {std::min(minimum.X, q.Point.X), std::min(minimum.Y, q.Point.Y), std::min(minimum.Z, q.Point.Z)};
         maximum = {std::max(maximum.X, q.Point.X), std::max(maximum.Y, q.Point.Y), std::max(maximum.Z, q.Point.Z)};
     }
-    nlohmann::ordered_json path_points = {{"points", p.Parcours_Outil.size()}, {"points_dropped", p.path_points_dropped}};
+    nlohmann::ordered_json path_points = {{"points", p.Parcours_Outil.size()},
+                                          {"points_dropped", p.path_points_dropped}};
     if (!p.Parcours_Outil.empty()) {
         path_points["min"] = {minimum.X, minimum.Y, minimum.Z};
         path_points["max"] = {maximum.X, maximum.Y, maximum.Z};
@@ -252,8 +256,7 @@ int simulate(const Options& opt) {
     // What the loads logged (a mesh with facets left out, a library that did not read whole): the
     // run starts a new log.
     for (const LogLine& l : app.message_log.lines())
-        if (l.type == LogKind::Warning || l.type == LogKind::Error)
-            fmt::print("{}\n", l.text);
+        if (l.type == LogKind::Warning || l.type == LogKind::Error) fmt::print("{}\n", l.text);
 
     const auto start = std::chrono::steady_clock::now();
     const RunReport bilan = run_from_start(app);
@@ -269,8 +272,8 @@ int simulate(const Options& opt) {
     for (const Evenement& e : p.Evenements) {
         if (!is_error_code(e.code)) continue;
         verdict.add(kSortieEvenements, e.editor_position >= 0
-                                               ? fmt::format("{} (line {}: {})", e.Texte, e.editor_position + 1, e.Ligne)
-                                               : fmt::format("{} ({})", e.Texte, e.Ligne));
+                                           ? fmt::format("{} (line {}: {})", e.Texte, e.editor_position + 1, e.Ligne)
+                                           : fmt::format("{} ({})", e.Texte, e.Ligne));
     }
     // Error events past the limit of those kept still make the run fail.
     if (p.events_dropped > 0 && verdict.output == kSortieOk)
@@ -283,9 +286,10 @@ int simulate(const Options& opt) {
         fmt::print(stderr, "{}\n", message);
         if (r != kReportWritten) {
             verdict.add(kSortieEntree, "report: " + message);
-        } else if (opt.html && !Afficher_Rapport_HTML(app.home, opt.report, xsl_file_path(app.home, app.user_settings.Fichier_XSL))) {
+        } else if (opt.html && !Afficher_Rapport_HTML(app.home, opt.report,
+                                                      xsl_file_path(app.home, app.user_settings.Fichier_XSL))) {
             const std::string text = fmt::format("the HTML page of {} could not be made with {}", opt.report,
-                                                  xsl_file_path(app.home, app.user_settings.Fichier_XSL).string());
+                                                 xsl_file_path(app.home, app.user_settings.Fichier_XSL).string());
             fmt::print(stderr, "kestrel-cli: {}\n", text);
             verdict.add(kSortieEntree, "html: " + text);
         }
@@ -339,8 +343,8 @@ int analyser(const Options& opt) {
     fmt::print("program: {}\nN lines: {}\ntools called: {}\n", opt.program, p.Table_Lignes_N.size(),
                p.Liste_Outils_Utilises.size());
     for (const ToolCall& o : p.Liste_Outils_Utilises) fmt::print("  line {}: {}\n", o.line_number, o.Texte);
-    fmt::print("zone: X {} .. {}  Y {} .. {}  Z {} .. {}\ntime: {:.3f} s\n", r.min_corner.X, r.max_corner.X, r.min_corner.Y, r.max_corner.Y,
-               r.min_corner.Z, r.max_corner.Z, secondes);
+    fmt::print("zone: X {} .. {}  Y {} .. {}  Z {} .. {}\ntime: {:.3f} s\n", r.min_corner.X, r.max_corner.X,
+               r.min_corner.Y, r.max_corner.Y, r.min_corner.Z, r.max_corner.Z, secondes);
     return kSortieOk;
 }
 

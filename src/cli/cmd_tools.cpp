@@ -8,8 +8,8 @@
 // does not read whole (a fault of its element structure, with its line on stderr); such a library
 // is written only with --force.
 
-#include <CLI/CLI.hpp>
 #include <fmt/core.h>
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "session/app_state.h"
 #include "base/error.h"
 #include "base/file_io.h"
 #include "base/number_text.h"
 #include "base/user_settings.h"
 #include "cli/cli_ui.h"
 #include "cli/commands.h"
+#include "session/app_state.h"
 #include "toollib/ecriture_xml.h"
 #include "toollib/lecture_xml.h"
 
@@ -102,8 +102,8 @@ void print(const Bibliotheque_Outils& lib) {
     for (std::size_t i = 1; i < lib.Cutters.size(); ++i) {
         const Cutter& c = lib.Cutters[i];
         fraises.add({std::to_string(i), place(c.Number), c.Type, c.Ident, c.Unit, mm(c.Diameter), mm(c.Length),
-                         std::to_string(c.EdgeNr), std::to_string(item_count(c.Profil)),
-                         std::to_string(c.Solide.NbFacettes), assemblage_fraise[i]});
+                     std::to_string(c.EdgeNr), std::to_string(item_count(c.Profil)),
+                     std::to_string(c.Solide.NbFacettes), assemblage_fraise[i]});
     }
     if (!fraises.empty()) {
         fmt::print("\nCutters\n");
@@ -116,8 +116,8 @@ void print(const Bibliotheque_Outils& lib) {
     for (std::size_t i = 1; i < lib.Holders.size(); ++i) {
         const Holder& h = lib.Holders[i];
         portes.add({std::to_string(i), h.Type, std::to_string(h.Numero_Type), h.Ident, h.Unit, mm(h.Length),
-                        coupling(h.Couplage_Haut), coupling(h.Couplage_Bas), std::to_string(item_count(h.Profil)),
-                        std::to_string(h.Solide.NbFacettes), assemblage_porte[i]});
+                    coupling(h.Couplage_Haut), coupling(h.Couplage_Bas), std::to_string(item_count(h.Profil)),
+                    std::to_string(h.Solide.NbFacettes), assemblage_porte[i]});
     }
     if (!portes.empty()) {
         fmt::print("\nHolders\n");
@@ -129,9 +129,8 @@ void print(const Bibliotheque_Outils& lib) {
         const Tool& a = lib.Tools[t];
         std::string holders;
         for (const auto h : a.Composants) holders += (holders.empty() ? "" : " ") + std::to_string(h);
-        assemblages.add({std::to_string(t), place(a.Number), a.Ident, std::to_string(a.NumType), a.Unit,
-                             mm(a.Length), mm(a.SettingLen), std::to_string(a.Cutter),
-                             holders.empty() ? "-" : holders});
+        assemblages.add({std::to_string(t), place(a.Number), a.Ident, std::to_string(a.NumType), a.Unit, mm(a.Length),
+                         mm(a.SettingLen), std::to_string(a.Cutter), holders.empty() ? "-" : holders});
     }
     if (!assemblages.empty()) {
         fmt::print("\nAssemblies\n");
@@ -143,8 +142,8 @@ void print(const Bibliotheque_Outils& lib) {
         const Tset& p = lib.Tsets[k];
         const bool empty = p.NumTyp == 0;
         places.add({std::to_string(k), empty ? "(empty)" : p.Ident,
-                        empty ? "-" : (p.TypeAssembly == 1 ? "assembly" : "cutter"), std::to_string(p.Adresse),
-                        std::to_string(p.NumTyp), place(p.TwinNumber), mm(p.SettingLen)});
+                    empty ? "-" : (p.TypeAssembly == 1 ? "assembly" : "cutter"), std::to_string(p.Adresse),
+                    std::to_string(p.NumTyp), place(p.TwinNumber), mm(p.SettingLen)});
     }
     if (!places.empty()) {
         fmt::print("\nPlaces\n");
@@ -152,13 +151,13 @@ void print(const Bibliotheque_Outils& lib) {
     }
 
     Table data({"Item", "Method", "Material", "Vc", "Fz", "Speed", "Feed1", "Feed2", "Feed3", "Feed4", "Lubrif"},
-                  "   rrrrrrrr");
+               "   rrrrrrrr");
     const auto ajouter_donnees = [&](const std::string& item, const std::vector<Param>& params) {
         for (std::size_t k = 1; k < params.size(); ++k) {
             const Param& p = params[k];
             data.add({item, p.WorkMethod, p.WorkMat, mm(p.Vc), mm(p.Fz), std::to_string(p.Speed),
-                             std::to_string(p.Feed1), std::to_string(p.Feed2), std::to_string(p.Feed3),
-                             std::to_string(p.Feed4), std::to_string(p.Lubrif)});
+                      std::to_string(p.Feed1), std::to_string(p.Feed2), std::to_string(p.Feed3),
+                      std::to_string(p.Feed4), std::to_string(p.Lubrif)});
         }
     };
     for (std::size_t i = 1; i < lib.Cutters.size(); ++i)
@@ -175,7 +174,8 @@ void print(const Bibliotheque_Outils& lib) {
 void print_log(const AppState& app, std::size_t from) {
     const auto& lines = app.message_log.lines();
     for (std::size_t i = from; i < lines.size(); ++i)
-        if (lines[i].type == LogKind::Warning || lines[i].type == LogKind::Error) fmt::print(stderr, "{}\n", lines[i].text);
+        if (lines[i].type == LogKind::Warning || lines[i].type == LogKind::Error)
+            fmt::print(stderr, "{}\n", lines[i].text);
 }
 
 int run(const Options& opt) {
@@ -207,8 +207,8 @@ int run(const Options& opt) {
     }
     print(lib);
     if (!lecture.whole())
-        fmt::print(stderr, "tools: {} does not read whole ({} structure fault{}): items may be missing\n", opt.file_path,
-                   lecture.fault_count, lecture.fault_count > 1 ? "s" : "");
+        fmt::print(stderr, "tools: {} does not read whole ({} structure fault{}): items may be missing\n",
+                   opt.file_path, lecture.fault_count, lecture.fault_count > 1 ? "s" : "");
 
     if (!opt.output.empty()) {
         // Writing what was read from a damaged file would make the loss permanent.

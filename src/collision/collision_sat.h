@@ -52,7 +52,7 @@ inline double boxes_magnitude(const Vecteur3D& ca, const double* ea, const Vecte
 // Whether box A (centre ca, the first solid's axes, half extents ea) and box B (centre cb, the
 // second solid's axes, half extents eb) overlap, touching within `tol` counting as overlapping.
 inline bool boxes_overlap(const RelativeAxes& x, const Vecteur3D& ca, const double* ea, const Vecteur3D& cb,
-                                  const double* eb, double tol) {
+                          const double* eb, double tol) {
     const double(&R)[3][3] = x.R;
     const double(&AbsR)[3][3] = x.AbsR;
     const Vecteur3D d = cb - ca;

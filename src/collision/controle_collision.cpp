@@ -7,13 +7,13 @@
 #include <string>
 #include <utility>
 
-#include "base/context.h"
 #include "base/catalogue.h"
+#include "base/context.h"
 #include "base/message_log.h"
 #include "collision/collision_sat.h"
+#include "machine/kinematics.h"
 #include "mesh/decomposition.h"
 #include "mesh/export_stl.h"
-#include "machine/kinematics.h"
 #include "toollib/bibliotheque_outils.h"
 
 namespace kestrel {
@@ -109,7 +109,7 @@ void new_generation(CollisionSolid& s, const Matrice4x4& placement) {
 
 // The solid of an element (or the tool) ready for this test: laid out, and placed once per test.
 CollisionSolid& solid_for_test(CollisionState& engine_state, CollisionSolid& s, const Boites& b,
-                                   const Matrice4x4& placement) {
+                               const Matrice4x4& placement) {
     lay_out(s, b, engine_state);
     if (s.call_number != engine_state.call_count) {
         s.call_number = engine_state.call_count;
@@ -161,12 +161,13 @@ inline bool facet_reaches_box(const Facette& f, const FilterBox& x) {
 // box's axes, by more than rounding: then none of its facets reaches the box (facette_atteint_boite
 // with the same allowance would say so for each of them).
 inline bool group_outside_box(const FacetGroup& g, const FilterBox& x) {
-    const double marge = 1e-9 * (collision::max_abs_coordinate(g.Centre) + collision::max_abs_coordinate(g.half_extent) +
-                                 x.largest_centre + x.largest_half);
+    const double marge = 1e-9 * (collision::max_abs_coordinate(g.Centre) +
+                                 collision::max_abs_coordinate(g.half_extent) + x.largest_centre + x.largest_half);
     for (int k = 0; k < 3; ++k) {
         const Vecteur3D& axis = x.axes[k];
         const double s = dot3(g.Centre, axis) - x.centre[k];
-        const double radius = g.half_extent.X * std::fabs(axis.X) + g.half_extent.Y * std::fabs(axis.Y) + g.half_extent.Z * std::fabs(axis.Z);
+        const double radius = g.half_extent.X * std::fabs(axis.X) + g.half_extent.Y * std::fabs(axis.Y) +
+                              g.half_extent.Z * std::fabs(axis.Z);
         const double r = x.radius[k] + marge;
         if (s - radius > r || s + radius < -r) return true;
     }
@@ -212,7 +213,9 @@ class WorkpieceSide {
 public:
     // The plain walk reads the copy's own boxes, the other the packed ones.
     explicit WorkpieceSide(CollisionState& engine_state)
-        : state_(engine_state), boxes_(engine_state.Piece_Collision.Boites), nodes_(engine_state.nodes_ready && !engine_state.simple_descent) {}
+        : state_(engine_state),
+          boxes_(engine_state.Piece_Collision.Boites),
+          nodes_(engine_state.nodes_ready && !engine_state.simple_descent) {}
 
     const Boites& source() const { return boxes_; }
     const CollisionPlacement& placement() const { return state_.workpiece_placement; }
@@ -236,7 +239,8 @@ public:
     }
     // Whether every child of box i lies within it (packed children are all inside the array).
     bool children_inside(std::int32_t i) const {
-        if (nodes_) return state_.workpiece_nested || state_.workpiece_nodes[static_cast<std::size_t>(i)].child_count == 0;
+        if (nodes_)
+            return state_.workpiece_nested || state_.workpiece_nodes[static_cast<std::size_t>(i)].child_count == 0;
         return children_inside_box(boxes_, boxes_[static_cast<std::size_t>(i)], state_.workpiece_nested);
     }
 
@@ -452,7 +456,8 @@ public:
         };
 
         GroupsView g;
-        if (!state_.simple_descent && a_.groups(i, g) && g.group_count == (fi.count + kFacetsPerGroup - 1) / kFacetsPerGroup) {
+        if (!state_.simple_descent && a_.groups(i, g) &&
+            g.group_count == (fi.count + kFacetsPerGroup - 1) / kFacetsPerGroup) {
             for (std::size_t sg = 0; sg < g.super_group_count; ++sg) {
                 if (group_outside_box(g.super_groups[sg], filtre_j)) continue;
                 const std::size_t g_fin = std::min(g.group_count, (sg + 1) * kGroupsPerSuperGroup);
@@ -504,7 +509,8 @@ private:
 
 // A prepared workpiece that can be tested.
 bool workpiece_testable(const CollisionState& engine_state) {
-    return engine_state.workpiece_prepared && !engine_state.workpiece_placement.degenerate && hierarchy_usable(engine_state.Piece_Collision.Boites);
+    return engine_state.workpiece_prepared && !engine_state.workpiece_placement.degenerate &&
+           hierarchy_usable(engine_state.Piece_Collision.Boites);
 }
 
 // A solid against the workpiece: the roots, then the descent with the workpiece outside. Records
@@ -527,7 +533,8 @@ void resize_elements(CollisionState& engine_state, const Definition_Machine& m) 
 // The solid of element e for this test (e within dimensionner_elements' range).
 CollisionSolid& element_solid(CollisionState& engine_state, Definition_Machine& m, int e) {
     const Element_Machine& el = m.Elements[static_cast<std::size_t>(e)];
-    return solid_for_test(engine_state, engine_state.placed_elements[static_cast<std::size_t>(e)], el.Boites, el.Placement);
+    return solid_for_test(engine_state, engine_state.placed_elements[static_cast<std::size_t>(e)], el.Boites,
+                          el.Placement);
 }
 
 bool element_testable(const Definition_Machine& m, int e) {
@@ -607,7 +614,7 @@ void sort_facets(std::vector<Facette>& f, std::size_t start, std::size_t end) {
     const std::size_t morceau =
         n > kFacetsPerGroup * kGroupsPerSuperGroup ? kFacetsPerGroup * kGroupsPerSuperGroup : kFacetsPerGroup;
     double minimum[3] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-                      std::numeric_limits<double>::infinity()};
+                         std::numeric_limits<double>::infinity()};
     double maximum[3] = {-minimum[0], -minimum[1], -minimum[2]};
     for (std::size_t i = start; i < end; ++i)
         for (int k = 0; k < 3; ++k) {
@@ -621,7 +628,8 @@ void sort_facets(std::vector<Facette>& f, std::size_t start, std::size_t end) {
         if (maximum[k] - minimum[k] > maximum[axis] - minimum[axis]) axis = k;
     const std::size_t gauche = (n / 2 + morceau - 1) / morceau * morceau;
     const auto middle = f.begin() + static_cast<std::ptrdiff_t>(start + gauche);
-    std::nth_element(f.begin() + static_cast<std::ptrdiff_t>(start), middle, f.begin() + static_cast<std::ptrdiff_t>(end),
+    std::nth_element(f.begin() + static_cast<std::ptrdiff_t>(start), middle,
+                     f.begin() + static_cast<std::ptrdiff_t>(end),
                      [axis](const Facette& a, const Facette& b) { return facet_key(a, axis) < facet_key(b, axis); });
     sort_facets(f, start, start + gauche);
     sort_facets(f, start + gauche, end);
@@ -630,9 +638,9 @@ void sort_facets(std::vector<Facette>& f, std::size_t start, std::size_t end) {
 // The box around points (a non-finite coordinate makes it non-finite: it then culls nothing).
 struct Etendue {
     double minimum[3] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-                      std::numeric_limits<double>::infinity()};
+                         std::numeric_limits<double>::infinity()};
     double maximum[3] = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                      -std::numeric_limits<double>::infinity()};
+                         -std::numeric_limits<double>::infinity()};
     bool non_finite = false;
     void add(const Vecteur3D& p) {
         const double c[3] = {p.X, p.Y, p.Z};
@@ -666,7 +674,8 @@ void group_workpiece_facets(CollisionState& engine_state) {
     engine_state.workpiece_first_super_group.assign(boxes.size() + 1, 0);
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         engine_state.workpiece_first_group[i] = static_cast<std::int32_t>(engine_state.workpiece_groups.size());
-        engine_state.workpiece_first_super_group[i] = static_cast<std::int32_t>(engine_state.workpiece_super_groups.size());
+        engine_state.workpiece_first_super_group[i] =
+            static_cast<std::int32_t>(engine_state.workpiece_super_groups.size());
         Boite_Decomposition& b = boxes[i];
         if (!b.Facettes_Placees) {
             for (Facette& f : b.Facettes) f = place_facet(engine_state.workpiece_placement, f);
@@ -694,7 +703,8 @@ void group_workpiece_facets(CollisionState& engine_state) {
         }
     }
     engine_state.workpiece_first_group[boxes.size()] = static_cast<std::int32_t>(engine_state.workpiece_groups.size());
-    engine_state.workpiece_first_super_group[boxes.size()] = static_cast<std::int32_t>(engine_state.workpiece_super_groups.size());
+    engine_state.workpiece_first_super_group[boxes.size()] =
+        static_cast<std::int32_t>(engine_state.workpiece_super_groups.size());
     engine_state.groups_ready = true;
 }
 
@@ -769,8 +779,8 @@ WorldBox place_box(const CollisionPlacement& p, const Boite_Decomposition& b) {
     // The placed box holds the image of the stored one: along axis j it reaches Σi h_i |col_i·a_j|.
     for (int j = 0; j < 3; ++j) {
         w.Axes[j] = p.Axes[j];
-        w.DemiTailles[j] = b.DemiTailles[0] * p.spread[0][j] + b.DemiTailles[1] * p.spread[1][j] +
-                           b.DemiTailles[2] * p.spread[2][j];
+        w.DemiTailles[j] =
+            b.DemiTailles[0] * p.spread[0][j] + b.DemiTailles[1] * p.spread[1][j] + b.DemiTailles[2] * p.spread[2][j];
     }
     return w;
 }
@@ -816,8 +826,8 @@ void Preparer_Piece_Collision(CollisionState& engine_state, const Element_Machin
     if (!copie.Boites.empty()) WorkpieceSide(engine_state).box(0);
 }
 
-bool Tester_Collisions(Context& ctx, Definition_Machine& m, const KinematicsState& cinematique, CollisionState& engine_state,
-                       bool avec_piece) {
+bool Tester_Collisions(Context& ctx, Definition_Machine& m, const KinematicsState& cinematique,
+                       CollisionState& engine_state, bool avec_piece) {
     engine_state.Outil_Touche = false;
     ++engine_state.call_count;
     const int N = last_element(m);
@@ -827,8 +837,8 @@ bool Tester_Collisions(Context& ctx, Definition_Machine& m, const KinematicsStat
 
     // The mounted 3D tool against the workpiece: a contact ends the test.
     if (avec_la_piece && m.tool_3d_active && hierarchy_usable(m.Element_Outil_3D.Boites)) {
-        CollisionSolid& tool =
-            solid_for_test(engine_state, engine_state.placed_tool, m.Element_Outil_3D.Boites, cinematique.tool_placement);
+        CollisionSolid& tool = solid_for_test(engine_state, engine_state.placed_tool, m.Element_Outil_3D.Boites,
+                                              cinematique.tool_placement);
         if (against_workpiece(engine_state, tool, true)) {
             engine_state.Outil_Touche = true;
             engine_state.Element_Touche = kTool3DHit;
@@ -849,46 +859,46 @@ bool Tester_Collisions(Context& ctx, Definition_Machine& m, const KinematicsStat
             // The workpiece column always means the workpiece.
             if (k == workpiece && mode >= kPairRootBoxes && mode <= kPairFacets) mode = kPairWorkpiece;
             switch (mode) {
-            case kPairWorkpiece: {
-                if (!avec_la_piece || !element_testable(m, j)) break;
-                CollisionSolid& s = element_solid(engine_state, m, j);
-                if (against_workpiece(engine_state, s, true)) {
-                    engine_state.Element_Touche = j;
-                    notify(ctx, engine_state, j, workpiece, workpiece);
-                    return true;
+                case kPairWorkpiece: {
+                    if (!avec_la_piece || !element_testable(m, j)) break;
+                    CollisionSolid& s = element_solid(engine_state, m, j);
+                    if (against_workpiece(engine_state, s, true)) {
+                        engine_state.Element_Touche = j;
+                        notify(ctx, engine_state, j, workpiece, workpiece);
+                        return true;
+                    }
+                    break;
                 }
-                break;
-            }
-            case kPairRootBoxes:
-            case kPairHierarchy:
-            case kPairFacets: {
-                if (j == k || !element_testable(m, j) || !element_testable(m, k)) break;
-                CollisionSolid& sj = element_solid(engine_state, m, j);
-                CollisionSolid& sk = element_solid(engine_state, m, k);
-                SolidSide cj(engine_state, sj), ck(engine_state, sk);
-                if (!chevauchent(ck.box(0), cj.box(0))) break;
-                bool contact = mode == kPairRootBoxes;
-                if (!contact) {
-                    // Element k's hierarchy outside, element j's inside.
-                    engine_state.Collision_Trouvee = false;
-                    Descente<SolidSide, SolidSide> d(engine_state, ck, cj, false);
-                    contact = d.descend(0, 0, mode == kPairHierarchy);
+                case kPairRootBoxes:
+                case kPairHierarchy:
+                case kPairFacets: {
+                    if (j == k || !element_testable(m, j) || !element_testable(m, k)) break;
+                    CollisionSolid& sj = element_solid(engine_state, m, j);
+                    CollisionSolid& sk = element_solid(engine_state, m, k);
+                    SolidSide cj(engine_state, sj), ck(engine_state, sk);
+                    if (!chevauchent(ck.box(0), cj.box(0))) break;
+                    bool contact = mode == kPairRootBoxes;
+                    if (!contact) {
+                        // Element k's hierarchy outside, element j's inside.
+                        engine_state.Collision_Trouvee = false;
+                        Descente<SolidSide, SolidSide> d(engine_state, ck, cj, false);
+                        contact = d.descend(0, 0, mode == kPairHierarchy);
+                    }
+                    if (contact) {
+                        notify(ctx, engine_state, j, k, workpiece);
+                        return true;
+                    }
+                    break;
                 }
-                if (contact) {
-                    notify(ctx, engine_state, j, k, workpiece);
-                    return true;
-                }
-                break;
-            }
-            default:
-                break;
+                default: break;
             }
         }
     }
     return false;
 }
 
-bool Confirmer_Contact(Context& ctx, Definition_Machine& m, const KinematicsState& cinematique, CollisionState& engine_state) {
+bool Confirmer_Contact(Context& ctx, Definition_Machine& m, const KinematicsState& cinematique,
+                       CollisionState& engine_state) {
     if (!workpiece_testable(engine_state)) return false;
     const int workpiece = last_element(m) + 1;
     ++engine_state.call_count;
@@ -896,7 +906,8 @@ bool Confirmer_Contact(Context& ctx, Definition_Machine& m, const KinematicsStat
     CollisionSolid* s = nullptr;
     if (engine_state.Element_Touche == kTool3DHit) {
         if (!m.tool_3d_active || !hierarchy_usable(m.Element_Outil_3D.Boites)) return false;
-        s = &solid_for_test(engine_state, engine_state.placed_tool, m.Element_Outil_3D.Boites, cinematique.tool_placement);
+        s = &solid_for_test(engine_state, engine_state.placed_tool, m.Element_Outil_3D.Boites,
+                            cinematique.tool_placement);
     } else {
         if (!element_testable(m, engine_state.Element_Touche)) return false;
         s = &element_solid(engine_state, m, engine_state.Element_Touche);
@@ -930,7 +941,8 @@ bool Confirmer_Contact(Context& ctx, Definition_Machine& m, const KinematicsStat
 
 void Effacer_Collision(Context& ctx, CollisionState& engine_state) {
     const bool rouge = engine_state.workpiece_red || engine_state.tool_red ||
-                       std::find(engine_state.element_red.begin(), engine_state.element_red.end(), true) != engine_state.element_red.end();
+                       std::find(engine_state.element_red.begin(), engine_state.element_red.end(), true) !=
+                           engine_state.element_red.end();
     if (!engine_state.Paire_Collision.found && !rouge) return;
     engine_state.Outil_Touche = false;
     engine_state.Paire_Collision.found = 0;
@@ -941,7 +953,7 @@ void Effacer_Collision(Context& ctx, CollisionState& engine_state) {
 }
 
 bool run_collision_test_command(Context& ctx, Definition_Machine& m, const KinematicsState& cinematique,
-                             CollisionState& engine_state) {
+                                CollisionState& engine_state) {
     const bool collision = Tester_Collisions(ctx, m, cinematique, engine_state, true);
     if (collision)
         Ecrire_Journal(ctx, MyLoadResString(ctx, 1501), LogKind::Error);
@@ -958,7 +970,7 @@ bool save_collision_test_stl(Context& ctx, const std::filesystem::path& folder) 
 }
 
 void prepare_3d_tool_element(Context& ctx, MeshStats& stats, Definition_Machine& m, CollisionState& engine_state,
-                               const Maillage& solid) {
+                             const Maillage& solid) {
     m.tool_3d_active = false;
     engine_state.placed_tool.source = nullptr;
     const int pilote = driven_element_index(m);
@@ -984,7 +996,7 @@ void prepare_3d_tool_element(Context& ctx, MeshStats& stats, Definition_Machine&
 }
 
 bool mount_3d_tool_element(Context& ctx, MeshStats& stats, Definition_Machine& m, const Bibliotheque_Outils& bib,
-                             CollisionState& engine_state, int tool) {
+                           CollisionState& engine_state, int tool) {
     m.tool_3d_active = false;
     engine_state.placed_tool.source = nullptr;
     if (tool < 1 || tool >= static_cast<int>(bib.Tsets.size())) return false;
@@ -998,7 +1010,8 @@ bool mount_3d_tool_element(Context& ctx, MeshStats& stats, Definition_Machine& m
     return m.tool_3d_active;
 }
 
-bool Tester_Mors_Piece(Context& ctx, Definition_Machine& m, KinematicsState& cinematique, CollisionState& engine_state) {
+bool Tester_Mors_Piece(Context& ctx, Definition_Machine& m, KinematicsState& cinematique,
+                       CollisionState& engine_state) {
     Placer_Elements(m, cinematique);
     const JawState r = jaw_against_workpiece(engine_state, m, find_chuck(m).first_jaw);
     if (r == JawState::Failure) {
@@ -1021,7 +1034,8 @@ double Serrer_Mandrin(Context& ctx, Definition_Machine& m, KinematicsState& cine
 
     const int last = last_element(m);
     const auto poser_mors = [&](double v) {
-        for (int i = chuck.first_jaw; i <= last; ++i) m.Elements[static_cast<std::size_t>(i)].Valeur = static_cast<float>(v);
+        for (int i = chuck.first_jaw; i <= last; ++i)
+            m.Elements[static_cast<std::size_t>(i)].Valeur = static_cast<float>(v);
     };
     const double course = std::isfinite(m.Elements[static_cast<std::size_t>(chuck.chuck)].Maxi_axe)
                               ? m.Elements[static_cast<std::size_t>(chuck.chuck)].Maxi_axe

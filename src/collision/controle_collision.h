@@ -50,11 +50,11 @@ inline constexpr double kBoxTolerance = 1e-10;
 // Values of the collision table (Table_Collision): what is tested for element j (row) against
 // column k (an element, or the workpiece for the last column).
 enum Mode_Paire : std::int16_t {
-    kPairNone = 0,         // not tested
+    kPairNone = 0,       // not tested
     kPairRootBoxes = 1,  // the two placed root boxes overlap
-    kPairHierarchy = 2,     // descent; overlapping leaves just below the roots suffice
-    kPairFacets = 3,       // descent with facet tests at every depth
-    kPairWorkpiece = 4,          // element j against the workpiece, as 2
+    kPairHierarchy = 2,  // descent; overlapping leaves just below the roots suffice
+    kPairFacets = 3,     // descent with facet tests at every depth
+    kPairWorkpiece = 4,  // element j against the workpiece, as 2
 };
 
 // Element_Touche of a contact of the mounted 3D tool (Element_Outil_3D) with the workpiece.
@@ -83,8 +83,8 @@ struct CollisionPlacement {
     Matrice3x3_Simple rotation;
     Vecteur3D translation;
     Vecteur3D Axes[3];        // the columns of Rotation, normalised
-    double spread[3][3]{};  // |column i · axis j|: half extent j of a placed box is Σi h_i · this
-    bool degenerate = false;       // a column of zero length (or not finite)
+    double spread[3][3]{};    // |column i · axis j|: half extent j of a placed box is Σi h_i · this
+    bool degenerate = false;  // a column of zero length (or not finite)
 };
 
 // R and T from a placement matrix (upper-left 3 × 3 block and entries 12, 13, 14).
@@ -96,17 +96,17 @@ WorldBox place_box(const CollisionPlacement& p, const Boite_Decomposition& b);
 // Placed boxes and facets of one element's (or the tool's) hierarchy for the current test. Each
 // test starts a new generation: a box or leaf whose stamp is older is placed again on first use.
 struct CollisionSolid {
-    const Boites* source = nullptr;     // the hierarchy mirrored
-    std::size_t source_size = 0;          // its size when the buffers were laid out
-    std::vector<WorldBox> placed_boxes;    // centre and half extents (the axes are Placement's)
-    std::vector<std::uint32_t> box_marks;     // generation that placed each box
+    const Boites* source = nullptr;          // the hierarchy mirrored
+    std::size_t source_size = 0;             // its size when the buffers were laid out
+    std::vector<WorldBox> placed_boxes;      // centre and half extents (the axes are Placement's)
+    std::vector<std::uint32_t> box_marks;    // generation that placed each box
     std::vector<std::uint32_t> facet_marks;  // generation that placed each leaf's facets
-    std::vector<std::size_t> facet_starts;     // first placed facet of each box; one more entry
+    std::vector<std::size_t> facet_starts;   // first placed facet of each box; one more entry
     std::vector<Facette> Facettes_Placees;
     std::uint32_t generation = 1;
     std::uint64_t call_number = 0;  // the test that placed it last (CollisionState::Appel)
     CollisionPlacement placement;
-    bool nested = false;    // every child box lies within its parent (checked at the layout)
+    bool nested = false;  // every child box lies within its parent (checked at the layout)
 };
 
 // An axis-aligned box around a run of the workpiece's placed facets (centre, half extents), with
@@ -138,9 +138,9 @@ struct CollisionState {
     bool Test_Collision_Actif = false;
 
     ElementPair Paire_Collision;
-    bool Outil_Touche = false;   // the last test found the tool against the workpiece
-    int Element_Touche = 0;      // the solid of the last contact with the workpiece (kTool3DHit: the tool)
-    std::int32_t Boite_Piece_Touchee = -1;    // leaves of that contact
+    bool Outil_Touche = false;              // the last test found the tool against the workpiece
+    int Element_Touche = 0;                 // the solid of the last contact with the workpiece (kTool3DHit: the tool)
+    std::int32_t Boite_Piece_Touchee = -1;  // leaves of that contact
     std::int32_t Boite_Element_Touchee = -1;
     bool Collision_Trouvee = false;  // stops every descent once set
     // The walk without its shortcuts (children clear of the other parent box passed over before the
@@ -179,7 +179,7 @@ struct CollisionState {
     bool tool_red = false;
 
     // Working buffers, reused from step to step.
-    std::uint64_t call_count = 0;  // counts the tests: a solid is placed once per test
+    std::uint64_t call_count = 0;                 // counts the tests: a solid is placed once per test
     std::vector<CollisionSolid> placed_elements;  // by element index
     CollisionSolid placed_tool;
     CollisionPlacement workpiece_placement;
@@ -194,7 +194,7 @@ bool Intersection_Boites(const Boite_Decomposition& a, const Boite_Decomposition
 bool Intersection_Boites(const WorldBox& a, const WorldBox& b);
 // The same test on placed boxes whose axes are already unit and orthogonal (three each).
 bool placed_boxes_overlap(const Vecteur3D& centre_a, const Vecteur3D* axes_a, const double* demi_a,
-                                   const Vecteur3D& centre_b, const Vecteur3D* axes_b, const double* demi_b);
+                          const Vecteur3D& centre_b, const Vecteur3D* axes_b, const double* demi_b);
 
 // Whether two facets share a point (touching included, within kContactTolerance): the
 // separating-axis test over both normals, the nine edge products, and the in-plane edge normals
@@ -237,7 +237,7 @@ void Effacer_Collision(Context& ctx, CollisionState& engine_state);
 // The toolbar and debug "Test collision": runs Tester_Collisions and logs message 1501
 // "Collision trouvée" (kind 3) or 1502 "Pas de collision" (kind 1).
 bool run_collision_test_command(Context& ctx, Definition_Machine& machine, const KinematicsState& cinematique,
-                             CollisionState& engine_state);
+                                CollisionState& engine_state);
 
 // The debug "SVG STL Test collision": writes the two meshes it builds, which hold no facets, to
 // "M1.stl" and "M2.stl" in `folder` with SauverSTL. True when both were written.
@@ -248,18 +248,18 @@ bool save_collision_test_stl(Context& ctx, const std::filesystem::path& folder);
 // element carrying that cutter's mesh, decomposed with Niveau_Decomposition levels, and
 // tool_3d_active is set. True when a 3D tool was mounted.
 bool mount_3d_tool_element(Context& ctx, MeshStats& stats, Definition_Machine& machine,
-                             const Bibliotheque_Outils& library, CollisionState& engine_state, int tool);
+                           const Bibliotheque_Outils& library, CollisionState& engine_state, int tool);
 // The same with the mesh given.
 void prepare_3d_tool_element(Context& ctx, MeshStats& stats, Definition_Machine& machine, CollisionState& engine_state,
-                               const Maillage& solid);
+                             const Maillage& solid);
 
 // Chuck closing (0, from the chuck's Maxi_axe down to 0) or opening (1, from 0 up): the jaw value
 // of the first contact of the first jaw with the workpiece, refined in five passes of finer steps
 // (1, 1/2, 1/6, 1/24, 1/120 mm); 0 without contact, without a workpiece, or without a chuck (then
 // message 2022 "Erreur pas de mandrin détecté" in a box). Moves the jaws and places the machine;
 // the jaws are left at the last value tried. Stops early on a stop request.
-double Serrer_Mandrin(Context& ctx, Definition_Machine& machine, KinematicsState& cinematique, CollisionState& engine_state,
-                      int direction);
+double Serrer_Mandrin(Context& ctx, Definition_Machine& machine, KinematicsState& cinematique,
+                      CollisionState& engine_state, int direction);
 
 // The first jaw against the workpiece at the current jaw values, facet tests at every depth.
 // When the jaw has no hierarchy, shows messages 2026 and 2027 in a box and answers false.

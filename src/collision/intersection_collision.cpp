@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "collision/controle_collision.h"
 #include "collision/collision_sat.h"
+#include "collision/controle_collision.h"
 
 namespace kestrel {
 namespace {
@@ -21,7 +21,7 @@ inline double largest(const Vecteur3D& a) { return std::max({std::fabs(a.X), std
 }  // namespace
 
 bool placed_boxes_overlap(const Vecteur3D& ca, const Vecteur3D* a, const double* ea, const Vecteur3D& cb,
-                                   const Vecteur3D* b, const double* eb) {
+                          const Vecteur3D* b, const double* eb) {
     const double tol = kBoxTolerance * collision::boxes_magnitude(ca, ea, cb, eb);
     if (!std::isfinite(tol)) return false;
     collision::RelativeAxes x;

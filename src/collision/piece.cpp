@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "base/context.h"
-#include "base/user_settings.h"
 #include "base/catalogue.h"
+#include "base/context.h"
+#include "base/file_paths.h"
 #include "base/message_log.h"
 #include "base/number_text.h"
-#include "base/file_paths.h"
+#include "base/user_settings.h"
 #include "collision/controle_collision.h"
 #include "mesh/decomposition.h"
 #include "mesh/import_stl.h"
@@ -26,12 +26,14 @@ Boites empty_boxes() { return Boites(2); }
 // rebuilt at once; the display meshes follow Revision.
 void workpiece_changed(const WorkpieceEnvironment& env, Piece& workpiece) {
     ++workpiece.revision;
-    if (&workpiece == &env.session_workpiece) Preparer_Piece_Collision(env.collision, workpiece, workpiece.Piece_Chargee);
+    if (&workpiece == &env.session_workpiece)
+        Preparer_Piece_Collision(env.collision, workpiece, workpiece.Piece_Chargee);
     env.ctx.ui().redraw();
 }
 
 void decompose(const WorkpieceEnvironment& env, Piece& workpiece) {
-    Decomposer_Maillage(env.ctx, env.stats, workpiece.Maillage, workpiece.Boites, workpiece.Nom, env.machine.Niveau_Decomposition);
+    Decomposer_Maillage(env.ctx, env.stats, workpiece.Maillage, workpiece.Boites, workpiece.Nom,
+                        env.machine.Niveau_Decomposition);
 }
 
 }  // namespace
@@ -105,8 +107,8 @@ void Retourne_Piece(const WorkpieceEnvironment& env, Piece& workpiece) {
     }
     // The height of the root box (which holds the origin entry) lifts the turned mesh back onto
     // the level the original stood on.
-    const double hz =
-        workpiece.Boites.empty() ? Boite_Englobante(env.ctx, workpiece.Maillage).DemiTailles[2] : workpiece.Boites[0].DemiTailles[2];
+    const double hz = workpiece.Boites.empty() ? Boite_Englobante(env.ctx, workpiece.Maillage).DemiTailles[2]
+                                               : workpiece.Boites[0].DemiTailles[2];
     for (Vecteur3D& n : workpiece.Maillage.Normales) n = {n.X, -n.Y, -n.Z};
     for (Vecteur3D& p : workpiece.Maillage.Vertex) p = {p.X, -p.Y, 2.0 * hz - p.Z};
     decompose(env, workpiece);
@@ -145,9 +147,10 @@ void Placer_Piece(const WorkpieceEnvironment& env, Piece& workpiece, const Vecte
 std::string workpiece_origin_text(const WorkpieceEnvironment& env, const Piece& workpiece) {
     const double f = env.settings.Facteur_Unite != 0.0 ? env.settings.Facteur_Unite : 1.0;
     const std::string& masque = env.settings.Format_Nombre;
-    return MyLoadResString(env.ctx, 1530) + format_mask(workpiece.Origine_Piece.X / f, masque) + MyLoadResString(env.ctx, 1531) +
-           format_mask(workpiece.Origine_Piece.Y / f, masque) + MyLoadResString(env.ctx, 1532) +
-           format_mask(workpiece.Origine_Piece.Z / f, masque) + " ED" + format_mask(workpiece.Valeur, masque);
+    return MyLoadResString(env.ctx, 1530) + format_mask(workpiece.Origine_Piece.X / f, masque) +
+           MyLoadResString(env.ctx, 1531) + format_mask(workpiece.Origine_Piece.Y / f, masque) +
+           MyLoadResString(env.ctx, 1532) + format_mask(workpiece.Origine_Piece.Z / f, masque) + " ED" +
+           format_mask(workpiece.Valeur, masque);
 }
 
 void program_origin_from_workpiece(const Piece& workpiece, Repere_Programme& origine_programme) {

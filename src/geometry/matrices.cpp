@@ -22,8 +22,7 @@ Matrice3x3 rotation_part(const Matrice4x4& a) {
 }
 
 double determinant(const Matrice3x3& a) {
-    return a(0, 0) * (a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1)) -
-           a(0, 1) * (a(1, 0) * a(2, 2) - a(1, 2) * a(2, 0)) +
+    return a(0, 0) * (a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1)) - a(0, 1) * (a(1, 0) * a(2, 2) - a(1, 2) * a(2, 0)) +
            a(0, 2) * (a(1, 0) * a(2, 1) - a(1, 1) * a(2, 0));
 }
 
@@ -43,15 +42,13 @@ Matrice3x3 inverse(const Matrice3x3& a) {
 }
 
 Vecteur3D mul(const Vecteur3D& v, const Matrice3x3& a) {
-    return {v.X * a(0, 0) + v.Y * a(1, 0) + v.Z * a(2, 0),
-            v.X * a(0, 1) + v.Y * a(1, 1) + v.Z * a(2, 1),
+    return {v.X * a(0, 0) + v.Y * a(1, 0) + v.Z * a(2, 0), v.X * a(0, 1) + v.Y * a(1, 1) + v.Z * a(2, 1),
             v.X * a(0, 2) + v.Y * a(1, 2) + v.Z * a(2, 2)};
 }
 
 Vecteur3D apply(const Matrice4x4& a, const Vecteur3D& p) {
     const auto& m = a.m;
-    return {m[0] * p.X + m[4] * p.Y + m[8] * p.Z + m[12],
-            m[1] * p.X + m[5] * p.Y + m[9] * p.Z + m[13],
+    return {m[0] * p.X + m[4] * p.Y + m[8] * p.Z + m[12], m[1] * p.X + m[5] * p.Y + m[9] * p.Z + m[13],
             m[2] * p.X + m[6] * p.Y + m[10] * p.Z + m[14]};
 }
 

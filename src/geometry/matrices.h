@@ -38,7 +38,9 @@ Vecteur3D mul(const Vecteur3D& v, const Matrice3x3& a);
 inline Vecteur3D mul_sub(const Vecteur3D& v, const Matrice3x3& a, const Vecteur3D& q) { return mul(v, a) - q; }
 inline Vecteur3D mul_add(const Vecteur3D& v, const Matrice3x3& a, const Vecteur3D& q) { return mul(v, a) + q; }
 // Coordinates of q in the frame of origin o and axes a: (q − o)·a.
-inline Vecteur3D frame_coordinates(const Vecteur3D& q, const Vecteur3D& o, const Matrice3x3& a) { return mul(q - o, a); }
+inline Vecteur3D frame_coordinates(const Vecteur3D& q, const Vecteur3D& o, const Matrice3x3& a) {
+    return mul(q - o, a);
+}
 Vecteur3D apply(const Matrice4x4& a, const Vecteur3D& p);
 // a·b, as OpenGL composes transforms (b is applied first).
 Matrice4x4 multiply(const Matrice4x4& a, const Matrice4x4& b);

@@ -55,8 +55,7 @@ Vecteur3D rotate_point(const Vecteur3D& p, const Vecteur3D& angles_deg, double s
 }
 
 Vecteur3D transform_point(const Matrice3x3_Simple& m, const Vecteur3D& t, const Vecteur3D& p) {
-    return {m(0, 0) * p.X + m(1, 0) * p.Y + m(2, 0) * p.Z + t.X,
-            m(0, 1) * p.X + m(1, 1) * p.Y + m(2, 1) * p.Z + t.Y,
+    return {m(0, 0) * p.X + m(1, 0) * p.Y + m(2, 0) * p.Z + t.X, m(0, 1) * p.X + m(1, 1) * p.Y + m(2, 1) * p.Z + t.Y,
             m(0, 2) * p.X + m(1, 2) * p.Y + m(2, 2) * p.Z + t.Z};
 }
 

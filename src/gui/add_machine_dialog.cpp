@@ -9,15 +9,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "session/app_state.h"
 #include "gui/qt_text.h"
 #include "machine/machine_list.h"
+#include "session/app_state.h"
 
 namespace kestrel::gui {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 AddMachineDialog::AddMachineDialog(AppState& app, QWidget* parent) : QDialog(parent), app_(app) {
     setObjectName("AjoutMachine");
@@ -103,7 +101,7 @@ void AddMachineDialog::browse_dir() {
 
 void AddMachineDialog::browse_file() {
     set_file(QFileDialog::getOpenFileName(this, catalogue_text(app_, 1460), start_dir_,
-                                                 qt_filter(catalogue_text(app_, 1452))));
+                                          qt_filter(catalogue_text(app_, 1452))));
 }
 
 int AddMachineDialog::validate() {

@@ -67,7 +67,7 @@ private:
     QLineEdit* file_field_;
     QPushButton* ok_;
     QPushButton* cancel_;
-    QString kept_file_;         // the name kept from the file field
+    QString kept_file_;  // the name kept from the file field
     QString start_dir_;  // where the file picker starts
 };
 

@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "session/app_state.h"
 #include "base/number_text.h"
 #include "collision/piece.h"
+#include "session/app_state.h"
 #include "simulation/manual_commands.h"
 
 namespace kestrel::gui {
@@ -67,7 +67,8 @@ AxisPanel::AxisPanel(AppState& app, QWidget* parent) : QWidget(parent), app_(app
     auto* grille_o = new QGridLayout(origines);
     const char* legendes[4] = {"X", "Y", "Z", "ED"};
     for (int r = 0; r < 2; ++r) {
-        grille_o->addWidget(new QLabel(r == 0 ? QStringLiteral("Origine Prog") : QStringLiteral("Origine Pièce"), origines), r, 0);
+        grille_o->addWidget(
+            new QLabel(r == 0 ? QStringLiteral("Origine Prog") : QStringLiteral("Origine Pièce"), origines), r, 0);
         for (int k = 0; k < 4; ++k) {
             QLineEdit*& champ = r == 0 ? program_origin_[k] : workpiece_origin_[k];
             champ = new QLineEdit(origines);
@@ -150,8 +151,10 @@ void AxisPanel::apply_origin(bool workpiece) {
     QLineEdit* const* champs = workpiece ? workpiece_origin_ : program_origin_;
     double v[4];
     for (int k = 0; k < 4; ++k) v[k] = parse_number(champs[k]->text().toStdString());
-    if (workpiece) set_workpiece_origin(app_, v[0], v[1], v[2], v[3]);
-    else set_program_origin(app_, v[0], v[1], v[2], v[3]);
+    if (workpiece)
+        set_workpiece_origin(app_, v[0], v[1], v[2], v[3]);
+    else
+        set_program_origin(app_, v[0], v[1], v[2], v[3]);
     for (int k = 0; k < 4; ++k) champs[k]->clearFocus();
     refresh();
     emit move_requested();
@@ -188,9 +191,8 @@ void AxisPanel::build() {
         axes_grid_->addWidget(l.champ, rang, 1);
         axes_grid_->addWidget(l.slider, rang, 2);
         const std::size_t index = rows_.size();
-        connect(l.champ, &QLineEdit::returnPressed, this, [this, index] {
-            apply_axis(index, parse_number(rows_[index].champ->text().toStdString()));
-        });
+        connect(l.champ, &QLineEdit::returnPressed, this,
+                [this, index] { apply_axis(index, parse_number(rows_[index].champ->text().toStdString())); });
         connect(l.slider, &QSlider::sliderReleased, this, [this, index] {
             const AxisRow& l = rows_[index];
             l.champ->setText(QString::number(l.slider->value()));
@@ -209,7 +211,8 @@ void AxisPanel::build() {
         step_->setTickInterval(std::max(1, p.step_slider.tick));
     }
     chuck_->setRange(p.Mandrin.min, p.Mandrin.max);
-    for (QWidget* w : std::initializer_list<QWidget*>{chuck_, chuck_outer_, chuck_inner_}) w->setVisible(p.Avec_Mandrin);
+    for (QWidget* w : std::initializer_list<QWidget*>{chuck_, chuck_outer_, chuck_inner_})
+        w->setVisible(p.Avec_Mandrin);
     refresh();
 }
 
@@ -217,7 +220,8 @@ void AxisPanel::refresh() {
     const double facteur = app_.block_reader.Facteur_Unite > 0 ? app_.block_reader.Facteur_Unite : 1.0;
     for (AxisRow& l : rows_) {
         if (l.element < 0 || static_cast<std::size_t>(l.element) >= app_.machine.Elements.size()) continue;
-        const SliderRange c = ::kestrel::axis_slider_range(app_.machine.Elements[static_cast<std::size_t>(l.element)], facteur);
+        const SliderRange c =
+            ::kestrel::axis_slider_range(app_.machine.Elements[static_cast<std::size_t>(l.element)], facteur);
         show_text(l.champ, value_text(app_, c.value));
         if (!l.slider->isSliderDown()) {
             const QSignalBlocker bloque(l.slider);
@@ -231,8 +235,8 @@ void AxisPanel::refresh() {
     const Repere_Programme& o = app_.program_state.Origine_Programme;
     const double program[4] = {o.origin.X / facteur, o.origin.Y / facteur, o.origin.Z / facteur, o.angle_deg};
     const Piece& pc = app_.workpiece;
-    const double workpiece[4] = {pc.Origine_Piece.X / facteur, pc.Origine_Piece.Y / facteur, pc.Origine_Piece.Z / facteur,
-                             static_cast<double>(pc.Valeur)};
+    const double workpiece[4] = {pc.Origine_Piece.X / facteur, pc.Origine_Piece.Y / facteur,
+                                 pc.Origine_Piece.Z / facteur, static_cast<double>(pc.Valeur)};
     for (int k = 0; k < 4; ++k) {
         show_text(program_origin_[k], value_text(app_, program[k]));
         show_text(workpiece_origin_[k], value_text(app_, workpiece[k]));

@@ -1,5 +1,6 @@
 #include "gui/cherche.h"
 
+#include <fmt/format.h>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -11,18 +12,17 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <optional>
 #include <utility>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
 #include "base/message_log.h"
 #include "gui/program_editor.h"
 #include "gui/qt_text.h"
 #include "machine/definition_machine.h"
+#include "session/app_state.h"
 #include "simulation/text_search.h"
 
 namespace kestrel::gui {
@@ -39,20 +39,21 @@ TextPlace text_place(const ProgramEditor& editeur, int position) {
     const QTextBlock b = editeur.document()->findBlock(position);
     if (!b.isValid()) return {};
     const int dans_ligne = std::clamp(position - b.position(), 0, static_cast<int>(b.text().size()));
-    return {static_cast<std::size_t>(b.blockNumber()), static_cast<std::size_t>(b.text().left(dans_ligne).toUtf8().size())};
+    return {static_cast<std::size_t>(b.blockNumber()),
+            static_cast<std::size_t>(b.text().left(dans_ligne).toUtf8().size())};
 }
 
 }  // namespace
 
-std::optional<std::pair<int, int>> match_span(const QTextDocument& document, const AppState& app,
-                                                     const TextMatch& o) {
+std::optional<std::pair<int, int>> match_span(const QTextDocument& document, const AppState& app, const TextMatch& o) {
     const QTextBlock b = document.findBlockByNumber(static_cast<int>(o.line));
     if (!b.isValid() || o.line >= app.program_text.line_count()) return std::nullopt;
     const std::string& line = app.program_text.line(o.line).text;
     const std::size_t column = std::min(o.column, line.size());
     const std::size_t len = std::min(o.length, line.size() - column);
     // Byte offsets of the UTF-8 line become character positions of the document.
-    const int start = b.position() + static_cast<int>(QString::fromUtf8(line.data(), static_cast<qsizetype>(column)).size());
+    const int start =
+        b.position() + static_cast<int>(QString::fromUtf8(line.data(), static_cast<qsizetype>(column)).size());
     const int size = static_cast<int>(QString::fromUtf8(line.data() + column, static_cast<qsizetype>(len)).size());
     return std::pair{start, size};
 }
@@ -170,9 +171,7 @@ void Cherche::remember_combos() {
     remember(replacement_);
 }
 
-bool Cherche::editor_writable() const {
-    return editor_ && !editor_->is_running() && !editor_->isReadOnly();
-}
+bool Cherche::editor_writable() const { return editor_ && !editor_->is_running() && !editor_->isReadOnly(); }
 
 bool Cherche::find_next() {
     remember(search_);
@@ -223,7 +222,8 @@ void Cherche::replace_span(int start, int size, const QString& remplacement, int
     c.insertText(remplacement);
     const int line = document->findBlock(start).blockNumber();
     if (line >= 0 && static_cast<std::size_t>(line) < app_.program_text.line_count())
-        app_.program_text.set_line_colour(static_cast<std::size_t>(line), static_cast<std::int32_t>(pack_colour32(palette_colour(colour))));
+        app_.program_text.set_line_colour(static_cast<std::size_t>(line),
+                                          static_cast<std::int32_t>(pack_colour32(palette_colour(colour))));
 }
 
 bool Cherche::Remplace_TEXTE(const QString& remplacement, int colour) {
@@ -288,8 +288,7 @@ int Cherche::replace_all() {
     const int count = replace_loop(true, arrete);
     replacing_ = false;
     // A stopped loop reports nothing.
-    if (!arrete)
-        Ecrire_Journal(app_, fmt::format("{}{}", count, MyLoadResString(app_, 1685)), LogKind::Normal);
+    if (!arrete) Ecrire_Journal(app_, fmt::format("{}{}", count, MyLoadResString(app_, 1685)), LogKind::Normal);
     return count;
 }
 

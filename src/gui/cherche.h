@@ -30,7 +30,7 @@ class ProgramEditor;
 // Where a match of the program text stands in the document: its first character and its length
 // in characters; none when the line is not there.
 std::optional<std::pair<int, int>> match_span(const QTextDocument& document, const AppState& app,
-                                                     const TextMatch& occurrence);
+                                              const TextMatch& occurrence);
 // Selects the characters [debut, debut + taille) of the editor and shows them.
 void select_range(ProgramEditor& editeur, int start, int size);
 // Selects a match of the program text in the editor.

@@ -18,12 +18,12 @@
 #include <cmath>
 #include <limits>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
 #include "base/number_text.h"
-#include "gui/qt_text.h"
 #include "base/user_settings.h"
 #include "geometry/rounding.h"
+#include "gui/qt_text.h"
+#include "session/app_state.h"
 
 namespace kestrel::gui {
 
@@ -180,7 +180,8 @@ void FormOption::fill() {
     filling_ = true;
     const Reglages_Utilisateur& r = app_.user_settings;
     colours_[SwatchBackground] = rgb_colour(app_.machine_settings.lights.FondEcran);
-    colours_[SwatchWorkpiece] = rgb_colour({app_.workpiece.Couleur.R, app_.workpiece.Couleur.G, app_.workpiece.Couleur.B});
+    colours_[SwatchWorkpiece] =
+        rgb_colour({app_.workpiece.Couleur.R, app_.workpiece.Couleur.G, app_.workpiece.Couleur.B});
     colours_[SwatchTool] = qt_colour(r.Couleur_Outil);
     colours_[SwatchShank] = qt_colour(r.Couleur_Queue);
     colours_[SwatchHolder] = qt_colour(r.Couleur_Porte_Outil);
@@ -223,10 +224,11 @@ void FormOption::set_colour(Swatch e, const QColor& c) {
     switch (e) {
         case SwatchBackground:
             app_.machine_settings.lights.FondEcran = {static_cast<float>(c.redF()), static_cast<float>(c.greenF()),
-                                                        static_cast<float>(c.blueF())};
+                                                      static_cast<float>(c.blueF())};
             break;
         case SwatchWorkpiece:
-            app_.workpiece.Couleur = {static_cast<float>(c.redF()), static_cast<float>(c.greenF()), static_cast<float>(c.blueF())};
+            app_.workpiece.Couleur = {static_cast<float>(c.redF()), static_cast<float>(c.greenF()),
+                                      static_cast<float>(c.blueF())};
             break;
         case SwatchTool: r.Couleur_Outil = packed_colour(c); break;
         case SwatchShank: r.Couleur_Queue = packed_colour(c); break;
@@ -263,9 +265,10 @@ void FormOption::save() {
     // Numbers by the leading-number rule; what does not fit gives 0, which the next start turns
     // into the default, like text that is not a number.
     const double limit = round_half_even(parse_number(limit_->text().toStdString()));
-    r.Limite_Affichage = (limit >= std::numeric_limits<std::int16_t>::min() && limit <= std::numeric_limits<std::int16_t>::max())
-                             ? static_cast<std::int16_t>(limit)
-                             : std::int16_t{0};
+    r.Limite_Affichage =
+        (limit >= std::numeric_limits<std::int16_t>::min() && limit <= std::numeric_limits<std::int16_t>::max())
+            ? static_cast<std::int16_t>(limit)
+            : std::int16_t{0};
     const double tolerance = parse_number(tolerance_->text().toStdString());
     r.ToleranceCalcul = std::abs(tolerance) <= std::numeric_limits<float>::max() ? static_cast<float>(tolerance) : 0.0f;
     Sauver_Reglages(app_, app_.user_settings, app_.settings_file);

@@ -6,8 +6,8 @@
 #include <QTextCharFormat>
 #include <QVBoxLayout>
 
-#include "session/app_state.h"
 #include "gui/qt_text.h"
+#include "session/app_state.h"
 
 namespace kestrel::gui {
 

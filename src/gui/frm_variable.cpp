@@ -6,11 +6,11 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "session/app_state.h"
 #include "base/number_text.h"
+#include "geometry/rounding.h"
 #include "gui/grille.h"
 #include "gui/qt_text.h"
-#include "geometry/rounding.h"
+#include "session/app_state.h"
 
 namespace kestrel::gui {
 

@@ -15,9 +15,7 @@ namespace {
 constexpr Qt::Alignment kAlignementDefaut = Qt::AlignLeft | Qt::AlignVCenter;
 
 bool is_enter_key(int touche) { return touche == Qt::Key_Return || touche == Qt::Key_Enter; }
-bool is_inert_key(int touche) {
-    return touche == Qt::Key_Tab || touche == Qt::Key_Backtab || touche == Qt::Key_Escape;
-}
+bool is_inert_key(int touche) { return touche == Qt::Key_Tab || touche == Qt::Key_Backtab || touche == Qt::Key_Escape; }
 
 // A cell holds one line: a pasted text keeps its first line.
 QString first_line(const QString& text) {

@@ -54,8 +54,8 @@ void cube(QPainter& p, int faces, const QColor& colour) {
 
 void wire_cube(QPainter& p, bool cachees_en_tirets) {
     // Front square and back square of a cube seen slightly from above and the right.
-    const QPointF a(4, 9), b(15, 9), c(15, 20), d(4, 20);     // front
-    const QPointF e(9, 4), f(20, 4), g(20, 15), h(9, 15);     // back
+    const QPointF a(4, 9), b(15, 9), c(15, 20), d(4, 20);  // front
+    const QPointF e(9, 4), f(20, 4), g(20, 15), h(9, 15);  // back
     p.setBrush(Qt::NoBrush);
     p.setPen(trait(kTrait, 1.2));
     p.drawPolygon(QPolygonF({a, b, c, d}));
@@ -173,8 +173,8 @@ const QHash<QString, Dessin>& dessins() {
         t["Open"] = [](QPainter& p) {
             p.setPen(trait());
             p.setBrush(kJaune.darker(110));
-            p.drawPolygon(QPolygonF({QPointF(2, 6), QPointF(9, 6), QPointF(11, 8), QPointF(20, 8), QPointF(20, 19),
-                                     QPointF(2, 19)}));
+            p.drawPolygon(QPolygonF(
+                {QPointF(2, 6), QPointF(9, 6), QPointF(11, 8), QPointF(20, 8), QPointF(20, 19), QPointF(2, 19)}));
             p.setBrush(kJaune);
             p.drawPolygon(QPolygonF({QPointF(2, 19), QPointF(5, 11), QPointF(23, 11), QPointF(20, 19)}));
         };
@@ -361,8 +361,8 @@ const QHash<QString, Dessin>& dessins() {
         t["Depth"] = [](QPainter& p) {
             p.setBrush(kGrisClair);
             p.setPen(Qt::NoPen);
-            p.drawPolygon(QPolygonF({QPointF(4, 9), QPointF(9, 4), QPointF(20, 4), QPointF(20, 15), QPointF(15, 20),
-                                     QPointF(4, 20)}));
+            p.drawPolygon(QPolygonF(
+                {QPointF(4, 9), QPointF(9, 4), QPointF(20, 4), QPointF(20, 15), QPointF(15, 20), QPointF(4, 20)}));
             wire_cube(p, true);
         };
         t["Wire"] = [](QPainter& p) { wire_cube(p, false); };

@@ -27,8 +27,7 @@ QColor LogView::kind_colour(LogKind type) {
 }
 
 void LogView::note_change(const MessageLog& log) {
-    if (log.lines().size() < shown_ || log.lines().empty() || log.generation() != generation_)
-        cleared_ = true;
+    if (log.lines().size() < shown_ || log.lines().empty() || log.generation() != generation_) cleared_ = true;
 }
 
 void LogView::sync(const MessageLog& log) {

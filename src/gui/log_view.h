@@ -8,7 +8,6 @@
 
 #include "base/message_log.h"
 
-
 namespace kestrel::gui {
 
 class LogView : public QPlainTextEdit {

@@ -5,11 +5,11 @@
 #include <QStringList>
 #include <cstdio>
 
-#include "session/app_state.h"
-#include "session/kestrel_home.h"
 #include "gui/kestrel_application.h"
 #include "gui/main_window.h"
 #include "gui/scene_view.h"
+#include "session/app_state.h"
+#include "session/kestrel_home.h"
 
 int main(int argc, char** argv) {
     kestrel::gui::prepare_opengl_format();

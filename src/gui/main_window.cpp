@@ -5,18 +5,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QSplashScreen>
 #include <QScrollArea>
+#include <QSplashScreen>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QHBoxLayout>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "base/user_settings.h"
 #include "gui/axis_panel.h"
 #include "gui/log_view.h"
 #include "gui/program_editor.h"
@@ -25,7 +26,6 @@
 #include "gui/small_windows.h"
 #include "gui/status_lamp.h"
 #include "gui/user_action_dialog.h"
-#include "base/user_settings.h"
 #include "machine/machine_file.h"
 #include "machine/machine_list.h"
 #include "simulation/report_tree_nodes.h"
@@ -66,16 +66,17 @@ MainWindow::MainWindow(const MainWindowOptions& options) : ui_(this), app_(ui_),
             },
         .progress = [this](const std::string& t, double f) { show_progress(t, f); },
         .wait_for_user = [this](WaitKind k, const std::string& t) { wait_for_user(k, t); },
-        .save_view_picture = [this](const std::filesystem::path& jpeg, int qualite) {
-            return scene_ && scene_->save_jpeg(jpeg, qualite);
-        },
+        .save_view_picture = [this](const std::filesystem::path& jpeg,
+                                    int qualite) { return scene_ && scene_->save_jpeg(jpeg, qualite); },
         .sub_program_window =
             [this](bool montree) {
-                if (montree) g77_->show_window();
-                else g77_->hide_window();
+                if (montree)
+                    g77_->show_window();
+                else
+                    g77_->hide_window();
             },
-        .sub_program_line =
-            [this](const std::string& line, int colour) { g77_->add_line(QString::fromStdString(line), colour); },
+        .sub_program_line = [this](const std::string& line,
+                                   int colour) { g77_->add_line(QString::fromStdString(line), colour); },
     });
 
     // The switches start as a new session has them: the axis frame, the workpiece and the manual

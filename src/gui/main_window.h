@@ -12,8 +12,8 @@
 #include <functional>
 #include <optional>
 
-#include "session/app_state.h"
 #include "gui/qt_ui.h"
+#include "session/app_state.h"
 #include "simulation/driver.h"
 
 class QAction;

@@ -16,17 +16,17 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "base/message_log.h"
+#include "collision/controle_collision.h"
+#include "collision/piece.h"
 #include "gui/axis_panel.h"
 #include "gui/main_window.h"
 #include "gui/program_editor.h"
 #include "gui/qt_text.h"
 #include "gui/small_windows.h"
-#include "base/message_log.h"
-#include "simulation/charger_machine.h"
 #include "machine/machine_list.h"
-#include "collision/piece.h"
-#include "collision/controle_collision.h"
 #include "nc/variables.h"
+#include "simulation/charger_machine.h"
 #include "simulation/manual_commands.h"
 #include "simulation/renumbering.h"
 #include "simulation/report_html.h"
@@ -100,7 +100,8 @@ void MainWindow::start(const QStringList& mots) {
     }
     if (!chargee) {
         Ecrire_Journal(app_, MyLoadResString(app_, 2013), LogKind::Warning);
-        app_.ui().message({MyLoadResString(app_, 2), MyLoadResString(app_, 2013), MessageIcon::Warning, MessageButtons::Ok});
+        app_.ui().message(
+            {MyLoadResString(app_, 2), MyLoadResString(app_, 2013), MessageIcon::Warning, MessageButtons::Ok});
     }
 
     if (const auto file_path = command_line_file(mots)) {
@@ -216,8 +217,8 @@ void MainWindow::cmd_save() {
     const QString ext = QString::fromStdString(app_.machine.Extension_ISO).trimmed();
     QString masque = catalogue_text(app_, 1451) + (ext.isEmpty() ? "*.nc" : ext) + ")|" +
                      (ext.isEmpty() ? "*.nc" : ext) + "|" + catalogue_text(app_, 1403);
-    const QString name = QFileDialog::getSaveFileName(this, catalogue_text(app_, 1461),
-                                                     qt_path(app_.program_file), qt_filter(masque));
+    const QString name =
+        QFileDialog::getSaveFileName(this, catalogue_text(app_, 1461), qt_path(app_.program_file), qt_filter(masque));
     if (name.isEmpty()) return;
     save_program(app_, std_path(name));
     fill_report_tree();
@@ -235,14 +236,16 @@ void MainWindow::cmd_new() {
 void MainWindow::cmd_load_workpiece() {
     if (running_) return;
     const QString name = QFileDialog::getOpenFileName(this, catalogue_text(app_, 1460), QString(),
-                                                     qt_filter(catalogue_text(app_, 1405)));
+                                                      qt_filter(catalogue_text(app_, 1405)));
     if (name.isEmpty()) return;
     load_workpiece(std_path(name));
 }
 
 void MainWindow::load_workpiece(const fs::path& path) {
     bool chargee = false;
-    run_task([&] { chargee = Load_Piece(app_.workpiece_environment(), app_.workpiece, path, app_.program_state.Origine_Programme); });
+    run_task([&] {
+        chargee = Load_Piece(app_.workpiece_environment(), app_.workpiece, path, app_.program_state.Origine_Programme);
+    });
     if (!chargee) return;
     // A workpiece just loaded is shown.
     app_.view.PieceVisible = true;
@@ -254,15 +257,15 @@ void MainWindow::load_workpiece(const fs::path& path) {
 void MainWindow::cmd_xml_report() {
     if (running_) return;
     const QString name = QFileDialog::getSaveFileName(this, catalogue_text(app_, 1461), catalogue_text(app_, 1411),
-                                                     qt_filter(catalogue_text(app_, 1410)));
+                                                      qt_filter(catalogue_text(app_, 1410)));
     if (name.isEmpty()) return;
     const fs::path xml = std_path(name);
     std::string reason;
     const int result = Ecrire_Rapport_XML(app_, xml, &reason);
     Ecrire_Journal(app_, xml_report_message(app_, result) + (reason.empty() ? std::string() : " " + reason),
-                   result == kReportWritten ? LogKind::Information
-                                             : LogKind::Error);
-    if (result == kReportWritten && Afficher_Rapport_HTML(app_.home, xml, xsl_file_path(app_.home, app_.user_settings.Fichier_XSL))) {
+                   result == kReportWritten ? LogKind::Information : LogKind::Error);
+    if (result == kReportWritten &&
+        Afficher_Rapport_HTML(app_.home, xml, xsl_file_path(app_.home, app_.user_settings.Fichier_XSL))) {
         if (!xml_viewer_) xml_viewer_ = new XmlViewer(this);
         if (xml_viewer_->show_page(report_page_path(xml))) {
             xml_viewer_->show();
@@ -331,10 +334,26 @@ void MainWindow::connect_commands() {
         }
     }
     // The 3D view's own commands.
-    for (const char* key : {"MnuVueStandard1", "MnuVueStandard2", "MnuVueStandard3", "MnuVueStandard4",
-                            "MnuVueStandard5", "MnuVueStandard6", "mnuVueBase", "mnuVueAuxilliaire", "mnuLastVue",
-                            "mnUPDatePointRotation", "MnuRAZPos", "mnuInfoMatrice", "mnuInfoVue", "mnuUpdateInfoVue",
-                            "mnuUpdateInfoVueAuxiliaire", "VueIso", "VueDessus", "VueY", "VueX", "mnuCopieEcran"}) {
+    for (const char* key : {"MnuVueStandard1",
+                            "MnuVueStandard2",
+                            "MnuVueStandard3",
+                            "MnuVueStandard4",
+                            "MnuVueStandard5",
+                            "MnuVueStandard6",
+                            "mnuVueBase",
+                            "mnuVueAuxilliaire",
+                            "mnuLastVue",
+                            "mnUPDatePointRotation",
+                            "MnuRAZPos",
+                            "mnuInfoMatrice",
+                            "mnuInfoVue",
+                            "mnuUpdateInfoVue",
+                            "mnuUpdateInfoVueAuxiliaire",
+                            "VueIso",
+                            "VueDessus",
+                            "VueY",
+                            "VueX",
+                            "mnuCopieEcran"}) {
         const QString k = QString::fromUtf8(key);
         relier(key, [this, k] {
             view_command(k);
@@ -368,7 +387,7 @@ void MainWindow::connect_commands() {
 
 void MainWindow::cmd_log_file() {
     const QString name = QFileDialog::getSaveFileName(this, catalogue_text(app_, 1461), catalogue_text(app_, 1409),
-                                                     qt_filter(catalogue_text(app_, 1408)));
+                                                      qt_filter(catalogue_text(app_, 1408)));
     if (name.isEmpty()) return;
     try {
         app_.message_log.save_text(std_path(name));
@@ -464,7 +483,8 @@ void MainWindow::cmd_tool_length() {
     d.setWindowTitle(catalogue_text(app_, 1063));
     auto* slider = new QSlider(Qt::Horizontal, &d);
     slider->setObjectName("Slider_Outil");
-    slider->setRange(static_cast<int>(std::lround(plage->min * 10.0)), static_cast<int>(std::lround(plage->max * 10.0)));
+    slider->setRange(static_cast<int>(std::lround(plage->min * 10.0)),
+                     static_cast<int>(std::lround(plage->max * 10.0)));
     slider->setValue(static_cast<int>(std::lround(plage->value * 10.0)));
     auto* value = new QLabel(&d);
     const auto show_text = [&, value](int v) { value->setText(QString::number(v / 10.0, 'f', 1)); };

@@ -69,7 +69,8 @@ void MainWindow::save_layout() const {
     set("Dernier_Programme", program.string());
     try {
         std::error_code ec;
-        if (app_.settings_file.has_parent_path()) std::filesystem::create_directories(app_.settings_file.parent_path(), ec);
+        if (app_.settings_file.has_parent_path())
+            std::filesystem::create_directories(app_.settings_file.parent_path(), ec);
         doc->save(app_.settings_file);
     } catch (const std::exception&) {
         // The layout is a convenience: a failed write keeps the previous one.
@@ -90,7 +91,8 @@ void MainWindow::restore_layout() {
         else
             resize(g.size());
     }
-    if (read_integer(doc, "WindowState", kEtatNormal) == kEtatMaximise) setWindowState(windowState() | Qt::WindowMaximized);
+    if (read_integer(doc, "WindowState", kEtatNormal) == kEtatMaximise)
+        setWindowState(windowState() | Qt::WindowMaximized);
     for (int i = 0; i < 3; ++i) splitter_sizes_read_[i] = read_sizes(doc, kNomsPartages[i]);
     apply_splitters();
     const std::string last = doc.get(kSectionFenetre, "Dernier_Programme").value_or("");

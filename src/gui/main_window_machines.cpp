@@ -8,16 +8,16 @@
 #include <QMouseEvent>
 #include <cmath>
 
+#include "gui/cherche.h"
 #include "gui/main_window.h"
 #include "gui/program_editor.h"
 #include "gui/qt_text.h"
 #include "gui/report_tree.h"
-#include "gui/cherche.h"
 #include "machine/machine_file.h"
 #include "machine/machine_list.h"
-#include "simulation/manual_commands.h"
 #include "simulation/deplacement.h"
 #include "simulation/driver.h"
+#include "simulation/manual_commands.h"
 
 namespace kestrel::gui {
 
@@ -90,7 +90,8 @@ bool MainWindow::Cherche_Le_Texte(const QString& text) {
 void MainWindow::tree_clicked(const QString& key) {
     if (running_) return;
     if (const int k = key_number(key, "Pt_Event_"); k >= 1) {
-        if (static_cast<std::size_t>(k) <= app_.program_state.Evenements.size()) restore_event(static_cast<std::size_t>(k));
+        if (static_cast<std::size_t>(k) <= app_.program_state.Evenements.size())
+            restore_event(static_cast<std::size_t>(k));
         return;
     }
     if (const int n = key_number(key, "Outil_Machine_"); n >= 0) {

@@ -14,12 +14,12 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "gui/cherche.h"
 #include "gui/icons.h"
 #include "gui/log_view.h"
 #include "gui/main_window.h"
 #include "gui/qt_text.h"
 #include "gui/report_tree.h"
-#include "gui/cherche.h"
 #include "gui/status_lamp.h"
 #include "machine/machine_list.h"
 #include "simulation/manual_commands.h"
@@ -172,11 +172,35 @@ const char* const kBarreOutils[] = {
 // and the information windows. Every other command waits for the run to end.
 const QSet<QString>& commands_while_running() {
     static const QSet<QString> s = {
-        "Stop", "ExecuteSuivant", "mnuQuiter", "mnuEditItem1", "mnuVoirCoordonnées", "mnuVoirTableauVariables",
-        "mnuVersion", "MnuLogFile", "mnuCopieEcran", "mnuInfoMatrice", "mnuInfoVue", "mnuUpdateInfoVue",
-        "mnuUpdateInfoVueAuxiliaire", "MnuVueStandard1", "MnuVueStandard2", "MnuVueStandard3", "MnuVueStandard4",
-        "MnuVueStandard5", "MnuVueStandard6", "mnuVueBase", "mnuVueAuxilliaire", "mnuLastVue",
-        "mnUPDatePointRotation", "MnuRAZPos", "VueIso", "VueDessus", "VueY", "VueX", "ZoomFenetre",
+        "Stop",
+        "ExecuteSuivant",
+        "mnuQuiter",
+        "mnuEditItem1",
+        "mnuVoirCoordonnées",
+        "mnuVoirTableauVariables",
+        "mnuVersion",
+        "MnuLogFile",
+        "mnuCopieEcran",
+        "mnuInfoMatrice",
+        "mnuInfoVue",
+        "mnuUpdateInfoVue",
+        "mnuUpdateInfoVueAuxiliaire",
+        "MnuVueStandard1",
+        "MnuVueStandard2",
+        "MnuVueStandard3",
+        "MnuVueStandard4",
+        "MnuVueStandard5",
+        "MnuVueStandard6",
+        "mnuVueBase",
+        "mnuVueAuxilliaire",
+        "mnuLastVue",
+        "mnUPDatePointRotation",
+        "MnuRAZPos",
+        "VueIso",
+        "VueDessus",
+        "VueY",
+        "VueX",
+        "ZoomFenetre",
         "mnuRecherche1",
     };
     return s;
@@ -220,8 +244,7 @@ void MainWindow::create_actions() {
     action("Stop")->setShortcutContext(Qt::ApplicationShortcut);
     action("mnuRecherche2")->setShortcut(QKeySequence(Qt::Key_F3));
     action("mnuRecherche3")->setShortcut(QKeySequence(Qt::Key_F4));
-    for (const char* key : {"mnuRecherche2", "mnuRecherche3"})
-        action(key)->setShortcutContext(Qt::WindowShortcut);
+    for (const char* key : {"mnuRecherche2", "mnuRecherche3"}) action(key)->setShortcutContext(Qt::WindowShortcut);
 
     // Commands whose window this program does not have yet: shown, not usable.
     const auto indisponible = [this](const char* key) {
@@ -261,14 +284,14 @@ void MainWindow::create_menus() {
     add(file_path, {"mnuCharger", "mnuDeCharger", "", "mnuQuiter"});
 
     QMenu* edition = new_menu(toolbar_entry, "mnuEdition", 1020);
-    add(edition, {"mnuEditItem0", "mnuEditItem1", "mnuEditItem2", "", "mnuRecherche1", "mnuRecherche2",
-                      "mnuRecherche3", "", "mnuRenum"});
+    add(edition, {"mnuEditItem0", "mnuEditItem1", "mnuEditItem2", "", "mnuRecherche1", "mnuRecherche2", "mnuRecherche3",
+                  "", "mnuRenum"});
 
     QMenu* simulation = new_menu(toolbar_entry, "mnuSimulation", 1040);
-    add(simulation, {"mnuExecute", "mnuExecute_ligne_suivante", "MnuRAZPositionMachine", "mnu_GotoPosition",
-                         "mnuAnalyseFichier", "", "mnuVoirCoordonnées", "mnuVoirTableauVariables", "", "mnuMandrin0",
-                         "mnuMandrin1", "", "MnuRAZPo", "mnuRAZAffichage", "", "mnuRTCP", "mnuTestCollision",
-                         "MnuPalpagePrécis", "MnuModeG59"});
+    add(simulation,
+        {"mnuExecute", "mnuExecute_ligne_suivante", "MnuRAZPositionMachine", "mnu_GotoPosition", "mnuAnalyseFichier",
+         "", "mnuVoirCoordonnées", "mnuVoirTableauVariables", "", "mnuMandrin0", "mnuMandrin1", "", "MnuRAZPo",
+         "mnuRAZAffichage", "", "mnuRTCP", "mnuTestCollision", "MnuPalpagePrécis", "MnuModeG59"});
 
     QMenu* tools = new_menu(toolbar_entry, "mnuOutil", 1060);
     add(tools, {"mnuChargerOutil", "mnuDeChargerOutil", "mnuLgOutil"});
@@ -287,14 +310,13 @@ void MainWindow::create_menus() {
     add(view, {"MnuVoirRepère"});
     QMenu* ortho = new_menu(view, "MnuVueOrtho", 1126);
     add(ortho, {"MnuVueStandard1", "MnuVueStandard2", "MnuVueStandard3", "MnuVueStandard4", "MnuVueStandard5",
-                    "MnuVueStandard6"});
+                "MnuVueStandard6"});
     add(view, {"mnuVueBase", "mnuVueAuxilliaire", "mnuLastVue", "", "mnUPDatePointRotation", "MnuRAZPos",
-                  "mnuVoirPtRotation"});
+               "mnuVoirPtRotation"});
 
     QMenu* options = new_menu(toolbar_entry, "mnuOptions", 1140);
-    add(options, {"mnuInfoMatrice", "mnuInfoVue", "mnuUpdateInfoVue", "mnuUpdateInfoVueAuxiliaire", "",
-                      "mnuRazLog", "", "mnuAjouterMachine", "mnuSupprimeMachine", "mnuEditConfigMachine", "",
-                      "mnuColor"});
+    add(options, {"mnuInfoMatrice", "mnuInfoVue", "mnuUpdateInfoVue", "mnuUpdateInfoVueAuxiliaire", "", "mnuRazLog", "",
+                  "mnuAjouterMachine", "mnuSupprimeMachine", "mnuEditConfigMachine", "", "mnuColor"});
 
     QMenu* a_propos = new_menu(toolbar_entry, "mnuApropos", 1150);
     add(a_propos, {"mnuVersion"});
@@ -407,9 +429,8 @@ void MainWindow::show_status() {
 }
 
 void MainWindow::apply_translations() {
-    setWindowTitle(app_.machine_loaded && !app_.axis_panel.title.empty()
-                       ? QString::fromStdString(app_.axis_panel.title)
-                       : catalogue_text(app_, 2));
+    setWindowTitle(app_.machine_loaded && !app_.axis_panel.title.empty() ? QString::fromStdString(app_.axis_panel.title)
+                                                                         : catalogue_text(app_, 2));
     for (QAction* a : findChildren<QAction*>()) {
         const int text = a->property("texte_catalogue").toInt();
         const int bulle = a->property("bulle_catalogue").toInt();

@@ -9,8 +9,8 @@
 #include "gui/axis_panel.h"
 #include "gui/main_window.h"
 #include "gui/qt_text.h"
-#include "view/camera.h"
 #include "gui/scene_view.h"
+#include "view/camera.h"
 
 namespace kestrel::gui {
 
@@ -18,10 +18,14 @@ namespace {
 
 std::optional<StandardView> standard_view(const QString& key) {
     static const QHash<QString, StandardView> table = {
-        {"MnuVueStandard1", StandardView::XPlus}, {"MnuVueStandard2", StandardView::YPlus},
-        {"MnuVueStandard3", StandardView::ZPlus}, {"MnuVueStandard4", StandardView::XMinus},
-        {"MnuVueStandard5", StandardView::YMinus}, {"MnuVueStandard6", StandardView::ZMinus},
-        {"VueDessus", StandardView::ZPlus},       {"VueY", StandardView::YPlus},
+        {"MnuVueStandard1", StandardView::XPlus},
+        {"MnuVueStandard2", StandardView::YPlus},
+        {"MnuVueStandard3", StandardView::ZPlus},
+        {"MnuVueStandard4", StandardView::XMinus},
+        {"MnuVueStandard5", StandardView::YMinus},
+        {"MnuVueStandard6", StandardView::ZMinus},
+        {"VueDessus", StandardView::ZPlus},
+        {"VueY", StandardView::YPlus},
         {"VueX", StandardView::XPlus},
     };
     const auto it = table.find(key);
@@ -85,7 +89,7 @@ void MainWindow::Copie_Ecran() {
     const QImage image = scene_->capture();
     if (image.isNull()) return;
     QString name = QFileDialog::getSaveFileName(this, catalogue_text(app_, 1461), catalogue_text(app_, 1407),
-                                               qt_filter(catalogue_text(app_, 1406)));
+                                                qt_filter(catalogue_text(app_, 1406)));
     if (name.isEmpty()) return;
     if (!name.endsWith(".jpg", Qt::CaseInsensitive) && !name.endsWith(".jpeg", Qt::CaseInsensitive)) name += ".jpg";
     if (!scene_->save_jpeg(std_path(name), 75)) {
@@ -99,7 +103,8 @@ void MainWindow::show_matrix_info() {
     const auto lines = [](const Matrice4x4& m) {
         QString t;
         for (int r = 0; r < 4; ++r) {
-            for (int c = 0; c < 4; ++c) t += QString::number(m.m[static_cast<std::size_t>(c * 4 + r)], 'g', 7).rightJustified(14);
+            for (int c = 0; c < 4; ++c)
+                t += QString::number(m.m[static_cast<std::size_t>(c * 4 + r)], 'g', 7).rightJustified(14);
             t += '\n';
         }
         return t;
@@ -107,7 +112,7 @@ void MainWindow::show_matrix_info() {
     QMessageBox box(this);
     box.setWindowTitle(catalogue_text(app_, 1141));
     box.setText("<pre>" + lines(mv.view).toHtmlEscaped() + "\n" + lines(mv.world).toHtmlEscaped() + "\n" +
-                  lines(mv.projection).toHtmlEscaped() + "</pre>");
+                lines(mv.projection).toHtmlEscaped() + "</pre>");
     box.exec();
 }
 

@@ -5,15 +5,15 @@
 #include <QFileDialog>
 #include <QSplitter>
 
-#include "session/project_file.h"
 #include "gui/add_machine_dialog.h"
 #include "gui/axis_panel.h"
-#include "gui/main_window.h"
+#include "gui/cherche.h"
 #include "gui/form_option.h"
+#include "gui/frm_variable.h"
+#include "gui/main_window.h"
 #include "gui/program_editor.h"
 #include "gui/qt_text.h"
-#include "gui/cherche.h"
-#include "gui/frm_variable.h"
+#include "session/project_file.h"
 
 namespace kestrel::gui {
 
@@ -65,8 +65,7 @@ void MainWindow::cmd_add_machine() {
     if (running_) return;
     if (!add_machine_) {
         add_machine_ = new AddMachineDialog(app_, this);
-        connect(add_machine_, &AddMachineDialog::machine_list_changed, this,
-                [this] { fill_machines_menu(); });
+        connect(add_machine_, &AddMachineDialog::machine_list_changed, this, [this] { fill_machines_menu(); });
     }
     add_machine_->open_dialog();
 }
@@ -75,7 +74,7 @@ void MainWindow::cmd_project(bool sauver) {
     if (running_) return;
     const QString filtre = qt_filter(catalogue_text(app_, 1402));
     const QString name = sauver ? QFileDialog::getSaveFileName(this, catalogue_text(app_, 1461), QString(), filtre)
-                               : QFileDialog::getOpenFileName(this, catalogue_text(app_, 1460), QString(), filtre);
+                                : QFileDialog::getOpenFileName(this, catalogue_text(app_, 1460), QString(), filtre);
     if (name.isEmpty()) return;
     if (sauver)
         save_project(std_path(name));

@@ -225,7 +225,8 @@ void ProgramEditor::on_contents_change(int position, int retires, int ajoutes) {
         reformat_pending_ = true;
         QTimer::singleShot(0, this, [this] {
             reformat_pending_ = false;
-            if (!text_ || static_cast<std::size_t>(document()->blockCount()) != std::max<std::size_t>(formats_.size(), 1))
+            if (!text_ ||
+                static_cast<std::size_t>(document()->blockCount()) != std::max<std::size_t>(formats_.size(), 1))
                 return;
             apply_formats(0, formats_.size());
             revision_ = text_->revision();

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
+#include "session/app_state.h"
 
 namespace kestrel::gui {
 
@@ -20,9 +20,7 @@ inline QString catalogue_text(const AppState& app, int number) {
 }
 
 // A colour packed 0x00BBGGRR.
-inline QColor qt_colour(std::int32_t bgr) {
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
+inline QColor qt_colour(std::int32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
 // A file-dialog filter from a catalogue mask "Texte (*.a)|*.a|Texte (*.b)|*.b": the texts, one a line.
 inline QString qt_filter(const QString& masque) {

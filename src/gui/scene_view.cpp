@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "session/app_state.h"
 #include "base/file_io.h"
+#include "session/app_state.h"
 #include "view/camera.h"
 
 namespace kestrel::gui {
@@ -193,7 +193,8 @@ void SceneView::release_gl() {
 
 std::pair<int, int> SceneView::pixel_size() const {
     const double dpr = devicePixelRatioF();
-    return {std::max(1, static_cast<int>(std::lround(width() * dpr))), std::max(1, static_cast<int>(std::lround(height() * dpr)))};
+    return {std::max(1, static_cast<int>(std::lround(width() * dpr))),
+            std::max(1, static_cast<int>(std::lround(height() * dpr)))};
 }
 
 SceneView::MeshBuffer& SceneView::buffer(int number) {
@@ -217,7 +218,7 @@ void SceneView::upload_solid(MeshBuffer& t, const Maillage& m) {
         for (std::size_t k = 0; k < 3; ++k) {
             const Vecteur3D& p = m.Vertex[3 * f + k];
             data.insert(data.end(), {static_cast<float>(p.X), static_cast<float>(p.Y), static_cast<float>(p.Z),
-                                           static_cast<float>(nf.X), static_cast<float>(nf.Y), static_cast<float>(nf.Z)});
+                                     static_cast<float>(nf.X), static_cast<float>(nf.Y), static_cast<float>(nf.Z)});
         }
     }
     glBindVertexArray(t.vao);
@@ -240,15 +241,19 @@ void SceneView::upload_mesh(MeshBuffer& t, const ViewMesh& m) {
     glBindBuffer(GL_ARRAY_BUFFER, t.vbo);
     const std::size_t n = m.triangles.size() + m.lines.size();
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(ViewVertex)), nullptr, GL_STATIC_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m.triangles.size() * sizeof(ViewVertex)), m.triangles.data());
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m.triangles.size() * sizeof(ViewVertex)),
+                    m.triangles.data());
     glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(m.triangles.size() * sizeof(ViewVertex)),
                     static_cast<GLsizeiptr>(m.lines.size() * sizeof(ViewVertex)), m.lines.data());
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ViewVertex), reinterpret_cast<void*>(offsetof(ViewVertex, p)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ViewVertex),
+                          reinterpret_cast<void*>(offsetof(ViewVertex, p)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(ViewVertex), reinterpret_cast<void*>(offsetof(ViewVertex, n)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(ViewVertex),
+                          reinterpret_cast<void*>(offsetof(ViewVertex, n)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ViewVertex), reinterpret_cast<void*>(offsetof(ViewVertex, c)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ViewVertex),
+                          reinterpret_cast<void*>(offsetof(ViewVertex, c)));
     glBindVertexArray(0);
     t.triangles = static_cast<int>(m.triangles.size());
     t.lines = static_cast<int>(m.lines.size());
@@ -274,7 +279,8 @@ void SceneView::update_buffers() {
         const bool current = a.mesh == kCurrentToolMesh;
         const int tool = current ? plan_.current_tool : a.mesh - kToolMeshBase;
         const bool rouge = current && plan_.tool_red;
-        const std::uint64_t key = melanger(melanger(melanger(gm, tools_generation_), static_cast<std::uint64_t>(tool)), rouge);
+        const std::uint64_t key =
+            melanger(melanger(melanger(gm, tools_generation_), static_cast<std::uint64_t>(tool)), rouge);
         MeshBuffer& t = buffer(a.mesh);
         if (t.present && t.key == key) continue;
         build_tool_mesh(app_, tool, rouge, current, scratch_);
@@ -323,20 +329,22 @@ void SceneView::update_path(PathBuffer& t, const std::vector<Point_Parcours>& po
     std::size_t from = t.envoyes;
     if (points.size() > t.capacite) {
         t.capacite = std::max<std::size_t>(4096, points.size() * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(t.capacite * kFlottants * sizeof(float)), nullptr, GL_DYNAMIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(t.capacite * kFlottants * sizeof(float)), nullptr,
+                     GL_DYNAMIC_DRAW);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kFlottants * sizeof(float), nullptr);
         glDisableVertexAttribArray(1);
         glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, kFlottants * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+        glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, kFlottants * sizeof(float),
+                              reinterpret_cast<void*>(3 * sizeof(float)));
         from = 0;
     }
     std::vector<float> data;
     data.reserve((points.size() - from) * kFlottants);
     for (std::size_t i = from; i < points.size(); ++i) {
         const Point_Parcours& p = points[i];
-        data.insert(data.end(), {static_cast<float>(p.Point.X), static_cast<float>(p.Point.Y), static_cast<float>(p.Point.Z),
-                                       p.Couleur.R, p.Couleur.G, p.Couleur.B});
+        data.insert(data.end(), {static_cast<float>(p.Point.X), static_cast<float>(p.Point.Y),
+                                 static_cast<float>(p.Point.Z), p.Couleur.R, p.Couleur.G, p.Couleur.B});
     }
     glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(from * kFlottants * sizeof(float)),
                     static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data());
@@ -361,10 +369,12 @@ void SceneView::set_lights() {
     for (int i = 0; i < 2; ++i) {
         const Light& l = e.Lumieres[static_cast<std::size_t>(i + 1)];
         const QByteArray suffixe = "[" + QByteArray::number(i) + "]";
-        shader_->setUniformValue(("u_ambiant" + suffixe).constData(), QVector3D(l.Ambient[0], l.Ambient[1], l.Ambient[2]));
-        shader_->setUniformValue(("u_diffus" + suffixe).constData(), QVector3D(l.Diffuse[0], l.Diffuse[1], l.Diffuse[2]));
+        shader_->setUniformValue(("u_ambiant" + suffixe).constData(),
+                                 QVector3D(l.Ambient[0], l.Ambient[1], l.Ambient[2]));
+        shader_->setUniformValue(("u_diffus" + suffixe).constData(),
+                                 QVector3D(l.Diffuse[0], l.Diffuse[1], l.Diffuse[2]));
         shader_->setUniformValue(("u_position" + suffixe).constData(),
-                                    QVector4D(l.Position[0], l.Position[1], l.Position[2], l.Position[3]));
+                                 QVector4D(l.Position[0], l.Position[1], l.Position[2], l.Position[3]));
     }
 }
 
@@ -388,7 +398,10 @@ void SceneView::draw(bool pick) {
     glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    if (pick) glDisable(GL_BLEND); else glEnable(GL_BLEND);
+    if (pick)
+        glDisable(GL_BLEND);
+    else
+        glEnable(GL_BLEND);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     const auto [w, h] = pixel_size();
     const Matrice4x4 projection = projection_matrix(w, h);
@@ -448,8 +461,10 @@ void SceneView::draw(bool pick) {
         const ViewColour& c = a.colour;
         // Blending only where it shows: an opaque solid skips it (it costs per pixel).
         if (!pick) {
-            if (c.a < 1.0f) glEnable(GL_BLEND);
-            else glDisable(GL_BLEND);
+            if (c.a < 1.0f)
+                glEnable(GL_BLEND);
+            else
+                glDisable(GL_BLEND);
         }
         context()->functions()->glVertexAttrib4f(2, c.r, c.g, c.b, c.a);
         if (a.outline_only) {
@@ -477,7 +492,7 @@ void SceneView::draw(bool pick) {
     }
     for (int f = 1; f <= 6; ++f)
         draw_marker(kFaceArrowsName + f, markers_.arrows[static_cast<std::size_t>(f)], monde, eclaire,
-                          name(kFaceArrowsName + f));
+                    name(kFaceArrowsName + f));
     shader_->release();
 }
 
@@ -500,10 +515,7 @@ void SceneView::draw_texts() {
     if (!project_point(middle, mv.world, mv.projection, mv.viewport, ecran)) return;
     const double dpr = devicePixelRatioF();
     const Vecteur3D& e = mesure.Ecart_Mesure;
-    const QString text = QStringLiteral("X %1  Y %2  Z %3")
-                              .arg(e.X, 0, 'f', 3)
-                              .arg(e.Y, 0, 'f', 3)
-                              .arg(e.Z, 0, 'f', 3);
+    const QString text = QStringLiteral("X %1  Y %2  Z %3").arg(e.X, 0, 'f', 3).arg(e.Y, 0, 'f', 3).arg(e.Z, 0, 'f', 3);
     QPainter peintre(this);
     QFont police = peintre.font();
     police.setBold(true);
@@ -635,21 +647,24 @@ int buttons_of(Qt::MouseButtons b) {
 
 void SceneView::mousePressEvent(QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
-    const MouseResponse r = mouse_pressed(app_, app_.view, *this, buttons_of(e->button()), e->modifiers() & Qt::ShiftModifier, p.x(), p.y());
+    const MouseResponse r = mouse_pressed(app_, app_.view, *this, buttons_of(e->button()),
+                                          e->modifiers() & Qt::ShiftModifier, p.x(), p.y());
     if (on_mouse_response) on_mouse_response(r);
     update();
 }
 
 void SceneView::mouseMoveEvent(QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
-    const MouseResponse r = mouse_moved(app_, app_.view, *this, buttons_of(e->buttons()), e->modifiers() & Qt::ShiftModifier, p.x(), p.y());
+    const MouseResponse r =
+        mouse_moved(app_, app_.view, *this, buttons_of(e->buttons()), e->modifiers() & Qt::ShiftModifier, p.x(), p.y());
     if (on_mouse_response) on_mouse_response(r);
     update();
 }
 
 void SceneView::mouseReleaseEvent(QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
-    const MouseResponse r = mouse_released(app_, app_.view, *this, buttons_of(e->button()), e->modifiers() & Qt::ShiftModifier, p.x(), p.y());
+    const MouseResponse r = mouse_released(app_, app_.view, *this, buttons_of(e->button()),
+                                           e->modifiers() & Qt::ShiftModifier, p.x(), p.y());
     if (on_mouse_response) on_mouse_response(r);
     update();
 }

@@ -23,8 +23,8 @@
 #include "geometry/matrices.h"
 #include "simulation/program_state.h"
 #include "view/camera.h"
-#include "view/view_mesh.h"
 #include "view/scene.h"
+#include "view/view_mesh.h"
 
 class QOpenGLShaderProgram;
 
@@ -89,7 +89,7 @@ private:
     struct MeshBuffer {
         unsigned vao = 0, vbo = 0;
         int triangles = 0;  // vertices drawn as triangles
-        int lines = 0;     // vertices drawn as lines, after the triangles
+        int lines = 0;      // vertices drawn as lines, after the triangles
         bool couleurs = false;
         std::uint64_t key = 0;
         bool present = false;

@@ -13,9 +13,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "session/app_state.h"
 #include "gui/qt_text.h"
-
+#include "session/app_state.h"
 
 namespace kestrel::gui {
 

@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "session/app_state.h"
 #include "gui/qt_text.h"
+#include "session/app_state.h"
 
 namespace kestrel::gui {
 

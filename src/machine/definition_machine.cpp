@@ -6,13 +6,39 @@
 namespace kestrel {
 
 const std::array<std::string_view, kLineColourClassCount> kLineColourKeys = {
-    "COULEUR_NUM_PROG", "COULEUR_G00", "COULEUR_G01", "COULEUR_G02", "COULEUR_G09", "COULEUR_G03",
-    "COULEUR_G77", "COULEUR_G79", "COULEUR_G52", "COULEUR_G54", "COULEUR_G59", "COULEUR_G74",
-    "COULEUR_G90", "COULEUR_G91", "COULEUR_RTCP_ON", "COULEUR_RTCP_OFF", "COULEUR_AUTRES",
-    "COULEUR_INCONNUE", "COULEUR_CYCLE_MESURE", "COULEUR_HIGHLIGHT", "COULEUR_G23",
-    "COULEUR_CHANGE_OUTIL", "COULEUR_PLAN", "COULEUR_COMMENTAIRE", "COULEUR_M00", "COULEUR_M02",
-    "COULEUR_M06", "COULEUR_M30", "COULEUR_M20", "COULEUR_M21", "COULEUR_VARIABLE_POINT",
-    "COULEUR_AFFECTATION_VARIABLE", "COULEUR_AFFECTATION_VARIABLE_L",
+    "COULEUR_NUM_PROG",
+    "COULEUR_G00",
+    "COULEUR_G01",
+    "COULEUR_G02",
+    "COULEUR_G09",
+    "COULEUR_G03",
+    "COULEUR_G77",
+    "COULEUR_G79",
+    "COULEUR_G52",
+    "COULEUR_G54",
+    "COULEUR_G59",
+    "COULEUR_G74",
+    "COULEUR_G90",
+    "COULEUR_G91",
+    "COULEUR_RTCP_ON",
+    "COULEUR_RTCP_OFF",
+    "COULEUR_AUTRES",
+    "COULEUR_INCONNUE",
+    "COULEUR_CYCLE_MESURE",
+    "COULEUR_HIGHLIGHT",
+    "COULEUR_G23",
+    "COULEUR_CHANGE_OUTIL",
+    "COULEUR_PLAN",
+    "COULEUR_COMMENTAIRE",
+    "COULEUR_M00",
+    "COULEUR_M02",
+    "COULEUR_M06",
+    "COULEUR_M30",
+    "COULEUR_M20",
+    "COULEUR_M21",
+    "COULEUR_VARIABLE_POINT",
+    "COULEUR_AFFECTATION_VARIABLE",
+    "COULEUR_AFFECTATION_VARIABLE_L",
 };
 
 void Table_Collision::reset_size(int element) {
@@ -31,9 +57,9 @@ void Table_Collision::resize_keeping(int element) {
 CouleurRVB palette_colour(int index) {
     // Red, green, blue of the classic 16-colour palette.
     static constexpr unsigned char kPalette[16][3] = {
-        {0, 0, 0},     {0, 0, 128},   {0, 128, 0},   {0, 128, 128}, {128, 0, 0},   {128, 0, 128},
-        {128, 128, 0}, {192, 192, 192}, {128, 128, 128}, {0, 0, 255}, {0, 255, 0}, {0, 255, 255},
-        {255, 0, 0},   {255, 0, 255}, {255, 255, 0}, {255, 255, 255},
+        {0, 0, 0},     {0, 0, 128},     {0, 128, 0},     {0, 128, 128},   {128, 0, 0}, {128, 0, 128},
+        {128, 128, 0}, {192, 192, 192}, {128, 128, 128}, {0, 0, 255},     {0, 255, 0}, {0, 255, 255},
+        {255, 0, 0},   {255, 0, 255},   {255, 255, 0},   {255, 255, 255},
     };
     if (index < 0 || index > 15) return {};
     const auto& c = kPalette[index];

@@ -52,25 +52,25 @@ inline constexpr std::int16_t kAxisFixedAsRead = 99;  // what the reader stores 
 
 // One element of the machine: a rigid body with a mesh, optionally moved by one axis.
 struct Element_Machine {
-    std::int16_t Numero = 0;           // runtime: index + 1
-    std::string Nom;                   // for an axis: the NC address letter that drives it
+    std::int16_t Numero = 0;  // runtime: index + 1
+    std::string Nom;          // for an axis: the NC address letter that drives it
     std::int16_t Visible = 0;
     std::int16_t Filaire = 0;
     std::int16_t TesteCollision = 0;
-    std::int16_t Transparence = 0;     // percent; drawing alpha = (100 - Transparence) / 100
-    std::int16_t ElementAssocie = 0;   // 0 = none
-    std::string Fichier;               // STL file, relative to the machine folder ('/' separators)
-    ::kestrel::Maillage Maillage;      // runtime: the triangles of Fichier
-    Vecteur3D Origine;                 // relative to the previous element of the chain
+    std::int16_t Transparence = 0;    // percent; drawing alpha = (100 - Transparence) / 100
+    std::int16_t ElementAssocie = 0;  // 0 = none
+    std::string Fichier;              // STL file, relative to the machine folder ('/' separators)
+    ::kestrel::Maillage Maillage;     // runtime: the triangles of Fichier
+    Vecteur3D Origine;                // relative to the previous element of the chain
     std::int16_t Type_axe = 0;
-    Vecteur3D Vecteur;                 // translation direction or rotation axis
-    float Valeur = 0.0f;               // runtime: current axis value
+    Vecteur3D Vecteur;    // translation direction or rotation axis
+    float Valeur = 0.0f;  // runtime: current axis value
     float OffsetAxe = 0.0f;
     CouleurRVB Couleur;
     float Mini_axe = 0.0f;
-    float Maxi_axe = 0.0f;             // for the magazine: the number of places
+    float Maxi_axe = 0.0f;                          // for the magazine: the number of places
     Matrice4x4 Placement = Matrice4x4::identity();  // runtime
-    ::kestrel::Boites Boites;          // runtime, filled when TesteCollision is set
+    ::kestrel::Boites Boites;                       // runtime, filled when TesteCollision is set
 };
 
 // A stored part placement: origin X, Y, Z and the rotation about Z in degrees.
@@ -92,9 +92,7 @@ struct Table_Collision {
 
     int row_count() const { return rows_; }
     int column_count() const { return rows_ + 1; }
-    bool contains(int line, int column) const {
-        return line >= 0 && line < rows_ && column >= 0 && column < rows_ + 1;
-    }
+    bool contains(int line, int column) const { return line >= 0 && line < rows_ && column >= 0 && column < rows_ + 1; }
     // A cell outside the table reads 0.
     std::int16_t cell(int line, int column) const {
         return contains(line, column) ? cells_[index(line, column)] : std::int16_t{0};
@@ -108,8 +106,7 @@ struct Table_Collision {
 
 private:
     std::size_t index(int line, int column) const {
-        return static_cast<std::size_t>(line) * static_cast<std::size_t>(rows_ + 1) +
-               static_cast<std::size_t>(column);
+        return static_cast<std::size_t>(line) * static_cast<std::size_t>(rows_ + 1) + static_cast<std::size_t>(column);
     }
     int rows_ = 0;
     std::vector<std::int16_t> cells_;  // row-major, column_count() per row
@@ -150,7 +147,9 @@ struct Eclairage {
     std::array<Light, 3> Lumieres{{
         {},  // slot 0 unused
         {{0.2f, 0.2f, 0.2f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 8000.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}},
-        {{0.1f, 0.1f, 0.1f, 1.0f}, {0.3f, 0.3f, 0.3f, 1.0f}, {-8000.0f, -8000.0f, -8000.0f, 1.0f},
+        {{0.1f, 0.1f, 0.1f, 1.0f},
+         {0.3f, 0.3f, 0.3f, 1.0f},
+         {-8000.0f, -8000.0f, -8000.0f, 1.0f},
          {1.0f, 1.0f, 1.0f, 1.0f}},
     }};
     std::array<float, 3> FondEcran{0.5f, 0.5f, 0.5f};  // background red, green, blue in 0..1
@@ -159,12 +158,39 @@ struct Eclairage {
 
 // The 33 classes of program line, each with its colour in section [COULEUR], in file order.
 enum LineColourClass : int {
-    COULEUR_NUM_PROG, COULEUR_G00, COULEUR_G01, COULEUR_G02, COULEUR_G09, COULEUR_G03, COULEUR_G77,
-    COULEUR_G79, COULEUR_G52, COULEUR_G54, COULEUR_G59, COULEUR_G74, COULEUR_G90, COULEUR_G91,
-    COULEUR_RTCP_ON, COULEUR_RTCP_OFF, COULEUR_AUTRES, COULEUR_INCONNUE, COULEUR_CYCLE_MESURE,
-    COULEUR_HIGHLIGHT, COULEUR_G23, COULEUR_CHANGE_OUTIL, COULEUR_PLAN, COULEUR_COMMENTAIRE, COULEUR_M00,
-    COULEUR_M02, COULEUR_M06, COULEUR_M30, COULEUR_M20, COULEUR_M21, COULEUR_VARIABLE_POINT,
-    COULEUR_AFFECTATION_VARIABLE, COULEUR_AFFECTATION_VARIABLE_L,
+    COULEUR_NUM_PROG,
+    COULEUR_G00,
+    COULEUR_G01,
+    COULEUR_G02,
+    COULEUR_G09,
+    COULEUR_G03,
+    COULEUR_G77,
+    COULEUR_G79,
+    COULEUR_G52,
+    COULEUR_G54,
+    COULEUR_G59,
+    COULEUR_G74,
+    COULEUR_G90,
+    COULEUR_G91,
+    COULEUR_RTCP_ON,
+    COULEUR_RTCP_OFF,
+    COULEUR_AUTRES,
+    COULEUR_INCONNUE,
+    COULEUR_CYCLE_MESURE,
+    COULEUR_HIGHLIGHT,
+    COULEUR_G23,
+    COULEUR_CHANGE_OUTIL,
+    COULEUR_PLAN,
+    COULEUR_COMMENTAIRE,
+    COULEUR_M00,
+    COULEUR_M02,
+    COULEUR_M06,
+    COULEUR_M30,
+    COULEUR_M20,
+    COULEUR_M21,
+    COULEUR_VARIABLE_POINT,
+    COULEUR_AFFECTATION_VARIABLE,
+    COULEUR_AFFECTATION_VARIABLE_L,
     kLineColourClassCount
 };
 // The key of each class in [COULEUR], indexed by LineColourClass.
@@ -173,40 +199,40 @@ extern const std::array<std::string_view, kLineColourClassCount> kLineColourKeys
 // The machine. Fields marked runtime are never stored in the definition file.
 struct Definition_Machine {
     std::string Nom;
-    std::int16_t Type = 0;                 // 0..11, descriptive (catalogue 1960 + Type)
-    std::int16_t Element = 0;              // index of the last element
-    std::int16_t Element_Principaux = 0;   // first element of the tool-side group
-    std::int16_t Element_Fixe = 0;         // held still in the 3D view
-    bool Avec_Mandrin = false;             // runtime: some element is a chuck (type 9)
-    std::int16_t Element_Pilote = 0;       // key Element_Piloté: the element that carries the tool
+    std::int16_t Type = 0;                // 0..11, descriptive (catalogue 1960 + Type)
+    std::int16_t Element = 0;             // index of the last element
+    std::int16_t Element_Principaux = 0;  // first element of the tool-side group
+    std::int16_t Element_Fixe = 0;        // held still in the 3D view
+    bool Avec_Mandrin = false;            // runtime: some element is a chuck (type 9)
+    std::int16_t Element_Pilote = 0;      // key Element_Piloté: the element that carries the tool
     std::int16_t Element_Pivot = 0;
     std::int16_t Mode_Pivot = 0;
     std::int16_t MultiBroche = 0;
     std::int16_t Niveau_Decomposition = 0;
-    std::int16_t NB_axe = 0;               // elements 1..NB_axe are the axes
+    std::int16_t NB_axe = 0;  // elements 1..NB_axe are the axes
     std::string Remarque;
     std::string Fichier_Image;
-    Vecteur3D Point_Porte_Outil;           // runtime: sum of Origine over Element_Principaux..Element
-    std::int16_t Outil_Courant = 0;        // runtime: mounted tool, 0 = none
-    float Longueur_Outil_Courant = 0.0f;   // runtime
+    Vecteur3D Point_Porte_Outil;          // runtime: sum of Origine over Element_Principaux..Element
+    std::int16_t Outil_Courant = 0;       // runtime: mounted tool, 0 = none
+    float Longueur_Outil_Courant = 0.0f;  // runtime
     std::vector<Element_Machine> Elements = std::vector<Element_Machine>(1);  // 0..Element
-    std::int16_t NB_outil = 0;             // magazine places 1..NB_outil
+    std::int16_t NB_outil = 0;                                                // magazine places 1..NB_outil
     Element_Machine Magasin;
-    std::int16_t PositionMagasin = 0;      // 0 = no magazine
+    std::int16_t PositionMagasin = 0;                                         // 0 = no magazine
     std::vector<Vecteur3D> Emplacements_Magasin = std::vector<Vecteur3D>(1);  // runtime, 0..NB_outil
-    std::string Position_Origine;          // one NC line run at load
+    std::string Position_Origine;                                             // one NC line run at load
     std::string Chemin_Iso;
     std::string Extension_ISO;
     std::int16_t AnalyseFichier = 0;
-    std::int32_t Couleur_Piece = 0;        // packed colour 0x00BBGGRR
+    std::int32_t Couleur_Piece = 0;  // packed colour 0x00BBGGRR
     ::kestrel::Table_Collision Table_Collision;
     float Increment_Simulation = 0.0f;
     float Increment_Simulation_Mini = 0.0f;
     float Increment_Simulation_Maxi = 0.0f;
-    std::vector<std::string> Macros = std::vector<std::string>(1);        // 1..n, slot 0 unused
+    std::vector<std::string> Macros = std::vector<std::string>(1);         // 1..n, slot 0 unused
     std::vector<Repere_Machine> Reperes = std::vector<Repere_Machine>(1);  // 1..n, slot 0 unused
-    Element_Machine Element_Outil_3D;      // runtime: piloted element carrying a 3D tool or probe
-    bool tool_3d_active = false;           // runtime: Element_Outil_3D is in use
+    Element_Machine Element_Outil_3D;  // runtime: piloted element carrying a 3D tool or probe
+    bool tool_3d_active = false;       // runtime: Element_Outil_3D is in use
 };
 
 inline int macro_count(const Definition_Machine& m) { return static_cast<int>(m.Macros.size()) - 1; }

@@ -10,14 +10,13 @@
 #include "base/catalogue.h"
 #include "base/context.h"
 #include "base/error.h"
+#include "base/file_paths.h"
+#include "base/file_values.h"
 #include "base/ini_file.h"
 #include "base/message_log.h"
 #include "base/number_text.h"
-#include "base/file_paths.h"
 #include "base/text.h"
-#include "base/ini_file.h"
 #include "machine/machine_file.h"
-#include "base/file_values.h"
 
 namespace kestrel {
 namespace {
@@ -27,8 +26,7 @@ constexpr std::string_view kMachine = "Machine";
 // Typed reads of one parsed file, with the log line of a value brought within its limits.
 class Reader {
 public:
-    Reader(Context& ctx, const IniDocument& doc, std::string_view origin)
-        : ctx_(ctx), doc_(doc), origin_(origin) {}
+    Reader(Context& ctx, const IniDocument& doc, std::string_view origin) : ctx_(ctx), doc_(doc), origin_(origin) {}
 
     std::string text(std::string_view section, std::string_view key) const {
         return doc_.get(section, key).value_or(std::string());
@@ -70,7 +68,8 @@ public:
     }
 
     // The value brought within mini..maxi; a value outside is logged as a warning.
-    std::int16_t bound(std::int16_t value, int minimum, int maximum, std::string_view section, std::string_view key) const {
+    std::int16_t bound(std::int16_t value, int minimum, int maximum, std::string_view section,
+                       std::string_view key) const {
         if (value >= minimum && value <= maximum) return value;
         const auto borne = static_cast<std::int16_t>(std::clamp<int>(value, minimum, maximum));
         Ecrire_Journal(ctx_, Format_Catalogue(ctx_, 8130, origin_, section, key, value, minimum, maximum, borne),
@@ -197,7 +196,8 @@ void Lire_Definition_Machine(Context& ctx, const IniDocument& doc, std::string_v
         const auto morceaux = split_list(value, ',');
         if (morceaux.size() == 3) {
             const float rvb[3] = {parse_single(morceaux[0]), parse_single(morceaux[1]), parse_single(morceaux[2])};
-            if (static_cast<double>(rvb[0]) + rvb[1] + rvb[2] > 0.0) std::copy(rvb, rvb + 3, r.lights.FondEcran.begin());
+            if (static_cast<double>(rvb[0]) + rvb[1] + rvb[2] > 0.0)
+                std::copy(rvb, rvb + 3, r.lights.FondEcran.begin());
         }
     }
 
@@ -255,7 +255,8 @@ void Lire_Definition_Machine(Context& ctx, const IniDocument& doc, std::string_v
 
     // Program-line colours, then the lights when the file defines them.
     for (int k = 0; k < kLineColourClassCount; ++k)
-        r.line_colours[static_cast<std::size_t>(k)] = l.to_int32("COULEUR", kLineColourKeys[static_cast<std::size_t>(k)]);
+        r.line_colours[static_cast<std::size_t>(k)] =
+            l.to_int32("COULEUR", kLineColourKeys[static_cast<std::size_t>(k)]);
     {
         constexpr std::string_view s = "COULEUR_OPENGL";
         r.lights.DefinitionLumieres = l.integer(s, "DéfinitionLumières");
@@ -295,8 +296,7 @@ void Lire_Definition_Machine(Context& ctx, const std::filesystem::path& file_pat
     std::string erreur;
     std::optional<IniDocument> doc = IniDocument::load_for_update(file_path, &erreur);
     if (!doc) {
-        Ecrire_Journal(ctx, Format_Catalogue(ctx, 8134, file_path.string(), erreur),
-                       LogKind::Error);
+        Ecrire_Journal(ctx, Format_Catalogue(ctx, 8134, file_path.string(), erreur), LogKind::Error);
         doc.emplace();
     } else if (ecrire_version && doc->get("CONFIG", "Version") != version_text()) {
         doc->set("CONFIG", "Version", version_text());
@@ -320,7 +320,8 @@ bool is_machine_definition(const Context& ctx, const std::filesystem::path& file
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file_path, ec)) return refuser(MyLoadResString(ctx, 8136));
     const std::vector<std::string> sections = doc->sections();
-    if (std::none_of(sections.begin(), sections.end(), [](const std::string& n) { return equals_ignore_case(n, "Machine"); }))
+    if (std::none_of(sections.begin(), sections.end(),
+                     [](const std::string& n) { return equals_ignore_case(n, "Machine"); }))
         return refuser(MyLoadResString(ctx, 8137));
     if (!doc->get(kMachine, "Element")) return refuser(MyLoadResString(ctx, 8138));
     return true;

@@ -9,13 +9,12 @@
 #include "base/error.h"
 #include "base/error_box.h"
 #include "base/file_io.h"
+#include "base/file_names.h"
+#include "base/file_values.h"
 #include "base/ini_file.h"
 #include "base/number_text.h"
-#include "toollib/ecriture_xml.h"
-#include "base/ini_file.h"
-#include "base/file_names.h"
 #include "machine/machine_file.h"
-#include "base/file_values.h"
+#include "toollib/ecriture_xml.h"
 
 namespace kestrel {
 namespace {
@@ -81,7 +80,7 @@ std::string triplet_text(const float* v) {
 }  // namespace
 
 std::string machine_definition_text(const Definition_Machine& m, const MachineFileSettings& r,
-                                     const Vue_Machine& auxiliary_view, const Vue_Machine& vue_last) {
+                                    const Vue_Machine& auxiliary_view, const Vue_Machine& vue_last) {
     Redacteur w;
 
     w.section("CONFIG");
@@ -210,7 +209,8 @@ bool Ecrire_Definition_Machine(Context& ctx, const std::filesystem::path& file_p
                                std::string_view fichier_xsl) {
     const bool definition = Ecrire_Definition_Machine(ctx, file_path, machine, settings);
     const std::filesystem::path folder = file_path.has_parent_path() ? file_path.parent_path() : ".";
-    const bool tools = Ecrire_Bibliotheque(ctx, library, find_file_ignoring_case(folder, "Tool.xml"), true, fichier_xsl) == 0;
+    const bool tools =
+        Ecrire_Bibliotheque(ctx, library, find_file_ignoring_case(folder, "Tool.xml"), true, fichier_xsl) == 0;
     return definition && tools;
 }
 
@@ -218,7 +218,8 @@ std::string frame_text(const Repere_Machine& r) {
     // A ";" in the name would shift the numbers when the frame is read back.
     std::string name = r.Nom;
     std::replace(name.begin(), name.end(), ';', ',');
-    return fmt::format("{};{};{};{};{}", name, double_text(r.X), double_text(r.Y), double_text(r.Z), double_text(r.Angle));
+    return fmt::format("{};{};{};{};{}", name, double_text(r.X), double_text(r.Y), double_text(r.Z),
+                       double_text(r.Angle));
 }
 
 bool write_machine_frame(const std::filesystem::path& file_path, int number, const Repere_Machine& repere) {

@@ -10,11 +10,11 @@
 #include "base/context.h"
 #include "base/error.h"
 #include "base/file_io.h"
-#include "base/message_log.h"
-#include "base/ini_file.h"
-#include "machine/machine_file.h"
 #include "base/file_names.h"
 #include "base/file_values.h"
+#include "base/ini_file.h"
+#include "base/message_log.h"
+#include "machine/machine_file.h"
 #include "toollib/lecture_xml.h"
 
 namespace kestrel {
@@ -23,14 +23,12 @@ namespace {
 // A macro text larger than this is not copied.
 constexpr std::size_t kTexteMacroMaxi = std::size_t{16} << 20;
 
-void avertir(Context& ctx, const std::string& text) {
-    Ecrire_Journal(ctx, text, LogKind::Warning);
-}
+void avertir(Context& ctx, const std::string& text) { Ecrire_Journal(ctx, text, LogKind::Warning); }
 
 }  // namespace
 
 int import_macros(Context& ctx, Definition_Machine& machine, const std::filesystem::path& dossier_machine,
-                    const std::filesystem::path& autre_fichier) {
+                  const std::filesystem::path& autre_fichier) {
     namespace fs = std::filesystem;
     std::string erreur;
     std::error_code ec;
@@ -75,7 +73,7 @@ int import_macros(Context& ctx, Definition_Machine& machine, const std::filesyst
 }
 
 int import_tools(Context& ctx, Definition_Machine& machine, Bibliotheque_Outils& library,
-                    const std::filesystem::path& file_path) {
+                 const std::filesystem::path& file_path) {
     const int lus = Lire_Bibliotheque(ctx, library, file_path, true, file_path.string());
     if (lus < 0 || !std::filesystem::is_regular_file(file_path)) return lus;
     int places = library.NB_Tset;

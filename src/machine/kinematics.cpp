@@ -5,9 +5,9 @@
 #include <bitset>
 #include <cmath>
 
-#include "geometry/rounding.h"
-#include "geometry/angle_constants.h"
 #include "base/text.h"
+#include "geometry/angle_constants.h"
+#include "geometry/rounding.h"
 
 namespace kestrel {
 
@@ -21,9 +21,7 @@ using ElementValues = std::array<double, kElementsParcourus>;
 double fini_ou_zero(double v) { return std::isfinite(v) ? v : 0.0; }
 
 // Index of the last element the walk handles, -1 without elements.
-int last_element(const Definition_Machine& m) {
-    return std::min(static_cast<int>(m.Elements.size()) - 1, kMaxElement);
-}
+int last_element(const Definition_Machine& m) { return std::min(static_cast<int>(m.Elements.size()) - 1, kMaxElement); }
 
 // The element's vector as a unit direction; zero when it is zero or not finite.
 Vecteur3D direction(const Vecteur3D& v) {
@@ -37,15 +35,12 @@ Vecteur3D origin(const Element_Machine& e) {
 }
 
 bool is_rotation(int type) {
-    return type == kAxisRotary || type == kAxisRotaryRollOver || type == kAxisRotaryModulo ||
-           type == kAxisAuxRotary;
+    return type == kAxisRotary || type == kAxisRotaryRollOver || type == kAxisRotaryModulo || type == kAxisAuxRotary;
 }
 
 // Kinds whose own motion carries nothing numbered after them: the next element of the main walk
 // is placed on what carried them.
-bool is_branch(int type) {
-    return type == kAxisAuxMagazine || type == kAxisAuxLinear || type == kAxisLinked;
-}
+bool is_branch(int type) { return type == kAxisAuxMagazine || type == kAxisAuxLinear || type == kAxisLinked; }
 
 // M ← M·translation(t). Column-major: m[col * 4 + row].
 void translater(Matrice4x4& M, const Vecteur3D& t) {
@@ -110,8 +105,8 @@ int associe(const Definition_Machine& m, int i, int last) {
 // Each element is placed at most once: the main walk passes over an element a side chain has
 // placed, and a side chain ends at an element already placed (which also ends chains that loop).
 template <class Placer, class Porteur>
-void parcourir(const Definition_Machine& m, const double* values, bool rotations_nulles, int end,
-               Placer&& put_in_place, Porteur&& porteur) {
+void parcourir(const Definition_Machine& m, const double* values, bool rotations_nulles, int end, Placer&& put_in_place,
+               Porteur&& porteur) {
     const int last = last_element(m);
     if (last < 0) return;
     Marques place;
@@ -166,7 +161,8 @@ void parcourir(const Definition_Machine& m, const double* values, bool rotations
 
 void fill_values(const Definition_Machine& m, ElementValues& v) {
     const int last = last_element(m);
-    for (int i = 0; i <= last; ++i) v[static_cast<std::size_t>(i)] = fini_ou_zero(m.Elements[static_cast<std::size_t>(i)].Valeur);
+    for (int i = 0; i <= last; ++i)
+        v[static_cast<std::size_t>(i)] = fini_ou_zero(m.Elements[static_cast<std::size_t>(i)].Valeur);
 }
 
 int count_axes(const Definition_Machine& m) { return axis_count(m); }
@@ -215,8 +211,16 @@ char axis_letter(const Element_Machine& e) {
     if (name.size() != 1) return 0;
     const char c = static_cast<char>(name[0] >= 'a' && name[0] <= 'z' ? name[0] - 'a' + 'A' : name[0]);
     switch (c) {
-    case 'X': case 'Y': case 'Z': case 'A': case 'B': case 'C': case 'U': case 'V': case 'W': return c;
-    default: return 0;
+        case 'X':
+        case 'Y':
+        case 'Z':
+        case 'A':
+        case 'B':
+        case 'C':
+        case 'U':
+        case 'V':
+        case 'W': return c;
+        default: return 0;
     }
 }
 
@@ -327,8 +331,7 @@ void placed_elements(const Definition_Machine& machine, std::vector<bool>& marqu
     fill_values(machine, values);
     parcourir(
         machine, values.data(), false, pilote,
-        [&](int i, const Matrice4x4&) { marques[static_cast<std::size_t>(i)] = true; },
-        [](int, const Matrice4x4&) {});
+        [&](int i, const Matrice4x4&) { marques[static_cast<std::size_t>(i)] = true; }, [](int, const Matrice4x4&) {});
 }
 
 void Placer_Elements(Definition_Machine& machine, const Valeurs_Axes& values, KinematicsState& engine_state) {
@@ -375,15 +378,15 @@ Valeurs_Axes Calculer_Axes(const Definition_Machine& machine, const KinematicsSt
     // The programmed value of each letter, and whether its word is in the block.
     auto program = [&](char letter) -> double {
         switch (letter) {
-        case 'X': return target.X;
-        case 'Y': return target.Y;
-        case 'Z': return target.Z;
-        case 'A': return target.A;
-        case 'B': return target.B;
-        case 'C': return target.C;
-        case 'U': return aux.U;
-        case 'V': return aux.V;
-        default: return aux.W;
+            case 'X': return target.X;
+            case 'Y': return target.Y;
+            case 'Z': return target.Z;
+            case 'A': return target.A;
+            case 'B': return target.B;
+            case 'C': return target.C;
+            case 'U': return aux.U;
+            case 'V': return aux.V;
+            default: return aux.W;
         }
     };
     auto bit = [](char letter) -> std::uint16_t {
@@ -409,7 +412,8 @@ Valeurs_Axes Calculer_Axes(const Definition_Machine& machine, const KinematicsSt
         const Element_Machine& e = machine.Elements[static_cast<std::size_t>(i)];
         const char l = axis_letter(e);
         auto& v = essai[static_cast<std::size_t>(i)];
-        if (l == 'A' || l == 'B' || l == 'C') v = engine_state.RTCP ? fini_ou_zero(program(l)) : 0.0;
+        if (l == 'A' || l == 'B' || l == 'C')
+            v = engine_state.RTCP ? fini_ou_zero(program(l)) : 0.0;
         else if ((l == 'U' || l == 'V' || l == 'W') && e.Type_axe != kAxisAuxLinear)
             v = fini_ou_zero(program(l));
     }
@@ -421,14 +425,18 @@ Valeurs_Axes Calculer_Axes(const Definition_Machine& machine, const KinematicsSt
     for (int i = 1; i <= n; ++i) {
         const Element_Machine& e = machine.Elements[static_cast<std::size_t>(i)];
         switch (const char l = axis_letter(e)) {
-        case 'X': garder_fini(i, courants[i] - d.X); break;
-        case 'Y': garder_fini(i, courants[i] - d.Y); break;
-        case 'Z': garder_fini(i, courants[i] - d.Z); break;
-        case 'A': case 'B': case 'C': garder_fini(i, program(l)); break;
-        case 'U': case 'V': case 'W':
-            if (e.Type_axe != kAxisAuxLinear) garder_fini(i, program(l));
-            break;
-        default: break;
+            case 'X': garder_fini(i, courants[i] - d.X); break;
+            case 'Y': garder_fini(i, courants[i] - d.Y); break;
+            case 'Z': garder_fini(i, courants[i] - d.Z); break;
+            case 'A':
+            case 'B':
+            case 'C': garder_fini(i, program(l)); break;
+            case 'U':
+            case 'V':
+            case 'W':
+                if (e.Type_axe != kAxisAuxLinear) garder_fini(i, program(l));
+                break;
+            default: break;
         }
     }
     return r;

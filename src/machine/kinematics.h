@@ -63,9 +63,15 @@ struct KinematicsState {
 
 // The axis words of a block, for machine-coordinates mode: one bit per letter.
 enum AxisWordMask : std::uint16_t {
-    kWordX = 1u << 0, kWordY = 1u << 1, kWordZ = 1u << 2,
-    kWordA = 1u << 3, kWordB = 1u << 4, kWordC = 1u << 5,
-    kWordU = 1u << 6, kWordV = 1u << 7, kWordW = 1u << 8,
+    kWordX = 1u << 0,
+    kWordY = 1u << 1,
+    kWordZ = 1u << 2,
+    kWordA = 1u << 3,
+    kWordB = 1u << 4,
+    kWordC = 1u << 5,
+    kWordU = 1u << 6,
+    kWordV = 1u << 7,
+    kWordW = 1u << 8,
     kAllAxisWords = 0x1FFu,
 };
 

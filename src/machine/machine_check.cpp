@@ -17,13 +17,13 @@ namespace kestrel {
 namespace {
 
 bool is_rotary(int type) {
-    return type == kAxisRotary || type == kAxisRotaryRollOver || type == kAxisRotaryModulo ||
-           type == kAxisAuxRotary;
+    return type == kAxisRotary || type == kAxisRotaryRollOver || type == kAxisRotaryModulo || type == kAxisAuxRotary;
 }
 
 // Kinds that are not axes: fixed parts, associated parts, the chuck, the part.
 bool is_not_axis(int type) {
-    return type == kAxisFixed || type == kAxisFixedAsRead || type == kAxisLinked || type == kAxisChuck || type == kAxisWorkpiece;
+    return type == kAxisFixed || type == kAxisFixedAsRead || type == kAxisLinked || type == kAxisChuck ||
+           type == kAxisWorkpiece;
 }
 
 int last(const Definition_Machine& m) { return std::min(static_cast<int>(m.Elements.size()) - 1, kMaxElement); }
@@ -115,8 +115,7 @@ MachineChain analyse_chain(const Definition_Machine& machine) {
         int meilleur = -1;
         for (int r = 0; r < n; ++r) {
             if (r == j || !c.carries[static_cast<std::size_t>(r)][static_cast<std::size_t>(j)]) continue;
-            if (meilleur < 0 ||
-                depth[static_cast<std::size_t>(r)] > depth[static_cast<std::size_t>(meilleur)])
+            if (meilleur < 0 || depth[static_cast<std::size_t>(r)] > depth[static_cast<std::size_t>(meilleur)])
                 meilleur = r;
         }
         c.carrier[static_cast<std::size_t>(j)] = meilleur;
@@ -170,8 +169,7 @@ std::vector<Finding> check_machine(const Context& ctx, const Definition_Machine&
     for (int i = 1; i <= nb_axes; ++i) {
         const Element_Machine& a = e(i);
         if (a.Type_axe == kAxisAuxMagazine) continue;
-        if (is_not_axis(a.Type_axe))
-            avertir(Format_Catalogue(ctx, 8106, element_name(ctx, m, i), a.Type_axe));
+        if (is_not_axis(a.Type_axe)) avertir(Format_Catalogue(ctx, 8106, element_name(ctx, m, i), a.Type_axe));
         const char letter = axis_letter(a);
         if (letter == 0) {
             probleme(Format_Catalogue(ctx, 8107, i, element_name(ctx, m, i)));
@@ -182,8 +180,7 @@ std::vector<Finding> check_machine(const Context& ctx, const Definition_Machine&
             continue;
         }
         const int first = axis_number(m, letter);
-        if (first != i)
-            avertir(Format_Catalogue(ctx, 8109, i, element_name(ctx, m, i), letter, first));
+        if (first != i) avertir(Format_Catalogue(ctx, 8109, i, element_name(ctx, m, i), letter, first));
     }
 
     // The chain as the kinematics builds it.
@@ -232,8 +229,7 @@ std::vector<Finding> check_machine(const Context& ctx, const Definition_Machine&
         }
     }
     for (int i = 0; i <= der; ++i)
-        if (!place(i))
-            avertir(Format_Catalogue(ctx, 8116, element_name(ctx, m, i)));
+        if (!place(i)) avertir(Format_Catalogue(ctx, 8116, element_name(ctx, m, i)));
 
     // Axis kinds the kinematics does not know, and moving axes without a direction.
     for (int i = 0; i <= der; ++i) {
@@ -269,8 +265,7 @@ std::vector<Finding> check_machine(const Context& ctx, const Definition_Machine&
                 if (e(i).TesteCollision == 0) sans_boites.insert(i);
                 if (j <= der && e(j).TesteCollision == 0) sans_boites.insert(j);
             }
-        for (const int i : sans_boites)
-            avertir(Format_Catalogue(ctx, 8123, element_name(ctx, m, i)));
+        for (const int i : sans_boites) avertir(Format_Catalogue(ctx, 8123, element_name(ctx, m, i)));
     }
 
     problemes.insert(problemes.end(), avertissements.begin(), avertissements.end());

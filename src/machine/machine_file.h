@@ -54,7 +54,7 @@ bool Ecrire_Definition_Machine(Context& ctx, const std::filesystem::path& file_p
 
 // The text of the definition file ("\n" line ends, UTF-8), as Ecrire_Definition_Machine writes it.
 std::string machine_definition_text(const Definition_Machine& machine, const MachineFileSettings& settings,
-                                     const Vue_Machine& auxiliary_view, const Vue_Machine& vue_last);
+                                    const Vue_Machine& auxiliary_view, const Vue_Machine& vue_last);
 
 // Stored views: the seven keys Xm, Ym, Zm, Zoom, PosX, PosY, PosZ followed by a suffix ("_base",
 // "_Auxiliaire", "_Last") in section [Machine]. Missing keys, or a file that cannot be read, give 0.
@@ -79,7 +79,7 @@ bool write_frame_count(const std::filesystem::path& file_path, int count);
 // characters) is refused with a log line and left out of the list; a missing source text is logged
 // and its name kept. The other file is only read. Returns the number of macros in the new list.
 int import_macros(Context& ctx, Definition_Machine& machine, const std::filesystem::path& dossier_machine,
-                    const std::filesystem::path& autre_fichier);
+                  const std::filesystem::path& autre_fichier);
 
 // Tool import: reads another tool library file into `library` (replacing its content) with
 // the library reader, and sets NB_outil to the number of magazine places it holds (at most
@@ -87,6 +87,6 @@ int import_macros(Context& ctx, Definition_Machine& machine, const std::filesyst
 // a file that is not a library); NB_outil is left alone for a missing file or one that is not a
 // library.
 int import_tools(Context& ctx, Definition_Machine& machine, Bibliotheque_Outils& library,
-                    const std::filesystem::path& file_path);
+                 const std::filesystem::path& file_path);
 
 }  // namespace kestrel

@@ -4,16 +4,15 @@
 
 #include <fmt/format.h>
 
-#include "base/context.h"
 #include "base/catalogue.h"
+#include "base/context.h"
 #include "base/error.h"
 #include "base/file_io.h"
+#include "base/file_names.h"
+#include "base/file_paths.h"
+#include "base/file_values.h"
 #include "base/ini_file.h"
 #include "base/message_log.h"
-#include "base/file_paths.h"
-#include "base/ini_file.h"
-#include "base/file_names.h"
-#include "base/file_values.h"
 
 namespace kestrel {
 namespace fs = std::filesystem;
@@ -31,8 +30,7 @@ std::string value(const IniDocument& doc, std::string_view section, std::string_
 int machine_count(Context& ctx, const IniDocument& doc, const fs::path& file_path) {
     const int n = parse_int16(value(doc, kKestrel, "NB_machine"));
     if (n >= 0 && n <= kMaxMachinesInList) return n;
-    Ecrire_Journal(ctx, Format_Catalogue(ctx, 8210, file_path.string(), n, kMaxMachinesInList),
-                   LogKind::Warning);
+    Ecrire_Journal(ctx, Format_Catalogue(ctx, 8210, file_path.string(), n, kMaxMachinesInList), LogKind::Warning);
     return std::clamp(n, 0, kMaxMachinesInList);
 }
 
@@ -41,8 +39,7 @@ void message(Context& ctx, int number, MessageIcon icone = MessageIcon::None) {
 }
 
 void list_error(Context& ctx, const fs::path& file_path, std::string_view reason) {
-    Ecrire_Journal(ctx, Format_Catalogue(ctx, 8211, file_path.string(), reason),
-                   LogKind::Error);
+    Ecrire_Journal(ctx, Format_Catalogue(ctx, 8211, file_path.string(), reason), LogKind::Error);
 }
 
 // Whether a folder exists and holds at least one file.
@@ -90,8 +87,7 @@ std::vector<std::string> GetListeMachine(Context& ctx, const fs::path& file_path
 
 std::optional<MachinePaths> machine_paths(Context& ctx, const fs::path& home, const MachineEntry& e) {
     if (!is_safe_relative_path(e.Repertoire) || !is_plain_file_name(e.Fichier)) {
-        Ecrire_Journal(ctx, Format_Catalogue(ctx, 8212, e.Nom, e.Repertoire, e.Fichier),
-                       LogKind::Error);
+        Ecrire_Journal(ctx, Format_Catalogue(ctx, 8212, e.Nom, e.Repertoire, e.Fichier), LogKind::Error);
         return std::nullopt;
     }
     MachinePaths c;
@@ -104,9 +100,7 @@ bool write_current_machine(const fs::path& file_path, int number) {
     return Ecrire_Ini(kKestrel, "Machine_Act", std::to_string(number), file_path);
 }
 
-std::string dat_file_name(std::string_view champ) {
-    return std::string(champ.substr(0, champ.find('.'))) + ".dat";
-}
+std::string dat_file_name(std::string_view champ) { return std::string(champ.substr(0, champ.find('.'))) + ".dat"; }
 
 std::optional<std::string> chosen_dir(Context& ctx, const fs::path& home, std::string_view path) {
     if (path.size() <= 3) {
@@ -135,8 +129,7 @@ int add_machine(Context& ctx, const fs::path& home, const AddMachineRequest& d) 
         message(ctx, 6072);
         return 0;
     }
-    if (!is_safe_relative_path(d.Repertoire) ||
-        !dir_with_file(machines_dir(home) / normalise_path(d.Repertoire))) {
+    if (!is_safe_relative_path(d.Repertoire) || !dir_with_file(machines_dir(home) / normalise_path(d.Repertoire))) {
         message(ctx, 6073);
         return 0;
     }
@@ -198,9 +191,8 @@ bool delete_machine(Context& ctx, const fs::path& file_path, int number) {
     }
 
     const std::string name = value(*doc, section_machine(number), "Nom");
-    const MessageResult reponse =
-        ctx.ui().message({MyLoadResString(ctx, 2), MyLoadResString(ctx, 1503) + name + " ?", MessageIcon::Error,
-                          MessageButtons::OkCancel});
+    const MessageResult reponse = ctx.ui().message({MyLoadResString(ctx, 2), MyLoadResString(ctx, 1503) + name + " ?",
+                                                    MessageIcon::Error, MessageButtons::OkCancel});
     if (reponse != MessageResult::Ok) return false;
 
     // Later machines move down by one; the last section receives empty values.

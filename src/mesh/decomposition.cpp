@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "base/context.h"
 #include "base/catalogue.h"
+#include "base/context.h"
 #include "base/message_log.h"
 #include "mesh/huge_vectors.h"
 
@@ -109,8 +109,9 @@ public:
     std::uint8_t octants_englobants(const std::array<Vecteur3D, 8>& centres, double marge) const {
         std::uint8_t bits = 0;
         for (int o = 0; o < 8; ++o) {
-            const double jeu = marge * (grandeur_ + std::max({std::fabs(centres[o].X), std::fabs(centres[o].Y),
-                                                              std::fabs(centres[o].Z)}));
+            const double jeu =
+                marge *
+                (grandeur_ + std::max({std::fabs(centres[o].X), std::fabs(centres[o].Y), std::fabs(centres[o].Z)}));
             bool dedans = true;
             for (int i = 0; i < 3 && dedans; ++i) {
                 const double c = dot3(centres[o], axis_[i]);
@@ -182,7 +183,8 @@ bool Intersection_Facette_Boite(const Facette& f, const Boite_Decomposition& b) 
 }
 
 Boite_Decomposition Boite_Englobante(Context& ctx, const Maillage& m) {
-    Ecrire_Journal(ctx, MyLoadResString(ctx, 1600) + std::to_string(m.NbVertex) + MyLoadResString(ctx, 1601), LogKind::Normal);
+    Ecrire_Journal(ctx, MyLoadResString(ctx, 1600) + std::to_string(m.NbVertex) + MyLoadResString(ctx, 1601),
+                   LogKind::Normal);
 
     // Vertices 0 .. NbVertex: the origin entry takes part.
     double minimum[3] = {9e20, 9e20, 9e20};
@@ -218,8 +220,8 @@ void Subdiviser_Boite(Context& ctx, MeshStats& stats, Boite_Decomposition box, B
         const double sx = (o & 1) ? 1.0 : -1.0;
         const double sy = (o & 2) ? 1.0 : -1.0;
         const double sz = (o & 4) ? 1.0 : -1.0;
-        centres[o] = box.Centre + (sx * h[0] / 2) * box.Axes[0] + (sy * h[1] / 2) * box.Axes[1] +
-                     (sz * h[2] / 2) * box.Axes[2];
+        centres[o] =
+            box.Centre + (sx * h[0] / 2) * box.Axes[0] + (sy * h[1] / 2) * box.Axes[1] + (sz * h[2] / 2) * box.Axes[2];
     }
 
     // Which octants each facet overlaps (one bit each), then every octant's facets in the parent's
@@ -289,7 +291,8 @@ void Subdiviser_Boite(Context& ctx, MeshStats& stats, Boite_Decomposition box, B
     boxes[static_cast<std::size_t>(indice)] = std::move(box);
 }
 
-std::int32_t Decomposer_Maillage(Context& ctx, MeshStats& stats, const Maillage& m, Boites& boxes, std::string_view name, int niveaux) {
+std::int32_t Decomposer_Maillage(Context& ctx, MeshStats& stats, const Maillage& m, Boites& boxes,
+                                 std::string_view name, int niveaux) {
     niveaux = std::min(niveaux, kMaxDecompositionLevel);
     // The root and the spare slot.
     boxes.clear();
@@ -298,8 +301,7 @@ std::int32_t Decomposer_Maillage(Context& ctx, MeshStats& stats, const Maillage&
     // The root box holds every complete facet of the mesh within bounds.
     Boite_Decomposition racine = Boite_Englobante(ctx, m);
     racine.Parent = -1;
-    const std::size_t nf =
-        std::min(static_cast<std::size_t>(std::max(m.NbFacettes, 0)), sommets_presents(m) / 3);
+    const std::size_t nf = std::min(static_cast<std::size_t>(std::max(m.NbFacettes, 0)), sommets_presents(m) / 3);
     reserve_huge(racine.Facettes, nf);
     std::int32_t ecartees = 0;
     for (std::size_t k = 0; k < nf; ++k) {
@@ -310,11 +312,14 @@ std::int32_t Decomposer_Maillage(Context& ctx, MeshStats& stats, const Maillage&
             ++ecartees;
     }
     racine.NbFacettes = static_cast<std::int32_t>(racine.Facettes.size());
-    if (ecartees > 0) Ecrire_Journal(ctx, std::to_string(ecartees) + MyLoadResString(ctx, 8000) + std::string(name), LogKind::Warning);
+    if (ecartees > 0)
+        Ecrire_Journal(ctx, std::to_string(ecartees) + MyLoadResString(ctx, 8000) + std::string(name),
+                       LogKind::Warning);
 
     Subdiviser_Boite(ctx, stats, std::move(racine), boxes, 0);
     const auto spare = [&] { return std::to_string(boxes.size() - 1); };
-    Ecrire_Journal(ctx, MyLoadResString(ctx, 1517) + spare() + MyLoadResString(ctx, 1518) + std::string(name), LogKind::Normal);
+    Ecrire_Journal(ctx, MyLoadResString(ctx, 1517) + spare() + MyLoadResString(ctx, 1518) + std::string(name),
+                   LogKind::Normal);
 
     // Each level splits the boxes the level above created.
     std::size_t first = 1;

@@ -42,7 +42,8 @@ Boite_Decomposition Boite_Englobante(Context& ctx, const Maillage& m);
 // No facet is lost: every facet within bounds (facet_within_bounds) is in at least one leaf, and
 // the leaves holding it cover it. Facets out of bounds (which the STL reader already leaves out)
 // are not taken: their count is returned and logged (kind 2) under the owner's name.
-std::int32_t Decomposer_Maillage(Context& ctx, MeshStats& stats, const Maillage& m, Boites& boxes, std::string_view name, int niveaux);
+std::int32_t Decomposer_Maillage(Context& ctx, MeshStats& stats, const Maillage& m, Boites& boxes,
+                                 std::string_view name, int niveaux);
 
 // Splits the box `box` (taken out of slot `indice`, which it is written back into): appends its
 // non-empty octants at the spare slot, moves its facets into them and releases its own. Raises

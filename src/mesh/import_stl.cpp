@@ -14,14 +14,14 @@
 #include <utility>
 #include <vector>
 
-#include "base/context.h"
 #include "base/catalogue.h"
+#include "base/context.h"
 #include "base/encoding.h"
 #include "base/error.h"
 #include "base/error_box.h"
+#include "base/file_paths.h"
 #include "base/message_log.h"
 #include "base/number_text.h"
-#include "base/file_paths.h"
 #include "mesh/huge_vectors.h"
 
 namespace kestrel {
@@ -169,7 +169,8 @@ void log_facet_count(Context& ctx, std::int64_t n) {
 void drop_out_of_range(Context& ctx, std::string_view path, Maillage& m, StlReadReport* bilan) {
     const std::int32_t n = drop_facets_out_of_bounds(m);
     if (bilan) bilan->dropped_facets += n;
-    if (n > 0) Ecrire_Journal(ctx, std::to_string(n) + MyLoadResString(ctx, 8000) + std::string(path), LogKind::Warning);
+    if (n > 0)
+        Ecrire_Journal(ctx, std::to_string(n) + MyLoadResString(ctx, 8000) + std::string(path), LogKind::Warning);
 }
 
 // A stop requested before the read began (a stopped run leaves the request set until the next
@@ -191,7 +192,7 @@ private:
 // Binary
 
 std::string load_binary(Context& ctx, std::string_view path, Source& source, Maillage& m, bool verbeux,
-                            StlReadReport* bilan) {
+                        StlReadReport* bilan) {
     // The count at offset 80 must account for the whole file, or nothing is read.
     const std::uint64_t size = source.size();
     std::uint32_t n = 0;
@@ -205,10 +206,10 @@ std::string load_binary(Context& ctx, std::string_view path, Source& source, Mai
         return {};
     }
     if (n > kMaxStlFacets)
-        throw ReadError(std::string(path),
-                        std::to_string(n) + " facets: more than the " + std::to_string(kMaxStlFacets) +
-                            " this program reads",
-                        EFBIG);
+        throw ReadError(
+            std::string(path),
+            std::to_string(n) + " facets: more than the " + std::to_string(kMaxStlFacets) + " this program reads",
+            EFBIG);
 
     // Decode into new arrays: a failure leaves the mesh as it was, a stop keeps what was read.
     const std::size_t nf = n;
@@ -345,7 +346,8 @@ private:
         for (;;) {
             const std::size_t lus = source_->read_partial(garde, capacite_ - kLigneGardee);
             const auto* lf = static_cast<const char*>(std::memchr(garde, '\n', lus));
-            const auto* cr = static_cast<const char*>(std::memchr(garde, '\r', lf ? static_cast<std::size_t>(lf - garde) : lus));
+            const auto* cr =
+                static_cast<const char*>(std::memchr(garde, '\r', lf ? static_cast<std::size_t>(lf - garde) : lus));
             const char* marque = cr ? cr : lf;
             if (lus == 0 || marque) {
                 const std::size_t reste = marque ? lus - static_cast<std::size_t>(marque - garde) : 0;
@@ -362,9 +364,9 @@ private:
     std::size_t capacite_ = 0;
     std::unique_ptr<char[]> tampon_;
     const char* data_ = nullptr;
-    std::size_t start_ = 0;   // first byte of the next line
-    std::size_t searched_ = 0;  // bytes before this were searched for a line end already
-    std::size_t end_ = 0;     // end of the bytes at hand
+    std::size_t start_ = 0;      // first byte of the next line
+    std::size_t searched_ = 0;   // bytes before this were searched for a line end already
+    std::size_t end_ = 0;        // end of the bytes at hand
     bool source_ended_ = false;  // no more bytes to read
     std::size_t number_ = 0;
 };
@@ -430,8 +432,12 @@ Vecteur3D read_coordinates(std::string_view line) {
 class RollbackOnFailure {
 public:
     explicit RollbackOnFailure(Maillage& m)
-        : m_(m), facet_count_(m.NbFacettes), vertex_count_(m.NbVertex), normales_(m.Normales.size()),
-          sommets_(m.Vertex.size()), last_normal_(m.Normales.empty() ? Vecteur3D{} : m.Normales.back()),
+        : m_(m),
+          facet_count_(m.NbFacettes),
+          vertex_count_(m.NbVertex),
+          normales_(m.Normales.size()),
+          sommets_(m.Vertex.size()),
+          last_normal_(m.Normales.empty() ? Vecteur3D{} : m.Normales.back()),
           last_vertex_(m.Vertex.empty() ? Vecteur3D{} : m.Vertex.back()) {}
     ~RollbackOnFailure() {
         if (valide_) return;
@@ -483,8 +489,9 @@ std::string analyser_ascii(Context& ctx, std::string_view path, LineSplitter& li
     bool hors_limites = false;  // a vertex read out of bounds: facets to leave out at the end
     const auto ligne_suivante = [&] {
         if (!lines.suivante(line))
-            throw ReadError(std::string(path), "Input past end of file (after line " + std::to_string(lines.number()) + ")",
-                            62, static_cast<long>(lines.number()));
+            throw ReadError(std::string(path),
+                            "Input past end of file (after line " + std::to_string(lines.number()) + ")", 62,
+                            static_cast<long>(lines.number()));
     };
     while (lines.suivante(line)) {
         // "facet normal": a new facet and its normal; the next line normally opens the loop.
@@ -502,8 +509,7 @@ std::string analyser_ascii(Context& ctx, std::string_view path, LineSplitter& li
                 m.Vertex[i] = read_coordinates(line);
                 const Vecteur3D& v = m.Vertex[i];
                 hors_limites = hors_limites || !(std::fabs(v.X) <= kMaxMeshCoordinate) ||
-                               !(std::fabs(v.Y) <= kMaxMeshCoordinate) ||
-                               !(std::fabs(v.Z) <= kMaxMeshCoordinate);
+                               !(std::fabs(v.Y) <= kMaxMeshCoordinate) || !(std::fabs(v.Z) <= kMaxMeshCoordinate);
             }
         }
     }
@@ -565,9 +571,8 @@ std::string LireFichierSTL(Context& ctx, std::string_view path, Maillage& m, Stl
 }
 
 std::string read_stl_memory(Context& ctx, std::string_view bytes, std::string_view path, Maillage& m,
-                             StlReadReport* bilan) {
-    const bool binary =
-        bytes.size() >= kEnteteBinaire && is_binary_stl(bytes.size(), read_u32_le(bytes.data() + 80));
+                            StlReadReport* bilan) {
+    const bool binary = bytes.size() >= kEnteteBinaire && is_binary_stl(bytes.size(), read_u32_le(bytes.data() + 80));
     if (binary) {
         Ecrire_Journal(ctx, MyLoadResString(ctx, 1515) + std::string(path), LogKind::Information);
         return with_error_box(ctx, "ChargeFichierBin", [&] {

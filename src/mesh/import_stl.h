@@ -57,6 +57,6 @@ std::string ChargeFichierBin(Context& ctx, std::string_view path, Maillage& m, b
 // LireFichierSTL over bytes already in memory (fuzzing, tests): `path` names the data in the
 // log and the boxes and is the result for binary data.
 std::string read_stl_memory(Context& ctx, std::string_view bytes, std::string_view path, Maillage& m,
-                             StlReadReport* bilan = nullptr);
+                            StlReadReport* bilan = nullptr);
 
 }  // namespace kestrel

@@ -16,8 +16,8 @@ void Mettre_Echelle_Maillage(Maillage& m, double facteur) {
     // A mesh whose counts disagree (an ASCII file with facets but no vertices) scales the vertices it
     // has, never the origin entry.
     const std::size_t facets = static_cast<std::size_t>(std::max(m.NbFacettes, 0)) * 3;
-    const std::size_t sommets = std::min(static_cast<std::size_t>(std::max(m.NbVertex, 0)),
-                                     m.Vertex.empty() ? 0 : m.Vertex.size() - 1);
+    const std::size_t sommets =
+        std::min(static_cast<std::size_t>(std::max(m.NbVertex, 0)), m.Vertex.empty() ? 0 : m.Vertex.size() - 1);
     const std::size_t n = std::min(facets, sommets);
     for (std::size_t i = 0; i < n; ++i) {
         Vecteur3D& v = m.Vertex[i];
@@ -34,10 +34,10 @@ bool facet_within_bounds(const Vecteur3D& p1, const Vecteur3D& p2, const Vecteur
 }
 
 std::int32_t drop_facets_out_of_bounds(Maillage& m) {
-    const std::size_t nb_normales = std::min(static_cast<std::size_t>(std::max(m.NbFacettes, 0)),
-                                             m.Normales.empty() ? 0 : m.Normales.size() - 1);
-    const std::size_t nb_sommets = std::min(static_cast<std::size_t>(std::max(m.NbVertex, 0)),
-                                            m.Vertex.empty() ? 0 : m.Vertex.size() - 1);
+    const std::size_t nb_normales =
+        std::min(static_cast<std::size_t>(std::max(m.NbFacettes, 0)), m.Normales.empty() ? 0 : m.Normales.size() - 1);
+    const std::size_t nb_sommets =
+        std::min(static_cast<std::size_t>(std::max(m.NbVertex, 0)), m.Vertex.empty() ? 0 : m.Vertex.size() - 1);
     const std::size_t completes = std::min(nb_normales, nb_sommets / 3);
 
     // The facets kept move down over those removed.

@@ -50,14 +50,14 @@ enum class AssignmentKind : std::int8_t { None, Hash, L };
 // from the previous lines, and M, which is 99 (kNoMCode).
 struct Bloc_ISO {
     std::int32_t N = 0;
-    Position_Programme position;     // X Y Z A B C
+    Position_Programme position;    // X Y Z A B C
     Position_Auxiliaire auxiliary;  // U V W
-    Vecteur3D ijk;                   // arc centre or intermediate point
+    Vecteur3D ijk;                  // arc centre or intermediate point
     double R = 0.0;
-    std::string F;                   // the feed as the text of its number ("1200", "0.5")
+    std::string F;  // the feed as the text of its number ("1200", "0.5")
     // 32 bits: spindle speeds of 40000 rpm and more are common and would not fit in 16.
     std::int32_t S = 0;
-    std::int16_t T = 0;              // tool number (the part before the point)
+    std::int16_t T = 0;  // tool number (the part before the point)
     std::int16_t H = 0;
     std::int16_t M = kNoMCode;
     // > 0: number of the # variable assigned; < 0: minus the number of the L variable; 0: none
@@ -109,20 +109,20 @@ inline constexpr std::int16_t kNoCompensation = 40;
 
 // The interpreter's modal state. Start values are those of a fresh program (initial_modal_state).
 struct Etat_Modal {
-    std::int16_t motion_code = gcode::kLinear;       // 0 1 2 3 23 24 52 74
-    std::int16_t plane = gcode::kPlaneXY;              // 17 18 19, negative for the reversed planes
+    std::int16_t motion_code = gcode::kLinear;  // 0 1 2 3 23 24 52 74
+    std::int16_t plane = gcode::kPlaneXY;       // 17 18 19, negative for the reversed planes
     bool incremental = false;
-    bool relative_this_block = false;     // G24; cleared at the start of every block
-    std::int16_t units_code = gcode::kMillimetre;         // 70 inch, 71 millimetre, 72 working unit of the settings
-    std::int16_t origin_code = 0;         // 0 53 54 59; cleared by the driver after execution
-    std::int16_t subprogram_code = 0;     // 0 77 79; cleared after execution
-    std::int16_t rtcp_request = 0;        // 0 150 151; cleared after execution
-    std::int16_t overtravel_request = 0;  // 0 152 153; cleared after execution
+    bool relative_this_block = false;                         // G24; cleared at the start of every block
+    std::int16_t units_code = gcode::kMillimetre;             // 70 inch, 71 millimetre, 72 working unit of the settings
+    std::int16_t origin_code = 0;                             // 0 53 54 59; cleared by the driver after execution
+    std::int16_t subprogram_code = 0;                         // 0 77 79; cleared after execution
+    std::int16_t rtcp_request = 0;                            // 0 150 151; cleared after execution
+    std::int16_t overtravel_request = 0;                      // 0 152 153; cleared after execution
     std::int16_t compensation_code = gcode::kNoCompensation;  // 40..43, recorded only
-    bool machine_coordinates = false;     // G52, M91; cleared after the move
+    bool machine_coordinates = false;                         // G52, M91; cleared after the move
     std::int16_t tool_current = 0;
     std::int16_t tool_next = 0;
-    std::int16_t positioning_display = 0; // 0 90 91: picks the line colour, cleared when used
+    std::int16_t positioning_display = 0;  // 0 90 91: picks the line colour, cleared when used
     friend bool operator==(const Etat_Modal&, const Etat_Modal&) = default;
 };
 

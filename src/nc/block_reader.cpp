@@ -20,13 +20,13 @@
 
 #include <fmt/format.h>
 
-#include "base/context.h"
 #include "base/catalogue.h"
+#include "base/context.h"
 #include "base/message_log.h"
 #include "base/number_text.h"
+#include "base/text.h"
 #include "base/user_settings.h"
 #include "geometry/rounding.h"
-#include "base/text.h"
 #include "nc/evaluator.h"
 
 namespace kestrel {
@@ -71,7 +71,6 @@ std::string_view trim_left_blanks(std::string_view s) {
     while (i < s.size() && s[i] == ' ') ++i;
     return s.substr(i);
 }
-
 
 // The word that starts at `s` (leading blanks already dropped) is a number when the number fills
 // it up to the first space or the end. Returns the number's length, 0 when the word is not one.
@@ -175,7 +174,10 @@ void appliquer_code_g(const NcEnvironment& env, BlockReader& reader, int code, i
     Etat_Modal& e = reader.modal;
     WordPresence& p = reader.block.present;
     switch (code) {
-        case gcode::kRapid: case gcode::kLinear: case gcode::kArcClockwise: case gcode::kArcCounterClockwise:
+        case gcode::kRapid:
+        case gcode::kLinear:
+        case gcode::kArcClockwise:
+        case gcode::kArcCounterClockwise:
         case gcode::kArcThroughPoint:
             e.motion_code = static_cast<std::int16_t>(code);
             p.motion_g = true;
@@ -186,12 +188,19 @@ void appliquer_code_g(const NcEnvironment& env, BlockReader& reader, int code, i
             e.relative_this_block = true;
             p.motion_g = true;
             break;
-        case gcode::kPlaneXY: case gcode::kPlaneZX: case gcode::kPlaneYZ:  // plane, reversed when negative
-        case -gcode::kPlaneXY: case -gcode::kPlaneZX: case -gcode::kPlaneYZ:
+        case gcode::kPlaneXY:
+        case gcode::kPlaneZX:
+        case gcode::kPlaneYZ:  // plane, reversed when negative
+        case -gcode::kPlaneXY:
+        case -gcode::kPlaneZX:
+        case -gcode::kPlaneYZ:
             e.plane = static_cast<std::int16_t>(code);
             classe = COULEUR_PLAN;
             break;
-        case 40: case 41: case 42: case 43:  // compensation, recorded only
+        case 40:
+        case 41:
+        case 42:
+        case 43:  // compensation, recorded only
             e.compensation_code = static_cast<std::int16_t>(code);
             break;
         case gcode::kMachineValues:  // move in machine values
@@ -200,7 +209,9 @@ void appliquer_code_g(const NcEnvironment& env, BlockReader& reader, int code, i
             e.machine_coordinates = true;
             p.motion_g = true;
             break;
-        case gcode::kOriginG53: case gcode::kOriginG54: case gcode::kOriginG59:  // origin
+        case gcode::kOriginG53:
+        case gcode::kOriginG54:
+        case gcode::kOriginG59:  // origin
             e.origin_code = static_cast<std::int16_t>(code);
             e.incremental = false;
             break;
@@ -222,7 +233,8 @@ void appliquer_code_g(const NcEnvironment& env, BlockReader& reader, int code, i
             e.relative_this_block = false;
             p.motion_g = true;
             break;
-        case gcode::kCallSubprogram: case gcode::kConditionalJump:
+        case gcode::kCallSubprogram:
+        case gcode::kConditionalJump:
             e.subprogram_code = static_cast<std::int16_t>(code);
             p.motion_g = false;
             break;
@@ -234,21 +246,17 @@ void appliquer_code_g(const NcEnvironment& env, BlockReader& reader, int code, i
             e.incremental = true;
             e.positioning_display = gcode::kIncremental;
             break;
-        case gcode::kRtcpOn: case gcode::kRtcpOff:
-            e.rtcp_request = static_cast<std::int16_t>(code);
-            break;
-        case gcode::kTravelTestsOff: case gcode::kTravelTestsOn:
-            e.overtravel_request = static_cast<std::int16_t>(code);
-            break;
-        default:
-            break;
+        case gcode::kRtcpOn:
+        case gcode::kRtcpOff: e.rtcp_request = static_cast<std::int16_t>(code); break;
+        case gcode::kTravelTestsOff:
+        case gcode::kTravelTestsOn: e.overtravel_request = static_cast<std::int16_t>(code); break;
+        default: break;
     }
 }
 
 // Every G word of the line, left to right: the value after each "G" (rounded half to even), then
 // on from the first space after that "G".
-void balayer_codes_g(const NcEnvironment& env, BlockReader& reader, const IndexedText& t,
-                     int& classe) {
+void balayer_codes_g(const NcEnvironment& env, BlockReader& reader, const IndexedText& t, int& classe) {
     const std::string_view text = t.text();
     std::size_t p = t.first('G');
     while (p != npos) {
@@ -420,7 +428,7 @@ double Valeur_Mot(const NcVariables& variables, std::string_view text, std::stri
 }
 
 void refresh_machine_names(const NcEnvironment& env, BlockReader& reader, const Position_Programme& position,
-                             const Position_Auxiliaire& aux) {
+                           const Position_Auxiliaire& aux) {
     const Etat_Modal& e = reader.modal;
     const Bloc_ISO& b = reader.block;
     Definir_Nom(env.ctx, env.variables, "X", position.X);
@@ -483,7 +491,7 @@ void refresh_machine_names(const NcEnvironment& env, BlockReader& reader, const 
 // ---------------------------------------------------------------------------------------------
 
 BlockColour Lire_Bloc(const NcEnvironment& env, BlockReader& reader, std::string_view text,
-                       const Position_Programme& position, const Position_Auxiliaire& aux) {
+                      const Position_Programme& position, const Position_Auxiliaire& aux) {
     Bloc_ISO& b = reader.block;
     Etat_Modal& e = reader.modal;
     WordPresence& presents = b.present;
@@ -555,7 +563,8 @@ BlockColour Lire_Bloc(const NcEnvironment& env, BlockReader& reader, std::string
             value = Evaluer_Expression(env.ctx, env.variables, expression);
         }
         assign_hash(env.variables, *n, value);
-        Ecrire_Journal(env.ctx, fmt::format("{}{}={}", MyLoadResString(env.ctx, 1680), *n, format_general(value, 15)), LogKind::Normal);
+        Ecrire_Journal(env.ctx, fmt::format("{}{}={}", MyLoadResString(env.ctx, 1680), *n, format_general(value, 15)),
+                       LogKind::Normal);
         b.Indice_Variable = static_cast<std::int16_t>(*n);
         b.assignment_kind = AssignmentKind::Hash;
         return colour(env, COULEUR_AFFECTATION_VARIABLE);
@@ -572,7 +581,8 @@ BlockColour Lire_Bloc(const NcEnvironment& env, BlockReader& reader, std::string
         refresh_machine_names(env, reader, position, aux);
         const double value = Evaluer_Expression(env.ctx, env.variables, after_last(text, '='));
         assign_l(env.variables, *n, value);
-        Ecrire_Journal(env.ctx, fmt::format("{}{}={}", MyLoadResString(env.ctx, 1681), *n, format_general(value, 15)), LogKind::Normal);
+        Ecrire_Journal(env.ctx, fmt::format("{}{}={}", MyLoadResString(env.ctx, 1681), *n, format_general(value, 15)),
+                       LogKind::Normal);
         b.Indice_Variable = static_cast<std::int16_t>(-*n);
         b.assignment_kind = AssignmentKind::L;
         return colour(env, COULEUR_AFFECTATION_VARIABLE_L);

@@ -73,7 +73,7 @@ double Valeur_Mot(const NcVariables& variables, std::string_view text, std::stri
 //    value that does not fit its field (T and M 16 bits, S 32 bits) is ignored like a non-number,
 //    an N that does not fit reads 0, and a G code beyond the integer range is an unknown code.
 BlockColour Lire_Bloc(const NcEnvironment& env, BlockReader& reader, std::string_view text,
-                       const Position_Programme& position, const Position_Auxiliaire& aux);
+                      const Position_Programme& position, const Position_Auxiliaire& aux);
 
 // Refreshes the evaluator names that a "$#" expression may read from the machine state: X Y Z A B
 // C U V W (current programmed position), XM..WM (machine axis values by axis name, magazine axes
@@ -81,6 +81,6 @@ BlockColour Lire_Bloc(const NcEnvironment& env, BlockReader& reader, std::string
 // tool magazine TOX TOY TOZ, TNX TNY TNZ (magazine place of the current / next tool plus the
 // magazine origin).
 void refresh_machine_names(const NcEnvironment& env, BlockReader& reader, const Position_Programme& position,
-                             const Position_Auxiliaire& aux);
+                           const Position_Auxiliaire& aux);
 
 }  // namespace kestrel

@@ -19,16 +19,16 @@
 
 #include <fmt/format.h>
 
-#include "base/context.h"
-#include "nc/variables.h"
 #include "base/catalogue.h"
+#include "base/context.h"
 #include "base/error.h"
 #include "base/error_box.h"
 #include "base/message_log.h"
 #include "base/number_text.h"
-#include "geometry/rounding.h"
 #include "base/text.h"
+#include "geometry/rounding.h"
 #include "geometry/vecteur3d.h"
+#include "nc/variables.h"
 
 namespace kestrel {
 namespace {
@@ -100,8 +100,7 @@ public:
         } catch (const DepthExceeded&) {
             return 0.0;
         }
-        if (pos_ < t_.size())
-            message(Format_Catalogue(ctx_, 8322, extrait(std::string_view(t_).substr(pos_))));
+        if (pos_ < t_.size()) message(Format_Catalogue(ctx_, 8322, extrait(std::string_view(t_).substr(pos_))));
         return v;
     }
 
@@ -417,16 +416,26 @@ private:
         advance();
         const double x = groupe(depth);
         double v = 0.0;
-        if (n == "cos") v = std::cos(x);
-        else if (n == "sin") v = std::sin(x);
-        else if (n == "tan") v = std::tan(x);
-        else if (n == "sqr") v = std::sqrt(x);  // NaN below 0: a condition on it is false
-        else if (n == "log") v = std::log(x);
-        else if (n == "abs") v = std::fabs(x);
-        else if (n == "int") v = std::floor(x);
-        else if (n == "atn") v = std::atan(x);
-        else if (n == "exp") v = std::exp(x);
-        else v = x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0);
+        if (n == "cos")
+            v = std::cos(x);
+        else if (n == "sin")
+            v = std::sin(x);
+        else if (n == "tan")
+            v = std::tan(x);
+        else if (n == "sqr")
+            v = std::sqrt(x);  // NaN below 0: a condition on it is false
+        else if (n == "log")
+            v = std::log(x);
+        else if (n == "abs")
+            v = std::fabs(x);
+        else if (n == "int")
+            v = std::floor(x);
+        else if (n == "atn")
+            v = std::atan(x);
+        else if (n == "exp")
+            v = std::exp(x);
+        else
+            v = x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0);
         return to_single(v);
     }
 
@@ -481,9 +490,9 @@ bool Evaluer_Condition(Context& ctx, NcVariables& variables, std::string_view te
         if (p == std::string_view::npos) continue;
         const double gauche = Evaluer_Expression(ctx, variables, trim(text.substr(0, p)));
         const double droite = Evaluer_Expression(ctx, variables, trim(text.substr(p + op.size())));
-        Ecrire_Journal(ctx,
-                       MyLoadResString(ctx, 1524) + format_general(gauche, 15) + std::string(op) +
-                           format_general(droite, 15), LogKind::Information);
+        Ecrire_Journal(
+            ctx, MyLoadResString(ctx, 1524) + format_general(gauche, 15) + std::string(op) + format_general(droite, 15),
+            LogKind::Information);
         if (op == "<>") return gauche != droite;
         if (op == "<=") return gauche <= droite;
         if (op == ">=") return gauche >= droite;

@@ -17,7 +17,7 @@ inline constexpr std::size_t kMaxLConstantsFileBytes = std::size_t{1} << 20;
 // folder. With no machine folder it stays beside the program file, and with neither known the
 // path is empty.
 std::filesystem::path l_constants_path(const std::filesystem::path& program_file,
-                                          const std::filesystem::path& repertoire_machine);
+                                       const std::filesystem::path& repertoire_machine);
 
 // M20: reads every "ValeurConstante=<n><TAB><value>" line of the file `path` into Ln (at 32-bit
 // precision) and its name in Table_Noms. Returns the path read, or an empty text when it could not

@@ -9,7 +9,7 @@
 namespace kestrel {
 
 inline constexpr int kHashVariableCount = 101;  // #0 .. #100
-inline constexpr int kLVariableCount = 1125;     // L0 .. L1124
+inline constexpr int kLVariableCount = 1125;    // L0 .. L1124
 
 struct NcVariables {
     Vars Table_Noms;

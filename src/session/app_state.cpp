@@ -12,7 +12,7 @@ AppState::AppState(UiPort& ui_port)
     : SimulationState(ui_port), home(default_kestrel_home()), settings_file(settings_file_path()) {}
 
 MachineLoadReport Charger_Machine(AppState& app, int number, const std::filesystem::path& dossier_machine,
-                                 const std::filesystem::path& fichier_machine, const MachineLoadOptions& options) {
+                                  const std::filesystem::path& fichier_machine, const MachineLoadOptions& options) {
     MachineLoadReport bilan =
         Charger_Machine(static_cast<SimulationState&>(app), number, dossier_machine, fichier_machine, options);
     apply_view(app.view, app.machine_settings.camera);
@@ -26,6 +26,5 @@ std::filesystem::path default_kestrel_home() {
         return std::filesystem::path(home) / ".local" / "share" / "kestrel";
     return std::filesystem::path(".") / "kestrel";
 }
-
 
 }  // namespace kestrel

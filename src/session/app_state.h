@@ -26,7 +26,7 @@ struct AppState : SimulationState {
 // Loads a machine into the session: the engine's load sequence, then the machine's base view
 // becomes the camera of the main view.
 MachineLoadReport Charger_Machine(AppState& app, int number, const std::filesystem::path& dossier_machine,
-                                 const std::filesystem::path& fichier_machine, const MachineLoadOptions& options = {});
+                                  const std::filesystem::path& fichier_machine, const MachineLoadOptions& options = {});
 
 // $KESTREL_HOME, else $XDG_DATA_HOME/kestrel, else ~/.local/share/kestrel.
 std::filesystem::path default_kestrel_home();

@@ -23,9 +23,9 @@ std::filesystem::path installed_samples_dir();
 std::filesystem::path installed_samples_dir(const std::filesystem::path& program_dir);
 
 struct SeedResult {
-    bool seeded = false;         // the home received the demo home's machine list
-    std::size_t copied = 0;      // files copied
-    std::size_t kept = 0;        // files already in the home, left as they were
+    bool seeded = false;              // the home received the demo home's machine list
+    std::size_t copied = 0;           // files copied
+    std::size_t kept = 0;             // files already in the home, left as they were
     std::vector<std::string> errors;  // one line per file that could not be copied
 };
 

@@ -11,18 +11,18 @@
 #include <system_error>
 #include <utility>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
 #include "base/file_io.h"
+#include "base/file_paths.h"
+#include "base/file_values.h"
 #include "base/ini_file.h"
 #include "base/message_log.h"
 #include "base/number_text.h"
-#include "base/file_values.h"
-#include "geometry/rounding.h"
-#include "base/file_paths.h"
-#include "simulation/charger_machine.h"
 #include "collision/piece.h"
+#include "geometry/rounding.h"
 #include "machine/kinematics.h"
+#include "session/app_state.h"
+#include "simulation/charger_machine.h"
 #include "simulation/driver.h"
 
 namespace kestrel {
@@ -115,7 +115,7 @@ public:
         return t ? kestrel::simple(*t) : std::nullopt;
     }
     std::optional<int> integer(std::string_view section, std::string_view key, int minimum = INT_MIN,
-                              int maximum = INT_MAX) const {
+                               int maximum = INT_MAX) const {
         const auto t = text(section, key);
         return t ? kestrel::integer(*t, minimum, maximum) : std::nullopt;
     }
@@ -260,8 +260,7 @@ bool Sauver_Projet(const AppState& app, const fs::path& file_path, const WindowL
         write(kLumieres, kCleDefinitionLumieres, std::to_string(e.DefinitionLumieres));
         for (int n = 1; n <= 2; ++n)
             for (int k = 0; k < 4; ++k)
-                write(kLumieres, light_key(k, n),
-                       triplet_text(parametre(e.Lumieres[static_cast<std::size_t>(n)], k)));
+                write(kLumieres, light_key(k, n), triplet_text(parametre(e.Lumieres[static_cast<std::size_t>(n)], k)));
 
         doc->save(file_path);
         return true;
@@ -296,8 +295,7 @@ ProjectLoadResult Charger_Projet(AppState& app, const fs::path& file_path) {
         d.resize_shape_H2 = l.integer_or_zero(kKestrel, "resize_shape_H2");
         d.WindowState = l.integer_or_zero(kKestrel, "WindowState");
         if (d.WindowState < 0 || d.WindowState > 2) d.WindowState = 0;
-        result.place_splitters =
-            static_cast<long long>(d.resize_shape_H) + d.resize_shape_H2 + d.resize_shape_V > 0;
+        result.place_splitters = static_cast<long long>(d.resize_shape_H) + d.resize_shape_H2 + d.resize_shape_V > 0;
     });
 
     // 3. The machine, when the project names another definition file that exists.

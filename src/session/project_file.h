@@ -68,7 +68,8 @@ bool Sauver_Projet(const AppState& app, const std::filesystem::path& file_path, 
 //
 // Each step stands alone: a key that is missing or is not a number, a value outside what its
 // target holds, or a file that does not exist leaves that target as it was, without a message; an
-// operation that fails leaves it as it was and logs which step failed and why (kind 2). Values are read as INI reads give them, cut to 254 characters.
+// operation that fails leaves it as it was and logs which step failed and why (kind 2). Values are read as INI reads
+// give them, cut to 254 characters.
 ProjectLoadResult Charger_Projet(AppState& app, const std::filesystem::path& file_path);
 
 }  // namespace kestrel

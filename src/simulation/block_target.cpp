@@ -5,7 +5,7 @@
 namespace kestrel {
 
 BlockTarget block_target(const Definition_Machine& machine, const BlockReader& l, const Position_Programme& position,
-                    const Position_Auxiliaire& aux) {
+                         const Position_Auxiliaire& aux) {
     const Bloc_ISO& b = l.block;
     const WordPresence& p = b.present;
     const bool machine_coord = l.modal.machine_coordinates;

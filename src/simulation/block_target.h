@@ -19,8 +19,8 @@ struct BlockTarget {
 // relative-this-block adds the programmed words to the current position; otherwise each
 // programmed word replaces its coordinate, rotary words resolved first against the current value
 // by their axis's kind (Resoudre_Angle).
-BlockTarget block_target(const Definition_Machine& machine, const BlockReader& reader, const Position_Programme& position,
-                    const Position_Auxiliaire& aux);
+BlockTarget block_target(const Definition_Machine& machine, const BlockReader& reader,
+                         const Position_Programme& position, const Position_Auxiliaire& aux);
 
 // The axis words present in the block (AxisWordMask bits), for machine-coordinates mode.
 std::uint16_t block_axis_words(const WordPresence& p);

@@ -10,22 +10,22 @@
 
 #include <fmt/format.h>
 
-#include "simulation/simulation_state.h"
 #include "base/catalogue.h"
 #include "base/error_box.h"
-#include "base/message_log.h"
 #include "base/file_names.h"
+#include "base/message_log.h"
 #include "base/number_text.h"
 #include "base/text.h"
-#include "machine/machine_file.h"
 #include "collision/controle_collision.h"
+#include "machine/kinematics.h"
+#include "machine/machine_file.h"
 #include "mesh/decomposition.h"
 #include "mesh/import_stl.h"
 #include "nc/block_reader.h"
 #include "simulation/block_target.h"
-#include "machine/kinematics.h"
-#include "simulation/driver.h"
 #include "simulation/deplacement.h"
+#include "simulation/driver.h"
+#include "simulation/simulation_state.h"
 #include "toollib/lecture_xml.h"
 
 namespace kestrel {
@@ -36,7 +36,6 @@ namespace {
 constexpr std::string_view kModule = "ChargerMachine";
 // The radius of a carousel magazine, mm.
 constexpr double kRayonCarrousel = 280.0;
-
 
 bool rotation_panneau(int type) {
     return type == kAxisRotary || type == kAxisRotaryRollOver || type == kAxisRotaryModulo;
@@ -122,7 +121,8 @@ SliderRange axis_slider_range(const Element_Machine& e, double facteur_unite) {
     return c;
 }
 
-AxisPanelDescription describe_axis_panel(const SimulationState& app, const Definition_Machine& m, double facteur_unite) {
+AxisPanelDescription describe_axis_panel(const SimulationState& app, const Definition_Machine& m,
+                                         double facteur_unite) {
     AxisPanelDescription p;
     p.title = MyLoadResString(app, 2) + " - " + m.Nom;
 
@@ -167,7 +167,7 @@ std::optional<fs::path> mesh_path(const fs::path& folder, std::string_view file_
 }
 
 MeshLoadReport read_machine_mesh(SimulationState& app, const fs::path& folder, std::string_view file_path,
-                                     Maillage& mesh, std::string_view element) {
+                                 Maillage& mesh, std::string_view element) {
     MeshLoadReport b;
     b.Fichier = std::string(file_path);
     Vider_Maillage(mesh);
@@ -246,7 +246,7 @@ StartPositionReport run_start_position(SimulationState& app) {
 // --- The load ---
 
 MachineLoadReport Charger_Machine(SimulationState& app, int number, const fs::path& dossier_machine,
-                                 const fs::path& fichier_machine, const MachineLoadOptions& options) {
+                                  const fs::path& fichier_machine, const MachineLoadOptions& options) {
     MachineLoadReport bilan;
     Definition_Machine& m = app.machine;
 
@@ -322,9 +322,8 @@ MachineLoadReport Charger_Machine(SimulationState& app, int number, const fs::pa
     // The reader leaves the library as it was when the file is missing or is not a library: the
     // previous machine's tools must not stay behind.
     app.tool_library = Bibliotheque_Outils{};
-    bilan.tool_read_result =
-        Lire_Bibliotheque(app, app.tool_library, bilan.tool_file, true, bilan.tool_file.string(),
-                          &bilan.tool_read_report);
+    bilan.tool_read_result = Lire_Bibliotheque(app, app.tool_library, bilan.tool_file, true, bilan.tool_file.string(),
+                                               &bilan.tool_read_report);
     if (app.tool_library.Tsets.size() < static_cast<std::size_t>(std::max<int>(m.NB_outil, 0)) + 1)
         app.tool_library.Tsets.resize(static_cast<std::size_t>(m.NB_outil) + 1);
 

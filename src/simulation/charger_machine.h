@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "collision/piece.h"
 #include "geometry/positions.h"
 #include "geometry/repere_programme.h"
 #include "machine/definition_machine.h"
-#include "toollib/lecture_xml.h"
-#include "collision/piece.h"
 #include "nc/bloc_iso.h"
+#include "toollib/lecture_xml.h"
 
 namespace kestrel {
 
@@ -71,22 +71,22 @@ SliderRange axis_slider_range(const Element_Machine& e, double facteur_unite);
 
 // The panel of a machine as it stands (values from the elements' current Valeur).
 AxisPanelDescription describe_axis_panel(const SimulationState& app, const Definition_Machine& machine,
-                                              double facteur_unite);
+                                         double facteur_unite);
 
 // --- Load result ---
 
 // How one mesh file of the machine fared.
 enum class MeshLoadStatus {
-    Read,            // read, with at least one facet
-    NoFile,  // the element names no file
-    Refused,        // the name leaves the machine folder (absolute, "..", drive): not read
-    Missing,      // no such file
-    Empty,          // the file was read (or failed to read) and gave no facet
+    Read,     // read, with at least one facet
+    NoFile,   // the element names no file
+    Refused,  // the name leaves the machine folder (absolute, "..", drive): not read
+    Missing,  // no such file
+    Empty,    // the file was read (or failed to read) and gave no facet
 };
 
 struct MeshLoadReport {
     MeshLoadStatus status = MeshLoadStatus::NoFile;
-    std::string Fichier;           // the name as the definition gives it
+    std::string Fichier;         // the name as the definition gives it
     std::filesystem::path path;  // where it was looked for (empty when refused or none)
     // Facets the reader left out (a coordinate not finite or out of bounds): the collision test
     // would not see them.
@@ -95,18 +95,18 @@ struct MeshLoadReport {
 
 // What Position_Origine did at load.
 struct StartPositionReport {
-    bool empty_line = true;    // no start line (nothing to do)
-    bool moved = false;  // some axis value changed
+    bool empty_line = true;      // no start line (nothing to do)
+    bool moved = false;          // some axis value changed
     bool out_of_travel = false;  // the line's move was refused by the travel limits
 };
 
 struct MachineLoadReport {
     bool definition_exists = false;
-    std::vector<MeshLoadReport> Elements;  // 0..Element
-    MeshLoadReport Magasin;                // NoFile when the machine has no magazine
-    std::filesystem::path tool_file;  // the tool library looked for
-    bool tool_file_exists = false;            // that file exists
-    int tool_read_result = 0;               // Lire_Bibliotheque's result (items read, -1 not a library)
+    std::vector<MeshLoadReport> Elements;    // 0..Element
+    MeshLoadReport Magasin;                  // NoFile when the machine has no magazine
+    std::filesystem::path tool_file;         // the tool library looked for
+    bool tool_file_exists = false;           // that file exists
+    int tool_read_result = 0;                // Lire_Bibliotheque's result (items read, -1 not a library)
     ToolLibraryReadReport tool_read_report;  // faults of the library's structure
     StartPositionReport Position_Origine;
     // Whether some mesh named by the definition is missing, refused or empty.
@@ -128,7 +128,7 @@ std::optional<std::filesystem::path> mesh_path(const std::filesystem::path& fold
 // Reads an element's mesh (ASCII or binary STL) into `mesh` (emptied first); a refused name is
 // logged (kind 3) and not read, a missing file is logged by the STL reader.
 MeshLoadReport read_machine_mesh(SimulationState& app, const std::filesystem::path& folder, std::string_view file_path,
-                                     Maillage& mesh, std::string_view element);
+                                 Maillage& mesh, std::string_view element);
 
 // The magazine places 0..NB_outil in the magazine's frame: a straight rack (Type_axe 0) puts place 1
 // at 0 and each next place one Vecteur further; a carousel (Type_axe 1) puts place i at
@@ -144,8 +144,7 @@ StartPositionReport run_start_position(SimulationState& app);
 // makes the machine's base view the camera. `number` is the machine's place in the machine list.
 // A mesh that cannot be read leaves its element without one and the load goes on; the result
 // tells what was found. The load lets the window run after each element.
-MachineLoadReport Charger_Machine(SimulationState& app, int number,
-                                 const std::filesystem::path& dossier_machine,
-                                 const std::filesystem::path& fichier_machine, const MachineLoadOptions& options = {});
+MachineLoadReport Charger_Machine(SimulationState& app, int number, const std::filesystem::path& dossier_machine,
+                                  const std::filesystem::path& fichier_machine, const MachineLoadOptions& options = {});
 
 }  // namespace kestrel

@@ -5,16 +5,16 @@
 #include <string>
 #include <string_view>
 
-#include "simulation/simulation_state.h"
 #include "base/catalogue.h"
 #include "base/error_box.h"
 #include "base/message_log.h"
 #include "base/number_text.h"
-#include "geometry/angle_constants.h"
 #include "collision/controle_collision.h"
+#include "geometry/angle_constants.h"
+#include "machine/kinematics.h"
 #include "nc/block_reader.h"
 #include "simulation/block_target.h"
-#include "machine/kinematics.h"
+#include "simulation/simulation_state.h"
 
 namespace kestrel {
 
@@ -25,8 +25,6 @@ constexpr std::string_view kModule = "Déplacement";
 constexpr double kToleranceDefaut = 0.05;
 // The angular step when the tolerance formula rounds to 0 degrees.
 constexpr double kPasAngulaireMini = 0.1;
-
-
 
 // --- Interpolation in program coordinates ---
 
@@ -139,8 +137,7 @@ void clear_machine_coordinates(SimulationState& app) {
 
 // Clamps the axis values at their limits; each clamped difference is also taken off the
 // programmed coordinate of the axis's letter. True when an axis was clamped.
-bool clamp_to_travel(const Definition_Machine& m, Valeurs_Axes& v, Position_Programme& p,
-                        Position_Auxiliaire& a) {
+bool clamp_to_travel(const Definition_Machine& m, Valeurs_Axes& v, Position_Programme& p, Position_Auxiliaire& a) {
     bool borne = false;
     for (int i = 1; i <= axis_count(m); ++i) {
         const Element_Machine& e = m.Elements[static_cast<std::size_t>(i)];
@@ -150,16 +147,16 @@ bool clamp_to_travel(const Definition_Machine& m, Valeurs_Axes& v, Position_Prog
         v[i] = borne_v;
         borne = true;
         switch (axis_letter(e)) {
-        case 'X': p.X -= ecart; break;
-        case 'Y': p.Y -= ecart; break;
-        case 'Z': p.Z -= ecart; break;
-        case 'A': p.A = static_cast<float>(p.A - ecart); break;
-        case 'B': p.B = static_cast<float>(p.B - ecart); break;
-        case 'C': p.C = static_cast<float>(p.C - ecart); break;
-        case 'U': a.U = static_cast<float>(a.U - ecart); break;
-        case 'V': a.V = static_cast<float>(a.V - ecart); break;
-        case 'W': a.W = static_cast<float>(a.W - ecart); break;
-        default: break;
+            case 'X': p.X -= ecart; break;
+            case 'Y': p.Y -= ecart; break;
+            case 'Z': p.Z -= ecart; break;
+            case 'A': p.A = static_cast<float>(p.A - ecart); break;
+            case 'B': p.B = static_cast<float>(p.B - ecart); break;
+            case 'C': p.C = static_cast<float>(p.C - ecart); break;
+            case 'U': a.U = static_cast<float>(a.U - ecart); break;
+            case 'V': a.V = static_cast<float>(a.V - ecart); break;
+            case 'W': a.W = static_cast<float>(a.W - ecart); break;
+            default: break;
         }
     }
     return borne;
@@ -176,12 +173,12 @@ int terminer(SimulationState& app, int result) {
 // The axis of a plane code: 17 Z, 18 Y, 19 X, negative codes the reversed axis; other codes 17.
 Vecteur3D plane_axis(int plan) {
     switch (plan) {
-    case -gcode::kPlaneXY: return {0, 0, -1};
-    case gcode::kPlaneZX: return {0, 1, 0};
-    case -gcode::kPlaneZX: return {0, -1, 0};
-    case gcode::kPlaneYZ: return {1, 0, 0};
-    case -gcode::kPlaneYZ: return {-1, 0, 0};
-    default: return {0, 0, 1};
+        case -gcode::kPlaneXY: return {0, 0, -1};
+        case gcode::kPlaneZX: return {0, 1, 0};
+        case -gcode::kPlaneZX: return {0, -1, 0};
+        case gcode::kPlaneYZ: return {1, 0, 0};
+        case -gcode::kPlaneYZ: return {-1, 0, 0};
+        default: return {0, 0, 1};
     }
 }
 
@@ -198,8 +195,7 @@ void arc_error(SimulationState& app, int number, std::string_view description) {
 // --- Public ---
 
 bool is_angular_axis(int type) {
-    return type == kAxisRotary || type == kAxisRotaryRollOver || type == kAxisRotaryModulo ||
-           type == kAxisAuxRotary;
+    return type == kAxisRotary || type == kAxisRotaryRollOver || type == kAxisRotaryModulo || type == kAxisAuxRotary;
 }
 
 CouleurRVB path_colour(const SimulationState& app, LineColourClass classe) {
@@ -244,8 +240,7 @@ bool within_travel(SimulationState& app, const Valeurs_Axes& v) {
                            format_general(e.Mini_axe, 7) + MyLoadResString(app, 1614) + " " +
                            format_general(e.Maxi_axe, 7),
                        LogKind::Normal);
-        Ecrire_Journal(app, MyLoadResString(app, 1615) + " " + format_mask(v[a], "# ###.###"),
-                       LogKind::Normal);
+        Ecrire_Journal(app, MyLoadResString(app, 1615) + " " + format_mask(v[a], "# ###.###"), LogKind::Normal);
         return false;
     }
     return true;
@@ -287,8 +282,8 @@ int Deplacement_Lineaire(SimulationState& app, Position_Programme& target, Posit
             collision = take_step(app, v_cible, point, colour, test_collisions);
         } else {
             trajet.point(static_cast<double>(j) / n, p, a);
-            collision = take_step(app, Calculer_Axes(m, app.kinematics, prog.Origine_Programme, p, a), point,
-                                  colour, test_collisions);
+            collision = take_step(app, Calculer_Axes(m, app.kinematics, prog.Origine_Programme, p, a), point, colour,
+                                  test_collisions);
         }
         if (collision) {
             report_collision(app);
@@ -357,7 +352,9 @@ int Deplacement_Machine(SimulationState& app, const Bloc_ISO& block, bool repain
     Position_Programme end = depart;
     Position_Auxiliaire fin_aux = depart_aux;
     const WordPresence& pr = block.present;
-    const auto vers = [fait](float de, float a) { return static_cast<float>(de + fait * (static_cast<double>(a) - de)); };
+    const auto vers = [fait](float de, float a) {
+        return static_cast<float>(de + fait * (static_cast<double>(a) - de));
+    };
     if (pr.A) end.A = vers(depart.A, block.position.A);
     if (pr.B) end.B = vers(depart.B, block.position.B);
     if (pr.C) end.C = vers(depart.C, block.position.C);
@@ -456,8 +453,8 @@ int Cycle_Palpage(SimulationState& app, Position_Programme& target, Position_Aux
     return finir(kMoveContact);
 }
 
-ArcGeometry Preparer_Cercle(SimulationState& app, int code, const Position_Programme& target, const Position_Programme& depart,
-                       const Vecteur3D& ijk, double radius) {
+ArcGeometry Preparer_Cercle(SimulationState& app, int code, const Position_Programme& target,
+                            const Position_Programme& depart, const Vecteur3D& ijk, double radius) {
     ArcGeometry c;
     const double d = code == gcode::kArcClockwise ? -1.0 : 1.0;
     const int plan = app.block_reader.modal.plane;
@@ -483,25 +480,28 @@ ArcGeometry Preparer_Cercle(SimulationState& app, int code, const Position_Progr
         // Absolute centre; its coordinate along the plane axis is the target's.
         c.Centre = ijk;
         switch (plan) {
-        case gcode::kPlaneZX:
-        case -gcode::kPlaneZX: c.Centre.Y = e.Y; break;
-        case gcode::kPlaneYZ:
-        case -gcode::kPlaneYZ: c.Centre.X = e.X; break;
-        default: c.Centre.Z = e.Z; break;
+            case gcode::kPlaneZX:
+            case -gcode::kPlaneZX: c.Centre.Y = e.Y; break;
+            case gcode::kPlaneYZ:
+            case -gcode::kPlaneYZ: c.Centre.X = e.X; break;
+            default: c.Centre.Z = e.Z; break;
         }
     } else {
         c.Centre = s + ijk;
     }
     c.radius = distance(s, c.Centre);
-    c.Arc = {c.Centre.X, c.Centre.Y, c.Centre.Z, static_cast<float>((static_cast<double>(depart.A) + target.A) / 2.0),
+    c.Arc = {c.Centre.X,
+             c.Centre.Y,
+             c.Centre.Z,
+             static_cast<float>((static_cast<double>(depart.A) + target.A) / 2.0),
              static_cast<float>((static_cast<double>(depart.B) + target.B) / 2.0),
              static_cast<float>((static_cast<double>(depart.C) + target.C) / 2.0)};
     c.valid = true;
     return c;
 }
 
-ArcGeometry prepare_three_point_arc(SimulationState& app, const Position_Programme& target, const Position_Programme& depart,
-                                    const Vecteur3D& intermediaire) {
+ArcGeometry prepare_three_point_arc(SimulationState& app, const Position_Programme& target,
+                                    const Position_Programme& depart, const Vecteur3D& intermediaire) {
     ArcGeometry c;
     const Vecteur3D a = xyz(depart);
     const Vecteur3D u = intermediaire - a, v = xyz(target) - a;
@@ -520,25 +520,27 @@ ArcGeometry prepare_three_point_arc(SimulationState& app, const Position_Program
     c.Centre = a + (1.0 / (2.0 * lw * lw)) * ((lu * lu) * cross(v, w) + (lv * lv) * cross(w, u));
     c.normal = (1.0 / lw) * w;
     c.radius = distance(a, c.Centre);
-    c.Arc = {c.Centre.X, c.Centre.Y, c.Centre.Z, static_cast<float>((static_cast<double>(depart.A) + target.A) / 2.0),
+    c.Arc = {c.Centre.X,
+             c.Centre.Y,
+             c.Centre.Z,
+             static_cast<float>((static_cast<double>(depart.A) + target.A) / 2.0),
              static_cast<float>((static_cast<double>(depart.B) + target.B) / 2.0),
              static_cast<float>((static_cast<double>(depart.C) + target.C) / 2.0)};
     c.valid = true;
     return c;
 }
 
-int Execute_Deplacement_Circulaire(SimulationState& app, bool repaint, bool test_collisions, const Position_Programme& target,
-                                   const Position_Programme& depart, const Position_Auxiliaire& aux,
-                                   const ArcGeometry& cercle, int code) {
+int Execute_Deplacement_Circulaire(SimulationState& app, bool repaint, bool test_collisions,
+                                   const Position_Programme& target, const Position_Programme& depart,
+                                   const Position_Auxiliaire& aux, const ArcGeometry& cercle, int code) {
     Effacer_Collision(app, app.collision);
     Definition_Machine& m = app.machine;
     ProgramState& prog = app.program_state;
 
     // 1. The path colour.
-    const CouleurRVB colour =
-        path_colour(app, code == gcode::kArcClockwise         ? COULEUR_G02
-                         : code == gcode::kArcCounterClockwise ? COULEUR_G03
-                                                               : COULEUR_G23);
+    const CouleurRVB colour = path_colour(app, code == gcode::kArcClockwise          ? COULEUR_G02
+                                               : code == gcode::kArcCounterClockwise ? COULEUR_G03
+                                                                                     : COULEUR_G23);
 
     // 2. The local frame: x from the centre towards the start across the normal, z the normal.
     const Vecteur3D centre = cercle.Centre;
@@ -597,9 +599,13 @@ int Execute_Deplacement_Circulaire(SimulationState& app, bool repaint, bool test
             q = target;
         } else {
             const double a = a_deg * radians;
-            const Vecteur3D pt = centre + (r * std::cos(a)) * nx + (r * std::sin(a)) * ny +
-                                 (s_n + (e_n - s_n) * (a_deg / fin_deg)) * nz;
-            q = {pt.X, pt.Y, pt.Z, static_cast<float>(depart.A + k * dA), static_cast<float>(depart.B + k * dB),
+            const Vecteur3D pt =
+                centre + (r * std::cos(a)) * nx + (r * std::sin(a)) * ny + (s_n + (e_n - s_n) * (a_deg / fin_deg)) * nz;
+            q = {pt.X,
+                 pt.Y,
+                 pt.Z,
+                 static_cast<float>(depart.A + k * dA),
+                 static_cast<float>(depart.B + k * dB),
                  static_cast<float>(depart.C + k * dC)};
         }
         const Valeurs_Axes v = Calculer_Axes(m, app.kinematics, prog.Origine_Programme, q, aux);

@@ -33,9 +33,9 @@ struct SimulationState;
 
 // How a linear move treats the travel limits.
 enum Mode_Course : int {
-    kTravelChecked = 0,   // a target outside the limits refuses the move (result 2)
-    kTravelFree = 1,    // no test
-    kTravelClamped = 2,   // the target is clamped at the limits; the move is made and gives 2
+    kTravelChecked = 0,  // a target outside the limits refuses the move (result 2)
+    kTravelFree = 1,     // no test
+    kTravelClamped = 2,  // the target is clamped at the limits; the move is made and gives 2
 };
 
 // Feed used for the movement time of rapid moves and of feed moves without a feed, mm/min.
@@ -102,7 +102,7 @@ struct ArcGeometry {
     Vecteur3D normal;  // unit normal of the arc's plane; the arc turns counter-clockwise about it
     double radius = 0.0;
     Position_Programme Arc;  // A, B, C: the mean of the start and target values
-    bool valid = false;     // false when the centre could not be computed (message shown)
+    bool valid = false;      // false when the centre could not be computed (message shown)
 };
 
 // G2 / G3 (code 2 or 3): the centre from I J K (absolute or relative after the machine's
@@ -116,15 +116,15 @@ struct ArcGeometry {
 // I J K form: Type_G02G03 0 or 1 ("IJK Absolu"): I J K are the centre, its coordinate along the
 // plane axis taken from the target; otherwise the centre is start + (I, J, K). `ijk` and `radius`
 // are in millimetres.
-ArcGeometry Preparer_Cercle(SimulationState& app, int code, const Position_Programme& target, const Position_Programme& depart,
-                       const Vecteur3D& ijk, double radius);
+ArcGeometry Preparer_Cercle(SimulationState& app, int code, const Position_Programme& target,
+                            const Position_Programme& depart, const Vecteur3D& ijk, double radius);
 
 // G23 / CIP: the circle through start, intermediate point and target; the normal makes the turn
 // from start through the intermediate point to the target counter-clockwise. Points that are
 // identical or aligned show the box "ERROR Subroutine CircleThreePt in Module Circle" with
 // message 2026 and give Valide false.
-ArcGeometry prepare_three_point_arc(SimulationState& app, const Position_Programme& target, const Position_Programme& depart,
-                                    const Vecteur3D& intermediaire);
+ArcGeometry prepare_three_point_arc(SimulationState& app, const Position_Programme& target,
+                                    const Position_Programme& depart, const Vecteur3D& intermediaire);
 
 // A circular move (code 2, 3 or 23: path colour COULEUR_G02, _G03, _G23) from `depart` to `target`
 // on `cercle`, turning counter-clockwise about its normal. The arc is taken in the plane through
@@ -139,9 +139,9 @@ ArcGeometry prepare_three_point_arc(SimulationState& app, const Position_Program
 // and tests collisions when asked (result 1, " Collision", light 2). The current position follows
 // each step made. A computation that cannot be made shows the error box of
 // Execute_Deplacement_Circulaire and returns kMoveComputeError without moving.
-int Execute_Deplacement_Circulaire(SimulationState& app, bool repaint, bool test_collisions, const Position_Programme& target,
-                                   const Position_Programme& depart, const Position_Auxiliaire& aux,
-                                   const ArcGeometry& cercle, int code);
+int Execute_Deplacement_Circulaire(SimulationState& app, bool repaint, bool test_collisions,
+                                   const Position_Programme& target, const Position_Programme& depart,
+                                   const Position_Auxiliaire& aux, const ArcGeometry& cercle, int code);
 
 // Records a path point (the driven point, and the tool tip when asked) in `colour`.
 void record_path_point(SimulationState& app, const CouleurRVB& colour);

@@ -20,7 +20,7 @@ struct SimulationState;
 
 // What one executed line gives back.
 struct LineResult {
-    std::int32_t colour = 0;  // packed 0x00BBGGRR colour of the line
+    std::int32_t colour = 0;   // packed 0x00BBGGRR colour of the line
     int code = kCodeNone;      // Code_Evenement
     bool program_end = false;  // M02 or M30
 };
@@ -78,14 +78,14 @@ bool Load_ISO(SimulationState& app, const std::filesystem::path& path);
 
 // Why a run ended.
 enum class RunEnd {
-    EndOfText,      // the end of the text
+    EndOfText,   // the end of the text
     ProgramEnd,  // M02, M30
     Collision,
-    Limit,         // travel limit
-    Contact,        // probing contact with StopContact
-    Error,         // another error line with StopErreur
-    Stopped,          // a stop request
-    Breakpoint,    // a breakpoint
+    Limit,       // travel limit
+    Contact,     // probing contact with StopContact
+    Error,       // another error line with StopErreur
+    Stopped,     // a stop request
+    Breakpoint,  // a breakpoint
     NoMachine,
     InternalError,  // out of memory or an unexpected failure: the run stopped with a message
 };

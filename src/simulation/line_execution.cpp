@@ -9,21 +9,21 @@
 
 #include <fmt/format.h>
 
-#include "simulation/simulation_state.h"
 #include "base/catalogue.h"
-#include "base/message_log.h"
 #include "base/file_names.h"
+#include "base/message_log.h"
 #include "base/number_text.h"
-#include "geometry/rounding.h"
 #include "base/text.h"
 #include "collision/piece.h"
-#include "nc/l_constants.h"
-#include "nc/evaluator.h"
-#include "nc/block_reader.h"
-#include "simulation/block_target.h"
+#include "geometry/rounding.h"
 #include "machine/kinematics.h"
+#include "nc/block_reader.h"
+#include "nc/evaluator.h"
+#include "nc/l_constants.h"
+#include "simulation/block_target.h"
 #include "simulation/deplacement.h"
 #include "simulation/driver.h"
+#include "simulation/simulation_state.h"
 
 namespace kestrel {
 namespace {
@@ -131,8 +131,7 @@ LineResult file_sub_program(SimulationState& app, std::string_view text, std::in
     const long n = h && std::isfinite(*h) ? std::lround(std::trunc(*h)) : 0;
     const std::string name = std::to_string(n);
 
-    if (p.file_depth >= kMaxSubProgramDepth)
-        return refuser_imbrication(app, text, fmt::format("G77 H{}", n));
+    if (p.file_depth >= kMaxSubProgramDepth) return refuser_imbrication(app, text, fmt::format("G77 H{}", n));
 
     // The file named n, without extension: beside the program, else in the machine folder.
     std::filesystem::path path;
@@ -152,8 +151,8 @@ LineResult file_sub_program(SimulationState& app, std::string_view text, std::in
     p.in_g77 = in_g77;
     // A sub-program that is not there is an error of the program, not a line that ran.
     if (!execute) {
-        event(app, kEventFileError, kCodeFileError, MyLoadResString(app, 1690) + path.string(),
-                  to_vector(p.position), text);
+        event(app, kEventFileError, kCodeFileError, MyLoadResString(app, 1690) + path.string(), to_vector(p.position),
+              text);
         return {kRouge, kCodeFileError, false};
     }
     return r;
@@ -291,23 +290,23 @@ LineResult conditional_jump(SimulationState& app, std::string_view text, std::in
         app.program_text.set_caret(*i);
         p.jump_taken = true;
     }
-    Enregistrer_Evenement(app, kEventJump, MyLoadResString(app, 1642) + std::to_string(target),
-                          to_vector(p.position), text);
+    Enregistrer_Evenement(app, kEventJump, MyLoadResString(app, 1642) + std::to_string(target), to_vector(p.position),
+                          text);
     return {class_line_colour(app, COULEUR_G79), kCodeNone, false};
 }
 
 // --- Tool calls ---
 
 LineResult call_tool(SimulationState& app, int tool, std::string_view line, std::int32_t numero_ligne,
-                           std::int32_t colour, bool par_m06) {
-    record_tool_call(
-        app, {tool_call_text(app, tool), static_cast<std::int16_t>(tool), std::string(line), numero_ligne + 1});
+                     std::int32_t colour, bool par_m06) {
+    record_tool_call(app,
+                     {tool_call_text(app, tool), static_cast<std::int16_t>(tool), std::string(line), numero_ligne + 1});
     if (!Changer_Outil(app, tool)) {
         Ecrire_Journal(app, MyLoadResString(app, 1623), par_m06 ? LogKind::Error : LogKind::Warning);
         // A tool change the machine cannot make (M06) is an error of the run, recorded as such.
         if (par_m06) {
             event(app, kEventFileError, kCodeToolError, MyLoadResString(app, 1623),
-                      to_vector(app.program_state.position), line);
+                  to_vector(app.program_state.position), line);
             return {0, kCodeToolError, false};
         }
         return {0, kCodeNone, false};
@@ -318,35 +317,36 @@ LineResult call_tool(SimulationState& app, int tool, std::string_view line, std:
 // --- Moves ---
 
 LineResult linear_move(SimulationState& app, int motion, BlockTarget& target, std::string_view line,
-                                  std::int32_t colour, bool repaint) {
+                       std::int32_t colour, bool repaint) {
     ProgramState& p = app.program_state;
     std::int16_t nb_pas = 1;
-    const int r = Deplacement_Lineaire(app, target.position, target.auxiliary, repaint,
-                                       app.collision.Test_Collision_Actif, nb_pas, p.VisuExacte,
-                                       path_colour(app, motion == gcode::kRapid ? COULEUR_G00 : COULEUR_G01), p.Mode_Course);
+    const int r = Deplacement_Lineaire(
+        app, target.position, target.auxiliary, repaint, app.collision.Test_Collision_Actif, nb_pas, p.VisuExacte,
+        path_colour(app, motion == gcode::kRapid ? COULEUR_G00 : COULEUR_G01), p.Mode_Course);
     if (r == kMoveDone) return {colour, kCodeNone, false};
     Ecrire_Journal(app, MyLoadResString(app, 1640) + std::string(line), LogKind::Error);
     return {kRouge, failure_event(app, motion, r, target, line), false};
 }
 
 LineResult circular_move(SimulationState& app, int motion, BlockTarget& target, std::string_view line,
-                                    std::int32_t colour, bool repaint) {
+                         std::int32_t colour, bool repaint) {
     ProgramState& p = app.program_state;
     const BlockReader& l = app.block_reader;
     const double f = l.Facteur_Unite;
     const Position_Programme depart = p.position;
     const Vecteur3D ijk = f * l.block.ijk;
-    const ArcGeometry c = motion == gcode::kArcThroughPoint ? prepare_three_point_arc(app, target.position, depart, ijk)
-                                  : Preparer_Cercle(app, motion, target.position, depart, ijk, f * l.block.R);
+    const ArcGeometry c = motion == gcode::kArcThroughPoint
+                              ? prepare_three_point_arc(app, target.position, depart, ijk)
+                              : Preparer_Cercle(app, motion, target.position, depart, ijk, f * l.block.R);
     const int r = c.valid ? Execute_Deplacement_Circulaire(app, repaint, app.collision.Test_Collision_Actif,
-                                                            target.position, depart, target.auxiliary, c, motion)
-                           : -1;
+                                                           target.position, depart, target.auxiliary, c, motion)
+                          : -1;
     if (r == kMoveDone) return {colour, kCodeNone, false};
     return {colour, failure_event(app, motion, r, target, line), false};
 }
 
 LineResult machine_move(SimulationState& app, BlockTarget& target, std::string_view line, std::int32_t colour,
-                                 bool repaint) {
+                        bool repaint) {
     ProgramState& p = app.program_state;
     std::int16_t nb_pas = 1;
     app.kinematics.machine_coordinates = true;
@@ -363,14 +363,12 @@ LineResult machine_move(SimulationState& app, BlockTarget& target, std::string_v
 LineResult move_to_stop(SimulationState& app, BlockTarget& target, std::string_view line, bool repaint) {
     ProgramState& p = app.program_state;
     std::int16_t nb_pas = 1;
-    const int r = Deplacement_Lineaire(app, target.position, target.auxiliary, repaint,
-                                       app.collision.Test_Collision_Actif, nb_pas, p.VisuExacte,
-                                       path_colour(app, COULEUR_G74), kTravelClamped);
+    const int r =
+        Deplacement_Lineaire(app, target.position, target.auxiliary, repaint, app.collision.Test_Collision_Actif,
+                             nb_pas, p.VisuExacte, path_colour(app, COULEUR_G74), kTravelClamped);
     const Vecteur3D c = to_vector(target.position);
     switch (r) {
-        case kMoveLimit:
-            event(app, r, kCodeNone, MyLoadResString(app, 1668), c, line);
-            return {0, kCodeNone, false};
+        case kMoveLimit: event(app, r, kCodeNone, MyLoadResString(app, 1668), c, line); return {0, kCodeNone, false};
         case kMoveCollision:
             event(app, r, kCodeCollision, MyLoadResString(app, 1667), c, line);
             return {kRouge, kCodeCollision, false};
@@ -394,7 +392,8 @@ LineResult probing_move(SimulationState& app, BlockTarget& target, std::string_v
         const Vecteur3D pp = machine_to_program(p.Origine_Programme, app.kinematics.Point_Pilote);
         Ecrire_Journal(app,
                        MyLoadResString(app, 1605) + " " + MyLoadResString(app, 1650) + " : X" +
-                           format_general(round_decimals(pp.X, 3), 15) + " Y" + format_general(round_decimals(pp.Y, 3), 15) + " Z" +
+                           format_general(round_decimals(pp.X, 3), 15) + " Y" +
+                           format_general(round_decimals(pp.Y, 3), 15) + " Z" +
                            format_general(round_decimals(pp.Z, 3), 15),
                        LogKind::Normal);
         p.Voyant = kLampFailure;
@@ -406,9 +405,8 @@ LineResult probing_move(SimulationState& app, BlockTarget& target, std::string_v
         return {kRouge, kCodeLimit, false};
     }
     if (r != kMoveDone) {
-        event(app, r == kMoveCollision ? r : 0,
-                  r == kMoveCollision ? kCodeCollision : kCodeMoveError,
-                  MyLoadResString(app, r == kMoveCollision ? 1651 : 1654), c, line);
+        event(app, r == kMoveCollision ? r : 0, r == kMoveCollision ? kCodeCollision : kCodeMoveError,
+              MyLoadResString(app, r == kMoveCollision ? 1651 : 1654), c, line);
         return {kRouge, r == kMoveCollision ? kCodeCollision : kCodeMoveError, false};
     }
     // No contact: with a workpiece the machine stays at the target; without, it goes back.
@@ -417,8 +415,7 @@ LineResult probing_move(SimulationState& app, BlockTarget& target, std::string_v
     Position_Auxiliaire retour_aux = depart_aux;
     nb_pas = 1;
     const int rr = Deplacement_Lineaire(app, retour, retour_aux, repaint, app.collision.Test_Collision_Actif, nb_pas,
-                                        p.VisuExacte, path_colour(app, COULEUR_CYCLE_MESURE),
-                                        kTravelChecked);
+                                        p.VisuExacte, path_colour(app, COULEUR_CYCLE_MESURE), kTravelChecked);
     switch (rr) {
         case kMoveDone:
             event(app, r, kCodeNoContact, MyLoadResString(app, 1655), c, line);
@@ -520,12 +517,11 @@ LineResult Executer_Ligne(SimulationState& app, std::string_view line, std::int3
         const int n = hash ? b.Indice_Variable : -b.Indice_Variable;
         const bool valide = hash ? (n >= 0 && n < kHashVariableCount) : (n >= 0 && n < kLVariableCount);
         if (!valide) return {colour, kCodeNone, false};
-        const double v = hash ? app.variables.hash[static_cast<std::size_t>(n)]
-                               : app.variables.L[static_cast<std::size_t>(n)];
+        const double v =
+            hash ? app.variables.hash[static_cast<std::size_t>(n)] : app.variables.L[static_cast<std::size_t>(n)];
         event(app, kEventAssignment, kCodeAssignment,
-                              MyLoadResString(app, hash ? 1632 : 1633) + std::to_string(n) + "=" +
-                                  format_general(v, 15),
-                              to_vector(p.position), line);
+              MyLoadResString(app, hash ? 1632 : 1633) + std::to_string(n) + "=" + format_general(v, 15),
+              to_vector(p.position), line);
         return {colour, kCodeAssignment, false};
     }
 
@@ -538,8 +534,7 @@ LineResult Executer_Ligne(SimulationState& app, std::string_view line, std::int3
     // 7. M codes.
     switch (b.M) {
         case 0: {
-            event(app, kEventStop, kCodeProgramStop, MyLoadResString(app, 1624),
-                      to_vector(target.position), line);
+            event(app, kEventStop, kCodeProgramStop, MyLoadResString(app, 1624), to_vector(target.position), line);
             app.ui().wait_for_user(WaitKind::ProgrammedStop, std::string(line));
             if (app.Demande_Arret) {
                 Ecrire_Journal(app, MyLoadResString(app, 1625), LogKind::Warning);
@@ -554,20 +549,21 @@ LineResult Executer_Ligne(SimulationState& app, std::string_view line, std::int3
             return {class_line_colour(app, m02 ? COULEUR_M02 : COULEUR_M30), kCodeNone, true};
         }
         case 20: {
-            const std::string path = read_l_constants(app.variables, l_constants_path(app.program_file, app.machine_dir));
+            const std::string path =
+                read_l_constants(app.variables, l_constants_path(app.program_file, app.machine_dir));
             if (path.empty()) {
-                event(app, kEventFileError, kCodeFileError, MyLoadResString(app, 1627),
-                          to_vector(target.position), line);
+                event(app, kEventFileError, kCodeFileError, MyLoadResString(app, 1627), to_vector(target.position),
+                      line);
                 return {0, kCodeFileError, false};
             }
-            event(app, kEventAssignment, kCodeAssignment, MyLoadResString(app, 1626) + path,
-                      to_vector(target.position), line);
+            event(app, kEventAssignment, kCodeAssignment, MyLoadResString(app, 1626) + path, to_vector(target.position),
+                  line);
             return {class_line_colour(app, COULEUR_M20), kCodeAssignment, false};
         }
         case 21: {
             if (!write_l_constants(app.variables, l_constants_path(app.program_file, app.machine_dir))) {
-                event(app, kEventFileError, kCodeFileError, MyLoadResString(app, 1628),
-                          to_vector(target.position), line);
+                event(app, kEventFileError, kCodeFileError, MyLoadResString(app, 1628), to_vector(target.position),
+                      line);
                 return {0, kCodeFileError, false};
             }
             return {class_line_colour(app, COULEUR_M21), kCodeNone, false};
@@ -607,7 +603,9 @@ LineResult Executer_Ligne(SimulationState& app, std::string_view line, std::int3
                 case gcode::kLinear: r = linear_move(app, modal.motion_code, target, line, colour, repaint); break;
                 case gcode::kArcClockwise:
                 case gcode::kArcCounterClockwise:
-                case gcode::kArcThroughPoint: r = circular_move(app, modal.motion_code, target, line, colour, repaint); break;
+                case gcode::kArcThroughPoint:
+                    r = circular_move(app, modal.motion_code, target, line, colour, repaint);
+                    break;
                 case gcode::kProbe: r = probing_move(app, target, line, repaint); break;
                 case gcode::kToTheStops: r = move_to_stop(app, target, line, repaint); break;
                 default: break;

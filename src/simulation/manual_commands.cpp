@@ -5,24 +5,23 @@
 #include <exception>
 #include <string>
 
-#include "simulation/simulation_state.h"
 #include "base/catalogue.h"
-#include "base/message_log.h"
 #include "base/file_names.h"
+#include "base/message_log.h"
 #include "base/number_text.h"
-#include "geometry/rounding.h"
 #include "base/text.h"
 #include "collision/controle_collision.h"
 #include "collision/piece.h"
-#include "nc/block_reader.h"
+#include "geometry/rounding.h"
 #include "machine/kinematics.h"
+#include "nc/block_reader.h"
 #include "simulation/deplacement.h"
 #include "simulation/driver.h"
 #include "simulation/program_text.h"
+#include "simulation/simulation_state.h"
 
 namespace kestrel {
 namespace {
-
 
 double facteur(const SimulationState& app) {
     const double f = app.block_reader.Facteur_Unite;
@@ -43,15 +42,16 @@ void after_manual_move(SimulationState& app) {
     app.program_state.position.X = q.X;
     app.program_state.position.Y = q.Y;
     app.program_state.position.Z = q.Z;
-    refresh_machine_names(app.nc_environment(), app.block_reader, app.program_state.position, app.program_state.auxiliary);
+    refresh_machine_names(app.nc_environment(), app.block_reader, app.program_state.position,
+                          app.program_state.auxiliary);
     show_axes(app);
 }
 
 int manual_move(SimulationState& app, Position_Programme target, Position_Auxiliaire aux, LineColourClass colour) {
     ProgramState& p = app.program_state;
     std::int16_t nb_pas = 1;
-    return Deplacement_Lineaire(app, target, aux, p.repaint, app.collision.Test_Collision_Actif, nb_pas,
-                                p.VisuManuel, path_colour(app, colour), kTravelChecked);
+    return Deplacement_Lineaire(app, target, aux, p.repaint, app.collision.Test_Collision_Actif, nb_pas, p.VisuManuel,
+                                path_colour(app, colour), kTravelChecked);
 }
 
 void place_program_origin(SimulationState& app, const Vecteur3D& o, double angle) {
@@ -129,7 +129,8 @@ bool set_axis_value(SimulationState& app, int axis, double value) {
     const Element_Machine& e = m.Elements[static_cast<std::size_t>(axis)];
     const std::string number = std::to_string(axis);
     if (app.kinematics.RTCP && is_angular_axis(e.Type_axe)) {
-        Ecrire_Journal(app, MyLoadResString(app, 1505) + number + MyLoadResString(app, 1506) + e.Nom, LogKind::Information);
+        Ecrire_Journal(app, MyLoadResString(app, 1505) + number + MyLoadResString(app, 1506) + e.Nom,
+                       LogKind::Information);
         // The driven point stays: the angle of the axis's letter changes, the linear axes follow.
         Position_Programme target = p.position;
         switch (axis_letter(e)) {
@@ -141,21 +142,22 @@ bool set_axis_value(SimulationState& app, int axis, double value) {
         p.previous_axis_values = current_axis_values(m);
         return manual_move(app, target, p.auxiliary, COULEUR_G01) == kMoveDone;
     }
-    Ecrire_Journal(app,
-                   MyLoadResString(app, 1505) + number +
-                       MyLoadResString(app, app.kinematics.RTCP ? 1507 : 1508) + e.Nom,
-                   LogKind::Information);
+    Ecrire_Journal(
+        app, MyLoadResString(app, 1505) + number + MyLoadResString(app, app.kinematics.RTCP ? 1507 : 1508) + e.Nom,
+        LogKind::Information);
     p.previous_axis_values = current_axis_values(m);
     // The slider's range bounds what may be typed.
     for (const AxisDescription& d : app.axis_panel.Axes) {
         if (d.Element != axis) continue;
         if (value < d.slider.min) {
             value = d.slider.min;
-            Ecrire_Journal(app, MyLoadResString(app, 1508) + number + MyLoadResString(app, 1509) + format_general(value, 7),
+            Ecrire_Journal(app,
+                           MyLoadResString(app, 1508) + number + MyLoadResString(app, 1509) + format_general(value, 7),
                            LogKind::Warning);
         } else if (value > d.slider.max) {
             value = d.slider.max;
-            Ecrire_Journal(app, MyLoadResString(app, 1508) + number + MyLoadResString(app, 1510) + format_general(value, 7),
+            Ecrire_Journal(app,
+                           MyLoadResString(app, 1508) + number + MyLoadResString(app, 1510) + format_general(value, 7),
                            LogKind::Warning);
         }
     }
@@ -171,8 +173,8 @@ bool go_to(SimulationState& app, const Destination& d) {
     ProgramState& p = app.program_state;
     p.previous_axis_values = current_axis_values(app.machine);
     const double f = facteur(app);
-    Position_Programme target{d.X * f, d.Y * f, d.Z * f, static_cast<float>(d.A), static_cast<float>(d.B),
-                             static_cast<float>(d.C)};
+    Position_Programme target{
+        d.X * f, d.Y * f, d.Z * f, static_cast<float>(d.A), static_cast<float>(d.B), static_cast<float>(d.C)};
     p.Voyant = kLampNeutral;
     const int r = manual_move(app, target, p.auxiliary, COULEUR_G01);
     if (r == kMoveDone) p.Voyant = kLampSuccess;
@@ -331,7 +333,9 @@ OpenResult open_file(SimulationState& app, const std::filesystem::path& path) {
     if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return OpenResult::Failed;
     const std::string extension = to_upper_ascii(path.extension().string());
     if (extension == ".STL")
-        return Load_Piece(app.workpiece_environment(), app.workpiece, path, app.program_state.Origine_Programme) ? OpenResult::Workpiece : OpenResult::Failed;
+        return Load_Piece(app.workpiece_environment(), app.workpiece, path, app.program_state.Origine_Programme)
+                   ? OpenResult::Workpiece
+                   : OpenResult::Failed;
     if (extension == ".PRJ") return OpenResult::Project;
     return Load_ISO(app, path) ? OpenResult::Program : OpenResult::Failed;
 }

@@ -3,25 +3,25 @@
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
 #include <cmath>
 #include <ctime>
 #include <exception>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
 
-#include "simulation/simulation_state.h"
 #include "base/catalogue.h"
 #include "base/message_log.h"
 #include "base/number_text.h"
 #include "base/text.h"
-#include "nc/l_constants.h"
 #include "nc/block_reader.h"
+#include "nc/l_constants.h"
 #include "simulation/driver.h"
 #include "simulation/program_text.h"
+#include "simulation/simulation_state.h"
 
 namespace kestrel {
 namespace {
@@ -192,7 +192,7 @@ bool Analyser_Programme(SimulationState& app, const std::filesystem::path& path,
         if (b.present.N) p.Table_Lignes_N[b.N] = line.text;
         if (b.present.T && b.M != 6 && b.M != 66)
             record_tool_call(app, {tool_call_text(app, b.T), b.T, line.text,
-                                          static_cast<std::int32_t>(std::min<long>(number, INT32_MAX))});
+                                   static_cast<std::int32_t>(std::min<long>(number, INT32_MAX))});
         if (b.M == 20) read_l_constants(app.variables, l_constants_path(app.program_file, app.machine_dir));
         const double f = l.Facteur_Unite;
         auto etendre = [&](bool present, double v, double& bottom, double& top) {
@@ -313,7 +313,8 @@ RunReport Executer_Programme(SimulationState& app, bool premiere_exemptee) {
     log_dropped_records(app);
     const long long end = seconds_of_day();
     Ecrire_Journal(app, format_time(end) + " " + MyLoadResString(app, 1463), LogKind::Normal);
-    Ecrire_Journal(app, format_time(end >= start ? end - start : end + 86400 - start) + " " + MyLoadResString(app, 1464),
+    Ecrire_Journal(app,
+                   format_time(end >= start ? end - start : end + 86400 - start) + " " + MyLoadResString(app, 1464),
                    LogKind::Normal);
     return bilan;
 }

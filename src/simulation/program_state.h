@@ -20,15 +20,15 @@ enum Code_Evenement : std::int16_t {
     kCodeNone = 0,
     kCodeCollision = 1,
     kCodeToolChange = 2,
-    kCodeAssignment = 3,  // variable assignment or M20 read
+    kCodeAssignment = 3,   // variable assignment or M20 read
     kCodeContact = 4,      // probing contact (G24)
     kCodeProgramStop = 5,  // M00
     kCodeLimit = 6,
     kCodeNoContact = 7,  // probing without contact (G24)
-    kCodeNoEndStop = 8,    // G74 reached no stop
+    kCodeNoEndStop = 8,  // G74 reached no stop
     kCodeMoveError = 9,
-    kCodeFileError = 10,  // M20 / M21, a G77 H sub-program that is missing or unreadable
-    kCodeToolError = 11,    // an M06 tool change the machine could not make
+    kCodeFileError = 10,      // M20 / M21, a G77 H sub-program that is missing or unreadable
+    kCodeToolError = 11,      // an M06 tool change the machine could not make
     kInternalErrorCode = 12,  // the line could not be carried out (out of memory, a failed test)
 };
 
@@ -36,8 +36,8 @@ enum Code_Evenement : std::int16_t {
 enum EventType : std::int16_t {
     kEventAssignment = 4,  // variable assignment or M20 read
     kEventStop = 5,        // M00
-    kEventJump = 6,         // G79 jump
-    kEventFileError = 7,      // M20 / M21 or G77 H file error, failed M06 tool change
+    kEventJump = 6,        // G79 jump
+    kEventFileError = 7,   // M20 / M21 or G77 H file error, failed M06 tool change
 };
 
 // Result of a move.
@@ -158,7 +158,7 @@ struct ProgramState {
     // The program lines that carry an N word, by N (built by the analysis).
     std::unordered_map<std::int32_t, std::string> Table_Lignes_N;
     std::vector<ToolCall> Liste_Outils_Utilises;  // at most record_limits.tool_calls
-    std::vector<Evenement> Evenements;                 // at most record_limits.events
+    std::vector<Evenement> Evenements;            // at most record_limits.events
     RunRecordLimits record_limits;
     // Events and tool calls met past those limits.
     std::int64_t events_dropped = 0;
@@ -189,12 +189,12 @@ struct ProgramState {
     int Voyant = kLampNeutral;
 
     // Display and run switches of the main window.
-    bool Voir_Parcours = true;               // "Voir parcours"
-    bool VisuExacte = true;        // a path point at every step
+    bool Voir_Parcours = true;    // "Voir parcours"
+    bool VisuExacte = true;       // a path point at every step
     bool show_tip_path = false;   // "Voir Parcours Bout d'outil"
-    bool VisuManuel = true;     // "Voir déplacement manuel": manual moves record the path
-    bool precise_probing = true;         // "Mode palpage précis"
-    bool repaint = true;                     // redraw after each step
+    bool VisuManuel = true;       // "Voir déplacement manuel": manual moves record the path
+    bool precise_probing = true;  // "Mode palpage précis"
+    bool repaint = true;          // redraw after each step
 
     // Step length of the moves (mm or degrees per step), from the machine's Increment_Simulation.
     double simulation_step = 1.0;

@@ -78,9 +78,7 @@ bool is_utf8(std::string_view t) {
 
 // Whether Windows-1252 holds every character of a UTF-8 text (the conversion there and back gives
 // the text again).
-bool fits_in_cp1252(std::string_view t) {
-    return is_ascii(t) || cp1252_to_utf8(utf8_to_cp1252(t)) == t;
-}
+bool fits_in_cp1252(std::string_view t) { return is_ascii(t) || cp1252_to_utf8(utf8_to_cp1252(t)) == t; }
 
 }  // namespace
 
@@ -131,9 +129,7 @@ void ProgramText::load_bytes(std::string_view bytes) {
     encoding_ = encoding;
 }
 
-void ProgramText::load_file(const std::filesystem::path& path) {
-    load_bytes(read_file(path));
-}
+void ProgramText::load_file(const std::filesystem::path& path) { load_bytes(read_file(path)); }
 
 void ProgramText::clear_all() {
     fill("", false);
@@ -163,8 +159,8 @@ std::string ProgramText::text(LineEnding end) const {
 
 TextEncoding ProgramText::save_encoding() const {
     if (encoding_ == TextEncoding::Utf8 || encoding_ == TextEncoding::Utf8Bom) return encoding_;
-    const bool tient = std::all_of(lines_.begin(), lines_.end(),
-                                   [](const ProgramLine& l) { return fits_in_cp1252(l.text); });
+    const bool tient =
+        std::all_of(lines_.begin(), lines_.end(), [](const ProgramLine& l) { return fits_in_cp1252(l.text); });
     return tient ? TextEncoding::Cp1252 : TextEncoding::Utf8;
 }
 
@@ -220,7 +216,7 @@ void ProgramText::replace_line(std::size_t i, std::string_view texte_utf8) {
         std::vector<ProgramLine> suite(pieces.size() - 1);
         for (std::size_t k = 1; k < pieces.size(); ++k) suite[k - 1].text.assign(pieces[k]);
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(i + 1), std::make_move_iterator(suite.begin()),
-                       std::make_move_iterator(suite.end()));
+                      std::make_move_iterator(suite.end()));
         if (caret_ > i) caret_ += suite.size();
     }
     ++revision_;
@@ -231,7 +227,7 @@ void ProgramText::insert_lines(std::size_t i, std::string_view texte_utf8) {
     std::vector<ProgramLine> nouvelles;
     split_lines(texte_utf8, [&](std::string_view p) { nouvelles.emplace_back().text.assign(p); });
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(nouvelles.begin()),
-                   std::make_move_iterator(nouvelles.end()));
+                  std::make_move_iterator(nouvelles.end()));
     if (caret_ > i) caret_ += nouvelles.size();
     ++revision_;
 }
@@ -240,7 +236,7 @@ void ProgramText::erase_lines(std::size_t i, std::size_t count) {
     check_index(i);
     count = std::min(count, lines_.size() - i);
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i),
-                  lines_.begin() + static_cast<std::ptrdiff_t>(i + count));
+                 lines_.begin() + static_cast<std::ptrdiff_t>(i + count));
     if (caret_ >= i + count)
         caret_ -= count;
     else if (caret_ > i)

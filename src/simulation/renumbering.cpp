@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "simulation/simulation_state.h"
 #include "base/catalogue.h"
 #include "base/message_log.h"
 #include "simulation/program_text.h"
+#include "simulation/simulation_state.h"
 
 namespace kestrel {
 namespace {

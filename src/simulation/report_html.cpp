@@ -167,10 +167,9 @@ std::optional<std::string> transformer(const std::filesystem::path& xml, const s
     xsltSetCtxtParseOptions(contexte.get(), kOptionsDocuments);
     xsltSetTransformErrorFunc(contexte.get(), nullptr, ignore_message);
 
-    Possede<xmlDoc> result(xsltApplyStylesheetUser(feuille.get(), report.get(), nullptr, nullptr, nullptr,
-                                                     contexte.get()));
-    if (!result || contexte->state == XSLT_STATE_ERROR || contexte->state == XSLT_STATE_STOPPED)
-        return std::nullopt;
+    Possede<xmlDoc> result(
+        xsltApplyStylesheetUser(feuille.get(), report.get(), nullptr, nullptr, nullptr, contexte.get()));
+    if (!result || contexte->state == XSLT_STATE_ERROR || contexte->state == XSLT_STATE_STOPPED) return std::nullopt;
 
     xmlChar* bytes = nullptr;
     int len = 0;

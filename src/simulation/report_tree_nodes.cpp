@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string_view>
 
-#include "simulation/simulation_state.h"
 #include "base/catalogue.h"
 #include "base/number_text.h"
 #include "geometry/rounding.h"
+#include "simulation/simulation_state.h"
 
 namespace kestrel {
 namespace {
@@ -49,8 +49,7 @@ void add_event_nodes(const SimulationState& app, TreeBuilder& arbre, std::size_t
     if (e.Type != kEventAssignment && e.Type != kEventJump) {
         const Position_Programme& p = e.position;
         arbre.add(key, key + "_LPoint",
-                      "X" + r3(p.X) + " Y" + r3(p.Y) + " Z" + r3(p.Z) + " A" + r3(p.A) + " B" + r3(p.B) + " C" +
-                          r3(p.C));
+                  "X" + r3(p.X) + " Y" + r3(p.Y) + " Z" + r3(p.Z) + " A" + r3(p.A) + " B" + r3(p.B) + " C" + r3(p.C));
     }
     arbre.add(key, key + "_Ligne", e.Ligne);
     if (e.in_g77) {
@@ -96,16 +95,14 @@ std::vector<ReportNode> Remplir_Arbre_Rapport(const SimulationState& app) {
     // The machine and where things stand on it.
     arbre.add("", "MACHINE", m.Nom).bold = true;
     arbre.add("MACHINE", "OriginePièce",
-                  xyz_text(app, 1530, app.workpiece.Origine_Piece) + " ED" + r3(app.workpiece.Valeur));
+              xyz_text(app, 1530, app.workpiece.Origine_Piece) + " ED" + r3(app.workpiece.Valeur));
     arbre.add("MACHINE", "OrigineProgramme",
-                  xyz_text(app, 1534, prog.Origine_Programme.origin) + " ED" +
-                      r3(prog.Origine_Programme.angle_deg));
+              xyz_text(app, 1534, prog.Origine_Programme.origin) + " ED" + r3(prog.Origine_Programme.angle_deg));
     arbre.add("MACHINE", "Position0", position0_text(app));
 
     // The files.
     if (!app.program_file.empty()) {
-        arbre.add("", "FICHIER_ISO",
-                      report.Fichier.empty() ? app.program_file.filename().string() : report.Fichier);
+        arbre.add("", "FICHIER_ISO", report.Fichier.empty() ? app.program_file.filename().string() : report.Fichier);
     }
     if (app.workpiece.Piece_Chargee) {
         arbre.add("", "FICHIER_STL", report.stl.empty() ? app.workpiece.Fichier : report.stl);
@@ -120,10 +117,10 @@ std::vector<ReportNode> Remplir_Arbre_Rapport(const SimulationState& app) {
         const bool occupee = k < static_cast<int>(tsets.size()) && tsets[static_cast<std::size_t>(k)].NumTyp != 0;
         if (occupee) {
             arbre.add("LISTE_OUTIL", "Outil_Machine_" + std::to_string(k),
-                          number + description_place(tsets[static_cast<std::size_t>(k)]));
+                      number + description_place(tsets[static_cast<std::size_t>(k)]));
         } else {
-            ReportNode& n = arbre.add("LISTE_OUTIL", "Outil_Machine_" + std::to_string(k),
-                                             MyLoadResString(app, 7011) + number);
+            ReportNode& n =
+                arbre.add("LISTE_OUTIL", "Outil_Machine_" + std::to_string(k), MyLoadResString(app, 7011) + number);
             n.bold = true;
             n.Couleur_Fond = kEmptyPlaceBackground;
         }
@@ -132,7 +129,7 @@ std::vector<ReportNode> Remplir_Arbre_Rapport(const SimulationState& app) {
     // User macros and stored frames.
     const int macros = macro_count(m);
     arbre.add("", "MACRO_UTILISATEUR",
-                  MyLoadResString(app, 1538) + std::to_string(macros) + MyLoadResString(app, 1539));
+              MyLoadResString(app, 1538) + std::to_string(macros) + MyLoadResString(app, 1539));
     for (int k = 1; k <= macros; ++k)
         arbre.add("MACRO_UTILISATEUR", "Macro_Utilisateur_" + std::to_string(k), m.Macros[static_cast<std::size_t>(k)]);
     const int reperes = frame_count(m);

@@ -7,12 +7,12 @@
 
 #include <fmt/format.h>
 
-#include "simulation/simulation_state.h"
 #include "base/catalogue.h"
 #include "base/encoding.h"
 #include "base/error.h"
 #include "base/file_io.h"
 #include "base/number_text.h"
+#include "simulation/simulation_state.h"
 
 namespace kestrel {
 namespace {
@@ -141,11 +141,26 @@ std::string report_xml_text(std::string_view text) {
     while (i < text.size()) {
         const char c = text[i];
         switch (c) {
-            case '&': out += "&amp;"; ++i; continue;
-            case '<': out += "&lt;"; ++i; continue;
-            case '>': out += "&gt;"; ++i; continue;
-            case '"': out += "&quot;"; ++i; continue;
-            case '\'': out += "&apos;"; ++i; continue;
+            case '&':
+                out += "&amp;";
+                ++i;
+                continue;
+            case '<':
+                out += "&lt;";
+                ++i;
+                continue;
+            case '>':
+                out += "&gt;";
+                ++i;
+                continue;
+            case '"':
+                out += "&quot;";
+                ++i;
+                continue;
+            case '\'':
+                out += "&apos;";
+                ++i;
+                continue;
             default: break;
         }
         const auto octet = static_cast<unsigned char>(c);
@@ -199,8 +214,7 @@ std::filesystem::path report_image_dir(const std::filesystem::path& xml) {
 int Ecrire_Rapport_XML(SimulationState& app, const std::filesystem::path& xml, std::string* reason) {
     ProgramState& prog = app.program_state;
     Rapport_Simulation& r = prog.report;
-    if (r.Fichier.empty() && app.program_file.empty() && prog.Evenements.empty() &&
-        prog.Liste_Outils_Utilises.empty())
+    if (r.Fichier.empty() && app.program_file.empty() && prog.Evenements.empty() && prog.Liste_Outils_Utilises.empty())
         return kReportEmpty;
 
     try {

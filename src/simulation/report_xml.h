@@ -19,7 +19,7 @@ struct SimulationState;
 
 // Results of Ecrire_Rapport_XML.
 inline constexpr int kReportWritten = 0;
-inline constexpr int kReportEmpty = 1;          // no program and nothing recorded: nothing written
+inline constexpr int kReportEmpty = 1;      // no program and nothing recorded: nothing written
 inline constexpr int kReportFileError = 4;  // the file could not be written (no finer cause known)
 inline constexpr int kReportUnknownError = -1;
 
@@ -28,13 +28,12 @@ inline constexpr int kReportImageQuality = 75;
 
 // Writes the report to `xml` (atomically). Before it, the picture folder "<xml without
 // extension>_Image" is created when missing (a failure shows an error box with the folder path and
-// message 6004 followed by the system's reason, and the report is written without a picture), and the view is asked to save its
-// picture there as a JPEG named after the program file (see report_image_name); the report's Image
-// becomes the path of that file, or stays empty when the view wrote none.
-// Returns kReportWritten, kReportEmpty when no program is loaded and no tool call or event was
-// recorded (nothing is written), kReportFileError when the file could not be written (the
-// previous file, if any, is left as it was), kReportUnknownError on any other failure; on a
-// failure `reason` (when given) receives the system's reason, path included.
+// message 6004 followed by the system's reason, and the report is written without a picture), and the view is asked to
+// save its picture there as a JPEG named after the program file (see report_image_name); the report's Image becomes the
+// path of that file, or stays empty when the view wrote none. Returns kReportWritten, kReportEmpty when no program is
+// loaded and no tool call or event was recorded (nothing is written), kReportFileError when the file could not be
+// written (the previous file, if any, is left as it was), kReportUnknownError on any other failure; on a failure
+// `reason` (when given) receives the system's reason, path included.
 int Ecrire_Rapport_XML(SimulationState& app, const std::filesystem::path& xml, std::string* reason = nullptr);
 
 // The outcome message of a result: 0 → 2015, 1 → 2017, 4 → 2016, anything else → 2018.

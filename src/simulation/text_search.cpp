@@ -89,7 +89,7 @@ bool whole_word_at(std::string_view line, std::size_t start, std::size_t end) {
 }
 
 std::optional<TextMatch> find(std::string_view line, const std::vector<char32_t>& m, std::size_t from,
-                                         bool whole_word) {
+                              bool whole_word) {
     if (m.empty() || from >= line.size()) return std::nullopt;
     // A start inside a character goes to the next one.
     while (from < line.size() && (static_cast<unsigned char>(line[from]) & 0xC0) == 0x80) ++from;
@@ -104,13 +104,13 @@ std::optional<TextMatch> find(std::string_view line, const std::vector<char32_t>
 
 }  // namespace
 
-std::optional<TextMatch> find_in_line(std::string_view line, std::string_view pattern,
-                                                    std::size_t from, bool whole_word) {
+std::optional<TextMatch> find_in_line(std::string_view line, std::string_view pattern, std::size_t from,
+                                      bool whole_word) {
     return find(line, motif(pattern), from, whole_word);
 }
 
-std::optional<TextMatch> find_text(const ProgramText& text, std::string_view pattern,
-                                               std::size_t line, std::size_t column, bool whole_word) {
+std::optional<TextMatch> find_text(const ProgramText& text, std::string_view pattern, std::size_t line,
+                                   std::size_t column, bool whole_word) {
     const std::vector<char32_t> m = motif(pattern);
     if (m.empty()) return std::nullopt;
     for (std::size_t l = line; l < text.line_count(); ++l) {

@@ -7,23 +7,22 @@
 
 #include <fmt/format.h>
 
-#include "simulation/simulation_state.h"
 #include "base/catalogue.h"
-#include "base/message_log.h"
 #include "base/file_names.h"
+#include "base/message_log.h"
 #include "base/number_text.h"
-#include "geometry/rounding.h"
 #include "base/text.h"
 #include "collision/controle_collision.h"
-#include "nc/evaluator.h"
+#include "geometry/rounding.h"
 #include "machine/kinematics.h"
+#include "nc/evaluator.h"
 #include "simulation/deplacement.h"
 #include "simulation/driver.h"
 #include "simulation/program_text.h"
+#include "simulation/simulation_state.h"
 
 namespace kestrel {
 namespace {
-
 
 // The length of the mounted tool's solid in the library (cutter, or assembly), mm.
 double solid_length(const Bibliotheque_Outils& lib, int tool) {
@@ -73,10 +72,9 @@ void mount(SimulationState& app, int tool) {
     p.position.Z -= L;
     Placer_Elements(m, app.kinematics);
     if (p.Voir_Parcours) record_path_point(app, path_colour(app, COULEUR_M06));
-    Ecrire_Journal(app,
-                   MyLoadResString(app, 1630) + std::to_string(tool) + MyLoadResString(app, 1631) +
-                       format_general(L, 7),
-                   LogKind::Normal);
+    Ecrire_Journal(
+        app, MyLoadResString(app, 1630) + std::to_string(tool) + MyLoadResString(app, 1631) + format_general(L, 7),
+        LogKind::Normal);
     app.ui().redraw();
 }
 
@@ -181,7 +179,8 @@ bool run_macro(SimulationState& app, const std::filesystem::path& path, int tool
 
 std::string tool_call_text(const SimulationState& app, int tool) {
     const std::size_t places = static_cast<std::size_t>(std::max<int>(app.machine.NB_outil, 0));
-    if (tool < 0 || static_cast<std::size_t>(tool) > places || static_cast<std::size_t>(tool) >= app.tool_library.Tsets.size())
+    if (tool < 0 || static_cast<std::size_t>(tool) > places ||
+        static_cast<std::size_t>(tool) >= app.tool_library.Tsets.size())
         return "T" + std::to_string(tool) + MyLoadResString(app, 1619);
     return "T" + std::to_string(tool) + " - (" + app.tool_library.Tsets[static_cast<std::size_t>(tool)].Ident + ")";
 }
@@ -209,8 +208,7 @@ bool Changer_Outil(SimulationState& app, int tool) {
     std::error_code ec;
     const std::filesystem::path macro =
         app.machine_dir.empty() ? std::filesystem::path() : find_file_ignoring_case(app.machine_dir, "M06.TXT");
-    if (!macro.empty() && std::filesystem::is_regular_file(macro, ec))
-        return run_macro(app, macro, tool);
+    if (!macro.empty() && std::filesystem::is_regular_file(macro, ec)) return run_macro(app, macro, tool);
     mount(app, tool);
     return true;
 }

@@ -114,8 +114,8 @@ struct Holder {
     std::string Unit;
     std::string Origine_Fichier;
     std::vector<Point_Profil> Profil = std::vector<Point_Profil>(1);  // 1..n
-    Couplage Couplage_Haut;  // towards the spindle
-    Couplage Couplage_Bas;   // towards the cutter
+    Couplage Couplage_Haut;                                           // towards the spindle
+    Couplage Couplage_Bas;                                            // towards the cutter
     Maillage Solide;
 };
 
@@ -134,7 +134,7 @@ struct Tool {
     double LengthOuput = 0;
     std::string Cutmat;
     std::vector<Param> Params = std::vector<Param>(1);  // 1..n
-    std::vector<std::int16_t> Composants;                // indices into Holders, cutter side first
+    std::vector<std::int16_t> Composants;               // indices into Holders, cutter side first
     Maillage Solide;
 };
 
@@ -155,7 +155,7 @@ struct Bibliotheque_Outils {
     std::string Ident;  // path of the file read last
     std::string Version;
     std::string Date;
-    std::string Time;  // read, never written
+    std::string Time;                                      // read, never written
     std::vector<Cutter> Cutters = std::vector<Cutter>(1);  // 1..n
     std::vector<Holder> Holders = std::vector<Holder>(1);  // 1..n
     std::vector<Tool> Tools = std::vector<Tool>(1);        // 1..n
@@ -206,8 +206,8 @@ inline constexpr std::array<std::string_view, kCutterTypeCount + 1> kCutterTypes
 inline constexpr std::int16_t kSpecialCutterType = 12;
 
 // Holder types: number t (1..4) has keyword kHolderTypes[t] and catalogue text 1950 + t − 1.
-inline constexpr std::array<std::string_view, 5> kHolderTypes = {"", "BASICHOLDER", "INTERHOLDER",
-                                                                      "TOOLHOLDER", "3DCOMP"};
+inline constexpr std::array<std::string_view, 5> kHolderTypes = {"", "BASICHOLDER", "INTERHOLDER", "TOOLHOLDER",
+                                                                 "3DCOMP"};
 inline constexpr std::int16_t kUnknownHolderType = 99;
 
 // The type number of a cutter keyword (any case); "BURCUTTER" is taken for "BURRCUTTER" and any

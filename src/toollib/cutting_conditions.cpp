@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "geometry/rounding.h"
 #include "geometry/angle_constants.h"
+#include "geometry/rounding.h"
 
 namespace kestrel {
 

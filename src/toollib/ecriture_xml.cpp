@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "base/context.h"
 #include "base/catalogue.h"
+#include "base/context.h"
 #include "base/error.h"
 #include "base/file_io.h"
 #include "base/message_log.h"
@@ -21,13 +21,13 @@ namespace kestrel {
 namespace {
 
 // Indentation of the lines, in blanks.
-constexpr int kBloc = 4;            // <General>, <Tool>, <Tset>, NB_Tset
-constexpr int kEnTete = 12;         // the values of <General>
-constexpr int kElement = 11;        // values of <Tool> and <Tset>; <Cutter> and <Holder> blocks
-constexpr int kValeur = 17;         // values of <Cutter> and <Holder>, NbCutParam, <Profil>
-constexpr int kSousBloc = 22;       // <Param>, <Solid>
+constexpr int kBloc = 4;             // <General>, <Tool>, <Tset>, NB_Tset
+constexpr int kEnTete = 12;          // the values of <General>
+constexpr int kElement = 11;         // values of <Tool> and <Tset>; <Cutter> and <Holder> blocks
+constexpr int kValeur = 17;          // values of <Cutter> and <Holder>, NbCutParam, <Profil>
+constexpr int kSousBloc = 22;        // <Param>, <Solid>
 constexpr int kValeurSousBloc = 29;  // values of <Param> and <Solid>, <Facet>
-constexpr int kValeurFacette = 33;  // Normal, P1, P2, P3
+constexpr int kValeurFacette = 33;   // Normal, P1, P2, P3
 
 constexpr std::string_view kFinLigne = "\r\n";
 // Every profile element line ends with these blanks.
@@ -258,7 +258,8 @@ void Ecrivain::type_elements(const Cutter& c, bool pouce) {
             break;
         default:  // SPECIALCUTTER and unknown types have no elements of their own
             if (types_without_elements_ != nullptr)
-                types_without_elements_->push_back(c.Type.empty() ? std::string(cutter_keyword(c.Numero_Type)) : c.Type);
+                types_without_elements_->push_back(c.Type.empty() ? std::string(cutter_keyword(c.Numero_Type))
+                                                                  : c.Type);
             break;
     }
 }
@@ -317,9 +318,7 @@ void Ecrivain::params(const std::vector<Param>& liste, bool pouce) {
 // point: a Circle holding the end, then the centre, and the end point is skipped. A centre with no
 // point after it cannot be an arc: it is written as a Contour element, which keeps its kind.
 void Ecrivain::profile(const std::vector<Point_Profil>& points, bool pouce) {
-    const auto xy = [&](const Point_Profil& p) {
-        return length_text(p.X, pouce) + "," + length_text(p.Y, pouce);
-    };
+    const auto xy = [&](const Point_Profil& p) { return length_text(p.X, pouce) + "," + length_text(p.Y, pouce); };
     const int n = item_count(points);
     line(kValeur, "<Profil>");
     for (int i = 1; i <= n; ++i) {
@@ -395,7 +394,7 @@ std::vector<std::int32_t> indices_relecture_fraises(const Bibliotheque_Outils& l
 }  // namespace
 
 std::string library_text(const Bibliotheque_Outils& lib, bool integer, std::string_view fichier_xsl,
-                               std::vector<std::string>* types_sans_elements) {
+                         std::vector<std::string>* types_sans_elements) {
     Ecrivain e(types_sans_elements);
     e.header(lib, fichier_xsl);
     const auto valide = [](int i, const auto& liste) { return i > 0 && i < static_cast<int>(liste.size()); };
@@ -429,8 +428,8 @@ std::string library_text(const Bibliotheque_Outils& lib, bool integer, std::stri
     return std::move(e.final_text());
 }
 
-int Ecrire_Bibliotheque(Context& ctx, const Bibliotheque_Outils& lib, const std::filesystem::path& path,
-                        bool integer, std::string_view fichier_xsl) {
+int Ecrire_Bibliotheque(Context& ctx, const Bibliotheque_Outils& lib, const std::filesystem::path& path, bool integer,
+                        std::string_view fichier_xsl) {
     std::vector<std::string> types_sans_elements;
     try {
         const std::string text = library_text(lib, integer, fichier_xsl, &types_sans_elements);

@@ -21,14 +21,14 @@ struct Context;
 // file is ASCII and well-formed (see escape_xml_text). The keyword of each cutter written
 // without type elements (special and unknown types) is appended to `types_sans_elements`.
 std::string library_text(const Bibliotheque_Outils& lib, bool integer, std::string_view fichier_xsl,
-                               std::vector<std::string>* types_sans_elements = nullptr);
+                         std::vector<std::string>* types_sans_elements = nullptr);
 
 // Writes the library file atomically, naming the style sheet `fichier_xsl` (the settings'
 // Fichier_XSL). A
 // cutter written without type elements shows message 7070 followed by its keyword, and the
 // writing goes on. Returns 0 when the file is written; otherwise the file is left as it was, the
 // failure is logged as an error and the result is 75 (the file cannot be written) or 4.
-int Ecrire_Bibliotheque(Context& ctx, const Bibliotheque_Outils& lib, const std::filesystem::path& path,
-                        bool integer, std::string_view fichier_xsl);
+int Ecrire_Bibliotheque(Context& ctx, const Bibliotheque_Outils& lib, const std::filesystem::path& path, bool integer,
+                        std::string_view fichier_xsl);
 
 }  // namespace kestrel

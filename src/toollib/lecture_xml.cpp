@@ -19,8 +19,8 @@
 #include "base/file_io.h"
 #include "base/message_log.h"
 #include "base/number_text.h"
-#include "geometry/rounding.h"
 #include "base/text.h"
+#include "geometry/rounding.h"
 #include "toollib/cutting_conditions.h"
 #include "toollib/xml_text.h"
 
@@ -41,8 +41,18 @@ constexpr std::size_t kOctetsMiniBloc = 15;
 constexpr int kErreurIndice = 9;
 constexpr int kErreurFichier = 75;
 
-
-enum class State { Dehors, TopLevel, General, Assembly, CutterElement, HolderElement, Solide, Facette, Parametre, Place };
+enum class State {
+    Dehors,
+    TopLevel,
+    General,
+    Assembly,
+    CutterElement,
+    HolderElement,
+    Solide,
+    Facette,
+    Parametre,
+    Place
+};
 enum class Genre { Assembly, CutterElement, HolderElement };
 
 double fini(double x) {
@@ -95,7 +105,7 @@ std::string_view element_name(State e) {
 class Reader {
 public:
     Reader(Context& ctx, Bibliotheque_Outils& lib, std::string_view path, std::string_view origin,
-            std::size_t taille_texte)
+           std::size_t taille_texte)
         : ctx_(ctx),
           lib_(lib),
           path_(path),
@@ -134,7 +144,7 @@ private:
     int new_cutter(std::int16_t dans_assemblage);
     int new_holder(std::int16_t dans_assemblage);
     void fill_place(std::int16_t number, const std::string& ident, std::int16_t num_typ, std::int16_t type_assembly,
-                       std::int32_t adresse);
+                    std::int32_t adresse);
     void assurer_places(int nb);
     void dimensionner_params(std::vector<Param>& params);
     std::vector<Param>& owner_params();
@@ -161,9 +171,9 @@ private:
     std::string origin_;
 
     State state_ = State::Dehors;
-    Genre context_ = Genre::CutterElement;       // the top-level item being read
-    Genre owner_ = Genre::CutterElement;   // the owner of the Param or Solid being read
-    double facteur_ = 1.0;                 // unit factor of the item being read
+    Genre context_ = Genre::CutterElement;  // the top-level item being read
+    Genre owner_ = Genre::CutterElement;    // the owner of the Param or Solid being read
+    double facteur_ = 1.0;                  // unit factor of the item being read
     int place_counter_ = 0;
     std::string folder_;
     int tool_ = 0, cutter_ = 0, holder_ = 0;  // indices of the items being read
@@ -456,8 +466,8 @@ void Reader::solid(std::string_view name) {
         const double annonce = round_half_even(reel(value_)) + 1.0;
         std::size_t n = annonce > 0 ? static_cast<std::size_t>(std::min(annonce, 1e18)) : 0;
         if (n > facet_budget_) {
-            avertir(fmt::format("NbTriangle {} is more than the file can hold; {} facets reserved",
-                                trim(value_), facet_budget_));
+            avertir(fmt::format("NbTriangle {} is more than the file can hold; {} facets reserved", trim(value_),
+                                facet_budget_));
             n = facet_budget_;
         }
         facet_budget_ -= n;
@@ -569,8 +579,8 @@ void Reader::place(std::string_view name) {
 bool Reader::profile(std::string_view name, std::vector<Point_Profil>& points) {
     if (name == "Contour") {
         const auto v = champs<3>(value_);
-        points.push_back({fini(reel(v[1]) * facteur_), fini(reel(v[2]) * facteur_),
-                          std::string(trim(decode_xml_text(v[0])))});
+        points.push_back(
+            {fini(reel(v[1]) * facteur_), fini(reel(v[2]) * facteur_), std::string(trim(decode_xml_text(v[0])))});
     } else if (name == "Line") {
         const auto v = champs<2>(value_);
         points.push_back({fini(reel(v[0]) * facteur_), fini(reel(v[1]) * facteur_), "C"});
@@ -623,8 +633,8 @@ void Reader::assurer_places(int nb) {
 
 // An item with a place number takes that place (a place number is 16-bit, so this grows the
 // places to 32767 at most).
-void Reader::fill_place(std::int16_t number, const std::string& ident, std::int16_t num_typ,
-                            std::int16_t type_assembly, std::int32_t adresse) {
+void Reader::fill_place(std::int16_t number, const std::string& ident, std::int16_t num_typ, std::int16_t type_assembly,
+                        std::int32_t adresse) {
     if (number <= 0) return;
     assurer_places(number);
     Tset& t = lib_.Tsets[number];
@@ -677,7 +687,8 @@ void Reader::terminer() {
     if (state_ != State::Dehors && state_ != State::TopLevel) {
         Ecrire_Journal(ctx_,
                        fmt::format("{}: the file ends inside <{}> (line {}); what was read is kept", path_,
-                                   element_name(state_), opening_line_[static_cast<std::size_t>(state_)]), LogKind::Warning);
+                                   element_name(state_), opening_line_[static_cast<std::size_t>(state_)]),
+                       LogKind::Warning);
     }
 }
 
@@ -736,14 +747,11 @@ public:
     // Items the file holds that the reader did not take (one where the format has none, as a
     // holder inside a solid or before <ToolListe>, or one sharing a line behind another tag).
     void compare_element_count(int lus, int derniere) {
-        if (item_tags_ > lus)
-            faute(derniere, Format_Catalogue(ctx_, 8402, item_tags_ - lus));
+        if (item_tags_ > lus) faute(derniere, Format_Catalogue(ctx_, 8402, item_tags_ - lus));
     }
 
     // A read that ended early (a list past its limit).
-    void read_ended_early(int number, std::string_view reason) {
-        faute(number, Format_Catalogue(ctx_, 8403, reason));
-    }
+    void read_ended_early(int number, std::string_view reason) { faute(number, Format_Catalogue(ctx_, 8403, reason)); }
 
 private:
     // Deeper nesting than any library holds is not followed (a hostile file cannot grow the stack).
@@ -821,9 +829,8 @@ private:
 
 }  // namespace
 
-std::int16_t read_library_text(Context& ctx, Bibliotheque_Outils& lib, std::string_view text,
-                                     std::string_view path, bool replace, std::string_view origin,
-                                     ToolLibraryReadReport* bilan) {
+std::int16_t read_library_text(Context& ctx, Bibliotheque_Outils& lib, std::string_view text, std::string_view path,
+                               bool replace, std::string_view origin, ToolLibraryReadReport* bilan) {
     ToolLibraryReadReport local;
     ToolLibraryReadReport& b = bilan ? *bilan : local;
     b = {};
@@ -871,8 +878,7 @@ std::int16_t read_library_text(Context& ctx, Bibliotheque_Outils& lib, std::stri
         structure.read_ended_early(lines.number(), e.description());
     }
     // A file that does not read whole may have lost items: say where, once per fault kept.
-    for (const std::string& d : b.structure_faults)
-        Ecrire_Journal(ctx, fmt::format("{}, {}", path, d), LogKind::Error);
+    for (const std::string& d : b.structure_faults) Ecrire_Journal(ctx, fmt::format("{}, {}", path, d), LogKind::Error);
     if (b.fault_count > static_cast<int>(b.structure_faults.size()))
         Ecrire_Journal(ctx,
                        Format_Catalogue(ctx, 8407, path, b.fault_count - static_cast<int>(b.structure_faults.size())),
@@ -882,8 +888,8 @@ std::int16_t read_library_text(Context& ctx, Bibliotheque_Outils& lib, std::stri
     return static_cast<std::int16_t>(std::min(reader.elements_read(), kMaxLibraryItems));
 }
 
-std::int16_t Lire_Bibliotheque(Context& ctx, Bibliotheque_Outils& lib, const std::filesystem::path& path,
-                               bool replace, std::string_view origin, ToolLibraryReadReport* bilan) {
+std::int16_t Lire_Bibliotheque(Context& ctx, Bibliotheque_Outils& lib, const std::filesystem::path& path, bool replace,
+                               std::string_view origin, ToolLibraryReadReport* bilan) {
     std::error_code ec;
     if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return 1;
     std::string text;

@@ -44,14 +44,13 @@ struct ToolLibraryReadReport {
 // file could hold; a count cut that way, and a file that ends inside an element, are logged as
 // warnings. Faults of the element structure are logged (kind 3) with their lines and given in
 // `bilan` when one is passed.
-std::int16_t Lire_Bibliotheque(Context& ctx, Bibliotheque_Outils& lib, const std::filesystem::path& path,
-                               bool replace, std::string_view origin, ToolLibraryReadReport* bilan = nullptr);
+std::int16_t Lire_Bibliotheque(Context& ctx, Bibliotheque_Outils& lib, const std::filesystem::path& path, bool replace,
+                               std::string_view origin, ToolLibraryReadReport* bilan = nullptr);
 
 // The same on the text of a file already decoded to UTF-8; `path` is the path the library's
 // Ident takes and the name the messages give. An empty text reads as a wrong first line (−1).
-std::int16_t read_library_text(Context& ctx, Bibliotheque_Outils& lib, std::string_view text,
-                                     std::string_view path, bool replace, std::string_view origin,
-                                     ToolLibraryReadReport* bilan = nullptr);
+std::int16_t read_library_text(Context& ctx, Bibliotheque_Outils& lib, std::string_view text, std::string_view path,
+                               bool replace, std::string_view origin, ToolLibraryReadReport* bilan = nullptr);
 
 // Turns an LF-only file into CR LF before an import: when its first 255 bytes hold no CR LF,
 // the converted text is written to "<path>~!", the file moves to "<path>.bak" (older copies of

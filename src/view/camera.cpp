@@ -7,11 +7,11 @@
 #include <numbers>
 #include <utility>
 
-#include "simulation/simulation_state.h"
 #include "base/catalogue.h"
 #include "base/message_log.h"
 #include "base/number_text.h"
 #include "machine/machine_file.h"
+#include "simulation/simulation_state.h"
 
 namespace kestrel {
 namespace {
@@ -70,7 +70,8 @@ float fini_ou_zero(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 // The point under the cursor: Point_Vue, Point_Monde (and the measuring step on a click) take it
 // when something was picked and it is not the background; the status bar shows it either way.
-void read_cursor_point(SimulationState& app, ViewState& view, GlViewPort& port, int x, int y, bool mesurer, MouseResponse& reponse) {
+void read_cursor_point(SimulationState& app, ViewState& view, GlViewPort& port, int x, int y, bool mesurer,
+                       MouseResponse& reponse) {
     const ViewportRect& cadre = view.matrices.viewport;
     // The pixel under the cursor, its row counted from the bottom.
     const int line = std::clamp(cadre.height - 1 - y, 0, std::max(cadre.height - 1, 0));
@@ -82,7 +83,8 @@ void read_cursor_point(SimulationState& app, ViewState& view, GlViewPort& port, 
         view.Point_Monde = p.world;
         view.world_point_valid = true;
         // The measure marks a point with its pick name, so that the workpiece is kWorkpieceObject.
-        if (mesurer && app.workpiece.measure.Mode_Alignement) measure_point(app.workpiece, p.world, view.Objet_Pointe + 1);
+        if (mesurer && app.workpiece.measure.Mode_Alignement)
+            measure_point(app.workpiece, p.world, view.Objet_Pointe + 1);
     }
     reponse.coordinates_status = point_coordinates_text(app, p.world);
     reponse.element_status = picked_element_text(app, view.Objet_Pointe);
@@ -93,7 +95,8 @@ void update_rectangle(ViewState& view) {
     ZoomRectangle& r = view.zoom_rectangle;
     const ViewMatrices& m = view.matrices;
     for (std::size_t i = 0; i < 4; ++i)
-        unproject_point(r.x[i], m.viewport.height - r.y[i], kZoomRectangleDepth, m.view, m.projection, m.viewport, r.corners[i]);
+        unproject_point(r.x[i], m.viewport.height - r.y[i], kZoomRectangleDepth, m.view, m.projection, m.viewport,
+                        r.corners[i]);
     const int M = std::abs(r.x[2] - r.x[0]);
     const int N = std::abs(r.y[2] - r.y[0]);
     if (const auto f = zoom_rectangle_factor(M, N, m.viewport.width, m.viewport.height)) r.factor = *f;
@@ -106,8 +109,8 @@ void finish_zoom_window(ViewState& view) {
     const ZoomRectangle& r = view.zoom_rectangle;
     const Vecteur3D C = midpoint(r.corners[0], r.corners[2]);
     Vecteur3D S;
-    if (unproject_point(m.viewport.width / 2.0, m.viewport.height - m.viewport.height / 2.0, kZoomRectangleDepth, m.view,
-                   m.projection, m.viewport, S)) {
+    if (unproject_point(m.viewport.width / 2.0, m.viewport.height - m.viewport.height / 2.0, kZoomRectangleDepth,
+                        m.view, m.projection, m.viewport, S)) {
         const Vecteur3D d = C - S;
         if (fini(d)) {
             view.PosX -= static_cast<float>(d.X);
@@ -176,13 +179,12 @@ Matrice4x4 view_matrix(const ViewState& view) {
 
 Matrice4x4 pick_matrix(double x, double y, double width, double height, const ViewportRect& cadre) {
     if (!(width > 0.0) || !(height > 0.0)) return Matrice4x4::identity();
-    const Vecteur3D t{(cadre.width - 2.0 * (x - cadre.x)) / width, (cadre.height - 2.0 * (y - cadre.y)) / height,
-                      0.0};
+    const Vecteur3D t{(cadre.width - 2.0 * (x - cadre.x)) / width, (cadre.height - 2.0 * (y - cadre.y)) / height, 0.0};
     return multiply(translation_matrix(t), scale_matrix(cadre.width / width, cadre.height / height, 1.0));
 }
 
 bool project_point(const Vecteur3D& point, const Matrice4x4& modelview, const Matrice4x4& projection,
-              const ViewportRect& cadre, Vecteur3D& window) {
+                   const ViewportRect& cadre, Vecteur3D& window) {
     const auto v = transformer(projection, transformer(modelview, {point.X, point.Y, point.Z, 1.0}));
     if (v[3] == 0.0) return false;
     const double x = v[0] / v[3], y = v[1] / v[3], z = v[2] / v[3];
@@ -194,7 +196,7 @@ bool project_point(const Vecteur3D& point, const Matrice4x4& modelview, const Ma
 }
 
 bool unproject_point(double x, double y, double depth, const Matrice4x4& modelview, const Matrice4x4& projection,
-                const ViewportRect& cadre, Vecteur3D& point) {
+                     const ViewportRect& cadre, Vecteur3D& point) {
     if (cadre.width <= 0 || cadre.height <= 0) return false;
     Matrice4x4 inverse;
     if (!inverser(multiply(projection, modelview), inverse)) return false;
@@ -312,7 +314,9 @@ void centre_on_point(ViewState& view) {
 
 void toggle_rotation_point(ViewState& view) { view.rotation_point_visible = !view.rotation_point_visible; }
 
-bool drag_in_progress(const ViewState& view) { return view.dragging_view || view.dragging_face || view.dragging_with_shift; }
+bool drag_in_progress(const ViewState& view) {
+    return view.dragging_view || view.dragging_face || view.dragging_with_shift;
+}
 
 bool rotation_marker_visible(const ViewState& view) {
     return view.dragging_with_shift || (view.rotation_point_visible && !drag_in_progress(view));
@@ -357,7 +361,7 @@ CursorPoint unproject_cursor(const ViewMatrices& matrices, int x, int y, double 
     CursorPoint p;
     const double wy = static_cast<double>(matrices.viewport.height) - y;
     p.valid = unproject_point(x, wy, depth, matrices.view, matrices.projection, matrices.viewport, p.view) &&
-               unproject_point(x, wy, depth, matrices.world, matrices.projection, matrices.viewport, p.world);
+              unproject_point(x, wy, depth, matrices.world, matrices.projection, matrices.viewport, p.world);
     return p;
 }
 
@@ -379,7 +383,8 @@ PickResult Selection_Objet(SimulationState& app, ViewState& view, GlViewPort& po
     return r;
 }
 
-MouseResponse mouse_pressed(SimulationState& app, ViewState& view, GlViewPort& port, int bouton, bool shift, int x, int y) {
+MouseResponse mouse_pressed(SimulationState& app, ViewState& view, GlViewPort& port, int bouton, bool shift, int x,
+                            int y) {
     MouseResponse reponse;
     view.mouse_x = x;
     view.mouse_y = y;
@@ -417,7 +422,8 @@ MouseResponse mouse_pressed(SimulationState& app, ViewState& view, GlViewPort& p
     return reponse;
 }
 
-MouseResponse mouse_moved(SimulationState& app, ViewState& view, GlViewPort& port, int boutons, bool shift, int x, int y) {
+MouseResponse mouse_moved(SimulationState& app, ViewState& view, GlViewPort& port, int boutons, bool shift, int x,
+                          int y) {
     MouseResponse reponse;
     const int px = view.mouse_x, py = view.mouse_y;
     bool change = false;
@@ -439,7 +445,8 @@ MouseResponse mouse_moved(SimulationState& app, ViewState& view, GlViewPort& por
         read_cursor_point(app, view, port, x, y, false, reponse);
         const Vecteur3D d = view.Point_Saisie - view.Point_Vue;
         view.Point_Saisie = view.Point_Vue;
-        if (Deplacer_Face(app.workpiece_environment(), app.workpiece, app.workpiece.Face_Selectionnee, d)) reponse.workpiece_origin_changed = true;
+        if (Deplacer_Face(app.workpiece_environment(), app.workpiece, app.workpiece.Face_Selectionnee, d))
+            reponse.workpiece_origin_changed = true;
         change = true;
     }
     // Zoom rectangle: the opposite corner follows the cursor.
@@ -494,14 +501,16 @@ MouseResponse mouse_moved(SimulationState& app, ViewState& view, GlViewPort& por
     return reponse;
 }
 
-MouseResponse mouse_released(SimulationState& app, ViewState& view, GlViewPort& port, int /*bouton*/, bool /*shift*/, int /*x*/, int /*y*/) {
+MouseResponse mouse_released(SimulationState& app, ViewState& view, GlViewPort& port, int /*bouton*/, bool /*shift*/,
+                             int /*x*/, int /*y*/) {
     MouseResponse reponse;
     view.dragging_view = false;
     view.dragging_face = false;
     view.dragging_with_shift = false;
     // A face arrow let go: the program origin follows the workpiece with Mode_G59.
     if (app.workpiece.Face_Selectionnee != kFaceNone) {
-        if (app.program_state.Mode_G59) program_origin_from_workpiece(app.workpiece, app.program_state.Origine_Programme);
+        if (app.program_state.Mode_G59)
+            program_origin_from_workpiece(app.workpiece, app.program_state.Origine_Programme);
         app.workpiece.Face_Selectionnee = kFaceNone;
         reponse.workpiece_origin_changed = true;
     }

@@ -19,10 +19,10 @@
 #include <string_view>
 #include <vector>
 
+#include "collision/piece.h"
 #include "geometry/matrices.h"
 #include "geometry/vecteur3d.h"
 #include "machine/definition_machine.h"
-#include "collision/piece.h"
 #include "view/view_state.h"
 
 namespace kestrel {
@@ -59,12 +59,12 @@ Matrice4x4 pick_matrix(double x, double y, double width, double height, const Vi
 // gluProject: the window position of a point (x, y in pixels from the bottom left, z the depth in
 // 0..1). False when the point projects to infinity or a matrix is not finite.
 bool project_point(const Vecteur3D& point, const Matrice4x4& modelview, const Matrice4x4& projection,
-              const ViewportRect& cadre, Vecteur3D& window);
+                   const ViewportRect& cadre, Vecteur3D& window);
 // gluUnProject: the point at window position (x, y) and depth 0..1. False when projection ×
 // modelview cannot be inverted (a zero zoom, say), the viewport has no size, or the result is not
 // finite; `point` is then left as it was.
 bool unproject_point(double x, double y, double depth, const Matrice4x4& modelview, const Matrice4x4& projection,
-                const ViewportRect& cadre, Vecteur3D& point);
+                     const ViewportRect& cadre, Vecteur3D& point);
 
 // ---- View commands (each changes the state; the window redraws) ------------------------------
 
@@ -133,9 +133,9 @@ inline constexpr std::int32_t kPickedWorkpiece = kWorkpieceMeshNumber - 1;
 inline constexpr std::int32_t kPickedFaceArrow = 150;  // the arrow of face 1 (+X)
 
 struct PickResult {
-    std::int32_t Objet_Pointe = -1;  // −1 nothing picked
+    std::int32_t Objet_Pointe = -1;     // −1 nothing picked
     int Face_Selectionnee = kFaceNone;  // the face whose arrow was picked, else kFaceNone
-    std::string tooltip;  // the view's tooltip: message 1511 and the number, or empty
+    std::string tooltip;                // the view's tooltip: message 1511 and the number, or empty
 };
 
 // The nearest hit among the records that carry a name (smallest minimum depth, compared as
@@ -182,9 +182,9 @@ public:
 struct MouseResponse {
     std::optional<std::string> coordinates_status;  // status-bar panel 2
     std::optional<std::string> element_status;      // status-bar panel 3
-    std::optional<std::string> tooltip;          // the view's tooltip ("" clears it)
-    bool release_zoom_button = false;              // the zoom-window tool-bar button pops up
-    bool workpiece_origin_changed = false;            // the workpiece (and program) origin fields
+    std::optional<std::string> tooltip;             // the view's tooltip ("" clears it)
+    bool release_zoom_button = false;               // the zoom-window tool-bar button pops up
+    bool workpiece_origin_changed = false;          // the workpiece (and program) origin fields
 };
 
 // The point under the cursor: (x, height − y, depth) unprojected with the view and with the world
@@ -216,7 +216,8 @@ PickResult Selection_Objet(SimulationState& app, ViewState& view, GlViewPort& po
 //  - Shift with any button: a rotation drag starts.
 //  - Left without Shift: pick, read the point under the cursor (and measure when measuring), take
 //    it as the grab point; a pan drag starts, or a face drag when a workpiece face is selected.
-MouseResponse mouse_pressed(SimulationState& app, ViewState& view, GlViewPort& port, int bouton, bool shift, int x, int y);
+MouseResponse mouse_pressed(SimulationState& app, ViewState& view, GlViewPort& port, int bouton, bool shift, int x,
+                            int y);
 // A move over the view with `boutons` held.
 //  - Pan drag: the grab point follows the cursor (steps of kMaxViewPan or more ignored).
 //  - Face drag: the workpiece origin follows along the face's axis (Deplacer_Face).
@@ -226,10 +227,12 @@ MouseResponse mouse_pressed(SimulationState& app, ViewState& view, GlViewPort& p
 //  - Left with Shift: Xm (mostly horizontal move) or Ym turns by 0.005 × the cursor coordinate.
 //  - Right with Shift: Zm turns by 0.005 × x.
 // The view is drawn again when anything changed.
-MouseResponse mouse_moved(SimulationState& app, ViewState& view, GlViewPort& port, int boutons, bool shift, int x, int y);
+MouseResponse mouse_moved(SimulationState& app, ViewState& view, GlViewPort& port, int boutons, bool shift, int x,
+                          int y);
 // A button released: every drag ends; a selected workpiece face is let go (the program origin
 // follows the workpiece when Mode_G59 is on).
-MouseResponse mouse_released(SimulationState& app, ViewState& view, GlViewPort& port, int bouton, bool shift, int x, int y);
+MouseResponse mouse_released(SimulationState& app, ViewState& view, GlViewPort& port, int bouton, bool shift, int x,
+                             int y);
 // A double click: centre_on_point, then a frame.
 void mouse_double_clicked(SimulationState& app, ViewState& view, GlViewPort& port);
 

@@ -97,9 +97,8 @@ void revolution(Emetteur& e, double r0, double z0, double r1, double z1, int tra
 
 }  // namespace
 
-
 void add_sphere(ViewMesh& output, const Matrice4x4& placement, ViewColour colour, double radius, int tranches,
-                    int piles, QuadricOrientation orientation) {
+                int piles, QuadricOrientation orientation) {
     if (!dimension_valide(radius) || radius == 0.0) return;
     Emetteur e(output, placement, colour);
     const double s = orientation == QuadricOrientation::Inside ? -1.0 : 1.0;
@@ -122,20 +121,19 @@ void add_sphere(ViewMesh& output, const Matrice4x4& placement, ViewColour colour
 }
 
 void add_cylinder(ViewMesh& output, const Matrice4x4& placement, ViewColour colour, double rayon_base,
-                      double rayon_haut, double height, int tranches, int piles, QuadricOrientation orientation) {
+                  double rayon_haut, double height, int tranches, int piles, QuadricOrientation orientation) {
     if (!dimension_valide(rayon_base) || !dimension_valide(rayon_haut) || !std::isfinite(height)) return;
     Emetteur e(output, placement, colour);
-    revolution(e, rayon_base, 0.0, rayon_haut, height, tranches, piles,
-               orientation == QuadricOrientation::Inside);
+    revolution(e, rayon_base, 0.0, rayon_haut, height, tranches, piles, orientation == QuadricOrientation::Inside);
 }
 
-void add_cone(ViewMesh& output, const Matrice4x4& placement, ViewColour colour, double rayon_base,
-                  double height, int tranches, int piles, QuadricOrientation orientation) {
+void add_cone(ViewMesh& output, const Matrice4x4& placement, ViewColour colour, double rayon_base, double height,
+              int tranches, int piles, QuadricOrientation orientation) {
     add_cylinder(output, placement, colour, rayon_base, 0.0, height, tranches, piles, orientation);
 }
 
-void add_disk(ViewMesh& output, const Matrice4x4& placement, ViewColour colour, double rayon_int,
-                    double rayon_ext, int tranches, int anneaux, QuadricOrientation orientation) {
+void add_disk(ViewMesh& output, const Matrice4x4& placement, ViewColour colour, double rayon_int, double rayon_ext,
+              int tranches, int anneaux, QuadricOrientation orientation) {
     if (!dimension_valide(rayon_int) || !dimension_valide(rayon_ext)) return;
     Emetteur e(output, placement, colour);
     // Going inwards at constant height faces +Z.
@@ -144,8 +142,8 @@ void add_disk(ViewMesh& output, const Matrice4x4& placement, ViewColour colour, 
 }
 
 void add_partial_disk(ViewMesh& output, const Matrice4x4& placement, ViewColour colour, double rayon_int,
-                            double rayon_ext, int tranches, int anneaux, double debut_deg, double balayage_deg,
-                            QuadricOrientation orientation) {
+                      double rayon_ext, int tranches, int anneaux, double debut_deg, double balayage_deg,
+                      QuadricOrientation orientation) {
     if (!dimension_valide(rayon_int) || !dimension_valide(rayon_ext) || !std::isfinite(debut_deg) ||
         !std::isfinite(balayage_deg))
         return;
@@ -174,8 +172,8 @@ void add_partial_disk(ViewMesh& output, const Matrice4x4& placement, ViewColour 
         }
 }
 
-void add_revolution(ViewMesh& output, const Matrice4x4& placement, ViewColour colour, double r0, double z0,
-                        double r1, double z1, int tranches, int piles) {
+void add_revolution(ViewMesh& output, const Matrice4x4& placement, ViewColour colour, double r0, double z0, double r1,
+                    double z1, int tranches, int piles) {
     if (!dimension_valide(r0) || !dimension_valide(r1) || !std::isfinite(z0) || !std::isfinite(z1)) return;
     Emetteur e(output, placement, colour);
     revolution(e, r0, z0, r1, z1, tranches, piles, false);

@@ -21,37 +21,35 @@ inline constexpr int kMaxSubdivisions = 1024;
 enum class QuadricOrientation { Outside, Inside };
 
 // Sphere centred on the origin; stacks run from the −Z pole to the +Z pole.
-void add_sphere(ViewMesh& output, const Matrice4x4& placement, ViewColour colour, double radius,
-                    int tranches, int piles, QuadricOrientation orientation = QuadricOrientation::Outside);
+void add_sphere(ViewMesh& output, const Matrice4x4& placement, ViewColour colour, double radius, int tranches,
+                int piles, QuadricOrientation orientation = QuadricOrientation::Outside);
 
 // Frustum from radius `rayon_base` at z = 0 to `rayon_haut` at z = hauteur, open at both ends.
 void add_cylinder(ViewMesh& output, const Matrice4x4& placement, ViewColour colour, double rayon_base,
-                      double rayon_haut, double height, int tranches, int piles,
-                      QuadricOrientation orientation = QuadricOrientation::Outside);
-
-// Cone: a frustum whose top radius is 0.
-void add_cone(ViewMesh& output, const Matrice4x4& placement, ViewColour colour, double rayon_base,
-                  double height, int tranches, int piles,
+                  double rayon_haut, double height, int tranches, int piles,
                   QuadricOrientation orientation = QuadricOrientation::Outside);
 
+// Cone: a frustum whose top radius is 0.
+void add_cone(ViewMesh& output, const Matrice4x4& placement, ViewColour colour, double rayon_base, double height,
+              int tranches, int piles, QuadricOrientation orientation = QuadricOrientation::Outside);
+
 // Disk or ring in the plane z = 0 between the two radii, facing +Z (−Z when inside).
-void add_disk(ViewMesh& output, const Matrice4x4& placement, ViewColour colour, double rayon_int,
-                    double rayon_ext, int tranches, int anneaux,
-                    QuadricOrientation orientation = QuadricOrientation::Outside);
+void add_disk(ViewMesh& output, const Matrice4x4& placement, ViewColour colour, double rayon_int, double rayon_ext,
+              int tranches, int anneaux, QuadricOrientation orientation = QuadricOrientation::Outside);
 
 // Part of a disk as gluPartialDisk: angles in degrees measured from +Y, positive clockwise seen
 // from +Z (90 is +X); a sweep beyond ±360 is a whole turn, a negative sweep runs from
 // start + sweep to start.
 void add_partial_disk(ViewMesh& output, const Matrice4x4& placement, ViewColour colour, double rayon_int,
-                            double rayon_ext, int tranches, int anneaux, double debut_deg, double balayage_deg,
-                            QuadricOrientation orientation = QuadricOrientation::Outside);
+                      double rayon_ext, int tranches, int anneaux, double debut_deg, double balayage_deg,
+                      QuadricOrientation orientation = QuadricOrientation::Outside);
 
 // One straight piece of a revolution profile, from (r0, z0) to (r1, z1) in the (radius, height)
 // half plane, turned once about +Z, cut in `piles` along its length. The solid lies on the left
 // when going from the first point to the second, so the normals are (dz, −dr) turned about the
 // axis: a piece going outwards at constant height faces −Z, inwards faces +Z, upwards faces out.
-void add_revolution(ViewMesh& output, const Matrice4x4& placement, ViewColour colour, double r0, double z0,
-                        double r1, double z1, int tranches, int piles);
+void add_revolution(ViewMesh& output, const Matrice4x4& placement, ViewColour colour, double r0, double z0, double r1,
+                    double z1, int tranches, int piles);
 
 // The workpiece axes marker, P = `step` (the grid step): a grey sphere of radius 0.8·P and three
 // arrows X (red), Y (green), Z (blue), each a grey shaft of radius 0.4·P and length 6·P, then a

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "simulation/simulation_state.h"
 #include "machine/kinematics.h"
+#include "simulation/simulation_state.h"
 #include "view/camera.h"
 #include "view/quadrics.h"
 
@@ -52,16 +52,16 @@ Matrice4x4 fixed_matrix(const Definition_Machine& machine) {
     for (int n = fixed; n >= 1; --n) {
         const Element_Machine& e = machine.Elements[static_cast<std::size_t>(n)];
         switch (e.Type_axe) {
-        case kAxisRotary:
-        case kAxisRotaryRollOver:
-        case kAxisRotaryModulo:
-            M = multiply(M, rotation_matrix(-fini(e.Valeur), e.Vecteur));
-            M = multiply(M, translation_matrix(oppose(e.Origine)));
-            break;
-        case kAxisLinear:
-            M = multiply(M, translation_matrix(oppose(e.Origine) + fini(e.Valeur) * oppose(e.Vecteur)));
-            break;
-        default: break;
+            case kAxisRotary:
+            case kAxisRotaryRollOver:
+            case kAxisRotaryModulo:
+                M = multiply(M, rotation_matrix(-fini(e.Valeur), e.Vecteur));
+                M = multiply(M, translation_matrix(oppose(e.Origine)));
+                break;
+            case kAxisLinear:
+                M = multiply(M, translation_matrix(oppose(e.Origine) + fini(e.Valeur) * oppose(e.Vecteur)));
+                break;
+            default: break;
         }
     }
     return M;
@@ -82,8 +82,8 @@ void plan_scene(const SimulationState& app, const ViewState& view, ScenePlan& pl
     plan.tool_red = app.collision.tool_red;
 
     const int mode = view.Mode_Rendu;
-    const auto add = [&](const Element_Machine& e, int mesh, int name, const Matrice4x4& placement,
-                             bool rouge, bool filaire) {
+    const auto add = [&](const Element_Machine& e, int mesh, int name, const Matrice4x4& placement, bool rouge,
+                         bool filaire) {
         SolidDrawCall a;
         a.solid = &e;
         a.mesh = mesh;
@@ -115,7 +115,7 @@ void plan_scene(const SimulationState& app, const ViewState& view, ScenePlan& pl
             MeshDrawCall a;
             a.mesh = a.pick_name = kToolMeshBase + t;
             a.model = multiply(multiply(plan.fixed, m.Magasin.Placement),
-                                translation_matrix(m.Emplacements_Magasin[static_cast<std::size_t>(t)]));
+                               translation_matrix(m.Emplacements_Magasin[static_cast<std::size_t>(t)]));
             plan.meshes.push_back(a);
         }
     }
@@ -131,7 +131,8 @@ void plan_scene(const SimulationState& app, const ViewState& view, ScenePlan& pl
 
     const Piece& p = app.workpiece;
     if (view.PieceVisible && p.Piece_Chargee && has_mesh(p))
-        add(p, kWorkpieceMeshNumber, kWorkpieceMeshNumber, p.Placement, app.collision.workpiece_red, app.machine_settings.Filaire_Piece != 0);
+        add(p, kWorkpieceMeshNumber, kWorkpieceMeshNumber, p.Placement, app.collision.workpiece_red,
+            app.machine_settings.Filaire_Piece != 0);
 }
 
 void Construire_Grille(const SimulationState& app, ViewMesh& grille) {
@@ -179,7 +180,8 @@ void box_and_arrows(const SimulationState& app, SceneMarkers& mq) {
     const ViewColour rouge{0.8f, 0.0f, 0.0f, 1.0f};
     const ViewColour vert{0.0f, 0.8f, 0.0f, 1.0f};
     const auto coin = [&](int i) {
-        return Vecteur3D{c.X + ((i & 1) ? h[0] : -h[0]), c.Y + ((i & 2) ? h[1] : -h[1]), c.Z + ((i & 4) ? h[2] : -h[2])};
+        return Vecteur3D{c.X + ((i & 1) ? h[0] : -h[0]), c.Y + ((i & 2) ? h[1] : -h[1]),
+                         c.Z + ((i & 4) ? h[2] : -h[2])};
     };
     for (int i = 0; i < 8; ++i)
         for (int bit : {1, 2, 4})
@@ -194,9 +196,12 @@ void box_and_arrows(const SimulationState& app, SceneMarkers& mq) {
     };
     const Orientation faces[7] = {
         {},
-        {{h[0], 0, 0}, 90.0, {0, 1, 0}},  {{-h[0], 0, 0}, 90.0, {0, -1, 0}},
-        {{0, h[1], 0}, 90.0, {-1, 0, 0}}, {{0, -h[1], 0}, 90.0, {1, 0, 0}},
-        {{0, 0, h[2]}, 0.0, {0, 0, 1}},   {{0, 0, -h[2]}, 180.0, {1, 0, 0}},
+        {{h[0], 0, 0}, 90.0, {0, 1, 0}},
+        {{-h[0], 0, 0}, 90.0, {0, -1, 0}},
+        {{0, h[1], 0}, 90.0, {-1, 0, 0}},
+        {{0, -h[1], 0}, 90.0, {1, 0, 0}},
+        {{0, 0, h[2]}, 0.0, {0, 0, 1}},
+        {{0, 0, -h[2]}, 180.0, {1, 0, 0}},
     };
     for (int f = 1; f <= 6; ++f) {
         const ViewColour colour = f == p.Face_Selectionnee ? vert : rouge;

@@ -45,7 +45,7 @@ struct SolidDrawCall {
     int pick_name = 0;
     Matrice4x4 model = Matrice4x4::identity();
     ViewColour colour;
-    bool outline_only = false;  // wireframe element, or render mode 2: outlines in its colour
+    bool outline_only = false;    // wireframe element, or render mode 2: outlines in its colour
     bool black_outlines = false;  // render mode 1: black outlines over the facets
 };
 

@@ -98,15 +98,13 @@ struct TipExtent {
 // A convex corner of radius rb from (R − rb, z) out to (R, z + rb), in 10° bands.
 void bottom_corner(Traceur& t, double R, double rb) {
     for (int k = 10; k <= 90; k += 10)
-        t.bande(R - rb * (1.0 - sin_deg(k - 10)), R - rb * (1.0 - sin_deg(k)),
-                rb * (cos_deg(k - 10) - cos_deg(k)));
+        t.bande(R - rb * (1.0 - sin_deg(k - 10)), R - rb * (1.0 - sin_deg(k)), rb * (cos_deg(k - 10) - cos_deg(k)));
 }
 
 // The same corner upside down, from (R, z) in to (R − rb, z + rb).
 void top_corner(Traceur& t, double R, double rb) {
     for (int k = 90; k >= 10; k -= 10)
-        t.bande(R - rb * (1.0 - sin_deg(k)), R - rb * (1.0 - sin_deg(k - 10)),
-                rb * (cos_deg(k - 10) - cos_deg(k)));
+        t.bande(R - rb * (1.0 - sin_deg(k)), R - rb * (1.0 - sin_deg(k - 10)), rb * (cos_deg(k - 10) - cos_deg(k)));
 }
 
 // Double radial cutters: a large arc of radius rb centred on the axis at height rb, then a corner
@@ -165,120 +163,120 @@ std::optional<TipExtent> tip(Traceur& t, Cutter& f) {
     const double D = f.Diameter, R = D / 2.0, rb = f.Radius, A = f.PointAng, d = f.PointDiam, L = f.CutEdgeLen;
     TipExtent p{0.0, R};
     switch (f.Numero_Type) {
-    case 1:  // SPHERECUTTER
-        t.mount(R);
-        // Only the lower half is outline when the cutting part carries on at full radius above it.
-        t.sphere(R, L >= R);
-        p.h = R;
-        break;
-    case 2:  // ENDCUTTER
-        if (!(rb > 0.0)) {
-            t.bottom_disk(R);
-        } else {
-            t.bottom_disk(R - rb);
-            bottom_corner(t, R, rb);
-            p.h = rb;
+        case 1:  // SPHERECUTTER
+            t.mount(R);
+            // Only the lower half is outline when the cutting part carries on at full radius above it.
+            t.sphere(R, L >= R);
+            p.h = R;
+            break;
+        case 2:  // ENDCUTTER
+            if (!(rb > 0.0)) {
+                t.bottom_disk(R);
+            } else {
+                t.bottom_disk(R - rb);
+                bottom_corner(t, R, rb);
+                p.h = rb;
+            }
+            break;
+        case 3: {  // CONECUTTER
+            // The flat end of diameter d closes the tip.
+            t.bottom_disk(d / 2.0);
+            if (!(rb > 0.0)) {
+                const double c = cone_height((D - d) / 2.0, A);
+                t.bande(d / 2.0, R, c);
+                p.h = c;
+            } else {
+                const double limit = std::min(90.0 - A / 2.0, 90.0);
+                int last = 0;
+                for (int k = 5; k <= limit; k += 5) {
+                    t.bande(d / 2.0 + rb * sin_deg(k - 5), d / 2.0 + rb * sin_deg(k),
+                            rb * (cos_deg(k - 5) - cos_deg(k)));
+                    last = k;
+                }
+                const double s = rb * sin_deg(last), h1 = rb * (1.0 - cos_deg(last));
+                const double c = cone_height(R - (d / 2.0 + s), A);
+                t.bande(d / 2.0 + s, R, c);
+                p.h = h1 + c;
+            }
+            break;
         }
-        break;
-    case 3: {  // CONECUTTER
-        // The flat end of diameter d closes the tip.
-        t.bottom_disk(d / 2.0);
-        if (!(rb > 0.0)) {
+        case 4:  // THREADCUTTER
+        case 9:  // TAPCUTTER
+            t.bande(0.0, R, f.ChamferLen);
+            p.h = f.ChamferLen;
+            break;
+        case 5: {  // CENTERCUTTER
+            const double rp = f.DrillDiam / 2.0;
+            const double c = cone_height(rp, A);
+            t.bande(0.0, rp, c);
+            t.bande(rp, rp, f.DrillLen - c);
+            // The chamfer goes out from the pilot's radius to R under its own angle.
+            const double c2 = f.ChamferAng > 0.0f && f.ChamferAng < 180.0f ? cone_height(R - rp, f.ChamferAng) : c;
+            t.bande(rp, R, c2);
+            p.h = f.DrillLen + c2;
+            break;
+        }
+        case 6:    // SPOTCUTTER
+        case 7: {  // TWISTCUTTER
+            const double c = cone_height(R, A);
+            t.bande(0.0, R, c);
+            p.h = c;
+            break;
+        }
+        case 8:     // BURRCUTTER
+        case 17: {  // OCTOGONALCUTTER
+            t.bottom_disk(d / 2.0);
             const double c = cone_height((D - d) / 2.0, A);
             t.bande(d / 2.0, R, c);
             p.h = c;
-        } else {
-            const double limit = std::min(90.0 - A / 2.0, 90.0);
-            int last = 0;
-            for (int k = 5; k <= limit; k += 5) {
-                t.bande(d / 2.0 + rb * sin_deg(k - 5), d / 2.0 + rb * sin_deg(k),
-                        rb * (cos_deg(k - 5) - cos_deg(k)));
-                last = k;
-            }
-            const double s = rb * sin_deg(last), h1 = rb * (1.0 - cos_deg(last));
-            const double c = cone_height(R - (d / 2.0 + s), A);
-            t.bande(d / 2.0 + s, R, c);
-            p.h = h1 + c;
+            break;
         }
-        break;
-    }
-    case 4:  // THREADCUTTER
-    case 9:  // TAPCUTTER
-        t.bande(0.0, R, f.ChamferLen);
-        p.h = f.ChamferLen;
-        break;
-    case 5: {  // CENTERCUTTER
-        const double rp = f.DrillDiam / 2.0;
-        const double c = cone_height(rp, A);
-        t.bande(0.0, rp, c);
-        t.bande(rp, rp, f.DrillLen - c);
-        // The chamfer goes out from the pilot's radius to R under its own angle.
-        const double c2 = f.ChamferAng > 0.0f && f.ChamferAng < 180.0f ? cone_height(R - rp, f.ChamferAng) : c;
-        t.bande(rp, R, c2);
-        p.h = f.DrillLen + c2;
-        break;
-    }
-    case 6:  // SPOTCUTTER
-    case 7: {  // TWISTCUTTER
-        const double c = cone_height(R, A);
-        t.bande(0.0, R, c);
-        p.h = c;
-        break;
-    }
-    case 8:    // BURRCUTTER
-    case 17: {  // OCTOGONALCUTTER
-        t.bottom_disk(d / 2.0);
-        const double c = cone_height((D - d) / 2.0, A);
-        t.bande(d / 2.0, R, c);
-        p.h = c;
-        break;
-    }
-    case 10:  // REAMERCUTTER
-        t.bottom_disk(R - f.ChamferLen);
-        t.bande(R - f.ChamferLen, R, f.ChamferLen);
-        p.h = f.ChamferLen;
-        break;
-    case 11:  // BORINGCUTTER
-    case 12:  // SPECIALCUTTER
-        t.bottom_disk(R);
-        break;
-    case 13: {  // STEPCUTTER
-        if (f.Diameter >= f.LargeDiam) f.LargeDiam = f.Diameter + 0.1f;
-        const double R2 = f.LargeDiam / 2.0;
-        const double c = cone_height(R, A);
-        t.bande(0.0, R, c);
-        t.bande(R, R, f.StepLen - c);
-        const double c2 = cone_height(R2 - R, f.StepAng);
-        t.bande(R, R2, c2);
-        t.bande(R2, R2, L - (f.StepLen + c2));
-        p = {L, R2};
-        break;
-    }
-    case 14:  // SIDECUTTER
-        if (!(rb > 0.0)) {
+        case 10:  // REAMERCUTTER
+            t.bottom_disk(R - f.ChamferLen);
+            t.bande(R - f.ChamferLen, R, f.ChamferLen);
+            p.h = f.ChamferLen;
+            break;
+        case 11:  // BORINGCUTTER
+        case 12:  // SPECIALCUTTER
             t.bottom_disk(R);
-        } else {
-            t.bottom_disk(R - rb);
-            bottom_corner(t, R, rb);
-            if (L - 2.0 * rb > 0.0) t.bande(R, R, L - 2.0 * rb);
-            top_corner(t, R, rb);
-            p = {L, R - rb};
+            break;
+        case 13: {  // STEPCUTTER
+            if (f.Diameter >= f.LargeDiam) f.LargeDiam = f.Diameter + 0.1f;
+            const double R2 = f.LargeDiam / 2.0;
+            const double c = cone_height(R, A);
+            t.bande(0.0, R, c);
+            t.bande(R, R, f.StepLen - c);
+            const double c2 = cone_height(R2 - R, f.StepAng);
+            t.bande(R, R2, c2);
+            t.bande(R2, R2, L - (f.StepLen + c2));
+            p = {L, R2};
+            break;
         }
-        break;
-    case 18:  // DOUBLERADIALCUTTER
-    case 19:  // LIMITEDDOUBLERADIALCUTTER
-        return double_radius_tip(t, f, f.Numero_Type == 19);
-    case 20: {  // NEGATIVERADIUSCUTTER
-        // A concave quarter circle from R − rb at the bottom out to R at height rb.
-        const double r0 = (D - 2.0 * rb) / 2.0;
-        t.bottom_disk(R - rb);
-        for (int k = 10; k <= 90; k += 10)
-            t.bande(r0 + rb * (1.0 - cos_deg(k - 10)), r0 + rb * (1.0 - cos_deg(k)),
-                    rb * (sin_deg(k) - sin_deg(k - 10)));
-        p.h = rb;
-        break;
-    }
-    default: break;
+        case 14:  // SIDECUTTER
+            if (!(rb > 0.0)) {
+                t.bottom_disk(R);
+            } else {
+                t.bottom_disk(R - rb);
+                bottom_corner(t, R, rb);
+                if (L - 2.0 * rb > 0.0) t.bande(R, R, L - 2.0 * rb);
+                top_corner(t, R, rb);
+                p = {L, R - rb};
+            }
+            break;
+        case 18:  // DOUBLERADIALCUTTER
+        case 19:  // LIMITEDDOUBLERADIALCUTTER
+            return double_radius_tip(t, f, f.Numero_Type == 19);
+        case 20: {  // NEGATIVERADIUSCUTTER
+            // A concave quarter circle from R − rb at the bottom out to R at height rb.
+            const double r0 = (D - 2.0 * rb) / 2.0;
+            t.bottom_disk(R - rb);
+            for (int k = 10; k <= 90; k += 10)
+                t.bande(r0 + rb * (1.0 - cos_deg(k - 10)), r0 + rb * (1.0 - cos_deg(k)),
+                        rb * (sin_deg(k) - sin_deg(k - 10)));
+            p.h = rb;
+            break;
+        }
+        default: break;
     }
     return p;
 }
@@ -350,11 +348,13 @@ public:
             const Vecteur3D a = m.Vertex[3 * i] + d, b = m.Vertex[3 * i + 1] + d, c = m.Vertex[3 * i + 2] + d;
             Vecteur3D normal_vector = normalise(m.Normales[i]);
             // A file's zero normal would light nothing: take the facet's own.
-            if (length(normal_vector) == 0.0 || !std::isfinite(length(normal_vector))) normal_vector = normalise(cross(b - a, c - a));
+            if (length(normal_vector) == 0.0 || !std::isfinite(length(normal_vector)))
+                normal_vector = normalise(cross(b - a, c - a));
             for (const Vecteur3D* p : {&a, &b, &c}) {
                 ViewVertex s;
                 s.p = {static_cast<float>(p->X), static_cast<float>(p->Y), static_cast<float>(p->Z)};
-                s.n = {static_cast<float>(normal_vector.X), static_cast<float>(normal_vector.Y), static_cast<float>(normal_vector.Z)};
+                s.n = {static_cast<float>(normal_vector.X), static_cast<float>(normal_vector.Y),
+                       static_cast<float>(normal_vector.Z)};
                 s.c = colour_;
                 output_.triangles.push_back(s);
             }
@@ -446,8 +446,7 @@ double max_radius(const Holder& h) {
 }  // namespace
 
 ToolColours tool_colours_from_settings(const Reglages_Utilisateur& settings) {
-    return {view_colour(unpack_colour(settings.Couleur_Outil)),
-            view_colour(unpack_colour(settings.Couleur_Queue)),
+    return {view_colour(unpack_colour(settings.Couleur_Outil)), view_colour(unpack_colour(settings.Couleur_Queue)),
             view_colour(unpack_colour(settings.Couleur_Porte_Outil))};
 }
 
@@ -478,8 +477,7 @@ double Dessiner_Arc_Profil(SolidReceiver& r, const Point_Profil& S, const Point_
     const int entiers = static_cast<int>(std::floor(std::abs(balayage) / 10.0));
     double angle = a;
     const auto bande_vers = [&](double suivant) {
-        t.bande(C.X + rho * cos_deg(angle), C.X + rho * cos_deg(suivant),
-                rho * (sin_deg(suivant) - sin_deg(angle)));
+        t.bande(C.X + rho * cos_deg(angle), C.X + rho * cos_deg(suivant), rho * (sin_deg(suivant) - sin_deg(angle)));
         angle = suivant;
     };
     for (int i = 0; i < entiers; ++i) bande_vers(angle + step);
@@ -547,7 +545,8 @@ double cutter_offset(const Bibliotheque_Outils& lib, const Tool& assembly) {
 
 void Dessiner_Fraise(ViewMesh& output, Cutter& cutter_element, double& z, bool put_in_place, bool collision,
                      const ToolColours& couleurs) {
-    if (put_in_place) z -= cutter_element.SettingLen != 0.0 ? cutter_element.SettingLen : static_cast<double>(cutter_element.Length);
+    if (put_in_place)
+        z -= cutter_element.SettingLen != 0.0 ? cutter_element.SettingLen : static_cast<double>(cutter_element.Length);
     const ViewColour cut = collision ? kCollisionColour : couleurs.tool;
     const ViewColour queue = collision ? kCollisionColour : couleurs.shank;
     ViewReceiver r(output, cut, queue, cut);
@@ -582,7 +581,7 @@ ViewMesh Dessiner_Composant(const Holder& component, ViewColour colour, bool ape
 }
 
 ViewMesh Dessiner_Assemblage(Bibliotheque_Outils& lib, const Tool& assembly, const ToolColours& couleurs,
-                                 bool collision) {
+                             bool collision) {
     ViewMesh output;
     const ViewColour H = couleurs.holder;
     const std::size_t n = assembly.Composants.size();

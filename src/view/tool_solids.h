@@ -26,8 +26,8 @@ struct Reglages_Utilisateur;
 
 // The three tool colours of the settings ("Couleur_Outil", "Couleur_Queue", "Couleur_Porte_Outil").
 struct ToolColours {
-    ViewColour tool;        // cutting part
-    ViewColour shank;        // shank and profile part
+    ViewColour tool;    // cutting part
+    ViewColour shank;   // shank and profile part
     ViewColour holder;  // holder components
 };
 ToolColours tool_colours_from_settings(const Reglages_Utilisateur& settings);
@@ -105,7 +105,7 @@ ViewMesh Dessiner_Composant(const Holder& component, ViewColour colour, bool ape
 // i of n is drawn in (H.r, H.g·i/n, H.b) with H the holder colour. Components and cutter that the
 // library does not hold are left out.
 ViewMesh Dessiner_Assemblage(Bibliotheque_Outils& lib, const Tool& assembly, const ToolColours& couleurs,
-                                 bool collision);
+                             bool collision);
 
 // The preview's dimension marks beside a part of radius `radius` spanning z_bas .. z_bas + longueur,
 // in the plane x = 0 on the +Y side, in black: lines from the axis out to y = rayon + 20 at both

@@ -22,7 +22,7 @@ struct ViewVertex {
 
 struct ViewMesh {
     std::vector<ViewVertex> triangles;  // 3 per triangle
-    std::vector<ViewVertex> lines;     // 2 per segment (normals unused)
+    std::vector<ViewVertex> lines;      // 2 per segment (normals unused)
 
     bool empty() const { return triangles.empty() && lines.empty(); }
     void clear() {

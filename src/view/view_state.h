@@ -68,8 +68,8 @@ struct ViewState {
     // Opacity of every solid without its own transparency (1 opaque).
     float Alpha_Global = 1.0f;
 
-    bool show_frame = true;             // the floor grid and the workpiece axes marker
-    bool PieceVisible = true;           // "Pièce Visible"
+    bool show_frame = true;               // the floor grid and the workpiece axes marker
+    bool PieceVisible = true;             // "Pièce Visible"
     bool rotation_point_visible = false;  // "Voir Point Rotation"
 
     // Mouse state: the grab point of a drag and the last point under the cursor (view coordinates),

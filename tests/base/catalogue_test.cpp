@@ -5,8 +5,8 @@
 #include <map>
 #include <sstream>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
+#include "session/app_state.h"
 #include "support/recording_ui.h"
 
 namespace kestrel {
@@ -37,13 +37,17 @@ struct Session : AppState {
 };
 
 TEST_F(CatalogueTest, EachLanguageHasItsTableBehindALeadingEmptyPair) {
-    struct Case { int language; const char* entry0; const char* entry1; };
+    struct Case {
+        int language;
+        const char* entry0;
+        const char* entry1;
+    };
     // Every language has the texts of the French table, which holds at least the 837 of the
     // original catalogue.
     const std::size_t count = Charger_Catalogue(1036).entries.size() - 1;
     EXPECT_GE(count, 837u);
-    for (const Case c : {Case{1036, "1036", "Français"}, Case{1033, "1033", "English (USA)"},
-                         Case{1093, "1093", "Debug (1093)"}}) {
+    for (const Case c :
+         {Case{1036, "1036", "Français"}, Case{1033, "1033", "English (USA)"}, Case{1093, "1093", "Debug (1093)"}}) {
         SCOPED_TRACE(c.language);
         const Catalogue_Textes cat = Charger_Catalogue(c.language);
         ASSERT_EQ(cat.entries.size(), count + 1);

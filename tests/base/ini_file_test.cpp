@@ -118,8 +118,8 @@ TEST(IniFile, ReadRulesAgreeForDocumentAndFile) {
 TEST(IniFile, SectionsAndKeysListEachNameOnce) {
     const IniDocument doc = IniDocument::parse(kExemple);
     EXPECT_EQ(doc.sections(), (std::vector<std::string>{"Machine", "Spaced Section", "Element0", ""}));
-    EXPECT_EQ(doc.keys("machine"), (std::vector<std::string>{"Nom", "Type", "Quoted", "Single", "Mismatch",
-                                                             "OnlyQuote", "Empty", "Equals", "Dup"}));
+    EXPECT_EQ(doc.keys("machine"), (std::vector<std::string>{"Nom", "Type", "Quoted", "Single", "Mismatch", "OnlyQuote",
+                                                             "Empty", "Equals", "Dup"}));
     EXPECT_TRUE(doc.keys("Missing").empty());
 }
 
@@ -129,16 +129,26 @@ TEST(IniFile, ValuesAreCutTo254Characters) {
     for (int i = 0; i < 300; ++i) e300 += "é";
     std::string e254;
     for (int i = 0; i < 254; ++i) e254 += "é";
-    const std::string text = "[S]\n"
-                             "Ascii=" + a300 + "\n"
-                             "Accents=" + e300 + "\n"
-                             "Quoted=\"" + a300 + "\"\n"
-                             "Boundary=" + std::string(253, 'a') + "€x\n"
-                             "Exact=" + std::string(254, 'b') + "\n";
+    const std::string text =
+        "[S]\n"
+        "Ascii=" +
+        a300 +
+        "\n"
+        "Accents=" +
+        e300 +
+        "\n"
+        "Quoted=\"" +
+        a300 +
+        "\"\n"
+        "Boundary=" +
+        std::string(253, 'a') +
+        "€x\n"
+        "Exact=" +
+        std::string(254, 'b') + "\n";
     const IniDocument doc = IniDocument::parse(text);
     EXPECT_EQ(doc.get("S", "Ascii"), std::string(254, 'a'));
-    EXPECT_EQ(doc.get("S", "Accents"), e254);  // 254 characters, 508 bytes
-    EXPECT_EQ(doc.get("S", "Quoted"), std::string(254, 'a'));  // quotes stripped before the cut
+    EXPECT_EQ(doc.get("S", "Accents"), e254);                          // 254 characters, 508 bytes
+    EXPECT_EQ(doc.get("S", "Quoted"), std::string(254, 'a'));          // quotes stripped before the cut
     EXPECT_EQ(doc.get("S", "Boundary"), std::string(253, 'a') + "€");  // the 3-byte character is kept whole
     EXPECT_EQ(doc.get("S", "Exact"), std::string(254, 'b'));
 
@@ -179,19 +189,24 @@ TEST(IniFile, WritingAKeyChangesOnlyItsLine) {
     const Case cases[] = {
         {"existing key keeps its spelling", "MACHINE", "type", " 5",
          "; Machine file\n[Machine]\nNom = Fraiseuse\nType= 5\nRemarque=Réglée\n; end of machine\n\n"
-         "[Element1]\nNom=X\n\n\n", "5"},
+         "[Element1]\nNom=X\n\n\n",
+         "5"},
         {"value written unchanged, accents included", "Machine", "Remarque", "\"Révisée\"",
          "; Machine file\n[Machine]\nNom = Fraiseuse\n  Type=2\nRemarque=\"Révisée\"\n; end of machine\n\n"
-         "[Element1]\nNom=X\n\n\n", "Révisée"},
+         "[Element1]\nNom=X\n\n\n",
+         "Révisée"},
         {"new key after the last key line", "Machine", "NB_axe", "3",
          "; Machine file\n[Machine]\nNom = Fraiseuse\n  Type=2\nRemarque=Réglée\nNB_axe=3\n; end of machine\n\n"
-         "[Element1]\nNom=X\n\n\n", "3"},
+         "[Element1]\nNom=X\n\n\n",
+         "3"},
         {"new key before trailing blank lines", "Element1", "Type", "1",
          "; Machine file\n[Machine]\nNom = Fraiseuse\n  Type=2\nRemarque=Réglée\n; end of machine\n\n"
-         "[Element1]\nNom=X\nType=1\n\n\n", "1"},
+         "[Element1]\nNom=X\nType=1\n\n\n",
+         "1"},
         {"new section at the end, no blank line added after one", "Collision", "Ligne0", "0,1",
          "; Machine file\n[Machine]\nNom = Fraiseuse\n  Type=2\nRemarque=Réglée\n; end of machine\n\n"
-         "[Element1]\nNom=X\n\n\n[Collision]\nLigne0=0,1\n", "0,1"},
+         "[Element1]\nNom=X\n\n\n[Collision]\nLigne0=0,1\n",
+         "0,1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,14 +261,18 @@ TEST(IniFile, Windows1252AndUtf8Files) {
     const fs::path file = dir / "accents.ini";
     ASSERT_TRUE(Ecrire_Ini("Éléments", "Libellé", "Fraise Ø6 – 2€", file));
     // On disk: one byte per character, Windows-1252 (É C9, é E9, Ø D8, – 96, € 80).
-    EXPECT_EQ(read_bytes(file), "[\xC9l\xE9ments]\r\nLibell\xE9=Fraise \xD8" "6 \x96 2\x80\r\n");
+    EXPECT_EQ(read_bytes(file),
+              "[\xC9l\xE9ments]\r\nLibell\xE9=Fraise \xD8"
+              "6 \x96 2\x80\r\n");
     EXPECT_EQ(Lire_Ini("Éléments", "Libellé", file), "Fraise Ø6 – 2€");
 
     // A UTF-8 file (with its byte-order mark) is read as UTF-8, and written back as Windows-1252.
     write_bytes(file, "\xEF\xBB\xBF[S]\r\nNom=Réglée\r\n");
     EXPECT_EQ(Lire_Ini("S", "Nom", file), "Réglée");
     ASSERT_TRUE(Ecrire_Ini("S", "Autre", "1", file));
-    EXPECT_EQ(read_bytes(file), "[S]\r\nNom=R\xE9gl\xE9" "e\r\nAutre=1\r\n");
+    EXPECT_EQ(read_bytes(file),
+              "[S]\r\nNom=R\xE9gl\xE9"
+              "e\r\nAutre=1\r\n");
 
     // Case is ignored for ASCII letters only, as the profile functions do.
     EXPECT_EQ(Lire_Ini("s", "nom", file), "Réglée");

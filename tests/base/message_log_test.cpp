@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "session/app_state.h"
 #include "base/file_io.h"
 #include "base/message_log.h"
+#include "session/app_state.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
@@ -10,11 +10,16 @@ namespace kestrel {
 namespace {
 
 TEST(MessageLog, KindsColourTheLogAndPickTheStatusImage) {
-    struct Case { LogKind kind; std::int32_t background; int image; };
+    struct Case {
+        LogKind kind;
+        std::int32_t background;
+        int image;
+    };
     // Each line is written after an error line, so "unchanged" shows as red.
-    for (const Case c : {Case{LogKind::Normal, kLogBackgroundRed, 34}, Case{LogKind::Information, kLogBackgroundGreen, 36},
-                         Case{LogKind::Warning, kLogBackgroundOrange, 35}, Case{LogKind::Error, kLogBackgroundRed, 47},
-                         Case{LogKind::Neutral, kLogBackgroundWhite, 36}, Case{LogKind::Plain, kLogBackgroundRed, 47}}) {
+    for (const Case c :
+         {Case{LogKind::Normal, kLogBackgroundRed, 34}, Case{LogKind::Information, kLogBackgroundGreen, 36},
+          Case{LogKind::Warning, kLogBackgroundOrange, 35}, Case{LogKind::Error, kLogBackgroundRed, 47},
+          Case{LogKind::Neutral, kLogBackgroundWhite, 36}, Case{LogKind::Plain, kLogBackgroundRed, 47}}) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         MessageLog log;
         log.write("boom", LogKind::Error);
@@ -44,7 +49,9 @@ TEST(MessageLog, SavesAsWindowsText) {
     log.write("Chargement pièce", LogKind::Information);
     log.write("fin", LogKind::Normal);
     log.save_text(dir / "Kestrel.log");
-    EXPECT_EQ(read_file(dir / "Kestrel.log"), "\r\nChargement pi\xE8" "ce\r\nfin");
+    EXPECT_EQ(read_file(dir / "Kestrel.log"),
+              "\r\nChargement pi\xE8"
+              "ce\r\nfin");
 }
 
 // A log of any length stays bounded: its first half, a line counting what was left out, and the

@@ -248,9 +248,10 @@ TEST(NumberText, LireNombreOfLongDigitStrings) {
 }
 
 TEST(NumberText, GeneralFormReadsBackToFifteenDigits) {
-    const double values[] = {1e-5,        1e15,    1e16,       -0.5,   123456.789, 1.0 / 3.0,
-                             std::numbers::pi * 1e7,  -2.5e-300, DBL_MAX,  DBL_MIN, 0.1 + 0.2,  -987654321.123456,
-                             4.35e-5,     7.0,     99999.99999999};
+    const double values[] = {
+        1e-5,          1e15,    1e16,    -0.5,      123456.789,        1.0 / 3.0, std::numbers::pi * 1e7,
+        -2.5e-300,     DBL_MAX, DBL_MIN, 0.1 + 0.2, -987654321.123456, 4.35e-5,   7.0,
+        99999.99999999};
     for (const double x : values) {
         const std::string t = format_general(x, 15);
         SCOPED_TRACE(t);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "session/app_state.h"
 #include "base/file_io.h"
 #include "base/ini_file.h"
 #include "base/user_settings.h"
+#include "session/app_state.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 

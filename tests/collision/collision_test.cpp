@@ -11,23 +11,23 @@
 #include <string>
 #include <vector>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
-#include "support/collision_fixtures.h"
-#include "geometry/angle_constants.h"
 #include "collision/controle_collision.h"
-#include "mesh/import_stl.h"
+#include "geometry/angle_constants.h"
 #include "machine/kinematics.h"
+#include "mesh/import_stl.h"
+#include "session/app_state.h"
+#include "support/collision_fixtures.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
 namespace kestrel {
 namespace {
 
-using testing::solid_element;
-using testing::machine_elements;
 using testing::cuboid;
+using testing::machine_elements;
 using testing::placement;
+using testing::solid_element;
 using testing::translation;
 
 Boite_Decomposition box(Vecteur3D centre, Vecteur3D half, const Matrice4x4& rotation = Matrice4x4::identity()) {
@@ -107,8 +107,10 @@ TEST(FacetIntersection, HandWorkedCases) {
         {"coplanar, touching along the hypotenuse", base, {{5, 5, 0}, {10, 5, 0}, {5, 10, 0}}, true},
         {"parallel 1e-9 apart", base, {{0, 0, 1e-9}, {10, 0, 1e-9}, {0, 10, 1e-9}}, false},
         {"parallel, same plane", base, {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, true},
-        {"nearly parallel, crossing the plane outside", base,
-         {{-100, 0, -2e-3}, {300, 0, 2e-3}, {-100, 10, -2e-3}}, false},
+        {"nearly parallel, crossing the plane outside",
+         base,
+         {{-100, 0, -2e-3}, {300, 0, 2e-3}, {-100, 10, -2e-3}},
+         false},
         {"segment piercing the face", base, {{2, 2, -1}, {2, 2, 1}, {2, 2, 0}}, true},
         {"segment beside the face", base, {{-2, -2, -1}, {-2, -2, 1}, {-2, -2, 0}}, false},
         {"segment lying in the face", base, {{1, 1, 0}, {3, 3, 0}, {2, 2, 0}}, true},
@@ -162,7 +164,8 @@ TEST_F(TwoCubes, ApartTouchingOverlappingInEveryModeAndOrder) {
     for (const std::int16_t mode : {kPairRootBoxes, kPairHierarchy, kPairFacets}) {
         for (const auto& [j, k] : {std::pair{0, 1}, std::pair{1, 0}}) {
             for (const double eps : {-1e-6, 0.0, 1e-6, 3.0}) {
-                SCOPED_TRACE("mode " + std::to_string(mode) + " row " + std::to_string(j) + " eps " + std::to_string(eps));
+                SCOPED_TRACE("mode " + std::to_string(mode) + " row " + std::to_string(j) + " eps " +
+                             std::to_string(eps));
                 EXPECT_EQ(test_pair(j, k, mode, 10.0 + eps), eps <= 0.0);
                 if (eps <= 0.0) {
                     EXPECT_EQ(engine_state.Paire_Collision,
@@ -210,7 +213,8 @@ TEST_F(TwoCubes, BoxesSufficeJustBelowTheRootsInModeTwo) {
             app.machine.Elements[1].Placement = translation({4.5, 5.5, 5});
             Effacer_Collision(app, engine_state);
             forget_placements(engine_state);
-            EXPECT_EQ(Tester_Collisions(app, app.machine, app.kinematics, engine_state), mode == kPairHierarchy && niveaux == 0);
+            EXPECT_EQ(Tester_Collisions(app, app.machine, app.kinematics, engine_state),
+                      mode == kPairHierarchy && niveaux == 0);
         }
     }
 }
@@ -287,7 +291,8 @@ TEST_F(ThreeElements, FirstCollidingCellOfTheTableIsRecorded) {
 // The workpiece column (and a 4 anywhere in a row) tests the element against the workpiece; the
 // pair is recorded against the workpiece (N + 1 = 3), with the leaves of the contact.
 TEST_F(ThreeElements, ElementAgainstWorkpiece) {
-    for (const auto& [column, value] : {std::pair{3, kPairFacets}, std::pair{3, kPairWorkpiece}, std::pair{1, kPairWorkpiece}}) {
+    for (const auto& [column, value] :
+         {std::pair{3, kPairFacets}, std::pair{3, kPairWorkpiece}, std::pair{1, kPairWorkpiece}}) {
         SCOPED_TRACE("column " + std::to_string(column));
         for (auto& e : app.machine.Elements) e.Placement = translation({200, 200, 200});
         table({{2, column, value}});
@@ -335,7 +340,8 @@ TEST_F(ThreeElements, ToolAgainstWorkpieceComesFirst) {
     table({{0, 1, kPairFacets}});  // E0 and E1 overlap at the origin
     app.machine.Element_Pilote = 2;
     app.machine.Niveau_Decomposition = 1;  // as deep as the workpiece
-    prepare_3d_tool_element(app, app.mesh_statistics, app.machine, engine_state, testing::cylinder({0, 0, 0}, 2, 3, 40, 16));
+    prepare_3d_tool_element(app, app.mesh_statistics, app.machine, engine_state,
+                            testing::cylinder({0, 0, 0}, 2, 3, 40, 16));
     ASSERT_TRUE(app.machine.tool_3d_active);
     app.kinematics.tool_placement = translation({20, 20, -45.5});  // tip 0.5 mm into the slab
 
@@ -389,20 +395,23 @@ TEST_F(ThreeElements, ToolChangeMountsOnlySingle3DCuttersAndProbes) {
     bib.Cutters[1].Solide = cuboid({-1, -1, 0}, {1, 1, 10});
     bib.Cutters[2].Numero_Type = 16;  // TOUCHPROBE
     bib.Cutters[2].Solide = testing::sphere({0, 0, 2}, 2, 12, 6);
-    bib.Cutters[3].Numero_Type = 2;   // ENDCUTTER: a solid of revolution, not a mesh
+    bib.Cutters[3].Numero_Type = 2;  // ENDCUTTER: a solid of revolution, not a mesh
     bib.Cutters[3].Solide = cuboid({-1, -1, 0}, {1, 1, 10});
     bib.Tsets.resize(6);
-    for (int t = 1; t <= 3; ++t) bib.Tsets[static_cast<std::size_t>(t)] = {"", "", 1, 0, static_cast<std::int16_t>(t), t};
+    for (int t = 1; t <= 3; ++t)
+        bib.Tsets[static_cast<std::size_t>(t)] = {"", "", 1, 0, static_cast<std::int16_t>(t), t};
     bib.Tsets[4] = {"", "", 15, 1, 4, 1};  // an assembly
     bib.Tsets[5] = {"", "", 0, 0, 5, 1};   // an empty place
 
     const bool expected[] = {false, true, true, false, false, false, false};
     for (int t = 0; t <= 6; ++t) {
         SCOPED_TRACE(t);
-        EXPECT_EQ(mount_3d_tool_element(app, app.mesh_statistics, app.machine, app.tool_library, engine_state, t), expected[t]);
+        EXPECT_EQ(mount_3d_tool_element(app, app.mesh_statistics, app.machine, app.tool_library, engine_state, t),
+                  expected[t]);
         EXPECT_EQ(app.machine.tool_3d_active, expected[t]);
         if (expected[t]) {
-            EXPECT_EQ(app.machine.Element_Outil_3D.Maillage.NbFacettes, bib.Cutters[static_cast<std::size_t>(t)].Solide.NbFacettes);
+            EXPECT_EQ(app.machine.Element_Outil_3D.Maillage.NbFacettes,
+                      bib.Cutters[static_cast<std::size_t>(t)].Solide.NbFacettes);
             EXPECT_GE(app.machine.Element_Outil_3D.Boites.size(), 3u);
             EXPECT_EQ(app.machine.Element_Outil_3D.Nom, app.machine.Elements[2].Nom);
         }
@@ -493,7 +502,8 @@ TEST_F(Chuck, OuterChuckClosesOnTheCylinder) {
     EXPECT_GE(ui.redraws, 1);
     // The jaw there touches; 1/120 mm above it does not.
     const auto mors = [&](double value) {
-        for (int i = 6; i <= 8; ++i) app.machine.Elements[static_cast<std::size_t>(i)].Valeur = static_cast<float>(value);
+        for (int i = 6; i <= 8; ++i)
+            app.machine.Elements[static_cast<std::size_t>(i)].Valeur = static_cast<float>(value);
     };
     mors(20.0);
     EXPECT_TRUE(Tester_Mors_Piece(app, app.machine, app.kinematics, engine_state));
@@ -550,13 +560,17 @@ TEST(FastDescent, SameOutcomesAsThePlainWalk) {
         const double n = std::sqrt(d.X * d.X + d.Y * d.Y + d.Z * d.Z);
         return n > 1e-3 ? (1 / n) * d : Vecteur3D{0, 0, 1};
     };
-    const std::vector<Maillage> solides = {testing::sphere({0, 0, 0}, 20, 40, 20), testing::cylinder({0, 0, -15}, 2, 8, 30, 24),
+    const std::vector<Maillage> solides = {testing::sphere({0, 0, 0}, 20, 40, 20),
+                                           testing::cylinder({0, 0, -15}, 2, 8, 30, 24),
                                            cuboid({-12, -7, -4}, {12, 7, 4}), testing::sphere({2, 1, 0}, 9, 16, 8)};
     // Each solid decomposed once per level.
     std::vector<std::vector<Element_Machine>> elements(solides.size());
     for (std::size_t k = 0; k < solides.size(); ++k)
         for (int niveau = 0; niveau <= 3; ++niveau) elements[k].push_back(solid_element(app, solides[k], niveau, "S"));
-    const auto tirer = [&](int niveau) { return elements[std::uniform_int_distribution<std::size_t>(0, solides.size() - 1)(rng)][static_cast<std::size_t>(niveau)]; };
+    const auto tirer = [&](int niveau) {
+        return elements[std::uniform_int_distribution<std::size_t>(0, solides.size() - 1)(rng)]
+                       [static_cast<std::size_t>(niveau)];
+    };
     // Near the workpiece (radius about 20 about the origin): 15 to 32 from its centre.
     const auto pres = [&] {
         return placement(direction(), angle(rng), std::uniform_real_distribution<double>(15, 32)(rng) * direction());
@@ -597,7 +611,8 @@ TEST(FastDescent, SameOutcomesAsThePlainWalk) {
         EXPECT_EQ(rapide.nodes_ready, !a_l_envers);
         // The tool on every other scene (its contact ends the test before the table's cells).
         if (n % 2 == 0) {
-            prepare_3d_tool_element(app, app.mesh_statistics, app.machine, rapide, testing::cylinder({0, 0, 0}, 2, 3, 40, 16));
+            prepare_3d_tool_element(app, app.mesh_statistics, app.machine, rapide,
+                                    testing::cylinder({0, 0, 0}, 2, 3, 40, 16));
             app.kinematics.tool_placement = pres();
         }
 
@@ -609,7 +624,8 @@ TEST(FastDescent, SameOutcomesAsThePlainWalk) {
             }
             Effacer_Collision(app, simple);
             Effacer_Collision(app, rapide);
-            const bool a = Tester_Collisions(app, app.machine, app.kinematics, simple), b = Tester_Collisions(app, app.machine, app.kinematics, rapide);
+            const bool a = Tester_Collisions(app, app.machine, app.kinematics, simple),
+                       b = Tester_Collisions(app, app.machine, app.kinematics, rapide);
             ASSERT_EQ(a, b);
             EXPECT_EQ(simple.Paire_Collision, rapide.Paire_Collision);
             EXPECT_EQ(simple.Outil_Touche, rapide.Outil_Touche);
@@ -619,7 +635,8 @@ TEST(FastDescent, SameOutcomesAsThePlainWalk) {
                 EXPECT_EQ(simple.Boite_Element_Touchee, rapide.Boite_Element_Touchee);
                 Effacer_Collision(app, simple);
                 Effacer_Collision(app, rapide);
-                EXPECT_EQ(Confirmer_Contact(app, app.machine, app.kinematics, simple), Confirmer_Contact(app, app.machine, app.kinematics, rapide));
+                EXPECT_EQ(Confirmer_Contact(app, app.machine, app.kinematics, simple),
+                          Confirmer_Contact(app, app.machine, app.kinematics, rapide));
                 tool += simple.Element_Touche == kTool3DHit;
             }
             contacts += a;

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
 #include "base/file_io.h"
 #include "collision/piece.h"
-#include "support/stl_fixtures.h"
+#include "session/app_state.h"
 #include "support/recording_ui.h"
+#include "support/stl_fixtures.h"
 #include "support/temp_dir.h"
 
 namespace kestrel {
@@ -69,8 +69,7 @@ protected:
 
     bool log_contains(const std::string& text, LogKind type) const {
         const auto& l = app.message_log.lines();
-        return std::any_of(l.begin(), l.end(),
-                           [&](const LogLine& x) { return x.text == text && x.type == type; });
+        return std::any_of(l.begin(), l.end(), [&](const LogLine& x) { return x.text == text && x.type == type; });
     }
 
     testing::RecordingUi ui;
@@ -161,7 +160,7 @@ TEST_F(WorkpieceTest, TurningOverKeepsTheWorkpieceOnItsLevel) {
     // z becomes 2 hz - z.
     struct CaseRow {
         const char* name;
-        double bottom, top;                  // Z span of the workpiece
+        double bottom, top;                    // Z span of the workpiece
         double expected_bottom, expected_top;  // after turning over
     } cas[] = {
         {"above the origin, Z 10..50 (root box 0..50, hz 25)", 10, 50, 0, 40},
@@ -184,7 +183,8 @@ TEST_F(WorkpieceTest, TurningOverKeepsTheWorkpieceOnItsLevel) {
         EXPECT_NEAR(e.maximum[1], 0, 1e-12);
         // Normals turn the same way: the top face's (0, 0, 1) points down, the +Y face's to -Y.
         for (std::size_t i = 0; i < before.Normales.size(); ++i)
-            expect_point({before.Normales[i].X, -before.Normales[i].Y, -before.Normales[i].Z}, workpiece.Maillage.Normales[i]);
+            expect_point({before.Normales[i].X, -before.Normales[i].Y, -before.Normales[i].Z},
+                         workpiece.Maillage.Normales[i]);
         // The origin entry moves with the vertices, to (0, 0, 2 hz) the first time.
         const double hz = (std::max(c.top, 0.0) - std::min(c.bottom, 0.0)) / 2;
         expect_point({0, 0, 2 * hz}, workpiece.Maillage.Vertex[static_cast<std::size_t>(workpiece.Maillage.NbVertex)]);
@@ -263,10 +263,12 @@ TEST_F(WorkpieceTest, PlacementTranslatesThenTurnsAboutTheAxis) {
 TEST_F(WorkpieceTest, OriginTextInDisplayUnits) {
     workpiece.Origine_Piece = {25.4, -2.5, 0};
     workpiece.Valeur = 90.0f;
-    EXPECT_EQ(workpiece_origin_text(app.workpiece_environment(), workpiece), "Origine Pièce : X25.400 Y-2.500 Z0.000 ED90.000");
+    EXPECT_EQ(workpiece_origin_text(app.workpiece_environment(), workpiece),
+              "Origine Pièce : X25.400 Y-2.500 Z0.000 ED90.000");
     app.user_settings.Facteur_Unite = 25.4;
     app.user_settings.Format_Nombre = "0.0000";
-    EXPECT_EQ(workpiece_origin_text(app.workpiece_environment(), workpiece), "Origine Pièce : X1.0000 Y-0.0984 Z0.0000 ED90.0000");
+    EXPECT_EQ(workpiece_origin_text(app.workpiece_environment(), workpiece),
+              "Origine Pièce : X1.0000 Y-0.0984 Z0.0000 ED90.0000");
 }
 
 TEST_F(WorkpieceTest, ProgramOriginFollowsTheWorkpiece) {

@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "base/error.h"
-#include "geometry/rounding.h"
-#include "geometry/angle_constants.h"
 #include "base/file_paths.h"
+#include "base/text.h"
+#include "geometry/angle_constants.h"
 #include "geometry/matrices.h"
 #include "geometry/positions.h"
 #include "geometry/repere_programme.h"
-#include "base/text.h"
+#include "geometry/rounding.h"
 #include "geometry/vecteur3d.h"
 
 namespace kestrel {
@@ -113,7 +113,10 @@ TEST(Rounding, HalfUpThroughTheFloor) {
 }
 
 TEST(Rounding, DurationText) {
-    struct Case { double s; const char* text; };
+    struct Case {
+        double s;
+        const char* text;
+    };
     for (const Case c : {Case{125, "2mn 5s"}, Case{20, "20s"}, Case{0, "0s"}, Case{60, "1mn 0s"}, Case{180, "3mn 0s"},
                          Case{3600, "60mn 0s"}, Case{89, "1mn 29s"}, Case{119.6, "2mn 0s"}, Case{59.4, "59s"}}) {
         SCOPED_TRACE(c.s);

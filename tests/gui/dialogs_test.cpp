@@ -19,19 +19,19 @@
 #include <functional>
 #include <memory>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
 #include "base/ini_file.h"
 #include "base/number_text.h"
+#include "base/user_settings.h"
 #include "gui/add_machine_dialog.h"
-#include "gui/grille.h"
+#include "gui/cherche.h"
 #include "gui/form_option.h"
+#include "gui/frm_variable.h"
+#include "gui/grille.h"
 #include "gui/program_editor.h"
 #include "gui/qt_text.h"
-#include "gui/cherche.h"
-#include "gui/frm_variable.h"
-#include "base/user_settings.h"
 #include "machine/machine_list.h"
+#include "session/app_state.h"
 
 using namespace kestrel;
 using namespace kestrel::gui;
@@ -103,7 +103,8 @@ private:
     // The editor shows the program text line for line.
     void check_mirror() {
         const ProgramText& t = app_->program_text;
-        QCOMPARE(static_cast<std::size_t>(editeur_->document()->blockCount()), std::max<std::size_t>(t.line_count(), 1));
+        QCOMPARE(static_cast<std::size_t>(editeur_->document()->blockCount()),
+                 std::max<std::size_t>(t.line_count(), 1));
         for (std::size_t i = 0; i < t.line_count(); ++i)
             QCOMPARE(editeur_->document()->findBlockByNumber(static_cast<int>(i)).text().toStdString(), t.line(i).text);
     }
@@ -698,7 +699,9 @@ void write(const fs::path& p, const std::string& text) {
 
 void DialogsTest::add_machine_checks_then_entry() {
     const fs::path liste = machine_list_file(app_->home);
-    write(liste, "[KESTREL]\r\nNB_Machine=1\r\nMachine_Act=1\r\n[Machine1]\r\nNom=Demo\r\nRepertoire=Demo\r\nFichier=demo.dat\r\n");
+    write(liste,
+          "[KESTREL]\r\nNB_Machine=1\r\nMachine_Act=1\r\n[Machine1]\r\nNom=Demo\r\nRepertoire=Demo\r\nFichier=demo."
+          "dat\r\n");
     const fs::path neuve = machines_dir(app_->home) / "Neuve";
     write(neuve / "base.stl", "solid base\nendsolid base\n");
     write(neuve / "m00.txt", "( deja la )\n");
@@ -719,10 +722,8 @@ void DialogsTest::add_machine_checks_then_entry() {
         int message;
     };
     const Etape etapes[] = {
-        {"", "Neuve", "neuve.dat", 6070},
-        {"Nouvelle", "Neuve", "", 6071},
-        {"Nouvelle", "", "neuve.dat", 6072},
-        {"Nouvelle", "Absente", "neuve.dat", 6073},
+        {"", "Neuve", "neuve.dat", 6070},        {"Nouvelle", "Neuve", "", 6071},
+        {"Nouvelle", "", "neuve.dat", 6072},     {"Nouvelle", "Absente", "neuve.dat", 6073},
         {"Nouvelle", "Vide", "neuve.dat", 6073},
     };
     for (const Etape& e : etapes) {

@@ -3,36 +3,36 @@
 // window, edits written back to the program text, and a 100,000-line program in the editor.
 
 #include <QAction>
-#include <QLabel>
-#include <QSlider>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
-#include "session/kestrel_home.h"
-#include "gui/axis_panel.h"
-#include "gui/log_view.h"
-#include "gui/frm_g77.h"
-#include "gui/main_window.h"
 #include "collision/piece.h"
+#include "gui/axis_panel.h"
+#include "gui/frm_g77.h"
+#include "gui/log_view.h"
+#include "gui/main_window.h"
 #include "gui/program_editor.h"
 #include "gui/qt_text.h"
 #include "gui/report_tree.h"
 #include "gui/status_lamp.h"
 #include "gui/user_action_dialog.h"
+#include "session/app_state.h"
+#include "session/kestrel_home.h"
 
 using namespace kestrel;
 using namespace kestrel::gui;
@@ -200,7 +200,8 @@ void MainWindowTest::demo_program_run_from_the_toolbar() {
     const QString png = folder_->path() + "/main_window.png";
     QVERIFY(image.save(png, "PNG", 0));
     qInfo("screenshot %s: %lld bytes", qPrintable(png), static_cast<long long>(QFileInfo(png).size()));
-    if (const QByteArray copie = qgetenv("KESTREL_SCREENSHOT"); !copie.isEmpty()) QVERIFY(image.save(QString(copie), "PNG", 0));
+    if (const QByteArray copie = qgetenv("KESTREL_SCREENSHOT"); !copie.isEmpty())
+        QVERIFY(image.save(QString(copie), "PNG", 0));
 }
 
 void MainWindowTest::stop_during_a_long_run() {
@@ -288,7 +289,8 @@ void MainWindowTest::origin_fields_and_step_slider() {
     QCOMPARE(p->workpiece_origin_field(0)->text().toDouble(), 12.5);
 
     // An align button moves the workpiece origin by the measured distance along its axis.
-    QVERIFY(Load_Piece(app.workpiece_environment(), app.workpiece, home_ / "Pieces" / "Bloc_100x80x40.stl", app.program_state.Origine_Programme));
+    QVERIFY(Load_Piece(app.workpiece_environment(), app.workpiece, home_ / "Pieces" / "Bloc_100x80x40.stl",
+                       app.program_state.Origine_Programme));
     const double x0 = app.workpiece.Origine_Piece.X;
     QPushButton* aligner_x = p->findChild<QPushButton*>("Aligner_X");
     p->refresh();
@@ -472,7 +474,8 @@ void MainWindowTest::program_of_100000_lines() {
           window_->editor_load_ms(), static_cast<long long>(total));
 
     // Colouring every line, then one synchronisation.
-    for (std::size_t i = 0; i < app.program_text.line_count(); ++i) app.program_text.set_line_colour(i, i % 3 == 0 ? 255 : 32768);
+    for (std::size_t i = 0; i < app.program_text.line_count(); ++i)
+        app.program_text.set_line_colour(i, i % 3 == 0 ? 255 : 32768);
     chrono.restart();
     window_->editor()->sync();
     qInfo("100000 lines recoloured in %lld ms", static_cast<long long>(chrono.elapsed()));

@@ -25,17 +25,17 @@
 #include <functional>
 #include <memory>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
 #include "base/ini_file.h"
-#include "session/kestrel_home.h"
 #include "base/message_log.h"
+#include "gui/cherche.h"
 #include "gui/main_window.h"
 #include "gui/program_editor.h"
 #include "gui/qt_text.h"
 #include "gui/report_tree.h"
-#include "gui/cherche.h"
 #include "gui/small_windows.h"
+#include "session/app_state.h"
+#include "session/kestrel_home.h"
 #include "simulation/program_text.h"
 
 using namespace kestrel;
@@ -185,9 +185,7 @@ private:
         for (const QAction* a : menu->actions()) n += a->isVisible() ? 1 : 0;
         return n;
     }
-    QToolButton* bouton(const QString& key) const {
-        return window_->toolbar()->findChild<QToolButton*>(key);
-    }
+    QToolButton* bouton(const QString& key) const { return window_->toolbar()->findChild<QToolButton*>(key); }
 
     std::unique_ptr<QTemporaryDir> folder_;
     Session principale_;
@@ -245,14 +243,22 @@ void MenusTest::toolbar_by_position() {
 void MenusTest::toolbar_toggles_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("menu");  // the menu entry sharing the switch, empty when none
-    QTest::newRow("collision") << "Collision" << "mnuTestCollision";
-    QTest::newRow("rtcp") << "RTCP" << "mnuRTCP";
-    QTest::newRow("arret sur erreur") << "StopErreur" << "";
-    QTest::newRow("arret sur contact") << "StopContact" << "";
-    QTest::newRow("parcours") << "Parcours" << "mnuVoirParcours";
-    QTest::newRow("repere") << "Repere" << "MnuVoirRepère";
-    QTest::newRow("piece visible") << "VoirPièce" << "MnuVoirPièce";
-    QTest::newRow("alignement") << "Align" << "mnuAlignerPtX";
+    QTest::newRow("collision") << "Collision"
+                               << "mnuTestCollision";
+    QTest::newRow("rtcp") << "RTCP"
+                          << "mnuRTCP";
+    QTest::newRow("arret sur erreur") << "StopErreur"
+                                      << "";
+    QTest::newRow("arret sur contact") << "StopContact"
+                                       << "";
+    QTest::newRow("parcours") << "Parcours"
+                              << "mnuVoirParcours";
+    QTest::newRow("repere") << "Repere"
+                            << "MnuVoirRepère";
+    QTest::newRow("piece visible") << "VoirPièce"
+                                   << "MnuVoirPièce";
+    QTest::newRow("alignement") << "Align"
+                                << "mnuAlignerPtX";
 }
 
 void MenusTest::toolbar_toggles() {
@@ -473,7 +479,8 @@ void MenusTest::partages_bornes() {
         int before;
         int after;
     };
-    const CaseRow cas[] = {{window_->splitter_h(), 67, 200}, {window_->splitter_h2(), 67, 200}, {window_->splitter_v(), 20, 20}};
+    const CaseRow cas[] = {
+        {window_->splitter_h(), 67, 200}, {window_->splitter_h2(), 67, 200}, {window_->splitter_v(), 20, 20}};
     for (const CaseRow& c : cas) {
         const QList<int> initiales = c.partage->sizes();
         c.partage->setSizes({0, initiales[0] + initiales[1]});
@@ -624,7 +631,8 @@ void MenusTest::click_on_event_restores_its_state() {
     QTreeWidgetItem* item = window_->report_tree()->item("Pt_Event_1");
     QVERIFY(item);
     window_->report_tree()->scrollToItem(item);
-    QTest::mouseClick(window_->report_tree()->viewport(), Qt::LeftButton, {}, window_->report_tree()->visualItemRect(item).center());
+    QTest::mouseClick(window_->report_tree()->viewport(), Qt::LeftButton, {},
+                      window_->report_tree()->visualItemRect(item).center());
     QCOMPARE(window_->editor()->textCursor().selectedText(), QString("G0 X99999"));
     QCOMPARE(app.program_state.Origine_Programme.origin, e.Origine_Programme);
     QCOMPARE(app.program_state.Origine_Programme.angle_deg, e.program_angle);
@@ -638,7 +646,9 @@ void MenusTest::status_bar_follows_log() {
         LogKind type;
         int image;
     };
-    for (const CaseRow c : {CaseRow{LogKind::Error, 47}, CaseRow{LogKind::Warning, 35}, CaseRow{LogKind::Information, 36}, CaseRow{LogKind::Normal, 34}, CaseRow{LogKind::Neutral, 36}}) {
+    for (const CaseRow c :
+         {CaseRow{LogKind::Error, 47}, CaseRow{LogKind::Warning, 35}, CaseRow{LogKind::Information, 36},
+          CaseRow{LogKind::Normal, 34}, CaseRow{LogKind::Neutral, 36}}) {
         const std::string text = "ligne de type " + std::to_string(static_cast<int>(c.type));
         Ecrire_Journal(app, text, c.type);
         window_->refresh();

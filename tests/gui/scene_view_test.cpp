@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "collision/piece.h"
+#include "gui/scene_view.h"
+#include "machine/kinematics.h"
 #include "session/app_state.h"
 #include "simulation/charger_machine.h"
-#include "collision/piece.h"
-#include "machine/kinematics.h"
 #include "view/camera.h"
-#include "gui/scene_view.h"
 
 using namespace kestrel;
 using kestrel::gui::SceneView;
@@ -49,7 +49,8 @@ Maillage box(const Vecteur3D& bottom, const Vecteur3D& top) {
 QColor pixel(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
 
 bool proche(const QColor& c, int r, int g, int b, int tolerance = 12) {
-    return std::abs(c.red() - r) <= tolerance && std::abs(c.green() - g) <= tolerance && std::abs(c.blue() - b) <= tolerance;
+    return std::abs(c.red() - r) <= tolerance && std::abs(c.green() - g) <= tolerance &&
+           std::abs(c.blue() - b) <= tolerance;
 }
 
 QString text(const QColor& c) { return QString("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue()); }
@@ -146,7 +147,8 @@ void SceneViewTest::box_is_drawn_in_its_colour_and_red_after_a_collision() {
     app_->machine.Elements[0].Transparence = 40;
     draw();
     const QColor c = pixel(image_, 200, 200);
-    QVERIFY2(c.red() > 20 && c.red() < 110 && c.red() == c.green() && c.blue() > 150 && c.blue() < 250, qPrintable(text(c)));
+    QVERIFY2(c.red() > 20 && c.red() < 110 && c.red() == c.green() && c.blue() > 150 && c.blue() < 250,
+             qPrintable(text(c)));
 }
 
 void SceneViewTest::render_modes_and_grid_switch() {
@@ -322,7 +324,8 @@ void SceneViewTest::demo_machines_in_three_render_modes() {
                     if (!proche(image_.pixelColor(x, y), fond.red(), fond.green(), fond.blue(), 3)) ++n;
             couverts[mode] = n;
             if (qEnvironmentVariableIsSet("KESTREL_IMAGES_VUE"))
-                image_.save(QString("%1/%2_mode%3.png").arg(qEnvironmentVariable("KESTREL_IMAGES_VUE"), name).arg(mode));
+                image_.save(
+                    QString("%1/%2_mode%3.png").arg(qEnvironmentVariable("KESTREL_IMAGES_VUE"), name).arg(mode));
         }
         QVERIFY2(couverts[kRenderShaded] > 640 * 400 / 4 / 20, name);
         QVERIFY2(couverts[kRenderWireframe] < couverts[kRenderShaded], name);

@@ -13,13 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "session/app_state.h"
 #include "base/ini_file.h"
 #include "geometry/angle_constants.h"
-#include "machine/machine_file.h"
 #include "machine/kinematics.h"
+#include "machine/machine_file.h"
+#include "session/app_state.h"
 #include "support/test_machines.h"
-
 
 namespace kestrel {
 namespace {
@@ -31,58 +30,58 @@ constexpr double kTolerance = 1e-6;  // mm: the round trip is exact up to roundi
 // 3-axis mill, table moving in X and Y, head in Z. The Y element's mesh is the bed and column.
 Definition_Machine fraiseuse_table_mobile() {
     return testing::machine_from_rows({{"Table", 99, {0, 0, 0}, {0, 0, 1}},
-                       {"X", 2, {0, 0, -40}, {1, 0, 0}, -400, 400},
-                       {"Y", 2, {0, 0, -200}, {0, 1, 0}, -250, 250},
-                       {"Z", 2, {0, 300, 650}, {0, 0, 1}, -450, 0},
-                       {"Broche", 99, {0, 0, -80}, {0, 0, 1}}},
-                      2, 4, 3);
+                                       {"X", 2, {0, 0, -40}, {1, 0, 0}, -400, 400},
+                                       {"Y", 2, {0, 0, -200}, {0, 1, 0}, -250, 250},
+                                       {"Z", 2, {0, 300, 650}, {0, 0, 1}, -450, 0},
+                                       {"Broche", 99, {0, 0, -80}, {0, 0, 1}}},
+                                      2, 4, 3);
 }
 
 // Gantry: the tool carries X, Y and Z; the table is the body.
 Definition_Machine portique() {
     return testing::machine_from_rows({{"Table", 99, {0, 0, 0}, {0, 0, 1}},
-                       {"X", 2, {0, 0, 0}, {1, 0, 0}},
-                       {"Y", 2, {0, 0, 0}, {0, 1, 0}},
-                       {"Z", 2, {0, 0, 600}, {0, 0, 1}, -500, 0},
-                       {"Broche", 99, {0, 0, -100}, {0, 0, 1}}},
-                      0, 4, 3);
+                                       {"X", 2, {0, 0, 0}, {1, 0, 0}},
+                                       {"Y", 2, {0, 0, 0}, {0, 1, 0}},
+                                       {"Z", 2, {0, 0, 600}, {0, 0, 1}, -500, 0},
+                                       {"Broche", 99, {0, 0, -100}, {0, 0, 1}}},
+                                      0, 4, 3);
 }
 
 // Fork head: C then A in the head, the A axis 20 mm off the C axis.
 Definition_Machine fork_head() {
     return testing::machine_from_rows({{"Table", 99, {0, 0, 0}, {0, 0, 1}},
-                       {"X", 2, {0, 0, 0}, {1, 0, 0}},
-                       {"Y", 2, {0, 0, 0}, {0, 1, 0}},
-                       {"Z", 2, {0, 0, 700}, {0, 0, 1}, -600, 0},
-                       {"C", 1, {0, 0, -50}, {0, 0, 1}, -360, 360},
-                       {"A", 1, {0, 20, -150}, {1, 0, 0}, -110, 110},
-                       {"Broche", 99, {0, -20, -180}, {0, 0, 1}}},
-                      0, 6, 5);
+                                       {"X", 2, {0, 0, 0}, {1, 0, 0}},
+                                       {"Y", 2, {0, 0, 0}, {0, 1, 0}},
+                                       {"Z", 2, {0, 0, 700}, {0, 0, 1}, -600, 0},
+                                       {"C", 1, {0, 0, -50}, {0, 0, 1}, -360, 360},
+                                       {"A", 1, {0, 20, -150}, {1, 0, 0}, -110, 110},
+                                       {"Broche", 99, {0, -20, -180}, {0, 0, 1}}},
+                                      0, 6, 5);
 }
 
 // Table-table: the workpiece on a C table carried by an A trunnion; the A element's mesh is the
 // machine body, held still in the view.
 Definition_Machine table_table() {
     return testing::machine_from_rows({{"Plateau", 99, {0, 0, 0}, {0, 0, 1}},
-                       {"C", 1, {0, 0, 0}, {0, 0, 1}, -360, 360},
-                       {"A", 1, {0, 15, -120}, {1, 0, 0}, -120, 30},
-                       {"X", 2, {-250, -180, 0}, {1, 0, 0}},
-                       {"Y", 2, {0, 0, 0}, {0, 1, 0}},
-                       {"Z", 2, {0, 0, 520}, {0, 0, 1}, -500, 0},
-                       {"Broche", 99, {0, 0, -90}, {0, 0, 1}}},
-                      2, 6, 5);
+                                       {"C", 1, {0, 0, 0}, {0, 0, 1}, -360, 360},
+                                       {"A", 1, {0, 15, -120}, {1, 0, 0}, -120, 30},
+                                       {"X", 2, {-250, -180, 0}, {1, 0, 0}},
+                                       {"Y", 2, {0, 0, 0}, {0, 1, 0}},
+                                       {"Z", 2, {0, 0, 520}, {0, 0, 1}, -500, 0},
+                                       {"Broche", 99, {0, 0, -90}, {0, 0, 1}}},
+                                      2, 6, 5);
 }
 
 // Head-table: B in the head, C in the table; the C element's mesh is the body.
 Definition_Machine head_table() {
     return testing::machine_from_rows({{"Plateau", 99, {0, 0, 0}, {0, 0, 1}},
-                       {"C", 1, {0, 0, 0}, {0, 0, 1}, -360, 360},
-                       {"X", 2, {-300, 0, -50}, {1, 0, 0}},
-                       {"Y", 2, {0, 0, 0}, {0, 1, 0}},
-                       {"Z", 2, {0, 0, 600}, {0, 0, 1}, -500, 0},
-                       {"B", 1, {0, 0, -160}, {0, 1, 0}, -100, 100},
-                       {"Broche", 99, {0, 0, -140}, {0, 0, 1}}},
-                      1, 6, 5);
+                                       {"C", 1, {0, 0, 0}, {0, 0, 1}, -360, 360},
+                                       {"X", 2, {-300, 0, -50}, {1, 0, 0}},
+                                       {"Y", 2, {0, 0, 0}, {0, 1, 0}},
+                                       {"Z", 2, {0, 0, 600}, {0, 0, 1}, -500, 0},
+                                       {"B", 1, {0, 0, -160}, {0, 1, 0}, -100, 100},
+                                       {"Broche", 99, {0, 0, -140}, {0, 0, 1}}},
+                                      1, 6, 5);
 }
 
 // 4-axis machine with a chuck on an A axis, read from its definition file: the chuck is element
@@ -185,7 +184,8 @@ void expect_proche(const Vecteur3D& a, const Vecteur3D& b, double tol = 1e-9) {
 }
 
 void expect_matrix_near(const Matrice4x4& a, const Matrice4x4& b, double tol = 1e-9) {
-    for (int k = 0; k < 16; ++k) EXPECT_NEAR(a.m[static_cast<std::size_t>(k)], b.m[static_cast<std::size_t>(k)], tol) << "m[" << k << "]";
+    for (int k = 0; k < 16; ++k)
+        EXPECT_NEAR(a.m[static_cast<std::size_t>(k)], b.m[static_cast<std::size_t>(k)], tol) << "m[" << k << "]";
 }
 
 Matrice4x4 translation_of(const Vecteur3D& t) {
@@ -201,9 +201,15 @@ Matrice4x4 rotation_about_axis(const Vecteur3D& u, double deg) {
     const double a = deg * PI() / 180.0, c = std::cos(a), s = std::sin(a), t = 1 - c;
     Matrice4x4 M = Matrice4x4::identity();
     // Columns: the images of the unit vectors.
-    M.m[0] = t * u.X * u.X + c;       M.m[1] = t * u.X * u.Y + s * u.Z; M.m[2] = t * u.X * u.Z - s * u.Y;
-    M.m[4] = t * u.X * u.Y - s * u.Z; M.m[5] = t * u.Y * u.Y + c;       M.m[6] = t * u.Y * u.Z + s * u.X;
-    M.m[8] = t * u.X * u.Z + s * u.Y; M.m[9] = t * u.Y * u.Z - s * u.X; M.m[10] = t * u.Z * u.Z + c;
+    M.m[0] = t * u.X * u.X + c;
+    M.m[1] = t * u.X * u.Y + s * u.Z;
+    M.m[2] = t * u.X * u.Z - s * u.Y;
+    M.m[4] = t * u.X * u.Y - s * u.Z;
+    M.m[5] = t * u.Y * u.Y + c;
+    M.m[6] = t * u.Y * u.Z + s * u.X;
+    M.m[8] = t * u.X * u.Z + s * u.Y;
+    M.m[9] = t * u.Y * u.Z - s * u.X;
+    M.m[10] = t * u.Z * u.Z + c;
     return M;
 }
 
@@ -258,7 +264,9 @@ struct Tirage {
             const Element_Machine& e = m.Elements[static_cast<std::size_t>(i)];
             const char l = axis_letter(e);
             if (is_rotary_letter(l))
-                set_angle(p, l, static_cast<float>(uniforme(std::max<double>(e.Mini_axe, -360), std::min<double>(e.Maxi_axe, 360))));
+                set_angle(p, l,
+                          static_cast<float>(
+                              uniforme(std::max<double>(e.Mini_axe, -360), std::min<double>(e.Maxi_axe, 360))));
         }
         return p;
     }
@@ -334,8 +342,10 @@ TEST(Kinematics, WithoutRtcpLinearAxesIgnoreTheRotaryWords) {
             const Valeurs_Axes zero = Calculer_Axes(m, avec_rtcp, repere, a_zero, {});
             for (int i = 1; i <= m.NB_axe; ++i) {
                 const char l = axis_letter(element(m, i));
-                if (is_rotary_letter(l)) EXPECT_EQ(off[i], programmed_angle(target, l));
-                else EXPECT_NEAR(off[i], zero[i], 1e-9) << "axis " << i;
+                if (is_rotary_letter(l))
+                    EXPECT_EQ(off[i], programmed_angle(target, l));
+                else
+                    EXPECT_NEAR(off[i], zero[i], 1e-9) << "axis " << i;
             }
             Placer_Elements(m, off, sans_rtcp);
             // Only targets whose angles are at least 10° from a whole turn make the miss measurable.
@@ -375,7 +385,8 @@ TEST(Kinematics, PositiveLinearWordMovesTheToolPositivelyRelativeToTheWorkpiece)
             expect_proche(engine_state.Point_Pilote - before, step);
             // Programming the point 10 mm further along that letter asks 10 more of the axis.
             const Vecteur3D target = before + step + step;
-            const Valeurs_Axes v = Calculer_Axes(m, engine_state, Repere_Programme{}, {target.X, target.Y, target.Z}, {});
+            const Valeurs_Axes v =
+                Calculer_Axes(m, engine_state, Repere_Programme{}, {target.X, target.Y, target.Z}, {});
             EXPECT_NEAR(v[axis], 20.0, 1e-9);
         }
     }
@@ -433,7 +444,9 @@ TEST(Kinematics, ToolPointsFollowTheTiltedSpindle) {
     expect_proche(engine_state.direction_x, {1, 0, 0});
     expect_proche(engine_state.direction_y, {0, 0, 1});
     expect_proche(translation(engine_state.tool_placement), engine_state.Point_Pilote);
-    expect_proche({engine_state.tool_placement.m[8], engine_state.tool_placement.m[9], engine_state.tool_placement.m[10]}, engine_state.Axe_Outil);
+    expect_proche(
+        {engine_state.tool_placement.m[8], engine_state.tool_placement.m[9], engine_state.tool_placement.m[10]},
+        engine_state.Axe_Outil);
 
     // Unmounted: the lengths no longer count.
     m.Outil_Courant = 0;
@@ -451,12 +464,9 @@ TEST(Kinematics, SpindleDirectionRuleForHorizontalAndOtherSpindles) {
     };
     const double r = 1.0 / std::sqrt(2.0);
     const CaseRow cas[] = {
-        {"vertical", {0, 0, 1}, {0, 0, 1}},
-        {"horizontal along X", {1, 0, 0}, {1, 0, 0}},
-        {"horizontal along Y", {0, 1, 0}, {0, 1, 0}},
-        {"horizontal along -X", {-1, 0, 0}, {-1, 0, 0}},
-        {"pointing up", {0, 0, -1}, {0, 0, -1}},
-        {"inclined, not unit", {3, 0, 3}, {r, 0, r}},
+        {"vertical", {0, 0, 1}, {0, 0, 1}},           {"horizontal along X", {1, 0, 0}, {1, 0, 0}},
+        {"horizontal along Y", {0, 1, 0}, {0, 1, 0}}, {"horizontal along -X", {-1, 0, 0}, {-1, 0, 0}},
+        {"pointing up", {0, 0, -1}, {0, 0, -1}},      {"inclined, not unit", {3, 0, 3}, {r, 0, r}},
         {"zero vector", {0, 0, 0}, {0, 0, 1}},
     };
     for (const CaseRow& c : cas) {
@@ -510,12 +520,12 @@ TEST(Kinematics, ChuckPlacesEveryJawOnItsOwnFrame) {
 // A chuck further down a chain: the jaws take the chuck's placement, turned table and all.
 TEST(Kinematics, ChuckOnATurningElementCarriesItsJaws) {
     Definition_Machine m = testing::machine_from_rows({{"Base", 99, {0, 0, 0}, {0, 0, 1}},
-                                       {"C", 1, {0, 0, 0}, {0, 0, 1}},
-                                       {"Mandrin", 9, {50, 0, 0}, {0, 0, 1}, 0, 1, 4},
-                                       {"Broche", 99, {0, 0, 100}, {0, 0, 1}},
-                                       {"Mors1", 7, {10, 0, 0}, {1, 0, 0}},
-                                       {"Mors2", 7, {-10, 0, 0}, {-1, 0, 0}}},
-                                      0, 3, 1);
+                                                       {"C", 1, {0, 0, 0}, {0, 0, 1}},
+                                                       {"Mandrin", 9, {50, 0, 0}, {0, 0, 1}, 0, 1, 4},
+                                                       {"Broche", 99, {0, 0, 100}, {0, 0, 1}},
+                                                       {"Mors1", 7, {10, 0, 0}, {1, 0, 0}},
+                                                       {"Mors2", 7, {-10, 0, 0}, {-1, 0, 0}}},
+                                                      0, 3, 1);
     element(m, 1).Valeur = 90.0f;
     element(m, 4).Valeur = 5.0f;
     element(m, 5).Valeur = 7.0f;
@@ -535,13 +545,13 @@ TEST(Kinematics, SideChainsAndBranchKinds) {
     // X (kind 2) carries a side chain 5 -> 6; element 2 is the kind under test.
     auto machine = [](std::int16_t type_2) {
         return testing::machine_from_rows({{"Base", 99, {0, 0, 0}, {0, 0, 1}},
-                           {"X", 2, {0, 0, 0}, {1, 0, 0}, -1000, 1000, 5},
-                           {"Aux", type_2, {100, 0, 0}, {0, 1, 0}},
-                           {"Z", 2, {0, 0, 300}, {0, 0, 1}},
-                           {"Broche", 99, {0, 0, -50}, {0, 0, 1}},
-                           {"Bras", 8, {0, 0, 10}, {0, 0, 1}, 0, 1, 6},
-                           {"Palpeur", 7, {5, 0, 0}, {0, 0, 1}}},
-                          0, 4, 3);
+                                           {"X", 2, {0, 0, 0}, {1, 0, 0}, -1000, 1000, 5},
+                                           {"Aux", type_2, {100, 0, 0}, {0, 1, 0}},
+                                           {"Z", 2, {0, 0, 300}, {0, 0, 1}},
+                                           {"Broche", 99, {0, 0, -50}, {0, 0, 1}},
+                                           {"Bras", 8, {0, 0, 10}, {0, 0, 1}, 0, 1, 6},
+                                           {"Palpeur", 7, {5, 0, 0}, {0, 0, 1}}},
+                                          0, 4, 3);
     };
     struct CaseRow {
         const char* name;
@@ -595,7 +605,7 @@ TEST(Kinematics, MagazineHangsOnTheChainBeforeItsPosition) {
     KinematicsState engine_state;
     Placer_Elements(m, engine_state);
     expect_matrix_near(m.Magasin.Placement,
-                          multiply(translation_of({10, 120, 200}), rotation_about_axis({0, 0, 1}, 90)));
+                       multiply(translation_of({10, 120, 200}), rotation_about_axis({0, 0, 1}, 90)));
     // A rack does not turn.
     m.Magasin.Type_axe = kAxisFixed;
     Placer_Elements(m, engine_state);
@@ -604,12 +614,12 @@ TEST(Kinematics, MagazineHangsOnTheChainBeforeItsPosition) {
 
 TEST(Kinematics, MagazineAxisKindContributesNoOffset) {
     Definition_Machine avec = testing::machine_from_rows({{"Table", 99, {0, 0, 0}, {0, 0, 1}},
-                                          {"X", 2, {0, 0, 0}, {1, 0, 0}},
-                                          {"Y", 2, {0, 0, 0}, {0, 1, 0}},
-                                          {"Z", 2, {0, 0, 600}, {0, 0, 1}},
-                                          {"Carrousel", 5, {100, 50, 0}, {0, 0, 1}},
-                                          {"Broche", 99, {0, 0, -100}, {0, 0, 1}}},
-                                         0, 5, 3);
+                                                          {"X", 2, {0, 0, 0}, {1, 0, 0}},
+                                                          {"Y", 2, {0, 0, 0}, {0, 1, 0}},
+                                                          {"Z", 2, {0, 0, 600}, {0, 0, 1}},
+                                                          {"Carrousel", 5, {100, 50, 0}, {0, 0, 1}},
+                                                          {"Broche", 99, {0, 0, -100}, {0, 0, 1}}},
+                                                         0, 5, 3);
     Definition_Machine sans = portique();
     for (Definition_Machine* m : {&avec, &sans}) {
         element(*m, 1).Valeur = 12.0f;
@@ -672,13 +682,13 @@ TEST(Kinematics, PivotModeOnlyAfterTheFirstRotaryWord) {
 // translation (kind 7) keeps its value.
 TEST(Kinematics, AuxiliaryAxesTakeTheirWords) {
     Definition_Machine m = testing::machine_from_rows({{"Table", 99, {0, 0, 0}, {0, 0, 1}},
-                                       {"X", 2, {0, 0, 0}, {1, 0, 0}},
-                                       {"Y", 2, {0, 0, 0}, {0, 1, 0}},
-                                       {"Z", 2, {0, 0, 600}, {0, 0, 1}},
-                                       {"W", 2, {0, 0, 0}, {0, 0, 1}},
-                                       {"U", 7, {0, 0, 0}, {1, 0, 0}},
-                                       {"Broche", 99, {0, 0, -100}, {0, 0, 1}}},
-                                      0, 6, 5);
+                                                       {"X", 2, {0, 0, 0}, {1, 0, 0}},
+                                                       {"Y", 2, {0, 0, 0}, {0, 1, 0}},
+                                                       {"Z", 2, {0, 0, 600}, {0, 0, 1}},
+                                                       {"W", 2, {0, 0, 0}, {0, 0, 1}},
+                                                       {"U", 7, {0, 0, 0}, {1, 0, 0}},
+                                                       {"Broche", 99, {0, 0, -100}, {0, 0, 1}}},
+                                                      0, 6, 5);
     element(m, 5).Valeur = 7.0f;
     KinematicsState engine_state;
     const Valeurs_Axes v = Calculer_Axes(m, engine_state, Repere_Programme{}, {10, 20, 30}, {99.0f, 0.0f, -40.0f});
@@ -743,11 +753,11 @@ TEST(Kinematics, HostileMachinesGiveDefinedResults) {
     {
         SCOPED_TRACE("side chain looping back on itself");
         Definition_Machine m = testing::machine_from_rows({{"Base", 99, {0, 0, 0}, {0, 0, 1}, 0, 1, 3},
-                                           {"Broche", 99, {0, 0, 100}, {0, 0, 1}},
-                                           {"B2", 8, {0, 1, 0}, {0, 0, 1}, 0, 1, 3},
-                                           {"B3", 8, {1, 0, 0}, {0, 0, 1}, 0, 1, 2},
-                                           {"Soi", 8, {0, 0, 1}, {0, 0, 1}, 0, 1, 4}},
-                                          0, 1, 0);
+                                                           {"Broche", 99, {0, 0, 100}, {0, 0, 1}},
+                                                           {"B2", 8, {0, 1, 0}, {0, 0, 1}, 0, 1, 3},
+                                                           {"B3", 8, {1, 0, 0}, {0, 0, 1}, 0, 1, 2},
+                                                           {"Soi", 8, {0, 0, 1}, {0, 0, 1}, 0, 1, 4}},
+                                                          0, 1, 0);
         KinematicsState engine_state;
         Placer_Elements(m, engine_state);
         expect_proche(translation(element(m, 3).Placement), {1, 0, 0});

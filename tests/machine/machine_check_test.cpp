@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
 #include "base/ini_file.h"
-#include "machine/machine_file.h"
 #include "machine/machine_check.h"
+#include "machine/machine_file.h"
+#include "session/app_state.h"
 
 namespace kestrel {
 namespace {

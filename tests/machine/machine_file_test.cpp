@@ -4,15 +4,15 @@
 #include <functional>
 #include <string>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
 #include "base/encoding.h"
 #include "base/file_io.h"
 #include "base/ini_file.h"
 #include "machine/machine_file.h"
-#include "toollib/bibliotheque_outils.h"
+#include "session/app_state.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "toollib/bibliotheque_outils.h"
 
 namespace kestrel {
 namespace {
@@ -299,9 +299,13 @@ TEST_F(MachineFileTest, RepairsAndRulesTable) {
              EXPECT_EQ(r.CodeIso.Code_NumProg, "%");
          }},
         {"background 0,0,0 unchanged", "[COULEUR_OPENGL]\nFondEcran=0,0,0\n",
-         [](auto&, auto& r) { EXPECT_EQ(r.lights.FondEcran, (std::array<float, 3>{0.5f, 0.5f, 0.5f})); }},
+         [](auto&, auto& r) {
+             EXPECT_EQ(r.lights.FondEcran, (std::array<float, 3>{0.5f, 0.5f, 0.5f}));
+         }},
         {"background of two values unchanged", "[COULEUR_OPENGL]\nFondEcran=0.1,0.2\n",
-         [](auto&, auto& r) { EXPECT_EQ(r.lights.FondEcran, (std::array<float, 3>{0.5f, 0.5f, 0.5f})); }},
+         [](auto&, auto& r) {
+             EXPECT_EQ(r.lights.FondEcran, (std::array<float, 3>{0.5f, 0.5f, 0.5f}));
+         }},
         {"lights not read when the flag is 0", "[COULEUR_OPENGL]\naflLightAmbient1=0.9,0.9,0.9\n",
          [](auto&, auto& r) {
              EXPECT_EQ(r.lights.DefinitionLumieres, 0);
@@ -317,12 +321,14 @@ TEST_F(MachineFileTest, RepairsAndRulesTable) {
              EXPECT_FLOAT_EQ(m.Magasin.Maxi_axe, 3.0f);
              EXPECT_FLOAT_EQ(m.Magasin.OffsetAxe, 2.0f);
          }},
-        {"colours without a palette entry read black", "[Machine]\nElement=1\n[Element0]\nCouleur=17\n[Element1]\nCouleur=-4\n",
+        {"colours without a palette entry read black",
+         "[Machine]\nElement=1\n[Element0]\nCouleur=17\n[Element1]\nCouleur=-4\n",
          [](auto& m, auto&) {
              EXPECT_EQ(m.Elements[0].Couleur, CouleurRVB{});
              EXPECT_EQ(m.Elements[1].Couleur, CouleurRVB{});
          }},
-        {"frame with a missing field and extra fields", "[REPERE_MACHINE]\nNB_REPERE_MACHINE=2\nREPERE_MACHINE_1=A;1;2\nREPERE_MACHINE_2=B;1;2;3;4;5;6\n",
+        {"frame with a missing field and extra fields",
+         "[REPERE_MACHINE]\nNB_REPERE_MACHINE=2\nREPERE_MACHINE_1=A;1;2\nREPERE_MACHINE_2=B;1;2;3;4;5;6\n",
          [](auto& m, auto&) {
              EXPECT_EQ(m.Reperes[1], (Repere_Machine{"A", 1, 2, 0, 0}));
              EXPECT_EQ(m.Reperes[2], (Repere_Machine{"B", 1, 2, 3, 4}));
@@ -545,8 +551,8 @@ REPERE_MACHINE_1=Bride,A;10;0.1;-3;45
 )";
     // The auxiliary and last views come from the file being replaced.
     const auto path = write("mini.dat",
-                               "[Machine]\nXm_Auxiliaire=1\nYm_Auxiliaire=2\nZm_Auxiliaire=3\nZoom_Auxiliaire=4\n"
-                               "PosX_Auxiliaire=5\nPosY_Auxiliaire=6\nPosZ_Auxiliaire=7\nXm_Last=12.5\nPosZ_Last=-.25\n");
+                            "[Machine]\nXm_Auxiliaire=1\nYm_Auxiliaire=2\nZm_Auxiliaire=3\nZoom_Auxiliaire=4\n"
+                            "PosX_Auxiliaire=5\nPosY_Auxiliaire=6\nPosZ_Auxiliaire=7\nXm_Last=12.5\nPosZ_Last=-.25\n");
     ASSERT_TRUE(Ecrire_Definition_Machine(app, path, machine, settings));
     const std::string bytes = read_file(path);
     EXPECT_EQ(bytes, utf8_to_cp1252(to_crlf(expected)));
@@ -618,9 +624,9 @@ TEST_F(MachineFileTest, SingleKeyUpdatesLeaveEveryOtherLineUntouched) {
     std::vector<std::string> changees;
     for (const auto& l : b)
         if (std::find(a.begin(), a.end(), l) == a.end()) changees.push_back(l);
-    EXPECT_EQ(changees, (std::vector<std::string>{"Xm_Last= 1.5\r", "Ym_Last=-2\r", "Zm_Last= .05\r",
-                                                  "Zoom_Last= 3\r", "PosX_Last= 4\r", "PosY_Last= 5\r",
-                                                  "PosZ_Last= 6\r", "REPERE_MACHINE_2=Nouveau;1;2;3;90\r"}));
+    EXPECT_EQ(changees, (std::vector<std::string>{"Xm_Last= 1.5\r", "Ym_Last=-2\r", "Zm_Last= .05\r", "Zoom_Last= 3\r",
+                                                  "PosX_Last= 4\r", "PosY_Last= 5\r", "PosZ_Last= 6\r",
+                                                  "REPERE_MACHINE_2=Nouveau;1;2;3;90\r"}));
     EXPECT_EQ(read_machine_view(path, "_Last"), (Vue_Machine{1.5f, -2, 0.05f, 3, 4, 5, 6}));
     EXPECT_EQ(read_machine_view(path, "_Auxiliaire"), Vue_Machine{});
 }
@@ -658,13 +664,15 @@ TEST_F(MachineFileTest, CountsBeyondTheLimitsAreBounded) {
         {"Element 1e30", "[Machine]\nElement=1e30\n", [](auto& m) { EXPECT_EQ(m.Element, kMaxElement); }},
         {"negative Element", "[Machine]\nElement=-7\n", [](auto& m) { EXPECT_EQ(m.Elements.size(), 1u); }},
         {"NB_axe above the elements", "[Machine]\nElement=3\nNB_axe=99\n", [](auto& m) { EXPECT_EQ(m.NB_axe, 3); }},
-        {"NB_axe above 20", "[Machine]\nElement=30\nNB_axe=25\n", [](auto& m) { EXPECT_EQ(m.NB_axe, kMaxAxisElements); }},
+        {"NB_axe above 20", "[Machine]\nElement=30\nNB_axe=25\n",
+         [](auto& m) { EXPECT_EQ(m.NB_axe, kMaxAxisElements); }},
         {"negative NB_outil", "[Machine]\nNB_outil=-3\n", [](auto& m) { EXPECT_EQ(m.NB_outil, 0); }},
         {"NB_outil 32767", "[Machine]\nNB_outil=32767\n", [](auto& m) { EXPECT_EQ(m.NB_outil, kMaxMagazinePlaces); }},
         {"decomposition depth 40", "[Machine]\nNiveau_Decomposition=40\n",
          [](auto& m) { EXPECT_EQ(m.Niveau_Decomposition, kMaxDecompositionLevel); }},
-        {"indices outside the elements", "[Machine]\nElement=2\nElement_Piloté=9\nElement_Fixe=-1\nElement_Pivot=3\n"
-                                         "[Element1]\nElementAssocie=5\n[Magasin]\nPositionMagasin=40\n",
+        {"indices outside the elements",
+         "[Machine]\nElement=2\nElement_Piloté=9\nElement_Fixe=-1\nElement_Pivot=3\n"
+         "[Element1]\nElementAssocie=5\n[Magasin]\nPositionMagasin=40\n",
          [](auto& m) {
              EXPECT_EQ(m.Element_Pilote, 2);
              EXPECT_EQ(m.Element_Fixe, 0);
@@ -674,7 +682,8 @@ TEST_F(MachineFileTest, CountsBeyondTheLimitsAreBounded) {
          }},
         {"32767 macros", "[MACRO_UTILISATEUR]\nNB_MACRO_UTILISATEUR=32767\n",
          [](auto& m) { EXPECT_EQ(macro_count(m), kMaxMacros); }},
-        {"negative frame count", "[REPERE_MACHINE]\nNB_REPERE_MACHINE=-1\n", [](auto& m) { EXPECT_EQ(frame_count(m), 0); }},
+        {"negative frame count", "[REPERE_MACHINE]\nNB_REPERE_MACHINE=-1\n",
+         [](auto& m) { EXPECT_EQ(frame_count(m), 0); }},
     };
     for (const CaseRow& c : cas) {
         SCOPED_TRACE(c.name);
@@ -764,10 +773,10 @@ TEST_F(MachineFileTest, MacroImportRefusesNamesThatLeaveTheFolder) {
     write_text_file_cp1252(another / "Palpage.txt", "G0 Z100\n");
     write_text_file_cp1252(dir / "evil.txt", "secret\n");
     const auto file_path = write("autre/autre.dat",
-                                "[MACRO_UTILISATEUR]\nNB_MACRO_UTILISATEUR=8\nMACRO_UTILISATEUR_1=Palpage\n"
-                                "MACRO_UTILISATEUR_2=../evil\nMACRO_UTILISATEUR_3=/etc/passwd\n"
-                                "MACRO_UTILISATEUR_4=a\\b\nMACRO_UTILISATEUR_5=..\nMACRO_UTILISATEUR_6=C:evil\n"
-                                "MACRO_UTILISATEUR_7=\nMACRO_UTILISATEUR_8=Absente\n");
+                                 "[MACRO_UTILISATEUR]\nNB_MACRO_UTILISATEUR=8\nMACRO_UTILISATEUR_1=Palpage\n"
+                                 "MACRO_UTILISATEUR_2=../evil\nMACRO_UTILISATEUR_3=/etc/passwd\n"
+                                 "MACRO_UTILISATEUR_4=a\\b\nMACRO_UTILISATEUR_5=..\nMACRO_UTILISATEUR_6=C:evil\n"
+                                 "MACRO_UTILISATEUR_7=\nMACRO_UTILISATEUR_8=Absente\n");
     const std::string autre_avant = read_file(file_path);
     m.Macros = {"", "Ancienne"};
 

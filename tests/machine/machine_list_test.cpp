@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
 #include "base/file_io.h"
+#include "base/file_names.h"
 #include "base/ini_file.h"
 #include "machine/machine_list.h"
-#include "base/file_names.h"
+#include "session/app_state.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
@@ -71,8 +71,8 @@ TEST_F(MachineListTest, ReadsTheListAndItsPaths) {
 
 TEST_F(MachineListTest, EntriesThatPointOutsideMachineDefAreRefused) {
     const std::vector<MachineEntry> refusees = {
-        {"a", "..", "m.dat"},         {"b", "../../etc", "m.dat"}, {"c", "/etc", "m.dat"},
-        {"d", "Demo", "../m.dat"},    {"e", "Demo", "sub/m.dat"},  {"f", "", "m.dat"},
+        {"a", "..", "m.dat"},           {"b", "../../etc", "m.dat"},    {"c", "/etc", "m.dat"},
+        {"d", "Demo", "../m.dat"},      {"e", "Demo", "sub/m.dat"},     {"f", "", "m.dat"},
         {"g", "Demo\\..\\..", "m.dat"}, {"h", "C:\\Machines", "m.dat"},
     };
     for (const auto& e : refusees) {
@@ -210,9 +210,9 @@ TEST_F(MachineListTest, DialogFieldRules) {
         const char* garde;
     };
     for (const DatCase& c : std::vector<DatCase>{{"demo", "demo.dat"},
-                                               {"demo.cfg", "demo.dat"},
-                                               {"demo.cfg.bak", "demo.dat"},
-                                               {"Fraiseuse 5 axes.DAT", "Fraiseuse 5 axes.dat"}}) {
+                                                 {"demo.cfg", "demo.dat"},
+                                                 {"demo.cfg.bak", "demo.dat"},
+                                                 {"Fraiseuse 5 axes.DAT", "Fraiseuse 5 axes.dat"}}) {
         SCOPED_TRACE(c.champ);
         EXPECT_EQ(dat_file_name(c.champ), c.garde);
     }
@@ -234,18 +234,18 @@ TEST(FileNames, PlainNamesOnly) {
         bool simple;
     };
     for (const CaseRow& c : std::vector<CaseRow>{{"Palpage", true},
-                                         {"Macro Utilisateur 2", true},
-                                         {"Répétition", true},
-                                         {".cache", true},
-                                         {"", false},
-                                         {".", false},
-                                         {"..", false},
-                                         {"../x", false},
-                                         {"a/b", false},
-                                         {"a\\b", false},
-                                         {"C:x", false},
-                                         {"/etc/passwd", false},
-                                         {"a\nb", false}}) {
+                                                 {"Macro Utilisateur 2", true},
+                                                 {"Répétition", true},
+                                                 {".cache", true},
+                                                 {"", false},
+                                                 {".", false},
+                                                 {"..", false},
+                                                 {"../x", false},
+                                                 {"a/b", false},
+                                                 {"a\\b", false},
+                                                 {"C:x", false},
+                                                 {"/etc/passwd", false},
+                                                 {"a\nb", false}}) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(is_plain_file_name(c.name), c.simple);
     }

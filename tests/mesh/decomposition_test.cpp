@@ -8,11 +8,11 @@
 #include <map>
 #include <random>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
+#include "session/app_state.h"
 #include "support/hierarchy_checks.h"
-#include "support/stl_fixtures.h"
 #include "support/recording_ui.h"
+#include "support/stl_fixtures.h"
 
 namespace kestrel {
 namespace {
@@ -40,7 +40,12 @@ TEST(FacetBoxIntersection, HandCases) {
     const double c45 = std::sqrt(0.5);
     // The unit box turned 45° about Z reaches x = √2 on the X axis.
     const auto tournee = box({0, 0, 0}, {1, 1, 1}, {{{c45, c45, 0}, {-c45, c45, 0}, {0, 0, 1}}});
-    struct Case { const char* name; Facette f; Boite_Decomposition b; bool expected; };
+    struct Case {
+        const char* name;
+        Facette f;
+        Boite_Decomposition b;
+        bool expected;
+    };
     const Case cases[] = {
         {"inside", {{-0.1, 0, 0}, {0.1, 0, 0}, {0, 0.1, 0.1}}, unite, true},
         {"far away", {{5, 5, 5}, {6, 5, 5}, {5, 6, 5}}, unite, false},
@@ -74,8 +79,12 @@ TEST(FacetBoxIntersection, HandCases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The order of the vertices does not matter.
-        const Facette ordres[] = {c.f, {c.f.P2, c.f.P3, c.f.P1}, {c.f.P3, c.f.P1, c.f.P2}, {c.f.P1, c.f.P3, c.f.P2},
-                                  {c.f.P3, c.f.P2, c.f.P1}, {c.f.P2, c.f.P1, c.f.P3}};
+        const Facette ordres[] = {c.f,
+                                  {c.f.P2, c.f.P3, c.f.P1},
+                                  {c.f.P3, c.f.P1, c.f.P2},
+                                  {c.f.P1, c.f.P3, c.f.P2},
+                                  {c.f.P3, c.f.P2, c.f.P1},
+                                  {c.f.P2, c.f.P1, c.f.P3}};
         for (const Facette& f : ordres) EXPECT_EQ(Intersection_Facette_Boite(f, c.b), c.expected);
     }
 }
@@ -183,11 +192,11 @@ TEST_F(Decomposition, CubeLevelByLevel) {
     Decomposer_Maillage(app, app.mesh_statistics, m, boxes, "cube", 2);
     EXPECT_EQ(boxes.size(), 1u + 8 + 56 + 296 + 1);
     EXPECT_EQ(log(), (std::vector<std::pair<std::string, LogKind>>{{"INIT BOX 36 Vertex", LogKind::Normal},
-                                                                  {"Contrôle sur :6 triangles Maxi", LogKind::Plain},
-                                                                  {"Niveau 0=9 élément cube", LogKind::Normal},
-                                                                  {"Niveau 1=65", LogKind::Normal},
-                                                                  {"Niveau 2=361", LogKind::Normal},
-                                                                  {"Fin de chargement pièce", LogKind::Information}}));
+                                                                   {"Contrôle sur :6 triangles Maxi", LogKind::Plain},
+                                                                   {"Niveau 0=9 élément cube", LogKind::Normal},
+                                                                   {"Niveau 1=65", LogKind::Normal},
+                                                                   {"Niveau 2=361", LogKind::Normal},
+                                                                   {"Fin de chargement pièce", LogKind::Information}}));
     EXPECT_EQ(app.mesh_statistics.Triangles_Maxi, 6);
     const auto& racine = boxes[0];
     EXPECT_EQ(racine.Centre, (Vecteur3D{5, 5, 5}));
@@ -261,10 +270,10 @@ TEST_F(Decomposition, EmptyMeshGivesAChildlessRoot) {
     EXPECT_EQ(boxes[0].Centre, Vecteur3D{});
     EXPECT_EQ(boxes[0].DemiTailles[0], 0);
     EXPECT_EQ(log(), (std::vector<std::pair<std::string, LogKind>>{{"INIT BOX 0 Vertex", LogKind::Normal},
-                                                                  {"Niveau 0=1 élément vide", LogKind::Normal},
-                                                                  {"Niveau 1=1", LogKind::Normal},
-                                                                  {"Niveau 2=1", LogKind::Normal},
-                                                                  {"Fin de chargement pièce", LogKind::Information}}));
+                                                                   {"Niveau 0=1 élément vide", LogKind::Normal},
+                                                                   {"Niveau 1=1", LogKind::Normal},
+                                                                   {"Niveau 2=1", LogKind::Normal},
+                                                                   {"Fin de chargement pièce", LogKind::Information}}));
     EXPECT_EQ(app.mesh_statistics.Triangles_Maxi, 0);
 }
 
@@ -325,7 +334,7 @@ TEST_F(Decomposition, InvariantsOnASphereAndATriangleSoup) {
             const auto& l = app.message_log.lines();
             const std::string n = std::to_string(boxes.size() - 1);
             EXPECT_EQ(l[l.size() - 2].text, niveaux == 0 ? "Niveau 0=" + n + " élément " + name
-                                                          : "Niveau " + std::to_string(niveaux) + "=" + n);
+                                                         : "Niveau " + std::to_string(niveaux) + "=" + n);
         }
     }
 }

@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <csignal>
 #include <cmath>
+#include <csignal>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
 #include "base/file_io.h"
 #include "mesh/import_stl.h"
-#include "support/stl_fixtures.h"
+#include "session/app_state.h"
 #include "support/recording_ui.h"
+#include "support/stl_fixtures.h"
 #include "support/temp_dir.h"
 
 namespace kestrel {
@@ -37,16 +37,17 @@ TEST_F(ExportStl, OneFacetByteForByte) {
     // a blank. Lines end with CR LF, the last one too.
     const std::string p = (dir / "one.stl").string();
     ASSERT_TRUE(SauverSTL(app, p, one_facet()));
-    EXPECT_EQ(read_file(p),
-              "solid " + p + "\r\n"
-              " facet normal   0  0  1 \r\n"
-              "    outer loop\r\n"
-              "        vertex  .5  0 -1 \r\n"
-              "        vertex  1E-05  123456.789 -.25 \r\n"
-              "        vertex  1.5E+16  .333333333333333  2 \r\n"
-              "    endloop\r\n"
-              "  endfacet\r\n"
-              "endsolid " + p + "\r\n");
+    EXPECT_EQ(read_file(p), "solid " + p +
+                                "\r\n"
+                                " facet normal   0  0  1 \r\n"
+                                "    outer loop\r\n"
+                                "        vertex  .5  0 -1 \r\n"
+                                "        vertex  1E-05  123456.789 -.25 \r\n"
+                                "        vertex  1.5E+16  .333333333333333  2 \r\n"
+                                "    endloop\r\n"
+                                "  endfacet\r\n"
+                                "endsolid " +
+                                p + "\r\n");
     EXPECT_TRUE(ui.boxes.empty());
 }
 
@@ -57,7 +58,12 @@ TEST_F(ExportStl, EmptyMeshGivesTwoLines) {
 
 TEST_F(ExportStl, NameIsWrittenInWindows1252) {
     Maillage empty;
-    EXPECT_EQ(stl_text(empty, "pi\xC3\xA8" "ce.stl"), "solid pi\xE8" "ce.stl\r\nendsolid pi\xE8" "ce.stl\r\n");
+    EXPECT_EQ(stl_text(empty,
+                       "pi\xC3\xA8"
+                       "ce.stl"),
+              "solid pi\xE8"
+              "ce.stl\r\nendsolid pi\xE8"
+              "ce.stl\r\n");
 }
 
 TEST_F(ExportStl, SavedMeshReadsBack) {

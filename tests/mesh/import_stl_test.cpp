@@ -7,22 +7,22 @@
 #include <limits>
 #include <random>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
 #include "base/message_log.h"
-#include "support/hierarchy_checks.h"
 #include "mesh/decomposition.h"
-#include "support/stl_fixtures.h"
+#include "session/app_state.h"
+#include "support/hierarchy_checks.h"
 #include "support/recording_ui.h"
+#include "support/stl_fixtures.h"
 #include "support/temp_dir.h"
 
 namespace kestrel {
 namespace {
 
-using testing::cube;
-using testing::write_file;
-using testing::stl_ascii;
 using testing::binary_stl;
+using testing::cube;
+using testing::stl_ascii;
+using testing::write_file;
 
 class ImportStl : public ::testing::Test {
 protected:
@@ -68,7 +68,11 @@ void expect_cube(const Maillage& m, const std::vector<testing::NormalFacet>& exp
 }
 
 TEST(StlForm, BinaryWhenTheLengthMatchesTheCount) {
-    struct Case { std::uint64_t size; std::uint32_t n; bool binary; };
+    struct Case {
+        std::uint64_t size;
+        std::uint32_t n;
+        bool binary;
+    };
     for (const Case c : {Case{84, 0, true}, Case{134, 1, true}, Case{684, 12, true}, Case{683, 12, false},
                          Case{685, 12, false}, Case{84, 1, false},
                          // 84 + 50 × 4294967295 does not wrap around in 32 bits.
@@ -156,7 +160,10 @@ TEST_F(ImportStl, BinaryNormalsAreMadeUnitAsciiOnesAreKept) {
 }
 
 TEST_F(ImportStl, SolidNameRule) {
-    struct Case { std::string first; std::string name; };
+    struct Case {
+        std::string first;
+        std::string name;
+    };
     const Case cases[] = {
         {"solid cube", "cube"},
         {"solid", "solid"},
@@ -168,14 +175,21 @@ TEST_F(ImportStl, SolidNameRule) {
         {"endsolid", "endsolid"},
         {"solidworks part", "part"},
         // Windows-1252 bytes become UTF-8; valid UTF-8 stays as it is.
-        {"solid pi\xE8" "ce", "pi\xC3\xA8" "ce"},
-        {"solid pi\xC3\xA8" "ce", "pi\xC3\xA8" "ce"},
+        {"solid pi\xE8"
+         "ce",
+         "pi\xC3\xA8"
+         "ce"},
+        {"solid pi\xC3\xA8"
+         "ce",
+         "pi\xC3\xA8"
+         "ce"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first);
         Maillage lu;
-        const std::string text = c.first + "\r\nfacet normal 0 0 1\nouter loop\nvertex 1 2 3\nvertex 4 5 6\n"
-                                               "vertex 7 8 9\nendloop\nendfacet\nendsolid\n";
+        const std::string text = c.first +
+                                 "\r\nfacet normal 0 0 1\nouter loop\nvertex 1 2 3\nvertex 4 5 6\n"
+                                 "vertex 7 8 9\nendloop\nendfacet\nendsolid\n";
         EXPECT_EQ(read_stl_memory(app, text, "mem", lu), c.name);
         EXPECT_EQ(lu.NbFacettes, 1);
     }
@@ -184,7 +198,11 @@ TEST_F(ImportStl, SolidNameRule) {
 
 TEST_F(ImportStl, CoordinateLines) {
     // A facet whose coordinates read out of bounds is left out afterwards (v is then unchecked).
-    struct Case { std::string line; Vecteur3D v; bool gardee = true; };
+    struct Case {
+        std::string line;
+        Vecteur3D v;
+        bool gardee = true;
+    };
     const Case cases[] = {
         {"vertex 1 2 3", {1, 2, 3}},
         {"   vertex   -1.5e+2  .25\t\t7E-3   ", {-150, 0.25, 0.007}},
@@ -210,8 +228,8 @@ TEST_F(ImportStl, CoordinateLines) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         Maillage lu;
-        const std::string text = "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n" + c.line +
-                                  "\nvertex 0 0 0\nendloop\nendfacet\n";
+        const std::string text =
+            "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n" + c.line + "\nvertex 0 0 0\nendloop\nendfacet\n";
         ASSERT_EQ(read_stl_memory(app, text, "mem", lu), "t");
         ASSERT_EQ(lu.NbVertex, c.gardee ? 3 : 0);
         if (c.gardee) {
@@ -221,7 +239,10 @@ TEST_F(ImportStl, CoordinateLines) {
 }
 
 TEST_F(ImportStl, NormalLines) {
-    struct Case { std::string line; Vecteur3D v; };
+    struct Case {
+        std::string line;
+        Vecteur3D v;
+    };
     const Case cases[] = {
         {"facet normal 0 0 1", {0, 0, 1}},
         {"  facet normal\t-1\t0\t0", {-1, 0, 0}},
@@ -241,23 +262,34 @@ TEST_F(ImportStl, NormalLines) {
 }
 
 TEST_F(ImportStl, AsciiStructureFollowsTheKeywordsOnly) {
-    struct Case { std::string name; std::string corps; std::int32_t facets; std::int32_t sommets; };
+    struct Case {
+        std::string name;
+        std::string corps;
+        std::int32_t facets;
+        std::int32_t sommets;
+    };
     const Case cases[] = {
         // Keywords are matched case-sensitively: an upper-case file has no facet.
         {"upper case keywords", "FACET NORMAL 0 0 1\nOUTER LOOP\nVERTEX 1 1 1\nVERTEX 1 1 1\nVERTEX 1 1 1\n", 0, 0},
         // Blank lines and unknown lines between facets are skipped.
-        {"noise between facets", "\n\ncolor 1 2 3\nfacet normal 0 0 1\nouter loop\nvertex 1 1 1\nvertex 1 1 1\n"
-                                 "vertex 1 1 1\nendloop\nendfacet\n\n\n", 1, 3},
+        {"noise between facets",
+         "\n\ncolor 1 2 3\nfacet normal 0 0 1\nouter loop\nvertex 1 1 1\nvertex 1 1 1\n"
+         "vertex 1 1 1\nendloop\nendfacet\n\n\n",
+         1, 3},
         // A loop without its facet line still adds three vertices; a facet line without its loop adds
         // a facet without vertices.
         {"loop without facet", "outer loop\nvertex 1 1 1\nvertex 1 1 1\nvertex 1 1 1\n", 0, 3},
         {"facet without loop", "facet normal 0 0 1\nendfacet\n", 1, 0},
         // The line after a facet line is only tested for the loop: a second facet line there is lost.
-        {"facet line swallowed", "facet normal 0 0 1\nfacet normal 0 1 0\nouter loop\nvertex 1 1 1\nvertex 1 1 1\n"
-                                 "vertex 1 1 1\n", 1, 3},
+        {"facet line swallowed",
+         "facet normal 0 0 1\nfacet normal 0 1 0\nouter loop\nvertex 1 1 1\nvertex 1 1 1\n"
+         "vertex 1 1 1\n",
+         1, 3},
         // A facet with a vertex missing takes "endloop" as its third vertex, (0, 0, 0).
-        {"missing vertex", "facet normal 0 0 1\nouter loop\nvertex 1 1 1\nvertex 2 2 2\nendloop\nendfacet\n"
-                           "facet normal 0 0 1\nouter loop\nvertex 3 3 3\nvertex 4 4 4\nvertex 5 5 5\nendloop\n", 2, 6},
+        {"missing vertex",
+         "facet normal 0 0 1\nouter loop\nvertex 1 1 1\nvertex 2 2 2\nendloop\nendfacet\n"
+         "facet normal 0 0 1\nouter loop\nvertex 3 3 3\nvertex 4 4 4\nvertex 5 5 5\nendloop\n",
+         2, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -295,10 +327,9 @@ TEST_F(ImportStl, MissingFileIsLoggedAndChangesNothing) {
     m = testing::mesh_of(cube());
     const std::string p = (dir / "absent.stl").string();
     using Reader = std::string (*)(AppState&, std::string_view, Maillage&);
-    const Reader lecteurs[] = {[](AppState& a, std::string_view c, Maillage& mm) { return LireFichierSTL(a, c, mm); },
-                                [](AppState& a, std::string_view c, Maillage& mm) {
-                                    return ChargeFichierBin(a, c, mm, true);
-                                }};
+    const Reader lecteurs[] = {
+        [](AppState& a, std::string_view c, Maillage& mm) { return LireFichierSTL(a, c, mm); },
+        [](AppState& a, std::string_view c, Maillage& mm) { return ChargeFichierBin(a, c, mm, true); }};
     for (const Reader read : lecteurs) {
         app.message_log.clear();
         EXPECT_EQ(read(app, p, m), "");
@@ -327,7 +358,10 @@ TEST_F(ImportStl, NotAnAsciiStl) {
     std::string enorme = binary_stl(cube());
     enorme[80] = enorme[81] = enorme[82] = enorme[83] = '\xFF';
 
-    struct Case { std::string name; std::string bytes; };
+    struct Case {
+        std::string name;
+        std::string bytes;
+    };
     const Case cases[] = {
         {"empty file", ""},
         {"upper-case SOLID", "SOLID CUBE\nfacet normal 0 0 1\n"},
@@ -459,10 +493,13 @@ TEST_F(ImportStl, FacetsOutOfBoundsAreLeftOutWithAWarningAndTheRestDecomposes) {
         bool binary;
     };
     const CaseRow cas[] = {
-        {"1e308", {1e308, 0, 0}, false},          {"1.7e308", {1.7e308, 0, 0}, false},
-        {"-1e308", {0, -1e308, 0}, false},        {"1e400 reads as the largest double", {0, 0, 1e300}, false},
+        {"1e308", {1e308, 0, 0}, false},
+        {"1.7e308", {1.7e308, 0, 0}, false},
+        {"-1e308", {0, -1e308, 0}, false},
+        {"1e400 reads as the largest double", {0, 0, 1e300}, false},
         {"just beyond a kilometre", {1e6 + 1, 0, 0}, false},
-        {"NaN in a binary file", {nan, 0, 0}, true}, {"infinity in a binary file", {0, inf, 0}, true},
+        {"NaN in a binary file", {nan, 0, 0}, true},
+        {"infinity in a binary file", {0, inf, 0}, true},
         {"largest float in a binary file", {3.4e38, 0, 0}, true},
     };
     for (const CaseRow& c : cas) {
@@ -498,8 +535,7 @@ TEST_F(ImportStl, FacetsOutOfBoundsAreLeftOutWithAWarningAndTheRestDecomposes) {
 TEST_F(ImportStl, DecompositionLeavesOutWhatIsOutOfBoundsAndLosesNothingElse) {
     Maillage mesh = testing::mesh_of(testing::cube({0, 0, 0}, {100, 80, 40}));
     const std::size_t n = static_cast<std::size_t>(mesh.NbFacettes);
-    mesh.Vertex.insert(mesh.Vertex.begin() + static_cast<std::ptrdiff_t>(3 * n),
-                           {{1e308, 0, 0}, {0, 1, 0}, {0, 0, 0}});
+    mesh.Vertex.insert(mesh.Vertex.begin() + static_cast<std::ptrdiff_t>(3 * n), {{1e308, 0, 0}, {0, 1, 0}, {0, 0, 0}});
     mesh.Normales.insert(mesh.Normales.begin() + static_cast<std::ptrdiff_t>(n), Vecteur3D{0, 0, 1});
     ++mesh.NbFacettes;
     mesh.NbVertex += 3;
@@ -530,7 +566,7 @@ TEST_F(ImportStl, BinaryReadReportsProgressAndStopsOnRequest) {
     // A full read: a progress line and a turn of the event loop every 1000 facets, one at the end.
     ASSERT_EQ(ChargeFichierBin(app, p, m, true), p);
     EXPECT_EQ(log(), (std::vector<std::string>{"CHARGEMENT FICHIER STL BIN " + p, "Lecture facette 1000",
-                                                   "Lecture facette 2000", "Maillage de 2500 Facettes"}));
+                                               "Lecture facette 2000", "Maillage de 2500 Facettes"}));
     EXPECT_EQ(ui.yields, 3);
     EXPECT_EQ(m.Vertex[3 * 2499], (Vecteur3D{2499, 0, 0}));
 
@@ -593,7 +629,9 @@ TEST_F(ImportStl, RandomBytesNeverCrash) {
         for (int k = 0; k < mutations; ++k) {
             const std::size_t pos = rng() % (bytes.size() + 1);
             switch (rng() % 3) {
-                case 0: if (pos < bytes.size()) bytes[pos] = static_cast<char>(rng()); break;
+                case 0:
+                    if (pos < bytes.size()) bytes[pos] = static_cast<char>(rng());
+                    break;
                 case 1: bytes.erase(pos, rng() % 64); break;
                 case 2: bytes.insert(pos, std::string(rng() % 16, static_cast<char>(rng()))); break;
             }

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <filesystem>
 
-#include "session/app_state.h"
 #include "base/file_io.h"
 #include "base/text.h"
-#include "support/hierarchy_checks.h"
 #include "mesh/decomposition.h"
 #include "mesh/import_stl.h"
+#include "session/app_state.h"
+#include "support/hierarchy_checks.h"
 #include "support/recording_ui.h"
 
 namespace kestrel {

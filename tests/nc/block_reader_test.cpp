@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
 #include "base/number_text.h"
 #include "nc/bloc_iso.h"
 #include "nc/variables.h"
+#include "session/app_state.h"
 #include "support/recording_ui.h"
 
 namespace kestrel {
@@ -140,9 +140,28 @@ std::optional<LineColourClass> classe_nommee(std::string_view name) {
 std::string drapeaux(const WordPresence& p) {
     std::string r;
     const std::pair<bool, const char*> tous[] = {
-        {p.N, "N"}, {p.G, "G"}, {p.motion_g, "motion"}, {p.M, "M"}, {p.T, "T"}, {p.F, "F"}, {p.S, "S"},
-        {p.H, "H"}, {p.X, "X"}, {p.Y, "Y"}, {p.Z, "Z"}, {p.A, "A"}, {p.B, "B"}, {p.C, "C"}, {p.I, "I"},
-        {p.J, "J"}, {p.K, "K"}, {p.R, "R"}, {p.U, "U"}, {p.V, "V"}, {p.W, "W"}, {p.axis_word, "axis"},
+        {p.N, "N"},
+        {p.G, "G"},
+        {p.motion_g, "motion"},
+        {p.M, "M"},
+        {p.T, "T"},
+        {p.F, "F"},
+        {p.S, "S"},
+        {p.H, "H"},
+        {p.X, "X"},
+        {p.Y, "Y"},
+        {p.Z, "Z"},
+        {p.A, "A"},
+        {p.B, "B"},
+        {p.C, "C"},
+        {p.I, "I"},
+        {p.J, "J"},
+        {p.K, "K"},
+        {p.R, "R"},
+        {p.U, "U"},
+        {p.V, "V"},
+        {p.W, "W"},
+        {p.axis_word, "axis"},
     };
     for (const auto& [present, name] : tous)
         if (present) r += std::string(r.empty() ? "" : ",") + name;
@@ -158,14 +177,38 @@ void check(const BlockReader& l, const BlockColour& colour, std::string_view exp
     const Bloc_ISO& b = l.block;
     const Etat_Modal& e = l.modal;
     const std::map<std::string, double> values = {
-        {"N", b.N}, {"M", b.M}, {"T", b.T}, {"Tn", e.tool_next}, {"S", b.S}, {"H", b.H},
-        {"X", b.position.X}, {"Y", b.position.Y}, {"Z", b.position.Z}, {"A", b.position.A},
-        {"B", b.position.B}, {"C", b.position.C}, {"I", b.ijk.X}, {"J", b.ijk.Y}, {"K", b.ijk.Z},
-        {"R", b.R}, {"U", b.auxiliary.U}, {"V", b.auxiliary.V}, {"W", b.auxiliary.W},
-        {"motion", e.motion_code}, {"plane", e.plane}, {"inc", e.incremental}, {"rel", e.relative_this_block},
-        {"units", e.units_code}, {"origin", e.origin_code}, {"sub", e.subprogram_code},
-        {"rtcp", e.rtcp_request}, {"over", e.overtravel_request}, {"comp", e.compensation_code},
-        {"mc", e.machine_coordinates}, {"display", e.positioning_display}, {"rot", l.rotary_axis_programmed},
+        {"N", b.N},
+        {"M", b.M},
+        {"T", b.T},
+        {"Tn", e.tool_next},
+        {"S", b.S},
+        {"H", b.H},
+        {"X", b.position.X},
+        {"Y", b.position.Y},
+        {"Z", b.position.Z},
+        {"A", b.position.A},
+        {"B", b.position.B},
+        {"C", b.position.C},
+        {"I", b.ijk.X},
+        {"J", b.ijk.Y},
+        {"K", b.ijk.Z},
+        {"R", b.R},
+        {"U", b.auxiliary.U},
+        {"V", b.auxiliary.V},
+        {"W", b.auxiliary.W},
+        {"motion", e.motion_code},
+        {"plane", e.plane},
+        {"inc", e.incremental},
+        {"rel", e.relative_this_block},
+        {"units", e.units_code},
+        {"origin", e.origin_code},
+        {"sub", e.subprogram_code},
+        {"rtcp", e.rtcp_request},
+        {"over", e.overtravel_request},
+        {"comp", e.compensation_code},
+        {"mc", e.machine_coordinates},
+        {"display", e.positioning_display},
+        {"rot", l.rotary_axis_programmed},
         {"factor", l.Facteur_Unite},
     };
     std::istringstream mots{std::string(expected)};
@@ -456,10 +499,10 @@ TEST_F(BlockReaderTest, PointListsRecordAndAverage) {
         {"$#1=P3 W+0", 2},
         // An "E" before the sign: the whole text after the letter is one number (here "1 E+5": 1).
         {"$#1=P3 X1E+5", 2 + 1},
-        {"$#1=P4 X+1", 0},    // empty list
-        {"$#1=P3 Q+1", 0},    // not an axis
-        {"$#1=P101 X", 0},    // no such list
-        {"$#1=P3", 0},        // no axis at all
+        {"$#1=P4 X+1", 0},  // empty list
+        {"$#1=P3 Q+1", 0},  // not an axis
+        {"$#1=P101 X", 0},  // no such list
+        {"$#1=P3", 0},      // no axis at all
     };
     for (const CaseRow& k : cas) {
         SCOPED_TRACE(k.line);
@@ -495,10 +538,14 @@ TEST_F(BlockReaderTest, NumbersOutsideTheRangesAssignNothing) {
         std::optional<LineColourClass> classe;
     };
     const std::vector<CaseRow> cas = {
-        {"$#101=5", COULEUR_AFFECTATION_VARIABLE}, {"$#-1=5", COULEUR_AFFECTATION_VARIABLE},
-        {"$#99999999999=5", COULEUR_AFFECTATION_VARIABLE}, {"$L1125=5", COULEUR_AFFECTATION_VARIABLE_L},
-        {"$L-3=5", COULEUR_AFFECTATION_VARIABLE_L}, {"$P101", COULEUR_VARIABLE_POINT},
-        {"$P-1", COULEUR_VARIABLE_POINT}, {"$P99999999999999999999", COULEUR_VARIABLE_POINT},
+        {"$#101=5", COULEUR_AFFECTATION_VARIABLE},
+        {"$#-1=5", COULEUR_AFFECTATION_VARIABLE},
+        {"$#99999999999=5", COULEUR_AFFECTATION_VARIABLE},
+        {"$L1125=5", COULEUR_AFFECTATION_VARIABLE_L},
+        {"$L-3=5", COULEUR_AFFECTATION_VARIABLE_L},
+        {"$P101", COULEUR_VARIABLE_POINT},
+        {"$P-1", COULEUR_VARIABLE_POINT},
+        {"$P99999999999999999999", COULEUR_VARIABLE_POINT},
     };
     for (const CaseRow& c : cas) {
         SCOPED_TRACE(c.line);

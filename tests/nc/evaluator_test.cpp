@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
 #include "geometry/angle_constants.h"
 #include "nc/variables.h"
+#include "session/app_state.h"
 #include "support/recording_ui.h"
 
 namespace kestrel {
@@ -42,109 +42,109 @@ void check(AppState& app, testing::RecordingUi& ui, const std::vector<Expression
 
 TEST_F(Evaluator, PrecedenceSignsAndGroups) {
     check(app, ui,
-             {
-                 {"2+3*4", 14, {}},
-                 {"2*3+4", 10, {}},
-                 {"8/2/2", 2, {}},
-                 {"-3+5", 2, {}},
-                 {"+3+5", 8, {}},
-                 {"2*-3", -6, {}},
-                 {"2*+3", 6, {}},
-                 {"-3*2", -6, {}},   // 0 - (3*2)
-                 {"2*(3+4)", 14, {}},
-                 {"1/3*3", 1, {}},
-                 {" 1 + 2 * 3 ", 7, {}},
-                 {"1 2", 12, {}},    // spaces go before anything is read
-                 {".5+2.", 2.5, {}},
-                 {"", 0, {}},
-                 // A sign with nothing after it reads a 0 operand: "--1" is 0 - 0 - 1.
-                 {"--1", -1, {}},
-                 {"------1", -1, {}},
-                 // An operand after "*" carries one sign only; the second "-" starts a new term.
-                 {"2*--3", -3, {}},
-             });
+          {
+              {"2+3*4", 14, {}},
+              {"2*3+4", 10, {}},
+              {"8/2/2", 2, {}},
+              {"-3+5", 2, {}},
+              {"+3+5", 8, {}},
+              {"2*-3", -6, {}},
+              {"2*+3", 6, {}},
+              {"-3*2", -6, {}},  // 0 - (3*2)
+              {"2*(3+4)", 14, {}},
+              {"1/3*3", 1, {}},
+              {" 1 + 2 * 3 ", 7, {}},
+              {"1 2", 12, {}},  // spaces go before anything is read
+              {".5+2.", 2.5, {}},
+              {"", 0, {}},
+              // A sign with nothing after it reads a 0 operand: "--1" is 0 - 0 - 1.
+              {"--1", -1, {}},
+              {"------1", -1, {}},
+              // An operand after "*" carries one sign only; the second "-" starts a new term.
+              {"2*--3", -3, {}},
+          });
 }
 
 TEST_F(Evaluator, DivisionIntegerDivisionRemainderAndPower) {
     check(app, ui,
-             {
-                 {"5/0", 0, {}},
-                 {"5/(2-2)", 0, {}},
-                 {"7\\2", 3, {}},
-                 {"-7\\2", -3, {}},  // truncated towards zero
-                 {"7\\-2", -3, {}},
-                 {"7.6\\2", 4, {}},  // operands rounded first: 8 \ 2
-                 {"2.5\\1", 2, {}},  // half to even
-                 {"3.5\\1", 4, {}},
-                 {"7%2", 1, {}},
-                 {"-7%2", -1, {}},   // sign of the left operand
-                 {"7.5%3", 2, {}},   // 8 % 3
-                 {"-4%2", 0, {}},
-                 // A right operand that rounds to 0 gives 0, as "/" does.
-                 {"5\\0", 0, {}},
-                 {"5\\0.4", 0, {}},
-                 {"5%0", 0, {}},
-                 {"5%0.5", 0, {}},   // 0.5 rounds to 0
-                 {"2^10", 1024, {}},
-                 {"2^3^2", 64, {}},  // left to right: (2^3)^2
-                 {"-2^2", -4, {}},
-                 {"2^-1", 0.5, {}},
-                 {"4^0.5", 2, {}},
-             });
+          {
+              {"5/0", 0, {}},
+              {"5/(2-2)", 0, {}},
+              {"7\\2", 3, {}},
+              {"-7\\2", -3, {}},  // truncated towards zero
+              {"7\\-2", -3, {}},
+              {"7.6\\2", 4, {}},  // operands rounded first: 8 \ 2
+              {"2.5\\1", 2, {}},  // half to even
+              {"3.5\\1", 4, {}},
+              {"7%2", 1, {}},
+              {"-7%2", -1, {}},  // sign of the left operand
+              {"7.5%3", 2, {}},  // 8 % 3
+              {"-4%2", 0, {}},
+              // A right operand that rounds to 0 gives 0, as "/" does.
+              {"5\\0", 0, {}},
+              {"5\\0.4", 0, {}},
+              {"5%0", 0, {}},
+              {"5%0.5", 0, {}},  // 0.5 rounds to 0
+              {"2^10", 1024, {}},
+              {"2^3^2", 64, {}},  // left to right: (2^3)^2
+              {"-2^2", -4, {}},
+              {"2^-1", 0.5, {}},
+              {"4^0.5", 2, {}},
+          });
 }
 
 TEST_F(Evaluator, FunctionsInLowerOrUpperCaseOnly) {
     check(app, ui,
-             {
-                 {"cos(0)", 1, {}},
-                 {"COS(0)", 1, {}},
-                 {"Cos(0)", 0, {"Fonction 'Cos()' inconnue"}},
-                 {"cOS(0)+2", 2, {"Fonction 'cOS()' inconnue"}},
-                 {"sin(pi/2)", 1, {}},
-                 {"SIN(0)", 0, {}},
-                 {"tan(pi/4)", 1, {}},
-                 {"abs(-2.5)", 2.5, {}},
-                 {"ABS(2*-3)", 6, {}},
-                 {"atan(1)*4", PI(), {}},
-                 {"int(2.7)", 2, {}},
-                 {"INT(-2.5)", -3, {}},  // the floor
-                 {"acos(-1)", PI(), {}},
-                 {"ACOS(0.5)", PI() / 3, {}},
-                 {"asin(1)", PI() / 2, {}},
-                 {"cos(cos(0)-1)", 1, {}},
-                 {"sqr(4)", 0, {"Fonction 'sqr()' inconnue"}},
-                 {"abc(2)+1", 1, {"Fonction 'abc()' inconnue"}},
-             });
+          {
+              {"cos(0)", 1, {}},
+              {"COS(0)", 1, {}},
+              {"Cos(0)", 0, {"Fonction 'Cos()' inconnue"}},
+              {"cOS(0)+2", 2, {"Fonction 'cOS()' inconnue"}},
+              {"sin(pi/2)", 1, {}},
+              {"SIN(0)", 0, {}},
+              {"tan(pi/4)", 1, {}},
+              {"abs(-2.5)", 2.5, {}},
+              {"ABS(2*-3)", 6, {}},
+              {"atan(1)*4", PI(), {}},
+              {"int(2.7)", 2, {}},
+              {"INT(-2.5)", -3, {}},  // the floor
+              {"acos(-1)", PI(), {}},
+              {"ACOS(0.5)", PI() / 3, {}},
+              {"asin(1)", PI() / 2, {}},
+              {"cos(cos(0)-1)", 1, {}},
+              {"sqr(4)", 0, {"Fonction 'sqr()' inconnue"}},
+              {"abc(2)+1", 1, {"Fonction 'abc()' inconnue"}},
+          });
 }
 
 TEST_F(Evaluator, NamesComeFromTheTable) {
     assign_l(app.variables, 5, 2.5);
     Definir_Nom(app, app.variables, "X", 10);
     check(app, ui,
-             {
-                 {"pi", PI(), {}},
-                 {"PI", 0, {"Variable 'PI' inconnue"}},
-                 {"L5*2", 5, {}},
-                 {"L1124", 0, {}},
-                 {"L1125", 0, {"Variable 'L1125' inconnue"}},
-                 {"X+x", 10, {"Variable 'x' inconnue"}},
-                 {"x y", 0, {"Variable 'xy' inconnue"}},  // spaces removed first
-             });
+          {
+              {"pi", PI(), {}},
+              {"PI", 0, {"Variable 'PI' inconnue"}},
+              {"L5*2", 5, {}},
+              {"L1124", 0, {}},
+              {"L1125", 0, {"Variable 'L1125' inconnue"}},
+              {"X+x", 10, {"Variable 'x' inconnue"}},
+              {"x y", 0, {"Variable 'xy' inconnue"}},  // spaces removed first
+          });
 }
 
 TEST_F(Evaluator, ErrorsReportTheTextAndKeepTheValueSoFar) {
     check(app, ui,
-             {
-                 {"(1+2", 3, {"')' attendu"}},
-                 {"((1+2", 3, {"')' attendu", "')' attendu"}},
-                 {"cos(0", 1, {"')' attendu"}},
-                 {"3)4", 3, {"')4' non valide à la fin de l'expression"}},
-                 {"1.2.3", 1.2, {"'.3' non valide à la fin de l'expression"}},
-                 {"1e5", 1, {"'e5' non valide à la fin de l'expression"}},
-                 {"#1", 0, {"'#1' non valide à la fin de l'expression"}},
-                 {"2*", 0, {}},  // a missing operand reads 0
-                 {"2+)3", 2, {"')3' non valide à la fin de l'expression"}},
-             });
+          {
+              {"(1+2", 3, {"')' attendu"}},
+              {"((1+2", 3, {"')' attendu", "')' attendu"}},
+              {"cos(0", 1, {"')' attendu"}},
+              {"3)4", 3, {"')4' non valide à la fin de l'expression"}},
+              {"1.2.3", 1.2, {"'.3' non valide à la fin de l'expression"}},
+              {"1e5", 1, {"'e5' non valide à la fin de l'expression"}},
+              {"#1", 0, {"'#1' non valide à la fin de l'expression"}},
+              {"2*", 0, {}},  // a missing operand reads 0
+              {"2+)3", 2, {"')3' non valide à la fin de l'expression"}},
+          });
     for (const auto& box : ui.boxes) {
         EXPECT_EQ(box.title, "Evaluation");
         EXPECT_EQ(box.buttons, MessageButtons::Ok);
@@ -342,9 +342,9 @@ TEST_F(Evaluator, SequenceEachOperatorTakesAllThatFollows) {
     assign_l(app.variables, 1, 1);
     assign_l(app.variables, 12, 7);
     const std::vector<SequenceCase> cas = {
-        {"2*3+4", 14},      // 2 * (3 + 4)
-        {"10-2-3", 11},     // 10 - (2 - 3)
-        {"8/2/2", 8},       // 8 / (2 / 2)
+        {"2*3+4", 14},   // 2 * (3 + 4)
+        {"10-2-3", 11},  // 10 - (2 - 3)
+        {"8/2/2", 8},    // 8 / (2 / 2)
         {"-3", -3},
         {"2*-3", -6},
         {"2^3", 8},
@@ -368,8 +368,8 @@ TEST_F(Evaluator, SequenceEachOperatorTakesAllThatFollows) {
         // L followed by all its digits: L12 is L12, not L1 then 2.
         {"L12", 7},
         {"L1+L12", 8},
-        {"L1 2", 12},       // replaced first, spaces removed after: "1" then "2"
-        {"L 1", 0},         // not a reference: "L" ends the reading
+        {"L1 2", 12},  // replaced first, spaces removed after: "1" then "2"
+        {"L 1", 0},    // not a reference: "L" ends the reading
         {"L1125", 0},
         {"L99999999999999999999999", 0},
         {"L0012", 7},
@@ -378,7 +378,7 @@ TEST_F(Evaluator, SequenceEachOperatorTakesAllThatFollows) {
         {"2*3+foo(1)", 6},
         {"cos0", 0},
         {"5cos0", 5},
-        {"2*sqr(16x", 8},   // the function still applies to what its group read
+        {"2*sqr(16x", 8},  // the function still applies to what its group read
         {"3)4", 3},
         {"(1+2", 3},
         {"COS(0)", 0},

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "session/app_state.h"
 #include "base/file_io.h"
 #include "nc/variables.h"
+#include "session/app_state.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
@@ -73,7 +73,8 @@ TEST_F(LConstants, ReadsBackWhatItWrote) {
 
     AppState another{ui};
     another.machine_dir = machine;
-    EXPECT_EQ(read_l_constants(another.variables, l_constants_path(another.program_file, another.machine_dir)), (machine / "L.CFG").string());
+    EXPECT_EQ(read_l_constants(another.variables, l_constants_path(another.program_file, another.machine_dir)),
+              (machine / "L.CFG").string());
     for (const int n : {1, 300, 1124}) {
         SCOPED_TRACE(n);
         EXPECT_EQ(another.variables.L[n], app.variables.L[n]);
@@ -86,18 +87,18 @@ TEST_F(LConstants, ReadsBackWhatItWrote) {
 TEST_F(LConstants, ReadingTakesOnlyWellFormedLinesInRange) {
     const std::string text =
         "\r\n[Constante]\r\n"
-        "ValeurConstante=3\t0.1\r\n"          // kept at 32-bit precision
-        "ValeurConstante=4\t-7.5\n"            // LF alone
-        "  ValeurConstante= 5\t 2.5 mm\r\n"    // blanks and trailing text, as the number rule reads them
+        "ValeurConstante=3\t0.1\r\n"         // kept at 32-bit precision
+        "ValeurConstante=4\t-7.5\n"          // LF alone
+        "  ValeurConstante= 5\t 2.5 mm\r\n"  // blanks and trailing text, as the number rule reads them
         "Autre=6\t1\r\n"
-        "ValeurConstante=1125\t1\r\n"          // beyond L1124
+        "ValeurConstante=1125\t1\r\n"  // beyond L1124
         "ValeurConstante=-1\t1\r\n"
-        "ValeurConstante=7.5\t1\r\n"           // not a whole number
+        "ValeurConstante=7.5\t1\r\n"  // not a whole number
         "ValeurConstante=99999999999999999999999\t1\r\n"
-        "ValeurConstante=8 1\r\n"              // no tab
-        "ValeurConstante=0\t3\r\n"             // L0 is a variable too
-        "ValeurConstante=9\t1e40\r\n"          // too large for 32 bits
-        "ValeurConstante=10\tabc";             // last line without a line end: reads 0
+        "ValeurConstante=8 1\r\n"      // no tab
+        "ValeurConstante=0\t3\r\n"     // L0 is a variable too
+        "ValeurConstante=9\t1e40\r\n"  // too large for 32 bits
+        "ValeurConstante=10\tabc";     // last line without a line end: reads 0
     assign_l(app.variables, 10, 5);
     EXPECT_EQ(parse_l_constants(app.variables, text), 6);
 
@@ -123,7 +124,8 @@ TEST_F(LConstants, LocationPrefersTheProgramFolder) {
     // Once the program folder holds one, that one.
     write_bytes(programmes / "L.CFG", "ValeurConstante=2\t4\r\n");
     EXPECT_EQ(l_constants_path(app.program_file, app.machine_dir), programmes / "L.CFG");
-    EXPECT_EQ(read_l_constants(app.variables, l_constants_path(app.program_file, app.machine_dir)), (programmes / "L.CFG").string());
+    EXPECT_EQ(read_l_constants(app.variables, l_constants_path(app.program_file, app.machine_dir)),
+              (programmes / "L.CFG").string());
     EXPECT_EQ(app.variables.L[2], 4.0);
     assign_l(app.variables, 2, 6);
     ASSERT_TRUE(write_l_constants(app.variables, l_constants_path(app.program_file, app.machine_dir)));

@@ -13,19 +13,19 @@
 #include <tuple>
 #include <vector>
 
-#include "session/app_state.h"
 #include "base/file_io.h"
+#include "base/file_values.h"
 #include "base/ini_file.h"
 #include "base/message_log.h"
 #include "base/number_text.h"
-#include "base/file_values.h"
+#include "base/text.h"
 #include "geometry/matrices.h"
 #include "geometry/repere_programme.h"
-#include "base/text.h"
+#include "machine/kinematics.h"
 #include "machine/machine_file.h"
 #include "machine/machine_list.h"
 #include "mesh/import_stl.h"
-#include "machine/kinematics.h"
+#include "session/app_state.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 #include "toollib/ecriture_xml.h"
@@ -41,7 +41,7 @@ const fs::path kHome = KESTREL_SAMPLES_DIR;
 // What each demo machine is meant to be, in the order of the machine list.
 struct ExpectedMachine {
     const char* repertoire;
-    const char* axes;  // the NC letters of the axes 1..NB_axe, in order
+    const char* axes;   // the NC letters of the axes 1..NB_axe, in order
     int magazine_type;  // magazine Type_axe; -1 for a machine without magazine
     int places;
     const char* cone;  // the taper every holder's spindle side names
@@ -284,8 +284,8 @@ TEST_P(DemoMachine, PositiveLinearWordMovesTheToolPositiveRelativeToTheWorkpiece
     Placer_Elements(d, engine_state);
     const Vecteur3D origin = engine_state.Point_Pilote;
     EXPECT_GT(origin.Z, 0) << "the spindle starts above the workpiece's base";
-    for (const auto& [letter, direction] : {std::pair{'X', Vecteur3D{1, 0, 0}}, {'Y', Vecteur3D{0, 1, 0}},
-                                            {'Z', Vecteur3D{0, 0, 1}}}) {
+    for (const auto& [letter, direction] :
+         {std::pair{'X', Vecteur3D{1, 0, 0}}, {'Y', Vecteur3D{0, 1, 0}}, {'Z', Vecteur3D{0, 0, 1}}}) {
         SCOPED_TRACE(letter);
         const int axis = axis_number(d, letter);
         ASSERT_GT(axis, 0);
@@ -310,9 +310,11 @@ TEST_P(DemoMachine, InverseBringsTheToolTipToProgrammedPoints) {
     Repere_Programme repere;
     set_program_frame(repere, {0, 0, 40}, 0);
     const bool tete = axis_number(d, 'A') != 0;
-    for (const auto& [x, y, z, a, c] : {std::tuple{0.0, 0.0, 5.0, 0.0, 0.0}, {-45.0, 30.0, -10.0, 0.0, 0.0},
-                                         {20.0, -35.0, 2.0, 30.0, 60.0}, {-50.0, 40.0, -1.5, 45.0, 270.0},
-                                         {10.0, 10.0, -14.9, -20.0, -135.0}}) {
+    for (const auto& [x, y, z, a, c] : {std::tuple{0.0, 0.0, 5.0, 0.0, 0.0},
+                                        {-45.0, 30.0, -10.0, 0.0, 0.0},
+                                        {20.0, -35.0, 2.0, 30.0, 60.0},
+                                        {-50.0, 40.0, -1.5, 45.0, 270.0},
+                                        {10.0, 10.0, -14.9, -20.0, -135.0}}) {
         if (!tete && (a != 0 || c != 0)) continue;
         SCOPED_TRACE(::testing::Message() << x << " " << y << " " << z << " A" << a << " C" << c);
         Position_Programme target;
@@ -360,13 +362,15 @@ TEST_P(DemoMachine, NoTestedPairOverlapsAtTheLoadPosition) {
         for (int k = 0; k <= d.Element; ++k) {
             if (d.Table_Collision.cell(j, k) == 0) continue;
             ++paires;
-            SCOPED_TRACE(d.Elements[static_cast<std::size_t>(j)].Nom + " / " + d.Elements[static_cast<std::size_t>(k)].Nom);
+            SCOPED_TRACE(d.Elements[static_cast<std::size_t>(j)].Nom + " / " +
+                         d.Elements[static_cast<std::size_t>(k)].Nom);
             EXPECT_NE(j, k);
             EXPECT_NE(d.Elements[static_cast<std::size_t>(j)].TesteCollision, 0);
             EXPECT_NE(d.Elements[static_cast<std::size_t>(k)].TesteCollision, 0);
             const auto& [a0, a1] = boxes[static_cast<std::size_t>(j)];
             const auto& [b0, b1] = boxes[static_cast<std::size_t>(k)];
-            const bool chevauche = a0.X < b1.X && b0.X < a1.X && a0.Y < b1.Y && b0.Y < a1.Y && a0.Z < b1.Z && b0.Z < a1.Z;
+            const bool chevauche =
+                a0.X < b1.X && b0.X < a1.X && a0.Y < b1.Y && b0.Y < a1.Y && a0.Z < b1.Z && b0.Z < a1.Z;
             EXPECT_FALSE(chevauche);
         }
         // The part column: kind 4 or nothing.
@@ -397,7 +401,8 @@ TEST(DemoChuck, JawsGripAtTheirValueAndCarryThePartOnTheirStep) {
 
     axes_at_origin(d);
     const double radius = 40;
-    for (int j = first; j <= d.Element; ++j) d.Elements[static_cast<std::size_t>(j)].Valeur = static_cast<float>(radius);
+    for (int j = first; j <= d.Element; ++j)
+        d.Elements[static_cast<std::size_t>(j)].Valeur = static_cast<float>(radius);
     KinematicsState engine_state;
     Placer_Elements(d, engine_state);
 
@@ -612,7 +617,8 @@ TEST_P(DemoTools, AssembliesFollowTheCouplingRulesAndTheConnectionList) {
         forme = forme || first.Couplage_Bas.Type == "FORM";
         clamping = clamping || first.Couplage_Bas.Type == "CLAMP";
         // Holders are drawn from their profile.
-        for (const std::int16_t h : tool.Composants) EXPECT_GE(item_count(lib.Holders[static_cast<std::size_t>(h)].Profil), 4);
+        for (const std::int16_t h : tool.Composants)
+            EXPECT_GE(item_count(lib.Holders[static_cast<std::size_t>(h)].Profil), 4);
     }
     EXPECT_TRUE(forme);
     EXPECT_TRUE(clamping);

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "session/app_state.h"
 #include "base/file_io.h"
 #include "machine/machine_list.h"
+#include "session/app_state.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
@@ -156,10 +156,11 @@ TEST(InstalledSamples, FoundFromEachProgramsPlace) {
         fs::path program;
         fs::path expected;
     };
-    for (const CaseRow& c : {CaseRow{build / "tests", build / "samples"}, CaseRow{build / "src" / "cli", build / "samples"},
-                         CaseRow{build / "src" / "app" / "qt", build / "samples"},
-                         CaseRow{prefix / "bin", prefix / "share" / "kestrel" / "samples"},
-                         CaseRow{base / "ailleurs" / "bin", {}}, CaseRow{{}, {}}}) {
+    for (const CaseRow& c :
+         {CaseRow{build / "tests", build / "samples"}, CaseRow{build / "src" / "cli", build / "samples"},
+          CaseRow{build / "src" / "app" / "qt", build / "samples"},
+          CaseRow{prefix / "bin", prefix / "share" / "kestrel" / "samples"}, CaseRow{base / "ailleurs" / "bin", {}},
+          CaseRow{{}, {}}}) {
         SCOPED_TRACE(c.program.string());
         fs::create_directories(c.program.empty() ? temp.path() : c.program);
         EXPECT_EQ(installed_samples_dir(c.program), c.expected);

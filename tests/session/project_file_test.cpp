@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
 #include "base/file_io.h"
 #include "base/ini_file.h"
-#include "session/project_file.h"
-#include "simulation/charger_machine.h"
 #include "collision/piece.h"
 #include "machine/kinematics.h"
+#include "session/app_state.h"
+#include "session/project_file.h"
+#include "simulation/charger_machine.h"
 #include "simulation/driver.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
@@ -44,10 +44,10 @@ std::string decrire(const AppState& app) {
     const Repere_Programme& r = app.program_state.Origine_Programme;
     s << "\norigine programme " << r.origin.X << ' ' << r.origin.Y << ' ' << r.origin.Z << ' ' << r.angle_deg
       << "\ninterrupteurs repere " << v.show_frame << " parcours " << app.program_state.Voir_Parcours << " rtcp "
-      << app.kinematics.RTCP << " exacte " << app.program_state.VisuExacte << " manuel "
-      << app.program_state.VisuManuel << " visible " << v.PieceVisible << "\ncurseurs pas "
-      << app.axis_panel.step_slider.value << " (" << app.program_state.simulation_step << ") mandrin "
-      << app.axis_panel.Mandrin.value << "\nlumieres " << app.machine_settings.lights.DefinitionLumieres;
+      << app.kinematics.RTCP << " exacte " << app.program_state.VisuExacte << " manuel " << app.program_state.VisuManuel
+      << " visible " << v.PieceVisible << "\ncurseurs pas " << app.axis_panel.step_slider.value << " ("
+      << app.program_state.simulation_step << ") mandrin " << app.axis_panel.Mandrin.value << "\nlumieres "
+      << app.machine_settings.lights.DefinitionLumieres;
     for (int n = 1; n <= 2; ++n) {
         const Light& l = app.machine_settings.lights.Lumieres[static_cast<std::size_t>(n)];
         for (const auto* p : {&l.Ambient, &l.Diffuse, &l.Position, &l.Specular})
@@ -94,7 +94,9 @@ protected:
         ASSERT_TRUE(app.machine_loaded);
     }
 
-    void load_workpiece() { ASSERT_TRUE(Load_Piece(app.workpiece_environment(), app.workpiece, block, app.program_state.Origine_Programme)); }
+    void load_workpiece() {
+        ASSERT_TRUE(Load_Piece(app.workpiece_environment(), app.workpiece, block, app.program_state.Origine_Programme));
+    }
 
     void poser_axes(float x, float y, float z) {
         app.machine.Elements[1].Valeur = x;
@@ -114,24 +116,69 @@ protected:
 
 TEST_F(ProjectTest, ANewFileGetsEveryKeyInTheTableOrder) {
     ASSERT_TRUE(Sauver_Projet(app, project, {}));
-    const std::vector<std::string> expected = {
-        "[Machine]", "Fichier_Machine", "Repertoire", "Ref_Machine", "Outil_Courant", "Position_Actuelle",
-        "[Kestrel]", "Xm", "Ym", "Zm", "Zoom", "PosX", "PosY", "PosZ", "Outil", "Transparence", "Grille",
-        "Collision", "Voir_Parcours", "RTCP", "VisuExacte", "VisuManuel", "PieceVisible", "Increment", "Mandrin",
-        "AxeOrigineX", "AxeOrigineY", "AxeOrigineZ", "AxeRotation", "ParcoursOrigineX", "ParcoursOrigineY",
-        "ParcoursOrigineZ", "RotationParcours", "resize_shape_H", "resize_shape_H2", "resize_shape_V",
-        "WindowState",
-        "[Piece]", "Fichier_Piece", "Couleur_Piece_Rouge", "Couleur_Piece_Vert", "Couleur_Piece_Bleu",
-        "Transparence_Piece",
-        "[Iso]", "Fichier_Iso",
-        "[COULEUR_OPENGL]", "DéfinitionLumières", "aflLightAmbient1", "aflLightDiffuse1", "aflLightPosition1",
-        "aflLightSpecular1", "aflLightAmbient2", "aflLightDiffuse2", "aflLightPosition2", "aflLightSpecular2"};
+    const std::vector<std::string> expected = {"[Machine]",
+                                               "Fichier_Machine",
+                                               "Repertoire",
+                                               "Ref_Machine",
+                                               "Outil_Courant",
+                                               "Position_Actuelle",
+                                               "[Kestrel]",
+                                               "Xm",
+                                               "Ym",
+                                               "Zm",
+                                               "Zoom",
+                                               "PosX",
+                                               "PosY",
+                                               "PosZ",
+                                               "Outil",
+                                               "Transparence",
+                                               "Grille",
+                                               "Collision",
+                                               "Voir_Parcours",
+                                               "RTCP",
+                                               "VisuExacte",
+                                               "VisuManuel",
+                                               "PieceVisible",
+                                               "Increment",
+                                               "Mandrin",
+                                               "AxeOrigineX",
+                                               "AxeOrigineY",
+                                               "AxeOrigineZ",
+                                               "AxeRotation",
+                                               "ParcoursOrigineX",
+                                               "ParcoursOrigineY",
+                                               "ParcoursOrigineZ",
+                                               "RotationParcours",
+                                               "resize_shape_H",
+                                               "resize_shape_H2",
+                                               "resize_shape_V",
+                                               "WindowState",
+                                               "[Piece]",
+                                               "Fichier_Piece",
+                                               "Couleur_Piece_Rouge",
+                                               "Couleur_Piece_Vert",
+                                               "Couleur_Piece_Bleu",
+                                               "Transparence_Piece",
+                                               "[Iso]",
+                                               "Fichier_Iso",
+                                               "[COULEUR_OPENGL]",
+                                               "DéfinitionLumières",
+                                               "aflLightAmbient1",
+                                               "aflLightDiffuse1",
+                                               "aflLightPosition1",
+                                               "aflLightSpecular1",
+                                               "aflLightAmbient2",
+                                               "aflLightDiffuse2",
+                                               "aflLightPosition2",
+                                               "aflLightSpecular2"};
     EXPECT_EQ(key_lines(project), expected);
 
     // Windows-1252 with CR LF, as the other INI files.
     const std::string bytes = read_file(project);
     EXPECT_NE(bytes.find("[Machine]\r\nFichier_Machine="), std::string::npos);
-    EXPECT_NE(bytes.find("D\xE9" "finitionLumi\xE8res="), std::string::npos);
+    EXPECT_NE(bytes.find("D\xE9"
+                         "finitionLumi\xE8res="),
+              std::string::npos);
 }
 
 TEST_F(ProjectTest, NumbersAreWrittenAsPlainDecimalText) {
@@ -338,7 +385,8 @@ TEST_F(ProjectTest, AFailedStepIsLoggedWithItsNumberAndReason) {
     app.set_ui(ui);
     const auto& l = app.message_log.lines();
     EXPECT_TRUE(std::any_of(l.begin(), l.end(), [](const LogLine& x) {
-        return x.type == LogKind::Warning && x.text == "Projet : l'étape 3 de la restauration n'a pas été faite : fenêtre en panne";
+        return x.type == LogKind::Warning &&
+               x.text == "Projet : l'étape 3 de la restauration n'a pas été faite : fenêtre en panne";
     }));
     // Step 5, after it, restored the program origin.
     EXPECT_EQ(text(app.program_state.Origine_Programme.origin), text({1.0, 2.0, 3.0}));

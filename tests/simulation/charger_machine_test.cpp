@@ -10,16 +10,16 @@
 #include <tuple>
 #include <vector>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
 #include "base/file_io.h"
-#include "simulation/charger_machine.h"
-#include "machine/machine_list.h"
 #include "machine/machine_check.h"
-#include "support/stl_fixtures.h"
+#include "machine/machine_list.h"
+#include "session/app_state.h"
+#include "simulation/charger_machine.h"
 #include "support/recording_ui.h"
-#include "support/tool_library.h"
+#include "support/stl_fixtures.h"
 #include "support/temp_dir.h"
+#include "support/tool_library.h"
 #include "toollib/ecriture_xml.h"
 
 namespace kestrel {
@@ -135,12 +135,10 @@ protected:
 
     // Two end mills, one of them on place 1; place 2 exists and is empty (the library has 2
     // places, the machine 3).
-    void write_library() {
-        testing::write_tool_library(folder.path(), testing::end_mill_library({{1, 120}, {}}, 0));
-    }
+    void write_library() { testing::write_tool_library(folder.path(), testing::end_mill_library({{1, 120}, {}}, 0)); }
 
     fs::path write_definition(const std::string& position = "G0 X10 Y-20 Z-50", int multi = 0,
-                               const std::string& fichier1 = "meshes\\Chariot.STL") {
+                              const std::string& fichier1 = "meshes\\Chariot.STL") {
         std::string text = replace(kMachine, "@POSITION@", position);
         text = replace(text, "@MULTI@", std::to_string(multi));
         text = replace(text, "@FICHIER1@", fichier1);
@@ -280,7 +278,7 @@ TEST_F(LoadMachineTest, StartLineVariants) {
         bool moved;
         bool out_of_travel;
         double x, y, z;  // axis values afterwards
-        int tool;       // mounted tool afterwards
+        int tool;        // mounted tool afterwards
     } cas[] = {
         {"", false, false, 0, 0, 0, 0},
         {"G1 X1 Y2 Z3", true, false, 1, 2, 3 - 330, 0},
@@ -405,7 +403,7 @@ TEST_F(LoadMachineTest, AChuckShowsItsSliderAndAMissingLibraryIsReported) {
     text = replace(text, "@MULTI@", "0");
     text = replace(text, "@FICHIER1@", "meshes/chariot.stl");
     text = replace(text, "[Element0]\nNom=Table\nFichier=table.stl\nType_axe=0",
-                      "[Element0]\nNom=Mandrin\nFichier=table.stl\nType_axe=9\nMini_axe=5\nMaxi_axe=60");
+                   "[Element0]\nNom=Mandrin\nFichier=table.stl\nType_axe=9\nMini_axe=5\nMaxi_axe=60");
     write_text_file_cp1252(folder / "mandrin.dat", text);
     fs::remove(folder / "Tool.xml");
     const MachineLoadReport b = load(folder / "mandrin.dat");

@@ -7,22 +7,22 @@
 #include <string>
 #include <vector>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
 #include "base/number_text.h"
-#include "geometry/angle_constants.h"
-#include "support/collision_fixtures.h"
-#include "support/test_machines.h"
 #include "collision/controle_collision.h"
+#include "geometry/angle_constants.h"
 #include "machine/kinematics.h"
+#include "session/app_state.h"
 #include "simulation/deplacement.h"
+#include "support/collision_fixtures.h"
 #include "support/recording_ui.h"
+#include "support/test_machines.h"
 
 namespace kestrel {
 namespace {
 
-using testing::solid_element;
 using testing::cuboid;
+using testing::solid_element;
 
 // A gantry: X, Y, Z carry the spindle over a fixed table, each with ±100 mm of travel; no tool
 // mounted, so the driven point is the spindle nose, at the axis values.
@@ -42,8 +42,7 @@ protected:
     }
 
     // A linear move from where the machine stands; the target is updated as the move leaves it.
-    int linear(Position_Programme& target, int mode = kTravelChecked, bool collisions = false,
-                 std::int16_t step = 1) {
+    int linear(Position_Programme& target, int mode = kTravelChecked, bool collisions = false, std::int16_t step = 1) {
         Position_Auxiliaire aux = app.program_state.auxiliary;
         return Deplacement_Lineaire(app, target, aux, true, collisions, step, true, {}, mode);
     }
@@ -187,7 +186,7 @@ TEST_F(MoveTest, TargetBeyondTheLimitIsRefusedWithThreeLines) {
     EXPECT_EQ(lines[0].text, MyLoadResString(app, 1610) + " 1" + MyLoadResString(app, 1611));
     EXPECT_EQ(lines[0].type, LogKind::Error);
     EXPECT_EQ(lines[1].text, MyLoadResString(app, 1612) + " X" + MyLoadResString(app, 1613) + " -100" +
-                                   MyLoadResString(app, 1614) + " 100");
+                                 MyLoadResString(app, 1614) + " 100");
     EXPECT_EQ(lines[1].type, LogKind::Normal);
     EXPECT_EQ(lines[2].text, MyLoadResString(app, 1615) + " " + format_mask(101.0, "# ###.###"));
     EXPECT_EQ(lines[2].type, LogKind::Normal);
@@ -343,7 +342,7 @@ TEST_F(MoveTest, ArcStepFollowsToleranceAndRadius) {
         std::size_t points;  // steps of the full circle, the target included
     };
     const CaseRow cas[] = {
-        {"radius 10", 10.0, 11.0, 32},      // 11° .. 341°, then 360°
+        {"radius 10", 10.0, 11.0, 32},         // 11° .. 341°, then 360°
         {"radius 10000", 10000.0, 0.1, 3600},  // 0.1° .. 359.9°, then 360°
     };
     app.machine.Elements[1].Mini_axe = -30000;
@@ -513,12 +512,13 @@ TEST_F(MoveTest, ThreePointArc) {
         const char* name;
         Vecteur3D depart, middle, target;
     };
-    for (const CaseRow& d : {CaseRow{"aligned", {0, 0, 0}, {1, 1, 1}, {3, 3, 3}}, CaseRow{"identical", {1, 2, 3}, {1, 2, 3}, {4, 5, 6}},
-                         CaseRow{"all the same", {1, 2, 3}, {1, 2, 3}, {1, 2, 3}}}) {
+    for (const CaseRow& d :
+         {CaseRow{"aligned", {0, 0, 0}, {1, 1, 1}, {3, 3, 3}}, CaseRow{"identical", {1, 2, 3}, {1, 2, 3}, {4, 5, 6}},
+          CaseRow{"all the same", {1, 2, 3}, {1, 2, 3}, {1, 2, 3}}}) {
         SCOPED_TRACE(d.name);
         ui.boxes.clear();
         c = prepare_three_point_arc(app, {d.target.X, d.target.Y, d.target.Z}, {d.depart.X, d.depart.Y, d.depart.Z},
-                                         d.middle);
+                                    d.middle);
         EXPECT_FALSE(c.valid);
         ASSERT_EQ(ui.boxes.size(), 1u);
         EXPECT_EQ(ui.boxes[0].title, "ERROR Subroutine CircleThreePt in Module Circle");
@@ -529,8 +529,7 @@ TEST_F(MoveTest, ThreePointArc) {
     move_to(a.X, a.Y, a.Z);
     clear();
     c = prepare_three_point_arc(app, {e.X, e.Y, e.Z}, {a.X, a.Y, a.Z}, b);
-    EXPECT_EQ(Execute_Deplacement_Circulaire(app, true, false, {e.X, e.Y, e.Z}, {a.X, a.Y, a.Z}, {}, c, 23),
-              kMoveDone);
+    EXPECT_EQ(Execute_Deplacement_Circulaire(app, true, false, {e.X, e.Y, e.Z}, {a.X, a.Y, a.Z}, {}, c, 23), kMoveDone);
     double plus_pres_de_b = 1e9;
     for (const Vecteur3D& p : path_points()) {
         EXPECT_NEAR(distance(p, c.Centre), c.radius, 1e-9);
@@ -569,7 +568,8 @@ TEST_F(MoveTest, ArcThatCannotBeComputedShowsTheErrorBox) {
         const char* name;
         Vecteur3D ijk;
     };
-    for (const CaseRow& c : {CaseRow{"tolerance above twice the radius", {-0.01, 0, 0}}, CaseRow{"radius 0", {0, 0, 0}}}) {
+    for (const CaseRow& c :
+         {CaseRow{"tolerance above twice the radius", {-0.01, 0, 0}}, CaseRow{"radius 0", {0, 0, 0}}}) {
         SCOPED_TRACE(c.name);
         ui.boxes.clear();
         const Position_Programme before = app.program_state.position;

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
 #include "base/file_io.h"
 #include "base/message_log.h"
+#include "session/app_state.h"
 #include "simulation/charger_machine.h"
-#include "support/stl_fixtures.h"
 #include "simulation/deplacement.h"
 #include "simulation/driver.h"
 #include "support/recording_ui.h"
-#include "support/tool_library.h"
+#include "support/stl_fixtures.h"
 #include "support/temp_dir.h"
+#include "support/tool_library.h"
 #include "toollib/ecriture_xml.h"
 
 namespace kestrel {
@@ -90,13 +90,14 @@ Vecteur_Z=1
 
 // A tool-change macro in the rack's manner: put the mounted tool back (TD) unless the spindle is
 // empty, then take the new one unless it is 0; #7 and #8 show what TCHANGE and TCUR hold then.
-constexpr const char* kMacro = "( CHANGEMENT D'OUTIL )\n"
-                               "N10 G79 N30 [TCUR=0]\n"
-                               "TD\n"
-                               "N30 G79 N50 [TCHANGE=0]\n"
-                               "$#7=TCHANGE\n"
-                               "M6\n"
-                               "N50 $#8=TCUR\n";
+constexpr const char* kMacro =
+    "( CHANGEMENT D'OUTIL )\n"
+    "N10 G79 N30 [TCUR=0]\n"
+    "TD\n"
+    "N30 G79 N50 [TCHANGE=0]\n"
+    "$#7=TCHANGE\n"
+    "M6\n"
+    "N50 $#8=TCUR\n";
 
 class DriverTest : public ::testing::Test {
 protected:
@@ -234,9 +235,8 @@ TEST_F(DriverTest, ToolChangeRunsTheMacroWithItsJumpsAndTdUnmounts) {
     // still names the requested tool after it.
     EXPECT_TRUE(log_contains("Contition G79 Vraie, Saut à la ligne :30"));
     EXPECT_TRUE(log_contains("Contition G79 Fausse"));
-    EXPECT_EQ(event_texts(),
-              (std::vector<std::string>{"Affectation Variable #7=1", "Affectation Variable #8=1",
-                                        "Affectation Variable #7=2", "Affectation Variable #8=2"}));
+    EXPECT_EQ(event_texts(), (std::vector<std::string>{"Affectation Variable #7=1", "Affectation Variable #8=1",
+                                                       "Affectation Variable #7=2", "Affectation Variable #8=2"}));
     EXPECT_EQ(app.program_state.last_tool, 1);
     // T1 mounted (−120), T1 put back (+120), T2 mounted (−80).
     EXPECT_DOUBLE_EQ(position().Z, 100.0 - 80.0);
@@ -418,11 +418,12 @@ TEST_P(DriverJumpTest, JumpsOnlyOnATrueConditionToAKnownLine) {
     EXPECT_EQ(evenement_saut, c.saute);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CaseRow, DriverJumpTest,
-    ::testing::Values(JumpCase{"Fausse", "G79 N40 [1>2]", false}, JumpCase{"VraieSansLigne", "G79 N99 [1<2]", false},
-                      JumpCase{"Vraie", "G79 N40 [2>1]", true}, JumpCase{"SansCondition", "G79 N40", true}),
-    [](const ::testing::TestParamInfo<JumpCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(CaseRow, DriverJumpTest,
+                         ::testing::Values(JumpCase{"Fausse", "G79 N40 [1>2]", false},
+                                           JumpCase{"VraieSansLigne", "G79 N99 [1<2]", false},
+                                           JumpCase{"Vraie", "G79 N40 [2>1]", true},
+                                           JumpCase{"SansCondition", "G79 N40", true}),
+                         [](const ::testing::TestParamInfo<JumpCase>& i) { return std::string(i.param.name); });
 
 TEST_F(DriverTest, JumpMovesTheCaretToTheTargetLine) {
     program({"N10 G79 N40", "N20 $#1=1", "N40 $#2=2"});
@@ -435,7 +436,7 @@ TEST_F(DriverTest, JumpMovesTheCaretToTheTargetLine) {
 
 TEST_F(DriverTest, LoopOnAnLVariableTurnsUntilItsConditionFails) {
     program({"N10 G0 X0 Y0 Z100", "N20 $L1=0", "N30 $L1=L1+1", "N40 G91 G0 X10", "N50 G90", "N60 G79 N30 [L1<4]",
-               "N70 $#1=L1"});
+             "N70 $#1=L1"});
     EXPECT_TRUE(run_from_start(app).completed());
     EXPECT_DOUBLE_EQ(position().X, 40.0);
     EXPECT_EQ(hash(1), 4.0);
@@ -447,7 +448,7 @@ TEST_F(DriverTest, LoopOnAnLVariableTurnsUntilItsConditionFails) {
 
 TEST_F(DriverTest, G77RangeRepeatsItsLinesAndMarksTheirEvents) {
     program({"N10 G0 X0 Y0 Z100", "N20 $L1=0", "N30 G79 N70", "N40 $L1=L1+1", "N50 G91 G0 X5", "N60 G90",
-               "N70 G77 N40 N60 S3", "N80 $#1=L1"});
+             "N70 G77 N40 N60 S3", "N80 $#1=L1"});
     EXPECT_TRUE(run_from_start(app).completed());
     EXPECT_DOUBLE_EQ(position().X, 15.0);
     EXPECT_EQ(hash(1), 3.0);
@@ -458,7 +459,7 @@ TEST_F(DriverTest, G77RangeRepeatsItsLinesAndMarksTheirEvents) {
         EXPECT_EQ(e.g77_line, "N70 G77 N40 N60 S3");
     }
     EXPECT_EQ(in_g77, (std::vector<std::string>{"Affectation Variable L1=1 @1", "Affectation Variable L1=2 @2",
-                                                  "Affectation Variable L1=3 @3"}));
+                                                "Affectation Variable L1=3 @3"}));
     EXPECT_FALSE(app.program_state.in_g77);
     // The G77 window: shown once, each executed line appended, hidden at the end.
     EXPECT_EQ(ui.sub_program_windows, (std::vector<bool>{true, false}));
@@ -485,8 +486,7 @@ TEST_F(DriverTest, SelfCallingSubProgramFileStopsTheRunAtTheNestingLimit) {
     EXPECT_EQ(l(1), static_cast<double>(kMaxSubProgramDepth)) << log();
     EXPECT_EQ(hash(2), 0.0);
     const auto& ev = app.program_state.Evenements;
-    ASSERT_EQ(std::count_if(ev.begin(), ev.end(), [](const Evenement& e) { return e.code == kCodeMoveError; }),
-              1);
+    ASSERT_EQ(std::count_if(ev.begin(), ev.end(), [](const Evenement& e) { return e.code == kCodeMoveError; }), 1);
     EXPECT_NE(ev.back().Texte.find("G77 H9002 : appel refusé"), std::string::npos);
     EXPECT_EQ(app.program_state.file_depth, 0);
     EXPECT_FALSE(app.program_state.in_g77);
@@ -500,8 +500,7 @@ TEST_F(DriverTest, RangeHoldingItsOwnG77LineStopsTheRunAtTheNestingLimit) {
     EXPECT_EQ(l(1), static_cast<double>(kMaxSubProgramDepth + 1)) << log();
     EXPECT_EQ(hash(2), 0.0);
     const auto& ev = app.program_state.Evenements;
-    ASSERT_EQ(std::count_if(ev.begin(), ev.end(), [](const Evenement& e) { return e.code == kCodeMoveError; }),
-              1);
+    ASSERT_EQ(std::count_if(ev.begin(), ev.end(), [](const Evenement& e) { return e.code == kCodeMoveError; }), 1);
     EXPECT_TRUE(ev.back().in_g77);
     EXPECT_EQ(app.program_state.file_depth, 0);
     EXPECT_FALSE(app.program_state.in_g77);
@@ -520,8 +519,8 @@ TEST_F(DriverTest, G77RangeOverAWideRangeRunsOnlyItsLines) {
 // take it up.
 TEST_F(DriverTest, JumpInASubProgramFileDoesNotLeakIntoTheNextRange) {
     write_text_file_cp1252(program_file.parent_path() / "9003", "G79 N70\r\n");
-    program({"N10 G77 H9003", "N20 G77 N50 N70 S1", "N30 G79 N80", "N50 $L1=L1+1", "N60 $L2=L2+1",
-               "N70 $L3=L3+1", "N80 $#4=1"});
+    program({"N10 G77 H9003", "N20 G77 N50 N70 S1", "N30 G79 N80", "N50 $L1=L1+1", "N60 $L2=L2+1", "N70 $L3=L3+1",
+             "N80 $#4=1"});
     EXPECT_TRUE(run_from_start(app).completed());
     EXPECT_EQ(l(1), 1.0);
     EXPECT_EQ(l(2), 1.0);

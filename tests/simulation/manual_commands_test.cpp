@@ -8,11 +8,11 @@
 #include <string>
 
 #include "base/catalogue.h"
-#include "session/app_state.h"
 #include "base/file_io.h"
-#include "simulation/charger_machine.h"
 #include "collision/piece.h"
 #include "machine/kinematics.h"
+#include "session/app_state.h"
+#include "simulation/charger_machine.h"
 #include "simulation/manual_commands.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
@@ -41,7 +41,8 @@ protected:
 
     bool log_contains(const std::string& morceau) const {
         const auto& l = app.message_log.lines();
-        return std::any_of(l.begin(), l.end(), [&](const LogLine& x) { return x.text.find(morceau) != std::string::npos; });
+        return std::any_of(l.begin(), l.end(),
+                           [&](const LogLine& x) { return x.text.find(morceau) != std::string::npos; });
     }
 
     testing::RecordingUi ui;
@@ -136,7 +137,7 @@ TEST_F(ManualCommandsTest, CommandsThatNeedAMachineSaySo) {
     const auto& l = app.message_log.lines();
     ASSERT_EQ(l.size(), 3u);
     EXPECT_EQ(l[0].type, LogKind::Warning);  // goto: warning
-    EXPECT_EQ(l[1].type, LogKind::Normal);  // undo: plain
+    EXPECT_EQ(l[1].type, LogKind::Normal);   // undo: plain
     for (const LogLine& x : l) EXPECT_NE(x.text.find("machine"), std::string::npos);
 }
 
@@ -176,8 +177,9 @@ TEST(FileCommands, OpenDispatchesOnTheExtensionAndSaveWritesTheText) {
     write_file_atomic(folder / "projet.PRJ", "[Projet]\r\n");
     EXPECT_EQ(open_file(app, folder / "projet.PRJ"), OpenResult::Project);
     // A workpiece by its extension, whatever its case.
-    write_file_atomic(folder / "piece.STL", "solid p\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
-                                             "vertex 0 1 0\nendloop\nendfacet\nendsolid p\n");
+    write_file_atomic(folder / "piece.STL",
+                      "solid p\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
+                      "vertex 0 1 0\nendloop\nendfacet\nendsolid p\n");
     EXPECT_EQ(open_file(app, folder / "piece.STL"), OpenResult::Workpiece);
     EXPECT_TRUE(app.workpiece.Piece_Chargee);
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
 #include "base/error.h"
 #include "base/file_io.h"
+#include "session/app_state.h"
 #include "simulation/renumbering.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
@@ -73,8 +73,14 @@ TEST(ProgramText, UnchangedTextSavesTheBytesItWasReadFrom) {
         std::string first_line;  // UTF-8
     };
     const std::vector<Case> cases = {
-        {"windows-1252", "N10 (PI\xC8" "CE \xE9)\r\nN20 G1 X10\r\n", TextEncoding::Cp1252, "N10 (PI\xC3\x88" "CE \xC3\xA9)"},
-        {"windows-1252, undefined byte 0x81 and euro", "(\x81\x80)\r\nG0", TextEncoding::Cp1252, "(\xC2\x81\xE2\x82\xAC)"},
+        {"windows-1252",
+         "N10 (PI\xC8"
+         "CE \xE9)\r\nN20 G1 X10\r\n",
+         TextEncoding::Cp1252,
+         "N10 (PI\xC3\x88"
+         "CE \xC3\xA9)"},
+        {"windows-1252, undefined byte 0x81 and euro", "(\x81\x80)\r\nG0", TextEncoding::Cp1252,
+         "(\xC2\x81\xE2\x82\xAC)"},
         {"utf-8", "N10 (\xC3\xA9)\nN20\n", TextEncoding::Utf8, "N10 (\xC3\xA9)"},
         {"utf-8 with byte-order mark", "\xEF\xBB\xBFN10\r\nN20", TextEncoding::Utf8Bom, "N10"},
         {"ascii, lone cr", "N10\rN20\r", TextEncoding::Unknown, "N10"},
@@ -286,13 +292,13 @@ TEST(ProgramText, BreakpointsToggleAndSurviveAFormattingReset) {
 
 TEST(ProgramText, FindLineMatchesWholeLinesFromTheTop) {
     const ProgramText t = charge("N1 G0 X5\r\nN1 G0\r\nN2 G1\r\nN1 G0\r\n\r\n");
-    EXPECT_EQ(t.find_line("N1 G0"), 1u);          // not inside "N1 G0 X5"
+    EXPECT_EQ(t.find_line("N1 G0"), 1u);  // not inside "N1 G0 X5"
     EXPECT_EQ(t.find_line("N1 G0", 2), 3u);
-    EXPECT_EQ(t.find_line("N1 G0\r\n"), 1u);      // a line break on the searched text
+    EXPECT_EQ(t.find_line("N1 G0\r\n"), 1u);  // a line break on the searched text
     EXPECT_EQ(t.find_line("N2 G1"), 2u);
     EXPECT_FALSE(t.find_line("N2"));
     EXPECT_FALSE(t.find_line("N2 G1", 3));
-    EXPECT_FALSE(t.find_line(""));                // not the blank line
+    EXPECT_FALSE(t.find_line(""));  // not the blank line
     EXPECT_FALSE(t.find_line("N1 G0", 99));
 }
 

@@ -14,11 +14,11 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
 #include "base/file_io.h"
-#include "simulation/report_tree_nodes.h"
+#include "session/app_state.h"
 #include "simulation/report_html.h"
+#include "simulation/report_tree_nodes.h"
 #include "simulation/report_xml.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
@@ -77,7 +77,7 @@ protected:
         app.program_file = dir / "Pièce.nc";
         app.program_state.report.Fichier = "Pièce.nc";
         app.program_state.Liste_Outils_Utilises = {{"T1 - (Fraise D10)", 1, "N10 T1 M6", 1},
-                                               {"T2 - (Foret D5)", 2, "N50 T2 M6", 5}};
+                                                   {"T2 - (Foret D5)", 2, "N50 T2 M6", 5}};
         Evenement collision = event(1, "Collision sur G1", "N20 G1 X<b>&é");
         collision.position = {1.23456, -3.14159, 0.0001, 90.0f, 0.0f, 12.5f};
         Evenement affectation = event(4, "Affectation Variable #1=2", "N110 #1=2");
@@ -230,9 +230,9 @@ TEST_F(ReportTest, TreeTexts) {
 
 TEST(ReportTree, NumbersAreRoundedToThreeDecimalsWithoutTrailingZeros) {
     const std::vector<std::pair<double, std::string>> cas = {
-        {12.5, "12.5"},        {0.0, "0"},           {-3.14159, "-3.142"},      {-0.0004, "0"},
-        {2.0006, "2.001"},     {0.1 + 0.2, "0.3"},   {1234567.12345, "1234567.123"},
-        {-1.0, "-1"},          {1e-9, "0"},
+        {12.5, "12.5"},    {0.0, "0"},         {-3.14159, "-3.142"},           {-0.0004, "0"},
+        {2.0006, "2.001"}, {0.1 + 0.2, "0.3"}, {1234567.12345, "1234567.123"}, {-1.0, "-1"},
+        {1e-9, "0"},
     };
     for (const auto& [value, text] : cas) {
         SCOPED_TRACE(text);
@@ -300,8 +300,12 @@ TEST_F(ReportTest, ReportWithoutEventHasNoEventElement) {
         "    <General>\r\n"
         "                 <Fichier>Essai.nc</Fichier>\r\n"
         "                 <Remarque></Remarque>\r\n"
-        "                 <Image>" + (dir / "Rapport_Image" / "Essai.jpg").string() + "</Image>\r\n"
-        "                 <Date>" + aujourdhui() + "</Date>\r\n"
+        "                 <Image>" +
+        (dir / "Rapport_Image" / "Essai.jpg").string() +
+        "</Image>\r\n"
+        "                 <Date>" +
+        aujourdhui() +
+        "</Date>\r\n"
         "                 <NB_Outil>1</NB_Outil>\r\n"
         "                 <NB_Evenement>0</NB_Evenement>\r\n"
         "                 <Temps_Deplacement>12.5</Temps_Deplacement>\r\n"
@@ -432,8 +436,8 @@ TEST(XmlReport, ValuesAreEscapedToAscii) {
         {"𝄞", "&#x1D11E;"},
         {"a\tb\r\n", "a&#x9;b&#xD;&#xA;"},
         {std::string("\x01\x7F", 2), "&#xFFFD;&#x7F;"},  // a control XML cannot hold; DEL it can
-        {"\xFF", "&#xFFFD;"},                             // not UTF-8
-        {"\xEF\xBF\xBE", "&#xFFFD;"},                     // U+FFFE is no XML character
+        {"\xFF", "&#xFFFD;"},                            // not UTF-8
+        {"\xEF\xBF\xBE", "&#xFFFD;"},                    // U+FFFE is no XML character
     };
     for (const auto& [text, expected] : cas) EXPECT_EQ(report_xml_text(text), expected) << expected;
 }
@@ -505,14 +509,17 @@ TEST_F(ReportTest, PageIsNotWrittenWhenTheTransformationFails) {
     write_file_atomic(dir / "casse.xsl", "<xsl:stylesheet");
     EXPECT_FALSE(Afficher_Rapport_HTML(app.home, xml, dir / "casse.xsl"));
     EXPECT_EQ(read_file(html), "ancienne page");
-    EXPECT_FALSE(Afficher_Rapport_HTML(app.home, dir / "absent.xml", fs::path(KESTREL_SOURCE_DIR) / "samples/Config/fiche_ref.xsl"));
+    EXPECT_FALSE(Afficher_Rapport_HTML(app.home, dir / "absent.xml",
+                                       fs::path(KESTREL_SOURCE_DIR) / "samples/Config/fiche_ref.xsl"));
     EXPECT_FALSE(Afficher_Rapport_HTML(app.home, xml, dir / "absente.xsl"));
 
     // A style sheet may not write files.
     const fs::path target = dir / "ecrit.txt";
-    write_file_atomic(dir / "ecrit.xsl", R"(<xsl:stylesheet version="1.1" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+    write_file_atomic(
+        dir / "ecrit.xsl", R"(<xsl:stylesheet version="1.1" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
   <xsl:template match="/">
-    <xsl:document href=")" + target.string() + R"(" method="text">contenu</xsl:document>
+    <xsl:document href=")" + target.string() +
+                               R"(" method="text">contenu</xsl:document>
     <html><body>page</body></html>
   </xsl:template>
 </xsl:stylesheet>)");
@@ -539,7 +546,8 @@ TEST_F(ReportTest, StyleSheetReadsLocalFilesOnlyInItsFolders) {
         const fs::path xsl = ailleurs / "styles" / "lit.xsl";
         fs::create_directories(xsl.parent_path());
         write_file_atomic(xsl, R"(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
-  <xsl:template match="/"><html><body>page <xsl:value-of select="document(')" + lu.string() + R"(')/s"/></body></html></xsl:template>
+  <xsl:template match="/"><html><body>page <xsl:value-of select="document(')" +
+                                   lu.string() + R"(')/s"/></body></html></xsl:template>
 </xsl:stylesheet>)");
         fs::remove(report_page_path(xml));
         Afficher_Rapport_HTML(app.home, xml, xsl);
@@ -570,7 +578,8 @@ TEST_F(ReportTest, StyleSheetOfTheSettings) {
 TEST_F(ReportTest, StyleSheetAlsoShowsADemoToolLibrary) {
     const fs::path library = dir / "Tool.xml";
     fs::copy_file(fs::path(KESTREL_SAMPLES_DIR) / "Machine_def/Centre_3X/Tool.xml", library);
-    ASSERT_TRUE(Afficher_Rapport_HTML(app.home, library, fs::path(KESTREL_SOURCE_DIR) / "samples/Config/fiche_ref.xsl"));
+    ASSERT_TRUE(
+        Afficher_Rapport_HTML(app.home, library, fs::path(KESTREL_SOURCE_DIR) / "samples/Config/fiche_ref.xsl"));
     const std::string page = read_file(dir / "Tool.html");
     EXPECT_NE(page.find("Bibliothèque d'outils"), std::string::npos);
     EXPECT_NE(page.find("Fraise à surfacer D50"), std::string::npos) << page;

@@ -49,7 +49,11 @@ TEST(TextSearch, MatchesInOneLine) {
 
 TEST(TextSearch, InvalidBytesMatchOnlyThemselves) {
     const std::string line = std::string("A\xE9 B\xFF") + "C";
-    EXPECT_EQ(find_in_line(line, "\xFF" "c", 0, false), (TextMatch{0, 4, 2}));
+    EXPECT_EQ(find_in_line(line,
+                           "\xFF"
+                           "c",
+                           0, false),
+              (TextMatch{0, 4, 2}));
     EXPECT_FALSE(find_in_line(line, "\xC3\xA9", 0, false).has_value());  // é is not the raw byte E9
 }
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "session/app_state.h"
 #include "geometry/angle_constants.h"
 #include "machine/definition_machine.h"
 #include "mesh/decomposition.h"
 #include "mesh/maillage.h"
+#include "session/app_state.h"
 
 namespace kestrel::testing {
 
@@ -56,9 +56,9 @@ inline std::vector<Facette> cylinder_facets(Vecteur3D base, int axis, double r, 
     const auto point = [&](double a, double t) {
         const double u = r * std::cos(a), v = r * std::sin(a);
         switch (axis) {
-        case 0: return base + Vecteur3D{t, u, v};
-        case 1: return base + Vecteur3D{v, t, u};
-        default: return base + Vecteur3D{u, v, t};
+            case 0: return base + Vecteur3D{t, u, v};
+            case 1: return base + Vecteur3D{v, t, u};
+            default: return base + Vecteur3D{u, v, t};
         }
     };
     std::vector<Facette> f;
@@ -120,9 +120,15 @@ inline Matrice4x4 translation(const Vecteur3D& t) {
 inline Matrice4x4 placement(const Vecteur3D& u, double deg, const Vecteur3D& t) {
     const double a = deg * PI() / 180.0, c = std::cos(a), s = std::sin(a), k = 1 - c;
     Matrice4x4 M = translation(t);
-    M.m[0] = k * u.X * u.X + c;       M.m[1] = k * u.X * u.Y + s * u.Z; M.m[2] = k * u.X * u.Z - s * u.Y;
-    M.m[4] = k * u.X * u.Y - s * u.Z; M.m[5] = k * u.Y * u.Y + c;       M.m[6] = k * u.Y * u.Z + s * u.X;
-    M.m[8] = k * u.X * u.Z + s * u.Y; M.m[9] = k * u.Y * u.Z - s * u.X; M.m[10] = k * u.Z * u.Z + c;
+    M.m[0] = k * u.X * u.X + c;
+    M.m[1] = k * u.X * u.Y + s * u.Z;
+    M.m[2] = k * u.X * u.Z - s * u.Y;
+    M.m[4] = k * u.X * u.Y - s * u.Z;
+    M.m[5] = k * u.Y * u.Y + c;
+    M.m[6] = k * u.Y * u.Z + s * u.X;
+    M.m[8] = k * u.X * u.Z + s * u.Y;
+    M.m[9] = k * u.Y * u.Z - s * u.X;
+    M.m[10] = k * u.Z * u.Z + c;
     return M;
 }
 

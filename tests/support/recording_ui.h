@@ -18,9 +18,8 @@ public:
             answers.pop_front();
             return r;
         }
-        return box.buttons == MessageButtons::YesNo || box.buttons == MessageButtons::YesNoCancel
-                   ? MessageResult::Yes
-                   : MessageResult::Ok;
+        return box.buttons == MessageButtons::YesNo || box.buttons == MessageButtons::YesNoCancel ? MessageResult::Yes
+                                                                                                  : MessageResult::Ok;
     }
     void yield() override { ++yields; }
     void wait_for_user(WaitKind kind, const std::string& text) override { waits.push_back(text); }
@@ -40,7 +39,7 @@ public:
     std::vector<MessageBoxRequest> boxes;
     std::deque<MessageResult> answers;  // answers to the next boxes, then the first button
     std::vector<std::string> waits;
-    std::vector<bool> sub_program_windows;      // shown / hidden, in order
+    std::vector<bool> sub_program_windows;       // shown / hidden, in order
     std::vector<std::string> sub_program_lines;  // lines appended to the G77 window
     std::vector<std::string> progress_texts;
     int yields = 0;

@@ -23,7 +23,10 @@ struct NormalFacet {
 // The 12 facets of the box [lo, hi], outward normals, counter-clockwise seen from outside.
 inline std::vector<NormalFacet> cube(Vecteur3D lo = {0, 0, 0}, Vecteur3D hi = {10, 10, 10}) {
     const auto p = [&](int x, int y, int z) { return Vecteur3D{x ? hi.X : lo.X, y ? hi.Y : lo.Y, z ? hi.Z : lo.Z}; };
-    struct Face { Vecteur3D n; Vecteur3D a, b, c, d; };
+    struct Face {
+        Vecteur3D n;
+        Vecteur3D a, b, c, d;
+    };
     const Face faces[6] = {
         {{0, 0, -1}, p(0, 0, 0), p(0, 1, 0), p(1, 1, 0), p(1, 0, 0)},
         {{0, 0, 1}, p(0, 0, 1), p(1, 0, 1), p(1, 1, 1), p(0, 1, 1)},
@@ -87,7 +90,7 @@ inline void append_f32(std::string& s, float f) { append_u32(s, std::bit_cast<st
 
 // A binary STL: the 80-byte header (padded with zeros), the count, 50 bytes a facet.
 inline std::string binary_stl(const std::vector<NormalFacet>& facets, std::string_view entete = "binary cube",
-                               std::uint16_t attribut = 0) {
+                              std::uint16_t attribut = 0) {
     std::string s(entete.substr(0, 80));
     s.resize(80, '\0');
     append_u32(s, static_cast<std::uint32_t>(facets.size()));

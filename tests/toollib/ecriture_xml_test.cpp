@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
 #include "base/file_io.h"
 #include "base/text.h"
+#include "session/app_state.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 #include "toollib/cutting_conditions.h"
@@ -279,8 +279,7 @@ constexpr std::string_view kPetiteBibliotheque = R"(<?xml-stylesheet type="text/
 )";
 
 TEST(WriteLibrary, WritesTheExactLayout) {
-    const std::string text =
-        library_text(small_library(), true, "C:\\Kestrel\\Outils & \"XSL\".xsl");
+    const std::string text = library_text(small_library(), true, "C:\\Kestrel\\Outils & \"XSL\".xsl");
     EXPECT_EQ(text, expected(kPetiteBibliotheque));
 }
 
@@ -290,9 +289,7 @@ TEST(WriteLibrary, WriteReadWriteGivesTheSameBytes) {
     // What the reader makes of the first text (setting lengths filled in, a place for each
     // numbered item) is what a second writing must give back byte for byte.
     Bibliotheque_Outils lu;
-    ASSERT_EQ(read_library_text(app, lu, library_text(small_library(), true, "t.xsl"), "/m/Tool.xml",
-                                      true, ""),
-              5);
+    ASSERT_EQ(read_library_text(app, lu, library_text(small_library(), true, "t.xsl"), "/m/Tool.xml", true, ""), 5);
     const std::string first = library_text(lu, true, "t.xsl");
     Bibliotheque_Outils relu;
     ASSERT_EQ(read_library_text(app, relu, first, "/m/Tool.xml", true, ""), 5);

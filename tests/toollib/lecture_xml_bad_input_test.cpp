@@ -39,15 +39,18 @@ TEST(ReadLibraryBadInput, HugeCountsReserveNoMoreThanTheFileCanHold) {
         const char* line;  // where the count stands
     };
     const Case cases[] = {
-        {"facets", "<ToolListe>\n<Cutter>\n<Solid>\n<NbTriangle>2000000000</NbTriangle>\n<Facet>\n"
-                   "<P1>1,2,3</P1>\n</Facet>\n</Solid>\n<Ident>next</Ident>\n</Cutter>\n",
+        {"facets",
+         "<ToolListe>\n<Cutter>\n<Solid>\n<NbTriangle>2000000000</NbTriangle>\n<Facet>\n"
+         "<P1>1,2,3</P1>\n</Facet>\n</Solid>\n<Ident>next</Ident>\n</Cutter>\n",
          "bad.xml, line 5:"},
-        {"facets in every cutter", "<ToolListe>\n<Cutter>\n<Solid>\n<NbTriangle>1e300</NbTriangle>\n</Solid>\n"
-                                   "</Cutter>\n<Cutter>\n<Solid>\n<NbTriangle>99999999</NbTriangle>\n</Solid>\n"
-                                   "<Ident>next</Ident>\n</Cutter>\n",
+        {"facets in every cutter",
+         "<ToolListe>\n<Cutter>\n<Solid>\n<NbTriangle>1e300</NbTriangle>\n</Solid>\n"
+         "</Cutter>\n<Cutter>\n<Solid>\n<NbTriangle>99999999</NbTriangle>\n</Solid>\n"
+         "<Ident>next</Ident>\n</Cutter>\n",
          "bad.xml, line 5:"},
-        {"cutting data", "<ToolListe>\n<Cutter>\n<NbCutParam>2000000000</NbCutParam>\n<Param>\n<Vc>1</Vc>\n"
-                         "</Param>\n<Ident>next</Ident>\n</Cutter>\n",
+        {"cutting data",
+         "<ToolListe>\n<Cutter>\n<NbCutParam>2000000000</NbCutParam>\n<Param>\n<Vc>1</Vc>\n"
+         "</Param>\n<Ident>next</Ident>\n</Cutter>\n",
          "bad.xml, line 4:"},
     };
     for (const Case& c : cases) {
@@ -66,8 +69,9 @@ TEST(ReadLibraryBadInput, HugeCountsReserveNoMoreThanTheFileCanHold) {
 
     // The facet and data blocks that are really there are all kept.
     Reading t;
-    t.read("<ToolListe>\n<Cutter>\n<Solid>\n<NbTriangle>2000000000</NbTriangle>\n<Facet>\n"
-           "<P1>1,2,3</P1>\n</Facet>\n</Solid>\n</Cutter>\n");
+    t.read(
+        "<ToolListe>\n<Cutter>\n<Solid>\n<NbTriangle>2000000000</NbTriangle>\n<Facet>\n"
+        "<P1>1,2,3</P1>\n</Facet>\n</Solid>\n</Cutter>\n");
     EXPECT_EQ(t.lib.Cutters[1].Solide.Vertex[0], (Vecteur3D{1, 2, 3}));
 }
 
@@ -174,12 +178,14 @@ void check_consistency(const Bibliotheque_Outils& lib) {
 TEST(ReadLibraryBadInput, ScrambledFilesKeepTheLibraryWhole) {
     // Lines drawn at random from the names the states know, with hostile values, and raw bytes.
     static const char* const kNoms[] = {
-        "ToolListe", "/ToolListe", "ToolSet", "/ToolSet", "General", "/General", "Tool", "/Tool", "Cutter",
-        "/Cutter", "Holder", "/Holder", "Solid", "/Solid", "Facet", "/Facet", "Param", "/Param", "Tset", "/Tset",
-        "NbTriangle", "NbCutParam", "Number", "NB_Tset", "Unit", "Line", "Circle", "Contour", "Type", "NumTyp",
-        "P1", "Normal", "Vc", "Diameter", "Length", "Folder", "Ident", "CutRef", "ReamerTol", "Adresse"};
-    static const char* const kValeurs[] = {"", "0", "1", "-1", "3", "IN", "32768", "2000000000", "-2e9", "1e999",
-                                           "nan", "1,2,3,4", "&#x110000;", "&#xE9;", "endcutter", ",,,,,,,,,"};
+        "ToolListe", "/ToolListe", "ToolSet", "/ToolSet", "General",    "/General",   "Tool",      "/Tool",
+        "Cutter",    "/Cutter",    "Holder",  "/Holder",  "Solid",      "/Solid",     "Facet",     "/Facet",
+        "Param",     "/Param",     "Tset",    "/Tset",    "NbTriangle", "NbCutParam", "Number",    "NB_Tset",
+        "Unit",      "Line",       "Circle",  "Contour",  "Type",       "NumTyp",     "P1",        "Normal",
+        "Vc",        "Diameter",   "Length",  "Folder",   "Ident",      "CutRef",     "ReamerTol", "Adresse"};
+    static const char* const kValeurs[] = {"",           "0",          "1",         "-1",       "3",   "IN",
+                                           "32768",      "2000000000", "-2e9",      "1e999",    "nan", "1,2,3,4",
+                                           "&#x110000;", "&#xE9;",     "endcutter", ",,,,,,,,,"};
     std::mt19937 rng(7);
     const auto au_hasard = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
     for (int essai = 0; essai < 30; ++essai) {
@@ -204,8 +210,8 @@ TEST(ReadLibraryBadInput, ScrambledFilesKeepTheLibraryWhole) {
 TEST(ReadLibraryBadInput, LongLines) {
     // A 1 MB value, a 1 MB line of ampersands and a 1 MB line of "<" are read in one pass each.
     Reading t;
-    t.read("<ToolListe>\n<Cutter>\n<Ident>" + std::string(1 << 20, 'x') + "</Ident>\n" +
-           std::string(1 << 20, '&') + "\n<Remark>" + std::string(1 << 20, '<') + "\n</Cutter>\n");
+    t.read("<ToolListe>\n<Cutter>\n<Ident>" + std::string(1 << 20, 'x') + "</Ident>\n" + std::string(1 << 20, '&') +
+           "\n<Remark>" + std::string(1 << 20, '<') + "\n</Cutter>\n");
     EXPECT_EQ(t.lib.Cutters[1].Ident.size(), std::size_t{1} << 20);
     EXPECT_EQ(t.lib.Cutters[1].Remark, "");
     EXPECT_EQ(t.lib.Cutter_Courant, 1);

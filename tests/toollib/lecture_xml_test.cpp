@@ -8,9 +8,9 @@
 #include <random>
 #include <string>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
 #include "base/file_io.h"
+#include "session/app_state.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
@@ -27,7 +27,7 @@ struct Reading {
 
     std::int16_t read(std::string_view corps, bool replace = true, std::string_view origin = "") {
         return read_library_text(app, lib, std::string(kStylesheetLine) + "\n" + std::string(corps),
-                                       "/machines/M1/Tool.xml", replace, origin);
+                                 "/machines/M1/Tool.xml", replace, origin);
     }
     // The warnings the reading logged.
     std::vector<std::string> avertissements() const {
@@ -154,7 +154,7 @@ TEST(ReadLibrary, ReadsEveryKindOfItem) {
     EXPECT_EQ(cutter_element.Remark, "carbure");
     EXPECT_EQ(cutter_element.RotDir, "M3");
     EXPECT_EQ(cutter_element.Number, 3);
-    EXPECT_FLOAT_EQ(cutter_element.Radius, 0.5f);  // CornerRad goes into Radius
+    EXPECT_FLOAT_EQ(cutter_element.Radius, 0.5f);       // CornerRad goes into Radius
     EXPECT_DOUBLE_EQ(cutter_element.SettingLen, 75.0);  // 0 at the end becomes Length
     EXPECT_EQ(cutter_element.CutRef, (std::array<double, 8>{1, 2, 3.5, 4, 5, 6, 7, 8}));
     EXPECT_EQ(cutter_element.Dossier, "Fraises/Acier");
@@ -214,15 +214,14 @@ TEST(ReadLibrary, FirstLineAndMissingFiles) {
     ASSERT_EQ(item_count(t.lib.Cutters), 1);
 
     // A wrong first line reads nothing and, even with the replace flag, empties nothing.
-    for (const char* text : {"", "<?xml version=\"1.0\"?>\n<ToolListe>\n", "<ToolListe>\n",
-                              "\x89PNG\r\n\x1a\n\0\0\0\rIHDR"}) {
+    for (const char* text :
+         {"", "<?xml version=\"1.0\"?>\n<ToolListe>\n", "<ToolListe>\n", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(read_library_text(t.app, t.lib, text, "x.xml", true, ""), -1);
         EXPECT_EQ(item_count(t.lib.Cutters), 1);
     }
     // Blanks around the first line and a byte-order mark do not matter.
-    EXPECT_EQ(read_library_text(t.app, t.lib, "  <?xml-stylesheet type=\"text/xsl\"?>\t\r\n", "x.xml", true, ""),
-              0);
+    EXPECT_EQ(read_library_text(t.app, t.lib, "  <?xml-stylesheet type=\"text/xsl\"?>\t\r\n", "x.xml", true, ""), 0);
     EXPECT_EQ(item_count(t.lib.Cutters), 0);
 
     testing::TempDir dir;
@@ -232,12 +231,16 @@ TEST(ReadLibrary, FirstLineAndMissingFiles) {
 
     // Files from disk: with a byte-order mark and LF line ends, then with CR LF and a raw
     // Windows-1252 "è".
-    write_file_atomic(dir / "Tool.xml", "\xEF\xBB\xBF<?xml-stylesheet type=\"text/xsl\"?>\n<ToolListe>\n<Holder>\n"
-                                        "<Ident>Pi\xE8" "ce</Ident>\n</Holder>\n</ToolListe>\n");
+    write_file_atomic(dir / "Tool.xml",
+                      "\xEF\xBB\xBF<?xml-stylesheet type=\"text/xsl\"?>\n<ToolListe>\n<Holder>\n"
+                      "<Ident>Pi\xE8"
+                      "ce</Ident>\n</Holder>\n</ToolListe>\n");
     EXPECT_EQ(Lire_Bibliotheque(t.app, t.lib, dir / "Tool.xml", true, ""), 1);
-    write_file_atomic(dir / "Tool.xml", "<?xml-stylesheet type=\"text/xsl\"?>\r\n<ToolListe>\r\n<General>\r\n"
-                                        "<Ident>old</Ident>\r\n</General>\r\n<Holder>\r\n"
-                                        "<Ident>Pi\xE8" "ce</Ident>\r\n</Holder>\r\n</ToolListe>\r\n");
+    write_file_atomic(dir / "Tool.xml",
+                      "<?xml-stylesheet type=\"text/xsl\"?>\r\n<ToolListe>\r\n<General>\r\n"
+                      "<Ident>old</Ident>\r\n</General>\r\n<Holder>\r\n"
+                      "<Ident>Pi\xE8"
+                      "ce</Ident>\r\n</Holder>\r\n</ToolListe>\r\n");
     EXPECT_EQ(Lire_Bibliotheque(t.app, t.lib, dir / "Tool.xml", true, ""), 1);
     EXPECT_EQ(t.lib.Holders[1].Ident, "Pièce");
     EXPECT_EQ(t.lib.Ident, (dir / "Tool.xml").string());
@@ -323,7 +326,8 @@ TEST(ReadLibrary, SolidsHoldTheCountPlusOneFacets) {
     Reading t;
     std::string corps = "<ToolListe>\n<Cutter>\n<Unit>IN</Unit>\n<Solid>\n<NbTriangle>11</NbTriangle>\n";
     for (int f = 0; f < 3; ++f)
-        corps += "<Facet>\n<Normal>0,0,1</Normal>\n<P1>" + std::to_string(f) + ",0,0</P1>\n<P2>0,1,0</P2>\n"
+        corps += "<Facet>\n<Normal>0,0,1</Normal>\n<P1>" + std::to_string(f) +
+                 ",0,0</P1>\n<P2>0,1,0</P2>\n"
                  "<P3>0,0,1</P3>\n</Facet>\n";
     corps += "</Solid>\n</Cutter>\n<Holder>\n<Solid>\n<NbTriangle>0</NbTriangle>\n";
     for (int f = 0; f < 3; ++f) corps += "<Facet>\n<P1>1,2,3</P1>\n</Facet>\n";
@@ -337,7 +341,7 @@ TEST(ReadLibrary, SolidsHoldTheCountPlusOneFacets) {
     EXPECT_EQ(m.Vertex.size(), 37u);
     EXPECT_EQ(m.Vertex[6], (Vecteur3D{2 * 25.4, 0, 0}));
     EXPECT_EQ(m.Normales[2], (Vecteur3D{0, 0, 25.4}));  // normals take the unit factor too
-    EXPECT_EQ(m.Vertex[9], Vecteur3D{});  // announced but absent facets stay zero
+    EXPECT_EQ(m.Vertex[9], Vecteur3D{});                // announced but absent facets stay zero
 
     // Facets past the announced count are kept.
     const Maillage& h = t.lib.Holders[1].Solide;
@@ -386,9 +390,9 @@ TEST(ReadLibrary, CuttingDataAreCarriedOverAndDerived) {
 )");
     const auto& p = t.lib.Cutters[1].Params;
     ASSERT_EQ(item_count(p), 3);  // sized by NbCutParam; the third was never given
-    EXPECT_EQ(p[1].Speed, 6366);        // 200000 / (10 π) = 6366.2; the file's 1 is replaced
-    EXPECT_EQ(p[1].Feed1, 1273);        // 0.05 · 6366 · 4 = 1273.2
-    EXPECT_EQ(p[1].Feed2, 636);         // 636.5 goes to the even neighbour
+    EXPECT_EQ(p[1].Speed, 6366);  // 200000 / (10 π) = 6366.2; the file's 1 is replaced
+    EXPECT_EQ(p[1].Feed1, 1273);  // 0.05 · 6366 · 4 = 1273.2
+    EXPECT_EQ(p[1].Feed2, 636);   // 636.5 goes to the even neighbour
     EXPECT_EQ(p[1].Lubrif, 1);
     // The second Param omits WorkMat, Vc ...: it keeps the first one's.
     EXPECT_EQ(p[2].WorkMethod, "Finition");
@@ -453,14 +457,15 @@ TEST(ReadLibrary, PlacesFollowNumbersAndTheMagazineBlock) {
     EXPECT_EQ(lib.Tsets[2].NumTyp, 12);
     EXPECT_EQ(lib.Tsets[2].TypeAssembly, 1);
     EXPECT_EQ(lib.Tsets[2].Adresse, 1);
-    EXPECT_EQ(lib.Tsets[4].En_Place, 0);  // the negative number took nothing
+    EXPECT_EQ(lib.Tsets[4].En_Place, 0);   // the negative number took nothing
     EXPECT_EQ(lib.Tsets[1].Ident, "one");  // the magazine block counts its places from 1
     EXPECT_EQ(lib.Tsets[1].Adresse, 70000);
 
     // More <Tset> blocks than NB_Tset says: every block is kept.
     Reading u;
-    u.read("<ToolListe>\n<ToolSet>\n<NB_Tset>1</NB_Tset>\n<Tset>\n<Ident>a</Ident>\n</Tset>\n<Tset>\n"
-           "<Ident>b</Ident>\n</Tset>\n</ToolSet>\n");
+    u.read(
+        "<ToolListe>\n<ToolSet>\n<NB_Tset>1</NB_Tset>\n<Tset>\n<Ident>a</Ident>\n</Tset>\n<Tset>\n"
+        "<Ident>b</Ident>\n</Tset>\n</ToolSet>\n");
     EXPECT_EQ(u.lib.NB_Tset, 2);
     ASSERT_EQ(u.lib.Tsets.size(), 3u);
     EXPECT_EQ(u.lib.Tsets[2].Ident, "b");
@@ -481,18 +486,19 @@ TEST(ReadLibrary, AppendingKeepsTheLibraryAndNumbersOn) {
 
 TEST(ReadLibrary, LinesCommentsAndValues) {
     Reading t;
-    t.read("<ToolListe>\r\n"
-           "<!-- <Cutter> on one line is skipped -->\r\n"
-           "<!-- a comment over\r\n"
-           "     <Cutter>\r\n"  // read like any line: it opens a cutter
-           "-->\r\n"
-           "<Ident>  two  blanks  </Ident>\r"
-           "<Remark>a&#xE9;&#x80;&#x2192;&amp;&lt;&#233;&#xZZ;&bogus;</Remark>\n"
-           "text without a tag\n"
-           "<RotDir>cut <here</RotDir>\n"
-           "<ThreadType>no end\n"
-           "<CutMat\n"
-           "</Cutter>\n");
+    t.read(
+        "<ToolListe>\r\n"
+        "<!-- <Cutter> on one line is skipped -->\r\n"
+        "<!-- a comment over\r\n"
+        "     <Cutter>\r\n"  // read like any line: it opens a cutter
+        "-->\r\n"
+        "<Ident>  two  blanks  </Ident>\r"
+        "<Remark>a&#xE9;&#x80;&#x2192;&amp;&lt;&#233;&#xZZ;&bogus;</Remark>\n"
+        "text without a tag\n"
+        "<RotDir>cut <here</RotDir>\n"
+        "<ThreadType>no end\n"
+        "<CutMat\n"
+        "</Cutter>\n");
     ASSERT_EQ(item_count(t.lib.Cutters), 1);
     const Cutter& c = t.lib.Cutters[1];
     EXPECT_EQ(c.Ident, "  two  blanks  ");
@@ -524,20 +530,25 @@ TEST(ReadLibrary, StructureFaultsAreFoundWithTheirLines) {
          "<Holder>\n</Holder>\n<ToolListe>\n<Cutter>\n<Solid>\n<Holder>\n</Holder>\n</Solid>\n</Cutter>\n"
          "<Ident>x</Ident><Holder>\n</Holder>\n</ToolListe>\n",
          {"ligne 13 : 3 élément(s) <Tool>, <Cutter> ou <Holder> non lu(s) : placés où le format n'en attend pas"}},
-        {"a closing tag that closes nothing", "<ToolListe>\n</ToolListe>\n</Holder>\n",
+        {"a closing tag that closes nothing",
+         "<ToolListe>\n</ToolListe>\n</Holder>\n",
          {"ligne 4 : </Holder> ne ferme aucun élément ouvert"}},
-        {"a value element closed by another name", "<ToolListe>\n<Holder>\n<Ident>a</Length>\n</Holder>\n</ToolListe>\n",
+        {"a value element closed by another name",
+         "<ToolListe>\n<Holder>\n<Ident>a</Length>\n</Holder>\n</ToolListe>\n",
          {"ligne 4 : </Length> ferme <Ident> ouvert ligne 4", "ligne 5 : </Holder> ferme <Ident> ouvert ligne 4"}},
-        {"the file ends inside an element", "<ToolListe>\n<Cutter>\n<Ident>a</Ident>\n",
-         {"ligne 4 : <Cutter> ouvert ligne 3 n'est jamais fermé", "ligne 4 : <ToolListe> ouvert ligne 2 n'est jamais fermé"}},
-        {"a tag cut by the line end", "<ToolListe>\n<Cutter\n</ToolListe>\n", {"ligne 3 : « <Cutter » : balise non fermée"}},
+        {"the file ends inside an element",
+         "<ToolListe>\n<Cutter>\n<Ident>a</Ident>\n",
+         {"ligne 4 : <Cutter> ouvert ligne 3 n'est jamais fermé",
+          "ligne 4 : <ToolListe> ouvert ligne 2 n'est jamais fermé"}},
+        {"a tag cut by the line end",
+         "<ToolListe>\n<Cutter\n</ToolListe>\n",
+         {"ligne 3 : « <Cutter » : balise non fermée"}},
     };
     for (const CaseRow& c : cas) {
         SCOPED_TRACE(c.name);
         Reading t;
         ToolLibraryReadReport bilan;
-        read_library_text(t.app, t.lib, std::string(kStylesheetLine) + "\n" + c.corps, "Tool.xml", true, "",
-                                &bilan);
+        read_library_text(t.app, t.lib, std::string(kStylesheetLine) + "\n" + c.corps, "Tool.xml", true, "", &bilan);
         EXPECT_EQ(bilan.structure_faults, c.defauts);
         EXPECT_EQ(bilan.fault_count, static_cast<int>(c.defauts.size()));
         EXPECT_EQ(bilan.whole(), c.defauts.empty());

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "session/app_state.h"
 #include "base/file_io.h"
+#include "session/app_state.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 #include "toollib/lecture_xml.h"

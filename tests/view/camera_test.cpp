@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
 #include "geometry/repere_programme.h"
 #include "machine/machine_file.h"
+#include "session/app_state.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 #include "view/camera.h"
@@ -34,14 +34,15 @@ Vecteur3D direction_oeil(const ViewState& v, const Vecteur3D& d) {
 // ---- Matrices -------------------------------------------------------------------------------
 
 TEST(CameraProjection, ShorterSideSpansTwentyUnitsAndZeroSizeReadsAsOne) {
-    struct Case { const char* name; int w, h; double half_x, half_y; };
+    struct Case {
+        const char* name;
+        int w, h;
+        double half_x, half_y;
+    };
     const Case cases[] = {
-        {"wide", 800, 600, 10.0 * 800 / 600, 10.0},
-        {"tall", 600, 800, 10.0, 10.0 * 800 / 600},
-        {"square", 500, 500, 10.0, 10.0},
-        {"zero height", 640, 0, 6400.0, 10.0},
-        {"zero width", 0, 480, 10.0, 4800.0},
-        {"nothing", 0, 0, 10.0, 10.0},
+        {"wide", 800, 600, 10.0 * 800 / 600, 10.0}, {"tall", 600, 800, 10.0, 10.0 * 800 / 600},
+        {"square", 500, 500, 10.0, 10.0},           {"zero height", 640, 0, 6400.0, 10.0},
+        {"zero width", 0, 480, 10.0, 4800.0},       {"nothing", 0, 0, 10.0, 10.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,7 +79,13 @@ TEST(CameraMatrices, ViewScalesThenTurnsXYZThenTranslates) {
 }
 
 TEST(CameraViews, StandardViewsTurnTheirAxisAlongTheLineOfSight) {
-    struct Case { StandardView view; const char* titre; ViewAngles angles; Vecteur3D axis; double z_oeil; };
+    struct Case {
+        StandardView view;
+        const char* titre;
+        ViewAngles angles;
+        Vecteur3D axis;
+        double z_oeil;
+    };
     const Case cases[] = {
         {StandardView::XPlus, "Vue X+", {0, 90, 0}, {1, 0, 0}, -1},
         {StandardView::YPlus, "Vue Y+", {0, 90, -90}, {0, 1, 0}, -1},
@@ -113,7 +120,11 @@ TEST(CameraViews, StandardViewsTurnTheirAxisAlongTheLineOfSight) {
 }
 
 TEST(CameraMatrices, ProjectAndUnprojectAreInverse) {
-    struct Case { const char* name; ViewState view; ViewportRect cadre; };
+    struct Case {
+        const char* name;
+        ViewState view;
+        ViewportRect cadre;
+    };
     std::vector<Case> cases;
     ViewState defaut;
     cases.push_back({"default view, wide window", defaut, {0, 0, 800, 600}});
@@ -164,10 +175,13 @@ TEST(CameraMatrices, PickMatrixBlowsTheCursorPixelUpToTheWholeViewport) {
     const Matrice4x4 m = view_matrix(v);
     const Matrice4x4 p = projection_matrix(800, 600);
     const Matrice4x4 pick = multiply(pick_matrix(100, 50, 1, 1, cadre), p);
-    struct Case { double x, y; Vecteur3D expected; };
+    struct Case {
+        double x, y;
+        Vecteur3D expected;
+    };
     // The pixel box centred on (100, 50): its centre goes to the middle, its corner to the corner.
-    for (const Case& c : {Case{100, 50, {400, 300, 0.3}}, Case{100.5, 50.5, {800, 600, 0.3}},
-                          Case{99.5, 50.5, {0, 600, 0.3}}}) {
+    for (const Case& c :
+         {Case{100, 50, {400, 300, 0.3}}, Case{100.5, 50.5, {800, 600, 0.3}}, Case{99.5, 50.5, {0, 600, 0.3}}}) {
         Vecteur3D q, window;
         ASSERT_TRUE(unproject_point(c.x, c.y, 0.3, m, p, cadre, q));
         ASSERT_TRUE(project_point(q, m, pick, cadre, window));
@@ -192,8 +206,8 @@ public:
         m.world = multiply(m.view, translation_matrix(base));
         Vecteur3D centre;
         depth_ = project_point({0, 0, 0}, camera_matrix(app_.view), m.projection, m.viewport, centre)
-                          ? static_cast<float>(centre.Z)
-                          : 1.0f;
+                     ? static_cast<float>(centre.Z)
+                     : 1.0f;
     }
     float depth_at(int x, int y) override {
         lectures.push_back({x, y});
@@ -256,8 +270,9 @@ TEST_F(CameraTest, InfoVueClearsTheLogAndListsTheCamera) {
     app.view.PosZ = 0;
     show_view_info(app, app.view);
     const std::vector<std::pair<std::string, LogKind>> expected = {
-        {"INFO VUE", LogKind::Neutral},     {"========", LogKind::Normal},    {"Zoom : 0.0025", LogKind::Normal}, {"xm : 30", LogKind::Normal},   {"ym : -12.5", LogKind::Normal},
-        {"zm : 45", LogKind::Normal},      {"PosX : 100", LogKind::Normal},  {"PosY : -1.5", LogKind::Normal},   {"PosZ : 0", LogKind::Normal},
+        {"INFO VUE", LogKind::Neutral},  {"========", LogKind::Normal},    {"Zoom : 0.0025", LogKind::Normal},
+        {"xm : 30", LogKind::Normal},    {"ym : -12.5", LogKind::Normal},  {"zm : 45", LogKind::Normal},
+        {"PosX : 100", LogKind::Normal}, {"PosY : -1.5", LogKind::Normal}, {"PosZ : 0", LogKind::Normal},
     };
     ASSERT_EQ(app.message_log.lines().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -285,7 +300,11 @@ TEST_F(CameraTest, StoredViewsRoundTripThroughTheMachineFile) {
     EXPECT_EQ(app.machine_settings.auxiliary_view, detail);
     EXPECT_EQ(app.machine_settings.last_view, derniere);
 
-    struct Case { StoredView v; const char* suffixe; Vue_Machine expected; };
+    struct Case {
+        StoredView v;
+        const char* suffixe;
+        Vue_Machine expected;
+    };
     for (const Case& c : {Case{StoredView::Base, "_base", base}, Case{StoredView::Auxiliary, "_Auxiliaire", detail},
                           Case{StoredView::Last, "_Last", derniere}}) {
         SCOPED_TRACE(c.suffixe);
@@ -329,13 +348,22 @@ TEST_F(CameraTest, CentringAndResetMoveTheTranslationOnly) {
 
 TEST_F(CameraTest, DecodesTheNearestNamedHit) {
     using E = PickRecord;
-    struct Case { const char* name; std::vector<E> hits; std::int32_t object; int face; std::string bulle; };
+    struct Case {
+        const char* name;
+        std::vector<E> hits;
+        std::int32_t object;
+        int face;
+        std::string bulle;
+    };
     const std::string n = "Sélection Element N°";
     const Case cases[] = {
         {"no hit", {}, -1, 0, ""},
         {"one element", {E{{5}, 10, 20}}, 4, 0, n + "4"},
-        {"the nearer is below 2^31, the farther above", {E{{9}, 0x90000000u, 0x90000001u}, E{{3}, 0x10000000u, 0x9FFFFFFFu}},
-         2, 0, n + "2"},
+        {"the nearer is below 2^31, the farther above",
+         {E{{9}, 0x90000000u, 0x90000001u}, E{{3}, 0x10000000u, 0x9FFFFFFFu}},
+         2,
+         0,
+         n + "2"},
         {"both beyond 2^31", {E{{9}, 0xFFFFFF00u, 0xFFFFFFFFu}, E{{3}, 0x80000010u, 0x80000020u}}, 2, 0, n + "2"},
         {"the same, other order", {E{{3}, 0x80000010u, 0x80000020u}, E{{9}, 0xFFFFFF00u, 0xFFFFFFFFu}}, 2, 0, n + "2"},
         {"a nameless record is no hit", {E{{}, 0, 1}, E{{7}, 500, 600}}, 6, 0, n + "6"},
@@ -374,7 +402,10 @@ TEST_F(CameraTest, StatusTextsNameWhatWasPicked) {
     app.user_settings.Format_Nombre = "0.000";
     EXPECT_EQ(point_coordinates_text(app, {1.5, -2, 1234.5678}), "Coord Point X 1.500 Y -2.000 Z 1234.568");
     app.workpiece.Nom = "bloc";
-    struct Case { std::int32_t object; const char* text; };
+    struct Case {
+        std::int32_t object;
+        const char* text;
+    };
     for (const Case& c : {Case{0, "Element (0) Bati"}, Case{2, "Element (2) Broche"}, Case{1, "Element (1) "},
                           Case{3, "Element (3) "}, Case{99, "Element (99) bloc"}, Case{100, "Element (100) "},
                           Case{150, "Element (150) "}, Case{-1, "Element (-1) "}}) {
@@ -386,7 +417,10 @@ TEST_F(CameraTest, StatusTextsNameWhatWasPicked) {
 // ---- Mouse ------------------------------------------------------------------------------------
 
 TEST_F(CameraTest, BackgroundClickChangesNoPointAndPansNothing) {
-    struct Case { const char* name; bool picked; };
+    struct Case {
+        const char* name;
+        bool picked;
+    };
     for (const Case c : {Case{"nothing picked", false}, Case{"picked, but the depth is far", true}}) {
         SCOPED_TRACE(c.name);
         app.view = ViewState{};
@@ -474,7 +508,12 @@ TEST_F(CameraTest, RightDragZoomsByTheFactorAndNeverBelowTheMinimum) {
 }
 
 TEST_F(CameraTest, ShiftDragTurnsByTheCursorCoordinate) {
-    struct Case { const char* name; int bouton; int x, y; float dxm, dym, dzm; };
+    struct Case {
+        const char* name;
+        int bouton;
+        int x, y;
+        float dxm, dym, dzm;
+    };
     // From (200, 200): the step is 0.005 × the new coordinate, its sign from the direction.
     const Case cases[] = {
         {"left, right", kButtonLeft, 210, 202, 0.005f * 210, 0, 0},
@@ -510,7 +549,11 @@ TEST_F(CameraTest, ShiftDragTurnsByTheCursorCoordinate) {
 }
 
 TEST(CameraZoomWindow, FactorRule) {
-    struct Case { const char* name; int M, N, O, P; std::optional<double> f; };
+    struct Case {
+        const char* name;
+        int M, N, O, P;
+        std::optional<double> f;
+    };
     const Case cases[] = {
         {"window proportions: diagonals", 400, 300, 800, 600, 2.0},
         {"within 0.2 of them: diagonals", 100, 70, 800, 600, 1000.0 / std::hypot(100.0, 70.0)},
@@ -531,7 +574,11 @@ TEST(CameraZoomWindow, FactorRule) {
 }
 
 TEST_F(CameraTest, ZoomWindowCentresTheRectangleAndZoomsByItsFactor) {
-    struct Case { const char* name; int x3, y3; double f; };
+    struct Case {
+        const char* name;
+        int x3, y3;
+        double f;
+    };
     for (const Case& c : {Case{"window proportions", 300, 250, 4.0}, Case{"tall and narrow", 150, 500, 1.5}}) {
         SCOPED_TRACE(c.name);
         app.view = ViewState{};
@@ -564,11 +611,14 @@ TEST_F(CameraTest, ZoomWindowCentresTheRectangleAndZoomsByItsFactor) {
 }
 
 TEST_F(CameraTest, FaceArrowDragMovesTheWorkpieceAlongItsAxis) {
-    struct Case { const char* name; bool g59; };
+    struct Case {
+        const char* name;
+        bool g59;
+    };
     for (const Case c : {Case{"program origin follows", true}, Case{"program origin stays", false}}) {
         SCOPED_TRACE(c.name);
         app.view = ViewState{};
-        app.view.Zoom = 0.1f;  // three pixels to the unit
+        app.view.Zoom = 0.1f;                                // three pixels to the unit
         apply_standard_view(app.view, StandardView::ZPlus);  // +X up the screen
         port.draw_now();
         app.workpiece.Origine_Piece = {10, 20, 30};
@@ -610,7 +660,8 @@ TEST_F(CameraTest, AClickWhileMeasuringMarksTheWorkpieceByItsPickName) {
     EXPECT_EQ(app.workpiece.measure.picked_object_1, kWorkpieceObject);
     EXPECT_NE(app.workpiece.measure.picked_object_2, kWorkpieceObject);
     // From the point on the workpiece to the other one.
-    expect_point(app.workpiece.measure.Point_Mesure_2 - app.workpiece.measure.Point_Mesure_1, app.workpiece.measure.Ecart_Mesure);
+    expect_point(app.workpiece.measure.Point_Mesure_2 - app.workpiece.measure.Point_Mesure_1,
+                 app.workpiece.measure.Ecart_Mesure);
     EXPECT_TRUE(app.workpiece.measure.Mesure_Visible);
 }
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "session/app_state.h"
 #include "machine/kinematics.h"
+#include "session/app_state.h"
 #include "support/test_machines.h"
 #include "view/scene.h"
 
@@ -120,7 +120,8 @@ TEST(Scene, ColoursAndStylesOfSolids) {
         bool contours_seuls_ordinaire;
         bool contours_noirs_ordinaire;
     };
-    for (const CaseRow c : {CaseRow{kRenderHiddenLines, false, true}, CaseRow{kRenderWireframe, true, false}, CaseRow{kRenderShaded, false, false}}) {
+    for (const CaseRow c : {CaseRow{kRenderHiddenLines, false, true}, CaseRow{kRenderWireframe, true, false},
+                            CaseRow{kRenderShaded, false, false}}) {
         app.view.Mode_Rendu = c.mode;
         plan_scene(app, app.view, plan);
         const SolidDrawCall* ordinaire = call(plan, 1);

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "session/app_state.h"
 #include "base/catalogue.h"
 #include "mesh/import_stl.h"
+#include "session/app_state.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 #include "view/quadrics.h"
@@ -25,10 +25,10 @@ namespace {
 
 struct MeshAnalysis {
     int facets = 0;
-    bool ferme = false;        // every edge shared by exactly two facets
-    bool oriente = false;      // ... and run once each way
-    bool normales = true;      // every normal unit and along the facet's cross product
-    double volume = 0.0;       // signed: positive when the facets face outwards
+    bool ferme = false;    // every edge shared by exactly two facets
+    bool oriente = false;  // ... and run once each way
+    bool normales = true;  // every normal unit and along the facet's cross product
+    double volume = 0.0;   // signed: positive when the facets face outwards
     double zmin = 1e300, zmax = -1e300, rmax = 0.0;
     std::set<double> hauteurs;  // the z of every vertex, rounded to 1e-9
 };
@@ -312,8 +312,8 @@ TEST(MeshCutter, DoubleRadialWithoutAValidArcIsNothingAtAll) {
         int type;
         float rb, rc;
     };
-    for (const CaseRow c : {CaseRow{"rb_equals_R", 18, 5, 1}, CaseRow{"rb_below_R", 18, 3, 1}, CaseRow{"rb_equals_rc", 18, 8, 8},
-                        CaseRow{"limited_rb_below_R", 19, 4, 1}}) {
+    for (const CaseRow c : {CaseRow{"rb_equals_R", 18, 5, 1}, CaseRow{"rb_below_R", 18, 3, 1},
+                            CaseRow{"rb_equals_rc", 18, 8, 8}, CaseRow{"limited_rb_below_R", 19, 4, 1}}) {
         SCOPED_TRACE(c.name);
         Cutter f = cutter_element(c.type);
         f.Radius = c.rb;
@@ -363,11 +363,11 @@ TEST(AngleSegment, DirectionsInTheRadiusHeightPlane) {
         double angle;
     };
     const CaseRow cas[] = {
-        {"outwards", pp(1, 1), pp(3, 1), 0},    {"upwards", pp(1, 1), pp(1, 4), 90},
-        {"inwards", pp(3, 1), pp(1, 1), 180},   {"downwards", pp(1, 4), pp(1, 1), 270},
+        {"outwards", pp(1, 1), pp(3, 1), 0},     {"upwards", pp(1, 1), pp(1, 4), 90},
+        {"inwards", pp(3, 1), pp(1, 1), 180},    {"downwards", pp(1, 4), pp(1, 1), 270},
         {"same_point", pp(2, 2), pp(2, 2), 270}, {"up_out", pp(0, 0), pp(2, 2), 45},
-        {"up_in", pp(2, 0), pp(0, 2), 135},     {"down_in", pp(2, 2), pp(0, 0), 225},
-        {"down_out", pp(0, 2), pp(2, 0), 315},  {"steep_up_in", pp(1, 0), pp(0, 3), 180 - 71.56505117707799},
+        {"up_in", pp(2, 0), pp(0, 2), 135},      {"down_in", pp(2, 2), pp(0, 0), 225},
+        {"down_out", pp(0, 2), pp(2, 0), 315},   {"steep_up_in", pp(1, 0), pp(0, 3), 180 - 71.56505117707799},
     };
     for (const CaseRow& c : cas) {
         SCOPED_TRACE(c.name);
@@ -424,7 +424,8 @@ TEST(DrawProfileArc, TakesTheShorterWayAndEndsOnTheEndPoint) {
         // From 0° to 270° is 90° back through the outside, not 270° round past the centre's left.
         {"clockwise_under", pp(15, 10), pp(10, 10, "M"), pp(10, 5), 9, 10, 15},
         // 35° is three bands of 10° and one of 5°.
-        {"partial_last", pp(15, 10), pp(10, 10, "M"), pp(10 + 5 * std::cos(rad35), 10 + 5 * std::sin(rad35)), 4, 10, 15},
+        {"partial_last", pp(15, 10), pp(10, 10, "M"), pp(10 + 5 * std::cos(rad35), 10 + 5 * std::sin(rad35)), 4, 10,
+         15},
     };
     for (const CaseRow& c : cas) {
         SCOPED_TRACE(c.name);
@@ -442,8 +443,8 @@ TEST(DrawProfileArc, TakesTheShorterWayAndEndsOnTheEndPoint) {
 
 TEST(DrawProfile, WalksLinesRingsAndArcsFromTheGivenHeight) {
     // Out along the bottom, up, a quarter arc in to radius 2, flat to the axis.
-    const std::vector<Point_Profil> profile = {pp(0, 0), pp(0, 0), pp(4, 0), pp(4, 6),
-                                              pp(2, 6, "M"), pp(2, 8), pp(0, 8)};
+    const std::vector<Point_Profil> profile = {pp(0, 0),      pp(0, 0), pp(4, 0), pp(4, 6),
+                                               pp(2, 6, "M"), pp(2, 8), pp(0, 8)};
     Recepteur_Test r;
     EXPECT_NEAR(Dessiner_Profil(r, profile, 20.0), 8.0, 1e-9);
     // Disk r1 = 0 (nothing), ring 0 → 4, band 4 → 4, 9 arc bands, ring 2 → 0, disk r(n) = 0.
@@ -683,8 +684,8 @@ TEST(Quadrics, PartialDiskAnglesRunClockwiseFromY) {
         double start, balayage;
         double sx, sy;  // the quadrant's signs
     };
-    for (const CaseRow c : {CaseRow{"0_90", 0, 90, 1, 1}, CaseRow{"180_90", 180, 90, -1, -1}, CaseRow{"90_-90", 90, -90, 1, 1},
-                        CaseRow{"0_-90", 0, -90, -1, 1}}) {
+    for (const CaseRow c : {CaseRow{"0_90", 0, 90, 1, 1}, CaseRow{"180_90", 180, 90, -1, -1},
+                            CaseRow{"90_-90", 90, -90, 1, 1}, CaseRow{"0_-90", 0, -90, -1, 1}}) {
         SCOPED_TRACE(c.name);
         ViewMesh v;
         add_partial_disk(v, Matrice4x4::identity(), {1, 0, 0, 1}, 0.0, 2.0, 16, 4, c.start, c.balayage);

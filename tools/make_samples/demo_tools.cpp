@@ -50,7 +50,7 @@ void flange(Profil& p, float rf, float len) {
 }
 
 Holder holder_element(int type, std::string ident, std::string remarque, float len, Profil profil_haut_bas,
-                   Couplage top, Couplage bottom) {
+                      Couplage top, Couplage bottom) {
     Holder h;
     h.Numero_Type = static_cast<std::int16_t>(type);
     h.Type = std::string(kHolderTypes[static_cast<std::size_t>(type)]);
@@ -65,26 +65,31 @@ Holder holder_element(int type, std::string ident, std::string remarque, float l
 }
 
 // A collet chuck on the machine taper: the nut (its lower edge rounded), the body, the flange.
-Holder collet_holder(const SpindleTaper& cone, std::string_view pince, float diametre_pince, float minimum, float maximum,
-                  float rayon_ecrou, float len) {
+Holder collet_holder(const SpindleTaper& cone, std::string_view pince, float diametre_pince, float minimum,
+                     float maximum, float rayon_ecrou, float len) {
     const float rn = rayon_ecrou;
-    Profil p = profile({{0, 0, "C"}, {rn - 3.0, 0, "C"}, {rn - 3.0, 3, "M"}, {rn, 3, "C"}, {rn, 20, "C"},
-                       {rn - 4.0, 20, "C"}, {rn - 4.0, len - 26.0, "C"}});
+    Profil p = profile({{0, 0, "C"},
+                        {rn - 3.0, 0, "C"},
+                        {rn - 3.0, 3, "M"},
+                        {rn, 3, "C"},
+                        {rn, 20, "C"},
+                        {rn - 4.0, 20, "C"},
+                        {rn - 4.0, len - 26.0, "C"}});
     flange(p, cone.flange_radius, len);
     return holder_element(1, fmt::format("{} {} L{}", cone.name, pince, len),
-                       fmt::format("Mandrin à pince {} {}-{} mm", pince, minimum, maximum), len, std::move(p),
-                       forme(cone.name, cone.diameter), clamping(std::string(pince), diametre_pince, minimum, maximum));
+                          fmt::format("Mandrin à pince {} {}-{} mm", pince, minimum, maximum), len, std::move(p),
+                          forme(cone.name, cone.diameter),
+                          clamping(std::string(pince), diametre_pince, minimum, maximum));
 }
 
 // A side-lock (Weldon) holder on the machine taper.
 Holder cone_weldon(const SpindleTaper& cone, int alesage, float rayon_corps, float len) {
-    Profil p = profile({{0, 0, "C"}, {rayon_corps - 1.5, 0, "C"}, {rayon_corps, 1.5, "C"},
-                       {rayon_corps, len - 26.0, "C"}});
+    Profil p =
+        profile({{0, 0, "C"}, {rayon_corps - 1.5, 0, "C"}, {rayon_corps, 1.5, "C"}, {rayon_corps, len - 26.0, "C"}});
     flange(p, cone.flange_radius, len);
     const std::string name = fmt::format("Weldon {}", alesage);
     return holder_element(1, fmt::format("{} {} L{}", cone.name, name, len), "Porte-outil à queue lisse, vis latérale",
-                       len, std::move(p), forme(cone.name, cone.diameter),
-                       forme(name, static_cast<float>(alesage)));
+                          len, std::move(p), forme(cone.name, cone.diameter), forme(name, static_cast<float>(alesage)));
 }
 
 // A shell-mill arbor on the machine taper: the pilot that centres the cutter, then the collar.
@@ -92,13 +97,13 @@ Holder cutter_holder(const SpindleTaper& cone, float len) {
     Profil p = profile({{0, 0, "C"}, {11, 0, "C"}, {11, 12, "C"}, {24, 12, "C"}, {24, len - 26.0, "C"}});
     flange(p, cone.flange_radius, len);
     return holder_element(1, fmt::format("{} Porte-fraise D22 L{}", cone.name, len), "Arbre porte-fraise à surfacer",
-                       len, std::move(p), forme(cone.name, cone.diameter), forme("Arbre D22", 22));
+                          len, std::move(p), forme(cone.name, cone.diameter), forme("Arbre D22", 22));
 }
 
 // The cutters. Length is what stands out of the holder (the set length of the assembly adds the
 // holders), TotalLen the whole cutter from its tip.
 Cutter cutter_element(int type, std::string ident, float diameter, float queue, float len, float coupe_l, float utile,
-              float totale, int dents, std::string matiere) {
+                      float totale, int dents, std::string matiere) {
     Cutter c;
     c.Numero_Type = static_cast<std::int16_t>(type);
     c.Type = std::string(kCutterTypes[static_cast<std::size_t>(type)]);
@@ -141,16 +146,32 @@ Maillage probe_mesh(const SpindleTaper& cone) {
     m.sphere(3);
     m.retirer();
     // Stylus, the probe body, the taper flange.
-    m.revolution({{0, 4}, {1.5, 4}, {1.5, 44}, {20, 52}, {20, 98}, {cone.flange_radius, 104},
-                  {cone.flange_radius, 120}, {0, 120}});
+    m.revolution({{0, 4},
+                  {1.5, 4},
+                  {1.5, 44},
+                  {20, 52},
+                  {20, 98},
+                  {cone.flange_radius, 104},
+                  {cone.flange_radius, 120},
+                  {0, 120}});
     return m.take();
 }
 
 Maillage t_slot_cutter_mesh(const SpindleTaper& cone) {
     Modeleur m(3, 12);
     // The cutting disc, the neck, the shank, the side-lock holder and the flange.
-    m.revolution({{0, 0}, {12.5, 0}, {12.5, 6}, {5, 6}, {5, 20}, {8, 22}, {8, 55}, {20, 55}, {20, 95},
-                  {cone.flange_radius, 95}, {cone.flange_radius, 115}, {0, 115}});
+    m.revolution({{0, 0},
+                  {12.5, 0},
+                  {12.5, 6},
+                  {5, 6},
+                  {5, 20},
+                  {8, 22},
+                  {8, 55},
+                  {20, 55},
+                  {20, 95},
+                  {cone.flange_radius, 95},
+                  {cone.flange_radius, 115},
+                  {0, 115}});
     return m.take();
 }
 
@@ -161,19 +182,20 @@ Bibliotheque_Outils demo_library(const SpindleTaper& cone, int nb_places) {
     // Standalone holders, in the order the file lists them.
     Catalogue cat;
     cat.holders = {
-        collet_holder(cone, "ER32", 32, 2, 20, 25, 70),                  // 0
-        collet_holder(cone, "ER25", 25, 1, 16, 21, 65),                  // 1
-        collet_holder(cone, "ER16", 16, 1, 10, 14, 80),                  // 2
-        cone_weldon(cone, 16, 20, 63),                                // 3
-        cone_weldon(cone, 20, 26, 63),                                // 4
-        cutter_holder(cone, 50),                                  // 5
-        holder_element(3, "Porte-pince ER16 queue D20 L90", "Porte-pince à queue cylindrique", 90,
-                    profile({{0, 0, "C"}, {11, 0, "C"}, {11, 3, "M"}, {14, 3, "C"}, {14, 15, "C"}, {10, 15, "C"},
-                            {10, 90, "C"}}),
-                    forme("Weldon 20", 20), clamping("ER16", 16, 1, 10)),  // 6
+        collet_holder(cone, "ER32", 32, 2, 20, 25, 70),  // 0
+        collet_holder(cone, "ER25", 25, 1, 16, 21, 65),  // 1
+        collet_holder(cone, "ER16", 16, 1, 10, 14, 80),  // 2
+        cone_weldon(cone, 16, 20, 63),                   // 3
+        cone_weldon(cone, 20, 26, 63),                   // 4
+        cutter_holder(cone, 50),                         // 5
+        holder_element(
+            3, "Porte-pince ER16 queue D20 L90", "Porte-pince à queue cylindrique", 90,
+            profile(
+                {{0, 0, "C"}, {11, 0, "C"}, {11, 3, "M"}, {14, 3, "C"}, {14, 15, "C"}, {10, 15, "C"}, {10, 90, "C"}}),
+            forme("Weldon 20", 20), clamping("ER16", 16, 1, 10)),  // 6
         holder_element(2, "Rallonge Weldon 20 L80", "Rallonge à queue D20", 80,
-                    profile({{0, 0, "C"}, {18, 0, "C"}, {20, 2, "C"}, {20, 55, "C"}, {10, 60, "C"}, {10, 80, "C"}}),
-                    forme("Weldon 20", 20), forme("Weldon 20", 20)),  // 7
+                       profile({{0, 0, "C"}, {18, 0, "C"}, {20, 2, "C"}, {20, 55, "C"}, {10, 60, "C"}, {10, 80, "C"}}),
+                       forme("Weldon 20", 20), forme("Weldon 20", 20)),  // 7
     };
 
     auto mount = [&](Cutter c, std::vector<int> holders, int place, int jumelle = 0) {

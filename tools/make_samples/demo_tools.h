@@ -13,9 +13,9 @@ namespace kestrel::samples {
 
 // The spindle side of a machine: the taper its holders carry.
 struct SpindleTaper {
-    std::string name;           // connection name: "SK40", "HSK-A63", "BT40"
-    float diameter = 0;        // nominal diameter of the taper, mm
-    float flange_radius = 0;     // radius of the holder flange, mm
+    std::string name;         // connection name: "SK40", "HSK-A63", "BT40"
+    float diameter = 0;       // nominal diameter of the taper, mm
+    float flange_radius = 0;  // radius of the holder flange, mm
 };
 
 // The work material every demo program cuts; each cutter carries data for it.

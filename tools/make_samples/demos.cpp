@@ -9,9 +9,9 @@
 
 #include "base/number_text.h"
 #include "geometry/repere_programme.h"
+#include "machine/kinematics.h"
 #include "machines.h"
 #include "modeller.h"
-#include "machine/kinematics.h"
 
 namespace kestrel::samples {
 namespace {
@@ -37,7 +37,8 @@ Maillage pocket_block(double hx, double hy, double h, double px, double py, doub
     // The point of the block's outline on the ray at angle a.
     const auto sur_bloc = [&](double a) {
         const double c = std::cos(a), s = std::sin(a);
-        const double t = std::min(std::abs(c) > 1e-12 ? hx / std::abs(c) : 1e300, std::abs(s) > 1e-12 ? hy / std::abs(s) : 1e300);
+        const double t =
+            std::min(std::abs(c) > 1e-12 ? hx / std::abs(c) : 1e300, std::abs(s) > 1e-12 ? hy / std::abs(s) : 1e300);
         return Vecteur3D{t * c, t * s, 0};
     };
 
@@ -48,7 +49,8 @@ Maillage pocket_block(double hx, double hy, double h, double px, double py, doub
     std::vector<Ray> rayons;
     for (const Vecteur3D& p : poche) rayons.push_back({depuis_a0(angle(p)), p, sur_bloc(angle(p))});
     // The block's corners, with the point of the pocket's outline on the same ray.
-    for (const Vecteur3D coin : {Vecteur3D{hx, hy, 0}, Vecteur3D{-hx, hy, 0}, Vecteur3D{-hx, -hy, 0}, Vecteur3D{hx, -hy, 0}}) {
+    for (const Vecteur3D coin :
+         {Vecteur3D{hx, hy, 0}, Vecteur3D{-hx, hy, 0}, Vecteur3D{-hx, -hy, 0}, Vecteur3D{hx, -hy, 0}}) {
         const double a = angle(coin);
         const double d = depuis_a0(a);
         const Vecteur3D u{std::cos(a), std::sin(a), 0};
@@ -96,8 +98,18 @@ Maillage block(double hx, double hy, double h) {
 // A turned part, 90 mm high: a D80 collar to grip, a D60 shoulder, a D40 spigot, chamfered.
 Maillage turned_part() {
     Modeleur m(6, 96);
-    m.revolution({{0, -90}, {39, -90}, {40, -89}, {40, -51}, {39, -50}, {30, -50}, {30, -26}, {29, -25}, {20, -25},
-                  {20, -2}, {18, 0}, {0, 0}});
+    m.revolution({{0, -90},
+                  {39, -90},
+                  {40, -89},
+                  {40, -51},
+                  {39, -50},
+                  {30, -50},
+                  {30, -26},
+                  {29, -25},
+                  {20, -25},
+                  {20, -2},
+                  {18, 0},
+                  {0, 0}});
     return m.take();
 }
 
@@ -120,7 +132,8 @@ struct BlockTarget {
 // bring the tool tip onto the programmed point.
 class ProgramWriter {
 public:
-    ProgramWriter(const MachineDemo& d, std::string name) : machine_(d.machine), tools_(d.tools), name_(std::move(name)) {
+    ProgramWriter(const MachineDemo& d, std::string name)
+        : machine_(d.machine), tools_(d.tools), name_(std::move(name)) {
         for (Element_Machine& e : machine_.Elements) e.Valeur = 0;
         Placer_Elements(machine_, state_);
     }
@@ -277,10 +290,10 @@ void contour(ProgramWriter& p, double hx, double hy, double r, bool horaire, int
 std::string milling_program(const MachineDemo& d) {
     ProgramWriter p(d, "Surfacage_Contour_Poche.nc");
     header(p, "1001",
-            {"KESTREL - PROGRAMME DE DEMONSTRATION 1", "CENTRE D'USINAGE VERTICAL 3 AXES - CENTRE_3X",
-             "BRUT : BLOC 100 X 80 X 40, REPERE MACHINE 1 AU CENTRE DE LA TABLE",
-             "ORIGINE PROGRAMME : CENTRE DU DESSUS DU BRUT",
-             "SURFACAGE, CONTOUR 90 X 70 R10, POCHE 40 X 30 R8, CHANFREIN"});
+           {"KESTREL - PROGRAMME DE DEMONSTRATION 1", "CENTRE D'USINAGE VERTICAL 3 AXES - CENTRE_3X",
+            "BRUT : BLOC 100 X 80 X 40, REPERE MACHINE 1 AU CENTRE DE LA TABLE",
+            "ORIGINE PROGRAMME : CENTRE DU DESSUS DU BRUT",
+            "SURFACAGE, CONTOUR 90 X 70 R10, POCHE 40 X 30 R8, CHANFREIN"});
     p.origin({0, 0, 40});
 
     p.comment("T1 - FRAISE A SURFACER D50 - SURFACAGE DE 0.5");
@@ -347,12 +360,12 @@ std::string milling_program(const MachineDemo& d) {
 // 2. The 5-axis gantry: probing, 3+2 chamfers with RTCP, continuous 5-axis finishing.
 std::string five_axis_program(const MachineDemo& d) {
     ProgramWriter p(d, "Positionnement_5X_RTCP.nc");
-    header(p, "2001",
-            {"KESTREL - PROGRAMME DE DEMONSTRATION 2", "PORTIQUE 5 AXES, TETE FOURCHE C/A - PORTIQUE_5X",
-             "BRUT : BLOC A POCHE 120 X 100 X 40, POCHE 60 X 40 R8 PROFONDEUR 15, REPERE MACHINE 1",
-             "ORIGINE PROGRAMME : CENTRE DU DESSUS DU BRUT",
-             "PALPAGE DU DESSUS, CHANFREINS 3 X 45 DEG EN 3+2 AVEC RTCP,",
-             "FINITION 5 AXES CONTINUE DU BAS DE LA POCHE, OUTIL INCLINE DE 10 DEG"});
+    header(
+        p, "2001",
+        {"KESTREL - PROGRAMME DE DEMONSTRATION 2", "PORTIQUE 5 AXES, TETE FOURCHE C/A - PORTIQUE_5X",
+         "BRUT : BLOC A POCHE 120 X 100 X 40, POCHE 60 X 40 R8 PROFONDEUR 15, REPERE MACHINE 1",
+         "ORIGINE PROGRAMME : CENTRE DU DESSUS DU BRUT", "PALPAGE DU DESSUS, CHANFREINS 3 X 45 DEG EN 3+2 AVEC RTCP,",
+         "FINITION 5 AXES CONTINUE DU BAS DE LA POCHE, OUTIL INCLINE DE 10 DEG"});
     p.origin({0, 0, 40});
 
     p.comment("T10 - PALPEUR - MESURE DU DESSUS DU BRUT");
@@ -372,8 +385,8 @@ std::string five_axis_program(const MachineDemo& d) {
         double c;
         double x0, y0, x1, y1;
     };
-    for (const Edge& e : {Edge{0, -70, -48.5, 70, -48.5}, Edge{90, 58.5, -62, 58.5, 62},
-                           Edge{180, 70, 48.5, -70, 48.5}, Edge{270, -58.5, 62, -58.5, -62}}) {
+    for (const Edge& e : {Edge{0, -70, -48.5, 70, -48.5}, Edge{90, 58.5, -62, 58.5, 62}, Edge{180, 70, 48.5, -70, 48.5},
+                          Edge{270, -58.5, 62, -58.5, -62}}) {
         p.g(0, {.x = e.x0, .y = e.y0, .z = 20, .a = 45, .c = e.c});
         p.g(1, {.z = -1.5}, plongee(t3));
         p.g(1, {.x = e.x1, .y = e.y1}, feed(t3));
@@ -417,11 +430,10 @@ std::string five_axis_program(const MachineDemo& d) {
 std::string drilling_program(const MachineDemo& d) {
     ProgramWriter p(d, "Percage_Taraudage.nc");
     header(p, "3001",
-            {"KESTREL - PROGRAMME DE DEMONSTRATION 3", "FRAISEUSE A MONTANT MOBILE, MANDRIN 3 MORS - MONTANT_MANDRIN",
-             "PIECE : PIECE TOURNEE D80/D60/D40, REPERE MACHINE 1, MORS SERRES SUR LE D80",
-             "ORIGINE PROGRAMME : CENTRE DU DESSUS DE LA PIECE",
-             "POINTAGE, PERCAGE D8.5 ET TARAUDAGE M10 AU CENTRE,", "3 TROUS LAMES D6.6/11 SUR D50, CHANFREIN",
-             "CYCLES DEVELOPPES : LA COMMANDE NE LES INTERPRETE PAS"});
+           {"KESTREL - PROGRAMME DE DEMONSTRATION 3", "FRAISEUSE A MONTANT MOBILE, MANDRIN 3 MORS - MONTANT_MANDRIN",
+            "PIECE : PIECE TOURNEE D80/D60/D40, REPERE MACHINE 1, MORS SERRES SUR LE D80",
+            "ORIGINE PROGRAMME : CENTRE DU DESSUS DE LA PIECE", "POINTAGE, PERCAGE D8.5 ET TARAUDAGE M10 AU CENTRE,",
+            "3 TROUS LAMES D6.6/11 SUR D50, CHANFREIN", "CYCLES DEVELOPPES : LA COMMANDE NE LES INTERPRETE PAS"});
     p.origin({0, 0, 102});
     const double epaule = -25;
     std::vector<std::pair<double, double>> trous;
@@ -498,7 +510,7 @@ std::string drilling_program(const MachineDemo& d) {
 // "%numero", the header comments, then the blocks numbered N10, N20, ... (a block starting with
 // "(" is a comment line and takes no number).
 std::string events_program(std::string_view number, std::initializer_list<std::string_view> header,
-                                 std::initializer_list<std::string_view> blocs) {
+                           std::initializer_list<std::string_view> blocs) {
     std::string t = fmt::format("%{}\n", number);
     for (const std::string_view l : header) t += fmt::format("( {} )\n", l);
     int n = 0;
@@ -516,8 +528,7 @@ std::string events_program(std::string_view number, std::initializer_list<std::s
 std::string tool_changes_program() {
     return events_program(
         "4001",
-        {"KESTREL - EVENEMENTS : CHANGEMENTS D'OUTIL PAR LA MACRO M06.TXT",
-         "MACHINE : CENTRE_3X ; PIECE : AUCUNE",
+        {"KESTREL - EVENEMENTS : CHANGEMENTS D'OUTIL PAR LA MACRO M06.TXT", "MACHINE : CENTRE_3X ; PIECE : AUCUNE",
          "T1, T2 ET T3 PASSENT PAR LA MACRO DU RATELIER, G79 SUR TCUR ET TCHANGE :",
          "CHAQUE DEPOSE ET CHAQUE PRISE AFFECTENT #1 #2 #3 : 3 EVENEMENTS AFFECTATION",
          "VARIABLE # POUR T1, BROCHE VIDE ; 6 POUR T2, 6 POUR T3, 15 EN TOUT.",
@@ -528,25 +539,23 @@ std::string tool_changes_program() {
 }
 
 std::string sub_programs_program() {
-    return events_program(
-        "4002",
-        {"KESTREL - EVENEMENTS : SOUS-PROGRAMMES G77", "MACHINE : CENTRE_3X ; PIECE : AUCUNE",
-         "LA PRISE DU PREMIER OUTIL PAR LA MACRO M06 AFFECTE #1 #2 #3 : 3 EVENEMENTS.",
-         "N60 SAUTE LE CORPS DE BOUCLE N70 A N90 : SAUT A LA LIGNE 100.",
-         "N100 LE REPETE 3 FOIS, S3 : L1 VAUT 1, 2 PUIS 3, EVENEMENTS MARQUES G77",
-         "AVEC LES REPETITIONS 1, 2 ET 3 ; X AVANCE DE 3 FOIS 10.",
-         "N110 APPELLE LE FICHIER 9001 PLACE A COTE DU PROGRAMME : #5=7, PUIS #6=1 EN Y20.",
-         "LE PROGRAMME VA JUSQU'AU M30 SANS ERREUR."},
-        {"G71 G90 G40 G17", "G59 X0 Y0 Z40", "T2 M6", "G0 X0 Y0 Z50", "$L1=0", "G79 N100", "$L1=L1+1",
-         "G91 G0 X10", "G90", "G77 N70 N90 S3", "G77 H9001", "G0 X0 Y0 Z80", "M5", "M30"});
+    return events_program("4002",
+                          {"KESTREL - EVENEMENTS : SOUS-PROGRAMMES G77", "MACHINE : CENTRE_3X ; PIECE : AUCUNE",
+                           "LA PRISE DU PREMIER OUTIL PAR LA MACRO M06 AFFECTE #1 #2 #3 : 3 EVENEMENTS.",
+                           "N60 SAUTE LE CORPS DE BOUCLE N70 A N90 : SAUT A LA LIGNE 100.",
+                           "N100 LE REPETE 3 FOIS, S3 : L1 VAUT 1, 2 PUIS 3, EVENEMENTS MARQUES G77",
+                           "AVEC LES REPETITIONS 1, 2 ET 3 ; X AVANCE DE 3 FOIS 10.",
+                           "N110 APPELLE LE FICHIER 9001 PLACE A COTE DU PROGRAMME : #5=7, PUIS #6=1 EN Y20.",
+                           "LE PROGRAMME VA JUSQU'AU M30 SANS ERREUR."},
+                          {"G71 G90 G40 G17", "G59 X0 Y0 Z40", "T2 M6", "G0 X0 Y0 Z50", "$L1=0", "G79 N100", "$L1=L1+1",
+                           "G91 G0 X10", "G90", "G77 N70 N90 S3", "G77 H9001", "G0 X0 Y0 Z80", "M5", "M30"});
 }
 
 std::string sub_program_9001() {
-    return events_program(
-        "9001",
-        {"KESTREL - SOUS-PROGRAMME 9001, APPELE PAR G77 H9001",
-         "AFFECTE #5=7, VA EN Y20, Y AFFECTE #6=1 PUIS REVIENT EN Y0"},
-        {"$#5=7", "G0 Y20", "$#6=1", "G0 Y0"});
+    return events_program("9001",
+                          {"KESTREL - SOUS-PROGRAMME 9001, APPELE PAR G77 H9001",
+                           "AFFECTE #5=7, VA EN Y20, Y AFFECTE #6=1 PUIS REVIENT EN Y0"},
+                          {"$#5=7", "G0 Y20", "$#6=1", "G0 Y0"});
 }
 
 std::string g79_loop_program() {
@@ -575,28 +584,26 @@ std::string probing_program() {
 }
 
 std::string g74_stop_program() {
-    return events_program(
-        "4005",
-        {"KESTREL - EVENEMENTS : MISE EN BUTEE G74", "MACHINE : CENTRE_3X ; PIECE : AUCUNE",
-         "LA PRISE DU PREMIER OUTIL PAR LA MACRO M06 AFFECTE #1 #2 #3 : 3 EVENEMENTS.",
-         "N50 MONTE DE 1000 EN Z, G74 EST INCREMENTAL : L'AXE Z S'ARRETE SUR SA BUTEE,",
-         "MISE EN BUTEE AXE SUR G74. N80 AVANCE DE 10 EN X SANS ATTEINDRE DE BUTEE :",
-         "PAS DE MISE EN BUTEE, UNE ERREUR. LE PROGRAMME VA JUSQU'AU M30."},
-        {"G71 G90 G40 G17", "G59 X0 Y0 Z40", "T2 M6", "G0 X0 Y0 Z50", "G74 Z1000", "G90", "G0 Z50", "G74 X10",
-         "G90", "M5", "M30"});
+    return events_program("4005",
+                          {"KESTREL - EVENEMENTS : MISE EN BUTEE G74", "MACHINE : CENTRE_3X ; PIECE : AUCUNE",
+                           "LA PRISE DU PREMIER OUTIL PAR LA MACRO M06 AFFECTE #1 #2 #3 : 3 EVENEMENTS.",
+                           "N50 MONTE DE 1000 EN Z, G74 EST INCREMENTAL : L'AXE Z S'ARRETE SUR SA BUTEE,",
+                           "MISE EN BUTEE AXE SUR G74. N80 AVANCE DE 10 EN X SANS ATTEINDRE DE BUTEE :",
+                           "PAS DE MISE EN BUTEE, UNE ERREUR. LE PROGRAMME VA JUSQU'AU M30."},
+                          {"G71 G90 G40 G17", "G59 X0 Y0 Z40", "T2 M6", "G0 X0 Y0 Z50", "G74 Z1000", "G90", "G0 Z50",
+                           "G74 X10", "G90", "M5", "M30"});
 }
 
 std::string limit_overrun_program() {
-    return events_program(
-        "4006",
-        {"KESTREL - EVENEMENTS : DEPASSEMENT DE COURSE", "MACHINE : CENTRE_3X ; PIECE : AUCUNE",
-         "LA PRISE DU PREMIER OUTIL PAR LA MACRO M06 AFFECTE #1 #2 #3 : 3 EVENEMENTS.",
-         "N50 : X600 EST AU-DELA DE LA COURSE X (-450 A 450), DEPASSEMENT LIMITE SUR G0 ;",
-         "LA MACHINE RESTE EN X0 Y0 ET LE PROGRAMME CONTINUE.",
-         "N70 : Y-400 EST AU-DELA DE LA COURSE Y, DEPASSEMENT LIMITE SUR G1.",
-         "AVEC ARRET SUR ERREUR, LA SIMULATION S'ARRETE A N50."},
-        {"G71 G90 G40 G17", "G59 X0 Y0 Z40", "T1 M6", "G0 X0 Y0 Z50", "G0 X600", "G1 Y-100 F1000", "G1 Y-400",
-         "G0 X0 Y0", "M5", "M30"});
+    return events_program("4006",
+                          {"KESTREL - EVENEMENTS : DEPASSEMENT DE COURSE", "MACHINE : CENTRE_3X ; PIECE : AUCUNE",
+                           "LA PRISE DU PREMIER OUTIL PAR LA MACRO M06 AFFECTE #1 #2 #3 : 3 EVENEMENTS.",
+                           "N50 : X600 EST AU-DELA DE LA COURSE X (-450 A 450), DEPASSEMENT LIMITE SUR G0 ;",
+                           "LA MACHINE RESTE EN X0 Y0 ET LE PROGRAMME CONTINUE.",
+                           "N70 : Y-400 EST AU-DELA DE LA COURSE Y, DEPASSEMENT LIMITE SUR G1.",
+                           "AVEC ARRET SUR ERREUR, LA SIMULATION S'ARRETE A N50."},
+                          {"G71 G90 G40 G17", "G59 X0 Y0 Z40", "T1 M6", "G0 X0 Y0 Z50", "G0 X600", "G1 Y-100 F1000",
+                           "G1 Y-400", "G0 X0 Y0", "M5", "M30"});
 }
 
 std::string collision_program() {

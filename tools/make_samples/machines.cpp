@@ -14,10 +14,10 @@
 
 #include <fmt/format.h>
 
-#include "geometry/positions.h"
-#include "modeller.h"
 #include "demo_tools.h"
+#include "geometry/positions.h"
 #include "machine/kinematics.h"
+#include "modeller.h"
 
 namespace kestrel::samples {
 namespace {
@@ -25,8 +25,8 @@ namespace {
 CouleurRVB rvb(int r, int g, int b) { return unpack_colour(r + 256 * g + 65536 * b); }
 std::int32_t rgb_integer(int r, int g, int b) { return r + 256 * g + 65536 * b; }
 
-Element_Machine element(std::string name, std::string file_path, std::int16_t type, CouleurRVB colour,
-                        Vecteur3D origin, Vecteur3D vector, float minimum, float maximum) {
+Element_Machine element(std::string name, std::string file_path, std::int16_t type, CouleurRVB colour, Vecteur3D origin,
+                        Vecteur3D vector, float minimum, float maximum) {
     Element_Machine e;
     e.Nom = std::move(name);
     e.Fichier = std::move(file_path);
@@ -119,48 +119,48 @@ MachineFileSettings common_settings() {
     r.CodeIso.Code_NumProg = "%";
     // Program lines and the tool path, readable on the light background.
     const std::array<std::int32_t, kLineColourClassCount> couleurs = {
-        rgb_integer(128, 0, 128),   // NUM_PROG
-        rgb_integer(210, 30, 30),   // G00
-        rgb_integer(20, 60, 200),   // G01
-        rgb_integer(0, 140, 60),    // G02
-        rgb_integer(100, 100, 100), // G09
-        rgb_integer(0, 160, 120),   // G03
-        rgb_integer(160, 80, 0),    // G77
-        rgb_integer(160, 0, 160),   // G79
-        rgb_integer(190, 70, 0),    // G52
-        rgb_integer(0, 120, 170),   // G54
-        rgb_integer(0, 120, 170),   // G59
-        rgb_integer(130, 0, 70),    // G74
-        rgb_integer(70, 70, 70),    // G90
-        rgb_integer(100, 100, 100), // G91
-        rgb_integer(220, 110, 0),   // RTCP_ON
-        rgb_integer(150, 100, 50),  // RTCP_OFF
-        rgb_integer(40, 40, 40),    // AUTRES
-        rgb_integer(150, 150, 150), // INCONNUE
-        rgb_integer(0, 150, 150),   // CYCLE_MESURE
-        rgb_integer(255, 250, 170), // HIGHLIGHT
-        rgb_integer(0, 110, 110),   // G23
-        rgb_integer(220, 120, 0),   // CHANGE_OUTIL
-        rgb_integer(80, 80, 170),   // PLAN
-        rgb_integer(0, 128, 0),     // COMMENTAIRE
-        rgb_integer(220, 0, 120),   // M00
-        rgb_integer(180, 0, 0),     // M02
-        rgb_integer(220, 120, 0),   // M06
-        rgb_integer(180, 0, 0),     // M30
-        rgb_integer(0, 100, 200),   // M20
-        rgb_integer(0, 100, 200),   // M21
-        rgb_integer(100, 0, 200),   // VARIABLE_POINT
-        rgb_integer(120, 0, 180),   // AFFECTATION_VARIABLE
-        rgb_integer(140, 0, 160),   // AFFECTATION_VARIABLE_L
+        rgb_integer(128, 0, 128),    // NUM_PROG
+        rgb_integer(210, 30, 30),    // G00
+        rgb_integer(20, 60, 200),    // G01
+        rgb_integer(0, 140, 60),     // G02
+        rgb_integer(100, 100, 100),  // G09
+        rgb_integer(0, 160, 120),    // G03
+        rgb_integer(160, 80, 0),     // G77
+        rgb_integer(160, 0, 160),    // G79
+        rgb_integer(190, 70, 0),     // G52
+        rgb_integer(0, 120, 170),    // G54
+        rgb_integer(0, 120, 170),    // G59
+        rgb_integer(130, 0, 70),     // G74
+        rgb_integer(70, 70, 70),     // G90
+        rgb_integer(100, 100, 100),  // G91
+        rgb_integer(220, 110, 0),    // RTCP_ON
+        rgb_integer(150, 100, 50),   // RTCP_OFF
+        rgb_integer(40, 40, 40),     // AUTRES
+        rgb_integer(150, 150, 150),  // INCONNUE
+        rgb_integer(0, 150, 150),    // CYCLE_MESURE
+        rgb_integer(255, 250, 170),  // HIGHLIGHT
+        rgb_integer(0, 110, 110),    // G23
+        rgb_integer(220, 120, 0),    // CHANGE_OUTIL
+        rgb_integer(80, 80, 170),    // PLAN
+        rgb_integer(0, 128, 0),      // COMMENTAIRE
+        rgb_integer(220, 0, 120),    // M00
+        rgb_integer(180, 0, 0),      // M02
+        rgb_integer(220, 120, 0),    // M06
+        rgb_integer(180, 0, 0),      // M30
+        rgb_integer(0, 100, 200),    // M20
+        rgb_integer(0, 100, 200),    // M21
+        rgb_integer(100, 0, 200),    // VARIABLE_POINT
+        rgb_integer(120, 0, 180),    // AFFECTATION_VARIABLE
+        rgb_integer(140, 0, 160),    // AFFECTATION_VARIABLE_L
     };
     r.line_colours = couleurs;
     // A key light from the front right and above, a soft fill from behind; a pale blue-grey
     // background against which both the grey castings and the orange part stand out.
     r.lights.DefinitionLumieres = 2;
-    r.lights.Lumieres[1] = {{0.25f, 0.25f, 0.25f, 1}, {0.8f, 0.8f, 0.8f, 1}, {3000, -4000, 8000, 1},
-                              {0.35f, 0.35f, 0.35f, 1}};
-    r.lights.Lumieres[2] = {{0.1f, 0.1f, 0.1f, 1}, {0.35f, 0.35f, 0.35f, 1}, {-6000, 5000, -3000, 1},
-                              {0.1f, 0.1f, 0.1f, 1}};
+    r.lights.Lumieres[1] = {
+        {0.25f, 0.25f, 0.25f, 1}, {0.8f, 0.8f, 0.8f, 1}, {3000, -4000, 8000, 1}, {0.35f, 0.35f, 0.35f, 1}};
+    r.lights.Lumieres[2] = {
+        {0.1f, 0.1f, 0.1f, 1}, {0.35f, 0.35f, 0.35f, 1}, {-6000, 5000, -3000, 1}, {0.1f, 0.1f, 0.1f, 1}};
     r.lights.FondEcran = {0.8f, 0.84f, 0.9f};
     return r;
 }
@@ -218,7 +218,8 @@ void cadrer(MachineDemo& d) {
 
     Box3D monde;
     for (const auto& [mesh, placement] : solides)
-        for (int i = 0; i < mesh->NbVertex; ++i) monde.etendre(apply(placement, mesh->Vertex[static_cast<std::size_t>(i)]));
+        for (int i = 0; i < mesh->NbVertex; ++i)
+            monde.etendre(apply(placement, mesh->Vertex[static_cast<std::size_t>(i)]));
     const Vecteur3D centre = midpoint(monde.minimum, monde.maximum);
 
     Vue_Machine v;
@@ -240,7 +241,8 @@ void cadrer(MachineDemo& d) {
         haut_min = std::min(haut_min, p.X);
         haut_max = std::max(haut_max, p.X);
     }
-    v.Zoom = rounded_zoom(0.9 * std::min(2 * 10 * 4.0 / 3.0 / (droite_max - droite_min), 2 * 10 / (haut_max - haut_min)));
+    v.Zoom =
+        rounded_zoom(0.9 * std::min(2 * 10 * 4.0 / 3.0 / (droite_max - droite_min), 2 * 10 / (haut_max - haut_min)));
     v.PosX = static_cast<float>(std::round(v.PosX));
     v.PosY = static_cast<float>(std::round(v.PosY));
     v.PosZ = static_cast<float>(std::round(v.PosZ));
@@ -288,7 +290,7 @@ TextFile m00_text() {
 // still in the view (Element_Fixe 2, a translation, fully undone by the view) leaves the table
 // and saddle moving, as on the real machine.
 
-constexpr double kA_NezZ0 = 650;      // spindle nose above the table at Z 0
+constexpr double kA_NezZ0 = 650;  // spindle nose above the table at Z 0
 constexpr int kA_Places = 12;
 constexpr double kA_PasRatelier = 80;
 const Vecteur3D kA_Ratelier{-440, 300, 230};
@@ -411,7 +413,8 @@ MachineDemo machining_centre_3x() {
     m.Magasin.Maxi_axe = kA_Places;
     // The head and the spindle against the table and against the part.
     collisions(m, {{0, 3, 3}, {0, 4, 3}, {3, -1, 4}, {4, -1, 4}});
-    m.Reperes = {{}, {"Bloc 100x80x40 au centre de la table", 0, 0, 40, 0},
+    m.Reperes = {{},
+                 {"Bloc 100x80x40 au centre de la table", 0, 0, 40, 0},
                  {"Bloc à poche, à gauche, tourné de 90°", -250, 0, 40, 90}};
     m.Macros = {"", "Chargement_Piece"};
 
@@ -419,9 +422,9 @@ MachineDemo machining_centre_3x() {
     d.settings.GrilleX = 50;
     d.settings.GrilleY = 25;
 
-    d.maillages = {{"Table.stl", a_table()},          {"Chariot_X.stl", a_chariot_x()},
-                   {"Bati_Colonne.stl", a_column_base()}, {"Tete_Z.stl", a_head()},
-                   {"Broche.stl", spindle_nose(75, 22.2, 16)}, {"Ratelier.stl", a_ratelier()}};
+    d.maillages = {
+        {"Table.stl", a_table()}, {"Chariot_X.stl", a_chariot_x()},           {"Bati_Colonne.stl", a_column_base()},
+        {"Tete_Z.stl", a_head()}, {"Broche.stl", spindle_nose(75, 22.2, 16)}, {"Ratelier.stl", a_ratelier()}};
 
     d.texts = {
         {"M06.TXT",
@@ -481,9 +484,9 @@ MachineDemo machining_centre_3x() {
 // With every rotary axis between the body and the spindle, RTCP moves X, Y, Z to keep the tool
 // tip on the programmed point while C and A turn the head: the pivot is 200 mm above the nose.
 
-constexpr double kB_Flasque = 1450;   // C flange above the table at Z 0
-constexpr double kB_Pivot = 420;      // A pivot below the C flange
-constexpr double kB_Nez = 200;        // spindle nose below the A pivot
+constexpr double kB_Flasque = 1450;  // C flange above the table at Z 0
+constexpr double kB_Pivot = 420;     // A pivot below the C flange
+constexpr double kB_Nez = 200;       // spindle nose below the A pivot
 constexpr int kB_Places = 24;
 const Vecteur3D kB_Carrousel{-1350, -280, 350};
 
@@ -608,8 +611,9 @@ MachineDemo machine_portique_5x() {
     Definition_Machine& m = d.machine;
     m.Nom = d.name;
     m.Type = 5;
-    m.Remarque = "Pont mobile X 2500, Y 1600, Z 900, tête fourche C ±360° A ±110°, pivot 200 mm, HSK-A63, "
-                 "carrousel 24 places";
+    m.Remarque =
+        "Pont mobile X 2500, Y 1600, Z 900, tête fourche C ±360° A ±110°, pivot 200 mm, HSK-A63, "
+        "carrousel 24 places";
     m.Element = 6;
     m.NB_axe = 5;
     m.Element_Principaux = 1;
@@ -644,41 +648,44 @@ MachineDemo machine_portique_5x() {
     m.Magasin.Maxi_axe = kB_Places;
     // The whole head can reach the table; the head and the spindle against the part.
     collisions(m, {{0, 4, 3}, {0, 5, 3}, {0, 6, 3}, {4, -1, 4}, {5, -1, 4}, {6, -1, 4}});
-    m.Reperes = {{}, {"Bloc à poche au centre de la table", 0, 0, 40, 0},
-                 {"Bloc 100x80x40 tourné de 30°", 400, -200, 40, 30}};
+    m.Reperes = {
+        {}, {"Bloc à poche au centre de la table", 0, 0, 40, 0}, {"Bloc 100x80x40 tourné de 30°", 400, -200, 40, 30}};
     m.Macros = {"", "Position_Repos"};
 
     d.settings = common_settings();
     d.settings.GrilleX = 100;
     d.settings.GrilleY = 60;
 
-    d.maillages = {{"Banc_Table.stl", b_table()},   {"Pont_X.stl", b_pont()},
-                   {"Chariot_Y.stl", b_chariot_y()}, {"Coulant_Z.stl", b_coulant()},
-                   {"Tete_C.stl", b_head_c()},       {"Fourche_A.stl", b_fourche_a()},
-                   {"Broche.stl", spindle_nose(70, 24, 19)}, {"Carrousel.stl", b_carrousel()}};
+    d.maillages = {{"Banc_Table.stl", b_table()},
+                   {"Pont_X.stl", b_pont()},
+                   {"Chariot_Y.stl", b_chariot_y()},
+                   {"Coulant_Z.stl", b_coulant()},
+                   {"Tete_C.stl", b_head_c()},
+                   {"Fourche_A.stl", b_fourche_a()},
+                   {"Broche.stl", spindle_nose(70, 24, 19)},
+                   {"Carrousel.stl", b_carrousel()}};
 
     // The spindle takes its tools straight down at the carousel's place facing +Y, head upright.
     const Vecteur3D prise = kB_Carrousel + Vecteur3D{0, 280, 0};
     const double z_prise = prise.Z - (kB_Flasque - kB_Pivot - kB_Nez);
     d.texts = {
-        {"M06.TXT",
-         fmt::format("( M06 : CHANGEMENT D'OUTIL SUR LE CARROUSEL 24 PLACES )\n"
-                     "( TETE VERTICALE, PRISE EN X{0} Y{1}, BROCHE DESCENDUE EN Z{2} )\n"
-                     "G52 G0 Z0\n"
-                     "G52 G0 A0 C0\n"
-                     "G52 G0 X{0} Y{1}\n"
-                     "N10 G79 N30 [TCUR=0]\n"
-                     "TRA\n"
-                     "G52 G1 Z{2} F4000\n"
-                     "TD\n"
-                     "G52 G0 Z0\n"
-                     "N30 G79 N50 [TCHANGE=0]\n"
-                     "TRC\n"
-                     "G52 G1 Z{2} F4000\n"
-                     "M6\n"
-                     "G52 G0 Z0\n"
-                     "N50 G52 G0 X0 Y0\n",
-                     prise.X, prise.Y, z_prise)},
+        {"M06.TXT", fmt::format("( M06 : CHANGEMENT D'OUTIL SUR LE CARROUSEL 24 PLACES )\n"
+                                "( TETE VERTICALE, PRISE EN X{0} Y{1}, BROCHE DESCENDUE EN Z{2} )\n"
+                                "G52 G0 Z0\n"
+                                "G52 G0 A0 C0\n"
+                                "G52 G0 X{0} Y{1}\n"
+                                "N10 G79 N30 [TCUR=0]\n"
+                                "TRA\n"
+                                "G52 G1 Z{2} F4000\n"
+                                "TD\n"
+                                "G52 G0 Z0\n"
+                                "N30 G79 N50 [TCHANGE=0]\n"
+                                "TRC\n"
+                                "G52 G1 Z{2} F4000\n"
+                                "M6\n"
+                                "G52 G0 Z0\n"
+                                "N50 G52 G0 X0 Y0\n",
+                                prise.X, prise.Y, z_prise)},
         m02_text("G52 G0 Z0\nG52 G0 A0 C0\n"),
         m30_text("G52 G0 Z0\nG52 G0 A0 C0\nG52 G0 X0 Y0\n"),
         m00_text(),
@@ -715,8 +722,8 @@ MachineDemo machine_portique_5x() {
 // of their gripping face. They are auxiliary translations, which carry nothing after them: the
 // view draws each one on the chuck's frame rather than on the jaw before it.
 
-constexpr double kC_NezZ0 = 570;  // nose above the chuck face at Z 0 (700 above the table)
-constexpr double kC_Table = -130; // table top below the chuck face
+constexpr double kC_NezZ0 = 570;   // nose above the chuck face at Z 0 (700 above the table)
+constexpr double kC_Table = -130;  // table top below the chuck face
 constexpr int kC_Places = 12;
 
 Maillage c_table_chuck() {
@@ -802,8 +809,9 @@ MachineDemo column_chuck_machine() {
     Definition_Machine& m = d.machine;
     m.Nom = d.name;
     m.Type = 7;
-    m.Remarque = "Montant mobile X 900, Y 500, Z 520, cône BT40, mandrin 3 mors D250 sur la table, "
-                 "changement d'outil manuel";
+    m.Remarque =
+        "Montant mobile X 900, Y 500, Z 520, cône BT40, mandrin 3 mors D250 sur la table, "
+        "changement d'outil manuel";
     m.Element = 7;
     m.NB_axe = 3;
     m.Element_Principaux = 3;
@@ -817,7 +825,8 @@ MachineDemo column_chuck_machine() {
     m.NB_outil = kC_Places;
 
     const CouleurRVB vert = rvb(70, 130, 100), creme = rvb(222, 220, 205), acier = rvb(150, 156, 162);
-    Element_Machine chuck = element("Mandrin", "Mandrin_Table.stl", kAxisChuck, rvb(105, 110, 118), {}, {0, 0, 1}, 0, 110);
+    Element_Machine chuck =
+        element("Mandrin", "Mandrin_Table.stl", kAxisChuck, rvb(105, 110, 118), {}, {0, 0, 1}, 0, 110);
     chuck.ElementAssocie = 5;
     const double s = std::sqrt(3.0) / 2;
     m.Elements = {
@@ -835,9 +844,18 @@ MachineDemo column_chuck_machine() {
     m.PositionMagasin = 0;
     m.Magasin.Maxi_axe = kC_Places;
     // The head and the spindle against the chuck and the table, against the jaws and the part.
-    collisions(m, {{0, 3, 3}, {0, 4, 3}, {3, 5, 3}, {3, 6, 3}, {3, 7, 3}, {4, 5, 3}, {4, 6, 3}, {4, 7, 3},
-                   {3, -1, 4}, {4, -1, 4}});
-    m.Reperes = {{}, {"Pièce tournée sur les gradins des mors", 0, 0, 102, 0},
+    collisions(m, {{0, 3, 3},
+                   {0, 4, 3},
+                   {3, 5, 3},
+                   {3, 6, 3},
+                   {3, 7, 3},
+                   {4, 5, 3},
+                   {4, 6, 3},
+                   {4, 7, 3},
+                   {3, -1, 4},
+                   {4, -1, 4}});
+    m.Reperes = {{},
+                 {"Pièce tournée sur les gradins des mors", 0, 0, 102, 0},
                  {"Bloc 100x80x40 sur la table, à droite", 330, 0, kC_Table + 40, 0}};
     m.Macros = {"", "Degagement_Montant"};
 
@@ -845,10 +863,14 @@ MachineDemo column_chuck_machine() {
     d.settings.GrilleX = 20;
     d.settings.GrilleY = 20;
 
-    d.maillages = {{"Mandrin_Table.stl", c_table_chuck()}, {"Chariot_X.stl", c_chariot_x()},
-                   {"Montant_Y.stl", c_montant()},           {"Tete_Z.stl", c_head()},
-                   {"Broche.stl", spindle_nose(75, 22.2, 16)},  {"Mors_1.stl", c_jaw(90)},
-                   {"Mors_2.stl", c_jaw(210)},              {"Mors_3.stl", c_jaw(330)}};
+    d.maillages = {{"Mandrin_Table.stl", c_table_chuck()},
+                   {"Chariot_X.stl", c_chariot_x()},
+                   {"Montant_Y.stl", c_montant()},
+                   {"Tete_Z.stl", c_head()},
+                   {"Broche.stl", spindle_nose(75, 22.2, 16)},
+                   {"Mors_1.stl", c_jaw(90)},
+                   {"Mors_2.stl", c_jaw(210)},
+                   {"Mors_3.stl", c_jaw(330)}};
 
     d.texts = {
         {"M06.TXT",

@@ -27,15 +27,15 @@ struct NamedMesh {
 };
 
 struct MachineDemo {
-    std::string name;          // the name in the machine list
-    std::string folder;      // its folder under Machine_def/
+    std::string name;      // the name in the machine list
+    std::string folder;    // its folder under Machine_def/
     std::string dat_file;  // its definition file in that folder
     Definition_Machine machine;
     MachineFileSettings settings;
     Vue_Machine auxiliary_view;  // the detail view ("Vue Détail")
     Bibliotheque_Outils tools;
     std::vector<NamedMesh> maillages;  // element and magazine meshes, relative to the folder
-    std::vector<TextFile> texts;      // M-code texts and user macros, relative to the folder
+    std::vector<TextFile> texts;       // M-code texts and user macros, relative to the folder
 };
 
 // The folder of the NC programs, relative to the Kestrel home; every machine's Chemin_Iso.

@@ -29,15 +29,15 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
-#include "session/app_state.h"
 #include "base/file_io.h"
 #include "base/number_text.h"
+#include "demo_tools.h"
 #include "machine/machine_file.h"
 #include "machine/machine_list.h"
 #include "machines.h"
 #include "mesh/export_stl.h"
 #include "modeller.h"
-#include "demo_tools.h"
+#include "session/app_state.h"
 
 namespace fs = std::filesystem;
 using namespace kestrel;
@@ -65,8 +65,8 @@ struct Failure : std::runtime_error {
 std::string manifest_line(const std::string& path, const Maillage& m) {
     const Box3D b = box_of(m);
     const auto n = [](double v) { return format_general(v, 15); };
-    return fmt::format("{}\t{}\t{} {} {} {} {} {}\n", path, m.NbFacettes, n(b.minimum.X), n(b.minimum.Y), n(b.minimum.Z),
-                       n(b.maximum.X), n(b.maximum.Y), n(b.maximum.Z));
+    return fmt::format("{}\t{}\t{} {} {} {} {} {}\n", path, m.NbFacettes, n(b.minimum.X), n(b.minimum.Y),
+                       n(b.minimum.Z), n(b.maximum.X), n(b.maximum.Y), n(b.maximum.Z));
 }
 
 void write_meshes(const fs::path& home, const fs::path* manifest) {
@@ -108,7 +108,8 @@ bool is_empty_dir(const fs::path& p) {
 void write_texts(const fs::path& folder, bool replace) {
     if (!is_empty_dir(folder)) {
         if (!replace) throw Failure(fmt::format("{} n'est pas vide (--replace pour le régénérer)", folder.string()));
-        for (const char* name : {"Kestrel.ini", "Machine_def", "Programmes", "Config/Connexion.xml"}) fs::remove_all(folder / name);
+        for (const char* name : {"Kestrel.ini", "Machine_def", "Programmes", "Config/Connexion.xml"})
+            fs::remove_all(folder / name);
     }
     fs::create_directories(folder);
 
@@ -130,7 +131,8 @@ void write_texts(const fs::path& folder, bool replace) {
         const fs::path dat = dossier_machine / d.dat_file;
         if (!Ecrire_Definition_Machine(app, dat, d.machine, d.settings, d.tools, app.user_settings.Fichier_XSL))
             throw Failure(fmt::format("{}: écriture impossible", dat.string()));
-        if (!write_machine_view(dat, "_Auxiliaire", d.auxiliary_view) || !write_machine_view(dat, "_Last", d.settings.base_view))
+        if (!write_machine_view(dat, "_Auxiliaire", d.auxiliary_view) ||
+            !write_machine_view(dat, "_Last", d.settings.base_view))
             throw Failure(fmt::format("{}: écriture des vues impossible", dat.string()));
         if (!Ecrire_Definition_Machine(app, dat, d.machine, d.settings, d.tools, app.user_settings.Fichier_XSL))
             throw Failure(fmt::format("{}: écriture impossible", dat.string()));
@@ -168,8 +170,9 @@ void report_stale_texts(const fs::path& home) {
     for (const std::string& f : perimes)
         fmt::print(stderr, "kestrel-make-samples: warning: samples/{} is not what the generator writes now\n", f);
     if (!perimes.empty())
-        fmt::print(stderr, "kestrel-make-samples: warning: regenerate with 'kestrel-make-samples text <source>/samples "
-                           "--replace' and commit the result\n");
+        fmt::print(stderr,
+                   "kestrel-make-samples: warning: regenerate with 'kestrel-make-samples text <source>/samples "
+                   "--replace' and commit the result\n");
 }
 
 int usage() {

@@ -51,9 +51,15 @@ Placement3D Placement3D::rotation_x(double deg) {
         c = std::cos(rad(deg));
         s = std::sin(rad(deg));
     }
-    p.r[0] = 1; p.r[1] = 0; p.r[2] = 0;
-    p.r[3] = 0; p.r[4] = c; p.r[5] = -s;
-    p.r[6] = 0; p.r[7] = s; p.r[8] = c;
+    p.r[0] = 1;
+    p.r[1] = 0;
+    p.r[2] = 0;
+    p.r[3] = 0;
+    p.r[4] = c;
+    p.r[5] = -s;
+    p.r[6] = 0;
+    p.r[7] = s;
+    p.r[8] = c;
     return p;
 }
 
@@ -67,9 +73,15 @@ Placement3D Placement3D::rotation_y(double deg) {
         c = std::cos(rad(deg));
         s = std::sin(rad(deg));
     }
-    p.r[0] = c;  p.r[1] = 0; p.r[2] = s;
-    p.r[3] = 0;  p.r[4] = 1; p.r[5] = 0;
-    p.r[6] = -s; p.r[7] = 0; p.r[8] = c;
+    p.r[0] = c;
+    p.r[1] = 0;
+    p.r[2] = s;
+    p.r[3] = 0;
+    p.r[4] = 1;
+    p.r[5] = 0;
+    p.r[6] = -s;
+    p.r[7] = 0;
+    p.r[8] = c;
     return p;
 }
 
@@ -83,9 +95,15 @@ Placement3D Placement3D::rotation_z(double deg) {
         c = std::cos(rad(deg));
         s = std::sin(rad(deg));
     }
-    p.r[0] = c; p.r[1] = -s; p.r[2] = 0;
-    p.r[3] = s; p.r[4] = c;  p.r[5] = 0;
-    p.r[6] = 0; p.r[7] = 0;  p.r[8] = 1;
+    p.r[0] = c;
+    p.r[1] = -s;
+    p.r[2] = 0;
+    p.r[3] = s;
+    p.r[4] = c;
+    p.r[5] = 0;
+    p.r[6] = 0;
+    p.r[7] = 0;
+    p.r[8] = 1;
     return p;
 }
 
@@ -100,7 +118,8 @@ Placement3D Placement3D::operator*(const Placement3D& o) const {
     Placement3D p;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            p.r[i * 3 + j] = r[i * 3 + 0] * o.r[0 * 3 + j] + r[i * 3 + 1] * o.r[1 * 3 + j] + r[i * 3 + 2] * o.r[2 * 3 + j];
+            p.r[i * 3 + j] =
+                r[i * 3 + 0] * o.r[0 * 3 + j] + r[i * 3 + 1] * o.r[1 * 3 + j] + r[i * 3 + 2] * o.r[2 * 3 + j];
     p.t = point(o.t);
     return p;
 }
@@ -265,11 +284,15 @@ void Modeleur::revolution_partielle(const std::vector<PointRZ>& profile, double 
     }
 }
 
-void Modeleur::cylinder(double radius, double z0, double z1) { revolution({{0, z0}, {radius, z0}, {radius, z1}, {0, z1}}); }
+void Modeleur::cylinder(double radius, double z0, double z1) {
+    revolution({{0, z0}, {radius, z0}, {radius, z1}, {0, z1}});
+}
 
 void Modeleur::cone(double r0, double r1, double z0, double z1) { revolution({{0, z0}, {r0, z0}, {r1, z1}, {0, z1}}); }
 
-void Modeleur::tube(double ri, double re, double z0, double z1) { revolution({{ri, z0}, {re, z0}, {re, z1}, {ri, z1}}); }
+void Modeleur::tube(double ri, double re, double z0, double z1) {
+    revolution({{ri, z0}, {re, z0}, {re, z1}, {ri, z1}});
+}
 
 void Modeleur::sphere(double radius) {
     // Half a turn of meridian from the south pole to the north pole.
@@ -304,9 +327,15 @@ void Modeleur::cylinder_between(const Vecteur3D& a, const Vecteur3D& b, double r
     const Vecteur3D x = normalise(cross(ref, z));
     const Vecteur3D y = cross(z, x);
     Placement3D p;
-    p.r[0] = x.X; p.r[1] = y.X; p.r[2] = z.X;
-    p.r[3] = x.Y; p.r[4] = y.Y; p.r[5] = z.Y;
-    p.r[6] = x.Z; p.r[7] = y.Z; p.r[8] = z.Z;
+    p.r[0] = x.X;
+    p.r[1] = y.X;
+    p.r[2] = z.X;
+    p.r[3] = x.Y;
+    p.r[4] = y.Y;
+    p.r[5] = z.Y;
+    p.r[6] = x.Z;
+    p.r[7] = y.Z;
+    p.r[8] = z.Z;
     p.t = a;
     pousser(p);
     cylinder(radius, 0, l);

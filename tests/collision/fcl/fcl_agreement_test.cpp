@@ -28,8 +28,8 @@
 #include <fcl/narrowphase/distance.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -38,11 +38,11 @@
 #include <string>
 #include <vector>
 
-#include "session/app_state.h"
 #include "base/text.h"
-#include "support/collision_fixtures.h"
 #include "collision/controle_collision.h"
 #include "mesh/import_stl.h"
+#include "session/app_state.h"
+#include "support/collision_fixtures.h"
 
 namespace kestrel {
 namespace {
@@ -95,7 +95,7 @@ struct FclResult {
 };
 
 FclResult collision_fcl(const std::shared_ptr<Modele>& a, const fcl::Transform3d& ta, const std::shared_ptr<Modele>& b,
-                          const fcl::Transform3d& tb) {
+                        const fcl::Transform3d& tb) {
     fcl::CollisionObjectd oa(a, ta), ob(b, tb);
     fcl::CollisionRequestd requete(1, false);
     fcl::CollisionResultd result;
@@ -125,8 +125,8 @@ double distance_triangles(const Facette& p, const Facette& q) {
 
 std::string text(const Facette& f) {
     char buf[400];
-    std::snprintf(buf, sizeof buf, "(%.17g %.17g %.17g) (%.17g %.17g %.17g) (%.17g %.17g %.17g)", f.P1.X, f.P1.Y, f.P1.Z,
-                  f.P2.X, f.P2.Y, f.P2.Z, f.P3.X, f.P3.Y, f.P3.Z);
+    std::snprintf(buf, sizeof buf, "(%.17g %.17g %.17g) (%.17g %.17g %.17g) (%.17g %.17g %.17g)", f.P1.X, f.P1.Y,
+                  f.P1.Z, f.P2.X, f.P2.Y, f.P2.Z, f.P3.X, f.P3.Y, f.P3.Z);
     return buf;
 }
 
@@ -207,17 +207,17 @@ std::vector<Solide> solides_aleatoires(std::mt19937& rng, int n) {
     for (int i = 0; i < n; ++i) {
         const Vecteur3D c{centre(rng), centre(rng), centre(rng)};
         switch (genre(rng)) {
-        case 0: {
-            const Vecteur3D h{size(rng), size(rng), size(rng)};
-            r.push_back({"box", testing::cuboid(c + (-0.5) * h, c + 0.5 * h)});
-            break;
-        }
-        case 1:
-            r.push_back({"cylinder", testing::cylinder(c, genre(rng), size(rng) / 2, size(rng), cotes(rng))});
-            break;
-        default:
-            r.push_back({"sphere", testing::sphere(c, size(rng) / 2, cotes(rng), std::max(3, cotes(rng) / 2))});
-            break;
+            case 0: {
+                const Vecteur3D h{size(rng), size(rng), size(rng)};
+                r.push_back({"box", testing::cuboid(c + (-0.5) * h, c + 0.5 * h)});
+                break;
+            }
+            case 1:
+                r.push_back({"cylinder", testing::cylinder(c, genre(rng), size(rng) / 2, size(rng), cotes(rng))});
+                break;
+            default:
+                r.push_back({"sphere", testing::sphere(c, size(rng) / 2, cotes(rng), std::max(3, cotes(rng) / 2))});
+                break;
         }
     }
     return r;
@@ -231,7 +231,8 @@ std::vector<Solide> solides_corpus(AppState& app) {
     for (const auto& entree : fs::directory_iterator(folder)) {
         if (!entree.is_regular_file() || to_lower_ascii(entree.path().extension().string()) != ".stl") continue;
         Maillage m;
-        if (LireFichierSTL(app, entree.path().string(), m).empty() || m.NbFacettes == 0 || m.NbFacettes > 12000) continue;
+        if (LireFichierSTL(app, entree.path().string(), m).empty() || m.NbFacettes == 0 || m.NbFacettes > 12000)
+            continue;
         Vecteur3D lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
         for (std::int32_t i = 0; i < m.NbVertex; ++i) {
             const Vecteur3D& v = m.Vertex[static_cast<std::size_t>(i)];
@@ -433,34 +434,36 @@ TEST(FclAgreementFacets, RandomTrianglePairs) {
         Facette p{point(), point(), point()};
         Facette q{point(), point(), point()};
         switch (genre(rng)) {
-        case 0:  // a shared vertex
-            q.P1 = p.P2;
-            break;
-        case 1: {  // coplanar: q in p's plane
-            const Vecteur3D a = p.P2 - p.P1, b = p.P3 - p.P1;
-            const auto within = [&] { return p.P1 + std::uniform_real_distribution<double>(-1, 2)(rng) * a +
-                                           std::uniform_real_distribution<double>(-1, 2)(rng) * b; };
-            q = {within(), within(), within()};
-            break;
-        }
-        case 2: {  // a vertex of q on p's face, nudged
-            const double s = std::uniform_real_distribution<double>(0, 1)(rng);
-            const double t = std::uniform_real_distribution<double>(0, 1 - s)(rng);
-            const Vecteur3D normal_vector = normalise(cross(p.P2 - p.P1, p.P3 - p.P1));
-            static const double nudges[] = {0, 1e-12, -1e-12, 1e-8, -1e-8, 1e-4};
-            q.P1 = p.P1 + s * (p.P2 - p.P1) + t * (p.P3 - p.P1) + nudges[static_cast<std::size_t>(n) % 6] * normal_vector;
-            break;
-        }
-        case 3:  // a sliver
-            p.P3 = p.P1 + 0.5 * (p.P2 - p.P1) + 1e-9 * point();
-            break;
-        default:
-            break;
+            case 0:  // a shared vertex
+                q.P1 = p.P2;
+                break;
+            case 1: {  // coplanar: q in p's plane
+                const Vecteur3D a = p.P2 - p.P1, b = p.P3 - p.P1;
+                const auto within = [&] {
+                    return p.P1 + std::uniform_real_distribution<double>(-1, 2)(rng) * a +
+                           std::uniform_real_distribution<double>(-1, 2)(rng) * b;
+                };
+                q = {within(), within(), within()};
+                break;
+            }
+            case 2: {  // a vertex of q on p's face, nudged
+                const double s = std::uniform_real_distribution<double>(0, 1)(rng);
+                const double t = std::uniform_real_distribution<double>(0, 1 - s)(rng);
+                const Vecteur3D normal_vector = normalise(cross(p.P2 - p.P1, p.P3 - p.P1));
+                static const double nudges[] = {0, 1e-12, -1e-12, 1e-8, -1e-8, 1e-4};
+                q.P1 = p.P1 + s * (p.P2 - p.P1) + t * (p.P3 - p.P1) +
+                       nudges[static_cast<std::size_t>(n) % 6] * normal_vector;
+                break;
+            }
+            case 3:  // a sliver
+                p.P3 = p.P1 + 0.5 * (p.P2 - p.P1) + 1e-9 * point();
+                break;
+            default: break;
         }
         const bool nous = Intersection_Facettes(p, q);
         EXPECT_EQ(nous, Intersection_Facettes(q, p));
         const bool eux = fcl::detail::Intersect<double>::intersect_Triangle(v3(p.P1), v3(p.P2), v3(p.P3), v3(q.P1),
-                                                                           v3(q.P2), v3(q.P3));
+                                                                            v3(q.P2), v3(q.P3));
         ++bilan.paires;
         bilan.contacts += eux;
         if (nous == eux) {

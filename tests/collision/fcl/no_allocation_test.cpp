@@ -9,11 +9,10 @@
 #include <cstdlib>
 #include <new>
 
-#include "session/app_state.h"
-#include "support/collision_fixtures.h"
 #include "collision/controle_collision.h"
 #include "machine/kinematics.h"
-
+#include "session/app_state.h"
+#include "support/collision_fixtures.h"
 
 namespace kestrel {
 namespace {
@@ -28,9 +27,10 @@ TEST(CollisionWithoutAllocation, StepsAfterTheFirstAllocateNothing) {
     AppState app;
     CollisionState engine_state;
     // Three elements (a table, a column, a head), a workpiece and a 3D tool.
-    app.machine = testing::machine_elements({solid_element(app, testing::cuboid({-100, -100, -20}, {100, 100, 0}), 2, "table"),
-                                             solid_element(app, testing::cylinder({0, 0, 0}, 2, 20, 200, 24), 2, "colonne"),
-                                             solid_element(app, testing::sphere({0, 0, 0}, 30, 24, 12), 2, "tete")});
+    app.machine =
+        testing::machine_elements({solid_element(app, testing::cuboid({-100, -100, -20}, {100, 100, 0}), 2, "table"),
+                                   solid_element(app, testing::cylinder({0, 0, 0}, 2, 20, 200, 24), 2, "colonne"),
+                                   solid_element(app, testing::sphere({0, 0, 0}, 30, 24, 12), 2, "tete")});
     app.machine.Niveau_Decomposition = 2;
     app.machine.Table_Collision.set_cell(0, 1, kPairFacets);
     app.machine.Table_Collision.set_cell(0, 2, kPairHierarchy);
@@ -38,7 +38,8 @@ TEST(CollisionWithoutAllocation, StepsAfterTheFirstAllocateNothing) {
     app.machine.Table_Collision.set_cell(2, 3, kPairWorkpiece);
     Element_Machine workpiece = solid_element(app, testing::sphere({0, 0, 40}, 40, 48, 24), 2, "piece");
     Preparer_Piece_Collision(engine_state, workpiece, true);
-    prepare_3d_tool_element(app, app.mesh_statistics, app.machine, engine_state, testing::cylinder({0, 0, 0}, 2, 5, 60, 16));
+    prepare_3d_tool_element(app, app.mesh_statistics, app.machine, engine_state,
+                            testing::cylinder({0, 0, 0}, 2, 5, 60, 16));
 
     const auto put_in_place = [&](int n) {
         // The head and the tool go down through the workpiece; the column stays clear of it.
