@@ -123,13 +123,36 @@ MachineChain analyse_chain(const Definition_Machine& machine) {
     return c;
 }
 
+std::string_view guide_section(int message) {
+    switch (message) {
+        case 8100:
+        case 8119: return "The definition file";
+        case 8104:
+        case 8115: return "Side chains";
+        case 8105:
+        case 8106:
+        case 8107:
+        case 8108:
+        case 8109:
+        case 8117:
+        case 8118: return "Element kinds (`Type_axe`)";
+        case 8121:
+        case 8122: return "The tool magazine";
+        default: return "The one idea: the chain runs from the workpiece to the tool";
+    }
+}
+
 std::vector<Finding> check_machine(const Context& ctx, const Definition_Machine& m) {
     std::vector<Finding> problemes, avertissements;
-    auto probleme = [&](std::string t) { problemes.push_back({Severity::Problem, std::move(t)}); };
-    auto avertir = [&](std::string t) { avertissements.push_back({Severity::Warning, std::move(t)}); };
+    auto probleme = [&](int message, std::string t) {
+        problemes.push_back({Severity::Problem, std::move(t), message});
+    };
+    auto avertir = [&](int message, std::string t) {
+        avertissements.push_back({Severity::Warning, std::move(t), message});
+    };
     const int der = last(m);
     if (der < 0) {
-        probleme(MyLoadResString(ctx, 8100));
+        probleme(8100, MyLoadResString(ctx, 8100));
         return problemes;
     }
     auto e = [&](int i) -> const Element_Machine& { return m.Elements[static_cast<std::size_t>(i)]; };
@@ -138,10 +161,10 @@ std::vector<Finding> check_machine(const Context& ctx, const Definition_Machine&
     // The driven and the fixed element must be elements.
     const bool pilote_ok = dans_chaine(m.Element_Pilote);
     const bool fixe_ok = dans_chaine(m.Element_Fixe);
-    if (!pilote_ok) probleme(Format_Catalogue(ctx, 8101, m.Element_Pilote, der));
-    if (!fixe_ok) probleme(Format_Catalogue(ctx, 8102, m.Element_Fixe, der));
+    if (!pilote_ok) probleme(8101, Format_Catalogue(ctx, 8101, m.Element_Pilote, der));
+    if (!fixe_ok) probleme(8102, Format_Catalogue(ctx, 8102, m.Element_Fixe, der));
     if (m.Element_Principaux < 0 || m.Element_Principaux > der)
-        probleme(Format_Catalogue(ctx, 8103, m.Element_Principaux, der));
+        probleme(8103, Format_Catalogue(ctx, 8103, m.Element_Principaux, der));
 
     // Side chains that come back on themselves (0 means none, so element 0 is never in one).
     {
@@ -158,29 +181,29 @@ std::vector<Finding> check_machine(const Context& ctx, const Definition_Machine&
             if (!deja.insert(*std::min_element(start, path.end())).second) continue;
             std::string boucle;
             for (auto it = start; it != path.end(); ++it) boucle += fmt::format("Element{} → ", *it);
-            probleme(Format_Catalogue(ctx, 8104, boucle, j));
+            probleme(8104, Format_Catalogue(ctx, 8104, boucle, j));
         }
     }
 
     // Axes: each must answer to an NC letter, only the first eight are driven, and a letter
     // drives only the first axis named after it.
     const int nb_axes = std::min<int>(m.NB_axe, der);
-    if (nb_axes <= 0) avertir(MyLoadResString(ctx, 8105));
+    if (nb_axes <= 0) avertir(8105, MyLoadResString(ctx, 8105));
     for (int i = 1; i <= nb_axes; ++i) {
         const Element_Machine& a = e(i);
         if (a.Type_axe == kAxisAuxMagazine) continue;
-        if (is_not_axis(a.Type_axe)) avertir(Format_Catalogue(ctx, 8106, element_name(ctx, m, i), a.Type_axe));
+        if (is_not_axis(a.Type_axe)) avertir(8106, Format_Catalogue(ctx, 8106, element_name(ctx, m, i), a.Type_axe));
         const char letter = axis_letter(a);
         if (letter == 0) {
-            probleme(Format_Catalogue(ctx, 8107, i, element_name(ctx, m, i)));
+            probleme(8107, Format_Catalogue(ctx, 8107, i, element_name(ctx, m, i)));
             continue;
         }
         if (i > kMaxAxisValues) {
-            avertir(Format_Catalogue(ctx, 8108, i, element_name(ctx, m, i), kMaxAxisValues));
+            avertir(8108, Format_Catalogue(ctx, 8108, i, element_name(ctx, m, i), kMaxAxisValues));
             continue;
         }
         const int first = axis_number(m, letter);
-        if (first != i) avertir(Format_Catalogue(ctx, 8109, i, element_name(ctx, m, i), letter, first));
+        if (first != i) avertir(8109, Format_Catalogue(ctx, 8109, i, element_name(ctx, m, i), letter, first));
     }
 
     // The chain as the kinematics builds it.
@@ -194,13 +217,14 @@ std::vector<Finding> check_machine(const Context& ctx, const Definition_Machine&
     if (fixe_ok) {
         const int f = m.Element_Fixe;
         if (!place(f)) {
-            probleme(Format_Catalogue(ctx, 8110, f, element_name(ctx, m, f)));
+            probleme(8110, Format_Catalogue(ctx, 8110, f, element_name(ctx, m, f)));
         } else {
             if (pilote >= 0 && place(pilote) && !porte(f, pilote))
-                probleme(Format_Catalogue(ctx, 8111, f, element_name(ctx, m, f), pilote));
+                probleme(8111, Format_Catalogue(ctx, 8111, f, element_name(ctx, m, f), pilote));
             for (int k = 1; k <= f; ++k) {
                 if (c.carrier[static_cast<std::size_t>(k)] == k - 1) continue;
-                probleme(Format_Catalogue(ctx, 8112, f, f, element_name(ctx, m, k),
+                probleme(8112,
+                         Format_Catalogue(ctx, 8112, f, f, element_name(ctx, m, k),
                                           c.carrier[static_cast<std::size_t>(k)] < 0
                                               ? MyLoadResString(ctx, 8113)
                                               : fmt::format("Element{}", c.carrier[static_cast<std::size_t>(k)])));
@@ -212,7 +236,7 @@ std::vector<Finding> check_machine(const Context& ctx, const Definition_Machine&
                     continue;
                 for (int r = 0; r <= der; ++r) {
                     if (!place(r) || !is_rotary(e(r).Type_axe) || porte(r, a) == porte(r, f)) continue;
-                    probleme(Format_Catalogue(ctx, 8114, element_name(ctx, m, r), f, element_name(ctx, m, a)));
+                    probleme(8114, Format_Catalogue(ctx, 8114, element_name(ctx, m, r), f, element_name(ctx, m, a)));
                 }
             }
         }
@@ -225,37 +249,37 @@ std::vector<Finding> check_machine(const Context& ctx, const Definition_Machine&
         const int jusqua = e(i).Type_axe == kAxisChuck ? der : a;
         for (int j = a; j <= jusqua; ++j) {
             if (pilote >= 0 && j <= pilote)
-                avertir(Format_Catalogue(ctx, 8115, element_name(ctx, m, j), element_name(ctx, m, i), pilote));
+                avertir(8115, Format_Catalogue(ctx, 8115, element_name(ctx, m, j), element_name(ctx, m, i), pilote));
         }
     }
     for (int i = 0; i <= der; ++i)
-        if (!place(i)) avertir(Format_Catalogue(ctx, 8116, element_name(ctx, m, i)));
+        if (!place(i)) avertir(8116, Format_Catalogue(ctx, 8116, element_name(ctx, m, i)));
 
     // Axis kinds the kinematics does not know, and moving axes without a direction.
     for (int i = 0; i <= der; ++i) {
         const int type = e(i).Type_axe;
         if (type != kAxisFixedAsRead && (type < kAxisFixed || type > kAxisWorkpiece)) {
-            probleme(Format_Catalogue(ctx, 8117, element_name(ctx, m, i), type));
+            probleme(8117, Format_Catalogue(ctx, 8117, element_name(ctx, m, i), type));
             continue;
         }
         const bool mobile = type >= kAxisRotary && type <= kAxisAuxLinear;
         const Vecteur3D& v = e(i).Vecteur;
         if (mobile && !(std::fabs(v.X) + std::fabs(v.Y) + std::fabs(v.Z) > 0.0))
-            probleme(Format_Catalogue(ctx, 8118, element_name(ctx, m, i)));
+            probleme(8118, Format_Catalogue(ctx, 8118, element_name(ctx, m, i)));
     }
 
     // User macros become file names in the machine folder: a name must not lead out of it.
     for (std::size_t k = 1; k < m.Macros.size(); ++k)
         if (!m.Macros[k].empty() && !is_plain_file_name(m.Macros[k]))
-            probleme(Format_Catalogue(ctx, 8119, k, m.Macros[k]));
+            probleme(8119, Format_Catalogue(ctx, 8119, k, m.Macros[k]));
 
     // Smaller slips.
-    if (!(e(0).Origine == Vecteur3D{})) avertir(MyLoadResString(ctx, 8120));
+    if (!(e(0).Origine == Vecteur3D{})) avertir(8120, MyLoadResString(ctx, 8120));
     if (m.PositionMagasin != 0) {
         if (m.Magasin.Type_axe != 0 && m.Magasin.Type_axe != 1)
-            avertir(Format_Catalogue(ctx, 8121, m.Magasin.Type_axe));
+            avertir(8121, Format_Catalogue(ctx, 8121, m.Magasin.Type_axe));
         else if (m.Magasin.Type_axe == 1 && m.Magasin.Maxi_axe != m.NB_outil)
-            avertir(Format_Catalogue(ctx, 8122, format_general(m.Magasin.Maxi_axe, 7), m.NB_outil));
+            avertir(8122, Format_Catalogue(ctx, 8122, format_general(m.Magasin.Maxi_axe, 7), m.NB_outil));
     }
     {
         std::set<int> sans_boites;
@@ -265,7 +289,7 @@ std::vector<Finding> check_machine(const Context& ctx, const Definition_Machine&
                 if (e(i).TesteCollision == 0) sans_boites.insert(i);
                 if (j <= der && e(j).TesteCollision == 0) sans_boites.insert(j);
             }
-        for (const int i : sans_boites) avertir(Format_Catalogue(ctx, 8123, element_name(ctx, m, i)));
+        for (const int i : sans_boites) avertir(8123, Format_Catalogue(ctx, 8123, element_name(ctx, m, i)));
     }
 
     problemes.insert(problemes.end(), avertissements.begin(), avertissements.end());

@@ -7,6 +7,7 @@
 // machine the way the simulation does.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "machine/definition_machine.h"
@@ -20,7 +21,12 @@ enum class Severity { Problem, Warning };
 struct Finding {
     Severity severity = Severity::Problem;
     std::string text;
+    int message = 0;  // the catalogue number of the text (0 for findings made elsewhere)
 };
+
+// The heading of the section of docs/machines.md that explains the finding of catalogue number
+// `message`.
+std::string_view guide_section(int message);
 
 // How the kinematic walk builds the chain: for each element, whether it is placed, the element
 // it is placed on (-1: the machine frame) and, for each pair, whether moving the first moves the
