@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "base/catalogue.h"
+#include "base/context.h"
+#include "base/file_io.h"
 #include "base/message_log.h"
 #include "base/number_text.h"
 #include "base/text.h"
@@ -40,6 +42,7 @@ struct Options {
     std::string path;
     bool json = false;
     bool log = false;
+    std::string write;  // --write: the definition read back out through the writer
 };
 
 std::string format_number(double v) { return format_general(v, 7); }
@@ -247,11 +250,35 @@ std::vector<fs::path> files_to_check(const fs::path& path) {
     return files;
 }
 
+// --write: the definition as the reader gives it (with its repairs), written through the machine
+// writer; the auxiliary and last views, which only the file holds, come from the file read.
+int write_definition(const fs::path& source, const fs::path& target) {
+    CliUi ui;
+    Context ctx(ui);
+    Definition_Machine machine;
+    MachineFileSettings settings;
+    Lire_Definition_Machine(ctx, source, machine, settings, false);
+    try {
+        write_text_file_cp1252(target,
+                               machine_definition_text(machine, settings, read_machine_view(source, "_Auxiliaire"),
+                                                       read_machine_view(source, "_Last")));
+    } catch (const std::exception& e) {
+        fmt::print(stderr, "check-machine: {} could not be written: {}\n", target.string(), e.what());
+        return 2;
+    }
+    return 0;
+}
+
 int run(const Options& opt) {
     const std::vector<fs::path> files = files_to_check(opt.path);
     if (files.empty()) {
         fmt::print(stderr, "check-machine: no .dat file in {}\n", opt.path);
         return 1;
+    }
+    if (!opt.write.empty() && files.size() != 1) {
+        fmt::print(stderr, "check-machine: --write takes one machine; {} holds {} definition files\n", opt.path,
+                   files.size());
+        return 2;
     }
     int code = 0;
     nlohmann::ordered_json tout = nlohmann::ordered_json::array();
@@ -266,6 +293,8 @@ int run(const Options& opt) {
         // Names read from files may hold bytes that are not UTF-8: replace them rather than fail.
         fmt::print("{}\n", output.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     }
+    if (!opt.write.empty())
+        if (const int written = write_definition(files[0], opt.write); written != 0) return written;
     return code;
 }
 
@@ -278,6 +307,9 @@ void add_check_machine_command(CLI::App& app) {
         ->required();
     cmd->add_flag("--json", opt->json, "Print one JSON object per machine (an array for several)");
     cmd->add_flag("--log", opt->log, "Print the message log of the load on stderr");
+    cmd->add_option("--write", opt->write,
+                    "Write the definition as read (with the reader's repairs) to this file, through the machine "
+                    "writer, atomically");
     cmd->callback([opt] {
         if (const int code = run(*opt); code != 0) throw CLI::RuntimeError(code);
     });
