@@ -30,6 +30,7 @@ namespace kestrel::gui {
 class AxisPanel;
 class AddMachineDialog;
 class FormOption;
+class FormConfig;
 class UserActionDialog;
 class frmG77;
 class Cherche;
@@ -114,6 +115,7 @@ public:
     // The windows made on first use (none before).
     Cherche* search_window() const { return search_; }
     FormOption* options_dialog() const { return options_dialog_; }
+    FormConfig* config_editor() const { return config_editor_; }
     frmVariable* variables_window() const { return variables_; }
     AddMachineDialog* add_machine_dialog() const { return add_machine_; }
 
@@ -213,6 +215,7 @@ private:
     void cmd_about();
     void cmd_search(int operation);
     void cmd_options();
+    void cmd_edit_machine();
     void cmd_variables();
     void cmd_add_machine();
     void cmd_project(bool sauver);
@@ -258,6 +261,7 @@ private:
     FormInfo* point_info_ = nullptr;
     Cherche* search_ = nullptr;
     FormOption* options_dialog_ = nullptr;
+    FormConfig* config_editor_ = nullptr;
     frmVariable* variables_ = nullptr;
     AddMachineDialog* add_machine_ = nullptr;
     XmlViewer* xml_viewer_ = nullptr;

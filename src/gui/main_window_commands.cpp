@@ -20,6 +20,7 @@
 #include "collision/controle_collision.h"
 #include "collision/piece.h"
 #include "gui/axis_panel.h"
+#include "gui/form_config.h"
 #include "gui/main_window.h"
 #include "gui/program_editor.h"
 #include "gui/qt_text.h"
@@ -126,6 +127,7 @@ bool MainWindow::load_machine(int number) {
         return false;
     }
     write_current_machine(machine_list_file(app_.home), number);
+    if (config_editor_) config_editor_->reload();
     view_command(QStringLiteral("Scene"));
     axis_panel_->build();
     setWindowTitle(QString::fromStdString(app_.axis_panel.title));
@@ -366,11 +368,9 @@ void MainWindow::connect_commands() {
         refresh();
     });
     relier("mnuSupprimeMachine", [this] { cmd_delete_machine(); });
-    relier("Machine", [this] {
-        // The configuration editor is not part of this program yet: the button offers its list.
-        if (QWidget* b = toolbar_->widgetForAction(action("Machine")))
-            toolbar_machines_menu_->popup(b->mapToGlobal(QPoint(0, b->height())));
-    });
+    // The button opens the configuration editor; its drop-down loads a machine of the list.
+    relier("Machine", [this] { cmd_edit_machine(); });
+    relier("mnuEditConfigMachine", [this] { cmd_edit_machine(); });
     relier("mnuVersion", [this] { cmd_about(); });
     relier("mnuRecherche1", [this] { cmd_search(1); });
     relier("mnuRecherche2", [this] { cmd_search(2); });

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <cmath>
 
+#include "config_editor/edit_machine.h"
 #include "gui/cherche.h"
 #include "gui/main_window.h"
 #include "gui/program_editor.h"
@@ -200,68 +201,25 @@ void MainWindow::connect_tree() {
         report_tree_->editItem(item, 0);
     });
     connect(report_tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
-        const int k = key_number(ReportTree::key_of(item), "Repere_");
+        const QString key = ReportTree::key_of(item);
+        const int k = key_number(key, "Repere_");
         if (k < 1 || k > frame_count(app_.machine)) return;
-        Repere_Machine& r = app_.machine.Reperes[static_cast<std::size_t>(k)];
-        const QString name = item->text(0).trimmed();
         const QSignalBlocker bloque(report_tree_);
         item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-        // An empty name is refused: the label shows the frame's name again.
-        if (name.isEmpty()) {
-            item->setText(0, QString::fromStdString(r.Nom));
-            return;
-        }
-        r.Nom = name.toStdString();
-        item->setText(0, name);
-        write_machine_frame(app_.machine_file, k, r);
+        // A name the model refuses shows the frame's name again.
+        if (!Renommer_Noeud(app_, key.toStdString(), item->text(0).toStdString()))
+            item->setText(0, QString::fromStdString(app_.machine.Reperes[static_cast<std::size_t>(k)].Nom));
     });
 }
 
 void MainWindow::cmd_machine_frame(int operation) {
     if (running_ || !app_.machine_loaded) return;
-    const QString key = ReportTree::key_of(report_tree_->currentItem());
-    const bool groupe = key == "REPERE_MACHINE";
-    const int k = key_number(key, "Repere_");
-    if (!groupe && k < 1) return;
-    Definition_Machine& m = app_.machine;
-    const int n = frame_count(m);
-    const fs::path& file_path = app_.machine_file;
-    const auto placement_piece = [this] {
-        const Piece& p = app_.workpiece;
-        return Repere_Machine{{}, p.Origine_Piece.X, p.Origine_Piece.Y, p.Origine_Piece.Z, p.Valeur};
-    };
+    const std::string key = ReportTree::key_of(report_tree_->currentItem()).toStdString();
+    // The same operations as the configuration editor's, with the selected node's key.
     switch (operation) {
-        case 0:  // add: only the group adds, a new frame at the workpiece's placement
-            if (!groupe || n >= kMaxFrames) return;
-            {
-                Repere_Machine r = placement_piece();
-                r.Nom = std::to_string(n + 1) + " " + MyLoadResString(app_, 1607);
-                m.Reperes.push_back(r);
-                write_frame_count(file_path, n + 1);
-                write_machine_frame(file_path, n + 1, r);
-            }
-            break;
-        case 1:  // delete: the group removes the last frame, a frame node that frame
-            if (n == 0) return;
-            if (groupe) {
-                m.Reperes.pop_back();
-            } else {
-                if (k > n) return;
-                m.Reperes.erase(m.Reperes.begin() + k);
-                for (int i = k; i < n; ++i) write_machine_frame(file_path, i, m.Reperes[static_cast<std::size_t>(i)]);
-            }
-            write_frame_count(file_path, n - 1);
-            break;
-        default:  // update: the frame takes the workpiece's placement and keeps its name
-            if (groupe || k > n) return;
-            {
-                Repere_Machine& r = m.Reperes[static_cast<std::size_t>(k)];
-                const std::string name = r.Nom;
-                r = placement_piece();
-                r.Nom = name;
-                write_machine_frame(file_path, k, r);
-            }
-            break;
+        case 0: Ajouter_Noeud(app_, key); break;
+        case 1: Supprimer_Noeud(app_, key); break;
+        default: Mettre_A_Jour_Repere(app_, key); break;
     }
     fill_report_tree();
     view_command(QStringLiteral("Repeindre"));

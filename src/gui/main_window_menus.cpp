@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include "gui/cherche.h"
+#include "gui/form_config.h"
 #include "gui/icons.h"
 #include "gui/log_view.h"
 #include "gui/main_window.h"
@@ -245,16 +246,6 @@ void MainWindow::create_actions() {
     action("mnuRecherche2")->setShortcut(QKeySequence(Qt::Key_F3));
     action("mnuRecherche3")->setShortcut(QKeySequence(Qt::Key_F4));
     for (const char* key : {"mnuRecherche2", "mnuRecherche3"}) action(key)->setShortcutContext(Qt::WindowShortcut);
-
-    // Commands whose window this program does not have yet: shown, not usable.
-    const auto indisponible = [this](const char* key) {
-        QAction* a = action(key);
-        a->setProperty("indisponible", true);
-        a->setEnabled(false);
-        a->setToolTip(QStringLiteral("Not available yet"));
-        a->setProperty("bulle_catalogue", 0);
-    };
-    indisponible("mnuEditConfigMachine");
 }
 
 void MainWindow::create_menus() {
@@ -476,6 +467,9 @@ void MainWindow::update_commands() {
     machines_menu_->setEnabled(!running_);
     toolbar_machines_menu_->setEnabled(!running_);
     action("Stop")->setEnabled(running_);
+    // The configuration editor edits the loaded machine, never one a run is moving.
+    action("mnuEditConfigMachine")->setEnabled(!running_ && app_.machine_loaded);
+    if (config_editor_) config_editor_->centralWidget()->setEnabled(!running_);
 }
 
 bool* MainWindow::toggle_flag(const QString& key) {

@@ -8,6 +8,7 @@
 #include "gui/add_machine_dialog.h"
 #include "gui/axis_panel.h"
 #include "gui/cherche.h"
+#include "gui/form_config.h"
 #include "gui/form_option.h"
 #include "gui/frm_variable.h"
 #include "gui/main_window.h"
@@ -40,6 +41,26 @@ void MainWindow::cmd_search(int operation) {
     }
     update_commands();
     refresh();
+}
+
+void MainWindow::cmd_edit_machine() {
+    if (running_ || !app_.machine_loaded) return;
+    if (!config_editor_) {
+        config_editor_ = new FormConfig(app_, this);
+        config_editor_->setWindowFlag(Qt::Window);
+        connect(config_editor_, &FormConfig::machine_edited, this, [this] {
+            app_.axis_panel = describe_axis_panel(app_, app_.machine, app_.user_settings.Facteur_Unite);
+            axis_panel_->build();
+            setWindowTitle(QString::fromStdString(app_.axis_panel.title));
+            view_command(QStringLiteral("Scene"));
+            view_command(QStringLiteral("Repeindre"));
+            fill_report_tree();
+            refresh();
+        });
+    }
+    config_editor_->show();
+    config_editor_->raise();
+    config_editor_->activateWindow();
 }
 
 void MainWindow::cmd_options() {

@@ -29,6 +29,7 @@
 #include "base/ini_file.h"
 #include "base/message_log.h"
 #include "gui/cherche.h"
+#include "gui/form_config.h"
 #include "gui/main_window.h"
 #include "gui/program_editor.h"
 #include "gui/qt_text.h"
@@ -137,7 +138,7 @@ private slots:
     void zoom_window_only_arms();
     void debug_language_shows_the_numbers();
     void translations_applied_after_language_change();
-    void commandes_indisponibles_signalees();
+    void editor_opens_from_the_menu_and_the_machine_button();
     void layout_restored_at_startup();
     void partages_bornes();
     void machine_deletion_asks_and_removes();
@@ -405,15 +406,23 @@ void MenusTest::translations_applied_after_language_change() {
     QCOMPARE(f.action("Open")->toolTip(), catalogue_text(f.app(), 1201));
 }
 
-void MenusTest::commandes_indisponibles_signalees() {
-    // The configuration editor is not there yet: its entry is shown, disabled, and says so.
+void MenusTest::editor_opens_from_the_menu_and_the_machine_button() {
+    // A machine is loaded: the entry and the button open the configuration editor.
     QAction* editeur = window_->action("mnuEditConfigMachine");
     QVERIFY(editeur);
-    QVERIFY(!editeur->isEnabled());
-    QVERIFY(!editeur->toolTip().isEmpty());
+    QVERIFY(window_->app().machine_loaded);
+    QVERIFY(editeur->isEnabled());
     QVERIFY(window_->menu("mnuOptions")->actions().contains(editeur));
-    // The "Machine" button stays usable for its list of machines.
-    QVERIFY(window_->action("Machine")->isEnabled());
+    QVERIFY(!window_->config_editor() || !window_->config_editor()->isVisible());
+    window_->action("Machine")->trigger();
+    QVERIFY(window_->config_editor());
+    QVERIFY(window_->config_editor()->isVisible());
+    QCOMPARE(window_->config_editor()->windowTitle(), catalogue_text(window_->app(), 5001));
+    window_->config_editor()->close();
+    editeur->trigger();
+    QVERIFY(window_->config_editor()->isVisible());
+    window_->config_editor()->close();
+    // The button's drop-down still lists the machines.
     QCOMPARE(entrees_visibles(window_->toolbar_machines_menu()), 3);
 }
 
