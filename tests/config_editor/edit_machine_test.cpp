@@ -14,6 +14,7 @@
 #include "base/file_io.h"
 #include "base/ini_file.h"
 #include "config_editor/machine_panels.h"
+#include "config_editor/machine_problems.h"
 #include "config_editor/machine_texts.h"
 #include "machine/machine_file.h"
 #include "simulation/charger_machine.h"
@@ -307,6 +308,38 @@ TEST(GlobalTransparency, SetsTheDrawingAlpha) {
     EXPECT_FLOAT_EQ(view.Alpha_Global, 0.75f);
     set_global_transparency(view, 300);
     EXPECT_FLOAT_EQ(view.Alpha_Global, 0.0f);
+}
+
+}  // namespace
+}  // namespace kestrel
+
+namespace kestrel {
+namespace {
+
+// Every section a problem points to is a heading of the machine guide, so the pointer never leads
+// nowhere when the guide is edited.
+TEST(MachineProblems, PointToSectionsOfTheGuide) {
+    const std::string guide = read_text_file(fs::path(KESTREL_SOURCE_DIR) / "docs" / "machines.md");
+    std::vector<std::string> sections = {"The definition file", "The collision table"};
+    for (int message = 8100; message <= 8122; ++message) sections.emplace_back(guide_section(message));
+    for (const std::string& s : sections)
+        EXPECT_TRUE(guide.find("\n## " + s + "\n") != std::string::npos ||
+                    guide.find("\n### " + s + "\n") != std::string::npos)
+            << s;
+}
+
+TEST_F(EditMachineTest, ProblemsListFollowsTheModel) {
+    const auto has = [&](const std::string& needle) {
+        for (const MachineProblem& p : machine_problems(app))
+            if (p.text.find(needle) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_FALSE(has("Q"));
+    ASSERT_TRUE(set_element_name(app, 1, "Q").accepted);
+    EXPECT_TRUE(has("Q"));
+    // A mesh the definition names but that gave no facet.
+    app.machine.Elements[2].Maillage = {};
+    EXPECT_TRUE(has(app.machine.Elements[2].Fichier));
 }
 
 }  // namespace
