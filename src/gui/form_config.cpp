@@ -90,6 +90,8 @@ int colour_class_message(std::string_view key) {
 }
 
 QString number_box_text(double v) { return QString::fromStdString(format_general(v, 15)); }
+// Single-precision fields (limits, offsets, increments, zoom, lights) show the digits they hold.
+QString float_box_text(double v) { return QString::fromStdString(format_general(v, 7)); }
 double box_number(const QLineEdit* box) { return parse_number(box->text().toStdString()); }
 
 void show_swatch(QLabel* swatch, const QColor& c) {
@@ -188,6 +190,7 @@ QWidget* FormConfig::build_machine_page() {
 
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(split, 1);
+    layout->addWidget(new QLabel(catalogue_text(app_, 8616), page));
     layout->addWidget(problems_);
     return page;
 }
@@ -332,12 +335,12 @@ QWidget* FormConfig::build_machine_panel() {
         connect(increment_mini_, &QLineEdit::editingFinished, this, [this] {
             if (filling_) return;
             const double shown = set_increment_min(app_, box_number(increment_mini_));
-            increment_mini_->setText(number_box_text(shown));
+            increment_mini_->setText(float_box_text(shown));
             edited();
         });
         connect(increment_maxi_, &QLineEdit::editingFinished, this, [this] {
             if (filling_) return;
-            increment_maxi_->setText(number_box_text(set_increment_max(app_, box_number(increment_maxi_))));
+            increment_maxi_->setText(float_box_text(set_increment_max(app_, box_number(increment_maxi_))));
             edited();
         });
         auto* row = new QHBoxLayout;
@@ -677,9 +680,9 @@ void FormConfig::fill_machine_panel() {
     image_->setText(QString::fromStdString(m.Fichier_Image));
     show_swatch(couleur_piece_, qt_colour(m.Couleur_Piece));
     analyse_->setChecked(m.AnalyseFichier != 0);
-    zoom_->setText(number_box_text(app_.machine_settings.Facteur_zoom));
-    increment_mini_->setText(number_box_text(m.Increment_Simulation_Mini / f));
-    increment_maxi_->setText(number_box_text(m.Increment_Simulation_Maxi / f));
+    zoom_->setText(float_box_text(app_.machine_settings.Facteur_zoom));
+    increment_mini_->setText(float_box_text(m.Increment_Simulation_Mini / f));
+    increment_maxi_->setText(float_box_text(m.Increment_Simulation_Maxi / f));
     filling_ = false;
 }
 
@@ -702,9 +705,9 @@ void FormConfig::fill_element_panel() {
         origine_[c]->setText(number_box_text(shown_length(app_, element_edite_, origine[c], false)));
         vecteur_[c]->setText(number_box_text(vecteur[c]));
     }
-    mini_->setText(number_box_text(shown_length(app_, element_edite_, e->Mini_axe, true)));
-    maxi_->setText(number_box_text(shown_length(app_, element_edite_, e->Maxi_axe, true)));
-    offset_->setText(number_box_text(shown_length(app_, element_edite_, e->OffsetAxe, true)));
+    mini_->setText(float_box_text(shown_length(app_, element_edite_, e->Mini_axe, true)));
+    maxi_->setText(float_box_text(shown_length(app_, element_edite_, e->Maxi_axe, true)));
+    offset_->setText(float_box_text(shown_length(app_, element_edite_, e->OffsetAxe, true)));
     associe_label_->setText(catalogue_text(app_, magasin ? 5175 : 5155));
     associe_->setCurrentIndex(magasin ? app_.machine.PositionMagasin : e->ElementAssocie);
     filling_ = false;
@@ -725,7 +728,7 @@ void FormConfig::fill_iso_panel() {
 void FormConfig::fill_colour_panel() {
     filling_ = true;
     const std::array<double, 24> v = light_values(app_.machine_settings.lights);
-    for (std::size_t k = 0; k < v.size(); ++k) lumieres_[k]->setText(number_box_text(v[k]));
+    for (std::size_t k = 0; k < v.size(); ++k) lumieres_[k]->setText(float_box_text(v[k]));
     lampe_2_->setChecked(app_.machine_settings.lights.DefinitionLumieres == 2);
     transparence_globale_->setValue(static_cast<int>(std::lround(100.0 - 100.0 * app_.view.Alpha_Global)));
     filling_ = false;
@@ -761,6 +764,11 @@ void FormConfig::refresh_problems() {
                                          problems_);
         item->setForeground(p.severity == Severity::Problem ? QColor(170, 0, 0) : QColor(150, 100, 0));
         item->setToolTip(QString::fromStdString(p.guide_section));
+    }
+    if (problems_->count() == 0) {
+        auto* item = new QListWidgetItem(catalogue_text(app_, 8617), problems_);
+        item->setForeground(QColor(0, 120, 0));
+        item->setData(Qt::UserRole, QStringLiteral("none"));
     }
 }
 
@@ -811,7 +819,10 @@ bool FormConfig::take(const EditOutcome& outcome, QWidget* box) {
         edited();
         return true;
     }
+    // While the box is up, the box that lost the focus to it reports leaving too: not an edit.
+    filling_ = true;
     warn(QString::fromStdString(outcome.message));
+    filling_ = false;
     // The box shows the model again and keeps the focus.
     if (panels_->currentIndex() == 1) fill_machine_panel();
     if (panels_->currentIndex() == 2) fill_element_panel();
