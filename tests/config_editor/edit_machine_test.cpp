@@ -337,6 +337,11 @@ TEST_F(EditMachineTest, ProblemsListFollowsTheModel) {
     EXPECT_FALSE(has("Q"));
     ASSERT_TRUE(set_element_name(app, 1, "Q").accepted);
     EXPECT_TRUE(has("Q"));
+    // A start line beyond an axis's travel.
+    app.machine.Position_Origine = "G52 X0 Y9999 Z0";  // X was renamed Q above: Y
+    EXPECT_TRUE(has("9999"));
+    app.machine.Position_Origine = "G52 X0 Y100 Z0";
+    EXPECT_FALSE(has("G52"));
     // A mesh the definition names but that gave no facet.
     app.machine.Elements[2].Maillage = {};
     EXPECT_TRUE(has(app.machine.Elements[2].Fichier));
