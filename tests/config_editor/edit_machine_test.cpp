@@ -279,6 +279,11 @@ TEST_F(EditMachineTest, TextsAreSavedWholeAndBoundedAndSauverRoundTrips) {
     EXPECT_FALSE(save_machine_text(app, "M06", big).accepted);
     EXPECT_FALSE(save_machine_text(app, "../M06", "x").accepted);
     EXPECT_EQ(read_file(dir / "M06.TXT"), "G0 Z100\r\nM5\r\n");
+    // A text file too large to be a macro is not shown, and says why.
+    write_file_atomic(dir / "M02.TXT", std::string(16u << 20, 'G'));
+    const MachineText huge = load_machine_text(app, "M02");
+    EXPECT_TRUE(huge.text.empty());
+    EXPECT_FALSE(huge.message.empty());
 
     ASSERT_TRUE(set_element_name(app, 1, "X modifié").accepted);
     ASSERT_TRUE(set_element_count(app, app.machine.Element + 1).accepted);

@@ -20,12 +20,15 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidgetItemIterator>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "base/catalogue.h"
+#include "base/file_io.h"
 #include "base/ini_file.h"
 #include "base/message_log.h"
 #include "gui/cherche.h"
@@ -139,6 +142,7 @@ private slots:
     void debug_language_shows_the_numbers();
     void translations_applied_after_language_change();
     void editor_opens_from_the_menu_and_the_machine_button();
+    void frame_pop_up_adds_and_deletes_frames_in_the_file();
     void layout_restored_at_startup();
     void partages_bornes();
     void machine_deletion_asks_and_removes();
@@ -424,6 +428,32 @@ void MenusTest::editor_opens_from_the_menu_and_the_machine_button() {
     window_->config_editor()->close();
     // The button's drop-down still lists the machines.
     QCOMPARE(entrees_visibles(window_->toolbar_machines_menu()), 3);
+}
+
+void MenusTest::frame_pop_up_adds_and_deletes_frames_in_the_file() {
+    MainWindow& f = *window_;
+    const auto select = [&](const QString& key) {
+        QTreeWidgetItemIterator it(f.report_tree());
+        for (; *it; ++it)
+            if (ReportTree::key_of(*it) == key) {
+                f.report_tree()->setCurrentItem(*it);
+                return true;
+            }
+        return false;
+    };
+    const auto count_in_file = [&] {
+        return IniDocument::parse(read_text_file(f.app().machine_file)).get("REPERE_MACHINE", "NB_REPERE_MACHINE");
+    };
+    const int n = frame_count(f.app().machine);
+    QVERIFY(select("REPERE_MACHINE"));
+    f.action("mnuAjouter")->trigger();
+    QCOMPARE(frame_count(f.app().machine), n + 1);
+    QCOMPARE(count_in_file(), std::optional<std::string>(std::to_string(n + 1)));
+    // The new frame is in the tree; deleting it brings the count back.
+    QVERIFY(select(QString("Repere_%1").arg(n + 1)));
+    f.action("mnuSupprimer")->trigger();
+    QCOMPARE(frame_count(f.app().machine), n);
+    QCOMPARE(count_in_file(), std::optional<std::string>(std::to_string(n)));
 }
 
 void MenusTest::layout_restored_at_startup() {
