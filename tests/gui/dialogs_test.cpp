@@ -79,7 +79,7 @@ private slots:
     void search_from_the_tree();
 
     void options_saved_on_closing();
-    void options_nombres_illisibles();
+    void options_unreadable_numbers();
     void unit_applied_at_once();
     void workpiece_display_applied_at_once();
 
@@ -87,7 +87,7 @@ private slots:
     void grid_editing_by_keyboard();
 
     void add_machine_checks_then_entry();
-    void ajout_machine_annule();
+    void add_machine_cancelled();
 
 private:
     void load_program(const char* text) {
@@ -457,7 +457,7 @@ void DialogsTest::options_saved_on_closing() {
     QCOMPARE(options.limit_field()->text(), QString("12"));
 }
 
-void DialogsTest::options_nombres_illisibles() {
+void DialogsTest::options_unreadable_numbers() {
     // Text that is no number, or a limit beyond a 16-bit integer, is written as 0, which the next
     // start turns into the defaults.
     FormOption options(*app_);
@@ -783,7 +783,7 @@ void DialogsTest::add_machine_checks_then_entry() {
     d.reject();
 }
 
-void DialogsTest::ajout_machine_annule() {
+void DialogsTest::add_machine_cancelled() {
     const fs::path liste = machine_list_file(app_->home);
     write(liste, "[KESTREL]\r\nNB_Machine=0\r\n");
     const fs::path dossier_machine = machines_dir(app_->home) / "Autre";

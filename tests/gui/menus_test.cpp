@@ -144,7 +144,7 @@ private slots:
     void editor_opens_from_the_menu_and_the_machine_button();
     void frame_pop_up_adds_and_deletes_frames_in_the_file();
     void layout_restored_at_startup();
-    void partages_bornes();
+    void splitters_stop_at_their_limits();
     void machine_deletion_asks_and_removes();
     void cancelled_deletion_changes_nothing();
     void without_machine_list();
@@ -153,7 +153,7 @@ private slots:
     void click_on_tool_call_selects_its_block();
     void click_on_event_restores_its_state();
     void status_bar_follows_log();
-    void fenetres_information();
+    void information_windows();
     void project_saved_then_restored();
     void search_from_the_menus();
 
@@ -510,7 +510,7 @@ void MenusTest::layout_restored_at_startup() {
     QVERIFY(g.splitter_v()->sizes().value(1) > 0);
 }
 
-void MenusTest::partages_bornes() {
+void MenusTest::splitters_stop_at_their_limits() {
     // Splitters stop at their limits: H and H2 keep 67 pixels on the left and 200 on the right,
     // V 20 pixels above and below (1000, 3000 and 300 twips).
     struct CaseRow {
@@ -700,7 +700,7 @@ void MenusTest::status_bar_follows_log() {
     QCOMPARE(window_->status_panel(2)->text(), catalogue_text(app, 1252));
 }
 
-void MenusTest::fenetres_information() {
+void MenusTest::information_windows() {
     AppState& app = window_->app();
     // About: title, version, language of the catalogue.
     window_->action("mnuVersion")->trigger();
