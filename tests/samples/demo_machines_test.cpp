@@ -28,6 +28,7 @@
 #include "session/app_state.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "toollib/assemblies.h"
 #include "toollib/ecriture_xml.h"
 #include "toollib/lecture_xml.h"
 
@@ -454,30 +455,12 @@ TEST(DemoChuck, JawsGripAtTheirValueAndCarryThePartOnTheirStep) {
 
 // --- Tool libraries ----------------------------------------------------------------------------
 
-// The connection types of Config/Connexion.xml, by name: genre, diameter, clamping range.
-struct Connexion {
-    int genre = 0;
-    double diameter = 0, minimum = 0, maximum = 0;
-};
-std::map<std::string, Connexion> connexions() {
-    std::map<std::string, Connexion> r;
-    const std::string text = lf_text(kHome / "Config" / "Connexion.xml");
-    for (const std::string_view brute : split_list(text, '\n')) {
-        const std::string_view l = trim(brute);
-        if (l.find("<Connexion>") == std::string_view::npos || l.rfind("<!", 0) == 0) continue;
-        const std::string_view value = before_first(after_first(l, '>'), '<');
-        const auto champs = split_list(value, ',');
-        if (champs.size() < 4) continue;
-        Connexion c;
-        c.genre = static_cast<int>(parse_number(champs[0]));
-        c.diameter = parse_number(champs[3]);
-        if (c.genre == 2 && champs.size() >= 6) {
-            c.minimum = parse_number(champs[4]);
-            c.maximum = parse_number(champs[5]);
-        }
-        r[std::string(trim(champs[1]))] = c;
-    }
-    return r;
+// The connection types of Config/Connexion.xml, read by the editor's reader.
+Liste_Connexions connexions() {
+    Liste_Connexions list;
+    EXPECT_EQ(Lire_Connexions(list, kHome / "Config" / "Connexion.xml"), 0);
+    EXPECT_GT(item_count(list.Connexions), 10);
+    return list;
 }
 
 class DemoTools : public ::testing::TestWithParam<ExpectedMachine> {};
@@ -569,17 +552,17 @@ TEST_P(DemoTools, AssembliesFollowTheCouplingRulesAndTheConnectionList) {
     const ExpectedMachine& a = GetParam();
     const ReadMachine m = read_machine(a.repertoire);
     const Bibliotheque_Outils lib = read_tools(m.folder);
-    const std::map<std::string, Connexion> liste = connexions();
+    const Liste_Connexions liste = connexions();
 
     const auto connue = [&](const Couplage& c) {
         if (c.Type.empty()) return;
         SCOPED_TRACE(c.Name);
-        const auto it = liste.find(c.Name);
-        ASSERT_NE(it, liste.end()) << "not in Connexion.xml";
-        EXPECT_EQ(c.Type, it->second.genre == 1 ? "FORM" : "CLAMP");
-        EXPECT_FLOAT_EQ(c.Diameter, static_cast<float>(it->second.diameter));
-        EXPECT_FLOAT_EQ(c.MinDiam, static_cast<float>(it->second.minimum));
-        EXPECT_FLOAT_EQ(c.MaxDiam, static_cast<float>(it->second.maximum));
+        const Connexion e = Chercher_Connexion(liste, c.Name);
+        ASSERT_NE(e.Genre, 0) << "not in Connexion.xml";
+        EXPECT_EQ(c.Type, e.Genre == 1 ? "FORM" : "CLAMP");
+        EXPECT_FLOAT_EQ(c.Diameter, static_cast<float>(e.Diametre));
+        EXPECT_FLOAT_EQ(c.MinDiam, static_cast<float>(e.Diam_Mini));
+        EXPECT_FLOAT_EQ(c.MaxDiam, static_cast<float>(e.Diam_Maxi));
     };
     for (std::size_t i = 1; i < lib.Holders.size(); ++i) {
         connue(lib.Holders[i].Couplage_Haut);
