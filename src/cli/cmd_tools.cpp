@@ -2,6 +2,9 @@
 // places and cutting data -- as readable tables, and with --write the library written back.
 //
 //   kestrel-cli tools Tool.xml [--write OUT.xml [--force]] [--xsl STYLE.xsl]
+//   kestrel-cli tools Tool.xml --export-stl cutter:N|holder:N|assembly:N OUT.stl
+//   kestrel-cli tools Tool.xml --assemblies N [--connections Connexion.xml] [--level 1..4]
+//                              [--min-length MM] [--spindle CONNECTION]
 //
 // Lengths are shown in millimetres whatever the item's unit. Boxes and the reader's warnings go to
 // stderr. Exit 0 when the file was read whole (and written), 1 when it cannot be read or written or
@@ -25,8 +28,10 @@
 #include "cli/cli_ui.h"
 #include "cli/commands.h"
 #include "session/app_state.h"
+#include "toollib/assemblies.h"
 #include "toollib/ecriture_xml.h"
 #include "toollib/lecture_xml.h"
+#include "view/tool_solids.h"
 
 namespace kestrel::cli {
 namespace {
@@ -36,6 +41,12 @@ struct Options {
     std::string output;
     std::optional<std::string> xsl;
     bool forcer = false;
+    std::vector<std::string> export_stl;  // ITEM OUT.stl
+    int assemblies = 0;                   // the cutter whose assemblies are searched
+    std::string connections;
+    int level = 3;
+    int min_length = 0;
+    std::string spindle;
 };
 
 // Columns aligned on the widest cell; numbers to the right. Widths count characters, not bytes.
@@ -178,6 +189,89 @@ void print_log(const AppState& app, std::size_t from) {
             fmt::print(stderr, "{}\n", lines[i].text);
 }
 
+// "cutter:N", "holder:N", "assembly:N" with N the listing's number.
+struct ItemRef {
+    Cutter* cutter = nullptr;
+    const Holder* holder = nullptr;
+    const Tool* tool = nullptr;
+};
+std::optional<ItemRef> find_item(Bibliotheque_Outils& lib, const std::string& item) {
+    const std::size_t colon = item.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    const std::string kind = item.substr(0, colon);
+    const std::string digits = item.substr(colon + 1);
+    if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const std::size_t n = std::stoul(digits);
+    ItemRef r;
+    if (kind == "cutter" && n >= 1 && n < lib.Cutters.size()) r.cutter = &lib.Cutters[n];
+    if (kind == "holder" && n >= 1 && n < lib.Holders.size()) r.holder = &lib.Holders[n];
+    if (kind == "assembly" && n >= 1 && n < lib.Tools.size()) r.tool = &lib.Tools[n];
+    if (!r.cutter && !r.holder && !r.tool) return std::nullopt;
+    return r;
+}
+
+int export_stl(AppState& app, Bibliotheque_Outils& lib, const Options& opt) {
+    const std::optional<ItemRef> item = find_item(lib, opt.export_stl[0]);
+    if (!item) {
+        fmt::print(stderr, "tools: {} names no item: cutter:N, holder:N or assembly:N with N a number of the listing\n",
+                   opt.export_stl[0]);
+        return 2;
+    }
+    const std::size_t before = app.message_log.lines().size();
+    if (!Exporter_STL_Outil(app, opt.export_stl[1], lib, item->cutter, item->holder, item->tool)) {
+        print_log(app, before);
+        fmt::print(stderr, "tools: {} not written\n", opt.export_stl[1]);
+        return 1;
+    }
+    fmt::print("{} written to {}\n", opt.export_stl[0], opt.export_stl[1]);
+    return 0;
+}
+
+int list_assemblies(AppState& app, const Bibliotheque_Outils& lib, const Options& opt) {
+    if (opt.assemblies < 1 || opt.assemblies >= static_cast<int>(lib.Cutters.size())) {
+        fmt::print(stderr, "tools: --assemblies {}: no cutter of that number\n", opt.assemblies);
+        return 2;
+    }
+    if (!opt.connections.empty()) {
+        // Couplings that name no connection of the list can only have been typed by hand.
+        Liste_Connexions list;
+        if (Lire_Connexions(list, opt.connections) != 0)
+            fmt::print(stderr, "tools: connection list {} not found\n", opt.connections);
+        else if (item_count(list.Connexions) == 0)
+            fmt::print(stderr, "tools: {} holds no connection\n", opt.connections);
+        else {
+            const auto check = [&](const Couplage& c, const std::string& who) {
+                if (!c.Name.empty() && Chercher_Connexion(list, c.Name).Genre == 0)
+                    fmt::print(stderr, "tools: {}: coupling {} is not in {}\n", who, c.Name, opt.connections);
+            };
+            for (std::size_t i = 1; i < lib.Cutters.size(); ++i)
+                check(lib.Cutters[i].Couplage_Haut, lib.Cutters[i].Ident);
+            for (std::size_t i = 1; i < lib.Holders.size(); ++i) {
+                check(lib.Holders[i].Couplage_Haut, lib.Holders[i].Ident);
+                check(lib.Holders[i].Couplage_Bas, lib.Holders[i].Ident);
+            }
+        }
+    }
+    AssemblySearch search;
+    search.Niveau_Assemblage = std::clamp(opt.level, 1, 4);
+    search.Longueur_Mini = std::max(0, opt.min_length);
+    search.Connexion_Machine = opt.spindle;
+    search.Limite_Affichage = app.user_settings.Limite_Affichage > 0 ? app.user_settings.Limite_Affichage : 30;
+    const AssemblySearchResult r = Detecter_Assemblages(app, lib, opt.assemblies, search);
+    for (std::size_t k = 0; k < r.candidates.size(); ++k) {
+        const Tool& t = r.candidates[k].tool;
+        std::string holders;
+        for (const std::int16_t h : t.Composants)
+            holders +=
+                fmt::format("{}{} {}", holders.empty() ? "" : ", ", h, lib.Holders[static_cast<std::size_t>(h)].Ident);
+        fmt::print("{}\t{}\tL={}\tholders: {}{}\n", k + 1, t.Ident, mm(t.Length), holders,
+                   r.candidates[k].present ? "\t(in the library)" : "");
+    }
+    if (!r.stopped.empty()) fmt::print(stderr, "tools: {}\n", r.stopped);
+    return 0;
+}
+
 int run(const Options& opt) {
     CliUi ui;
     AppState app(ui);
@@ -205,6 +299,8 @@ int run(const Options& opt) {
                    kStylesheetLine);
         return 1;
     }
+    if (!opt.export_stl.empty()) return export_stl(app, lib, opt);
+    if (opt.assemblies != 0) return list_assemblies(app, lib, opt);
     print(lib);
     if (!lecture.whole())
         fmt::print(stderr, "tools: {} does not read whole ({} structure fault{}): items may be missing\n",
@@ -233,6 +329,17 @@ void add_tools_command(CLI::App& app) {
     cmd->add_option("--write", opt->output, "Write the library read to this file");
     cmd->add_option("--xsl", opt->xsl, "Style sheet named in the written file (default: the settings' Fichier_XSL)");
     cmd->add_flag("--force", opt->forcer, "With --write: write even a library that did not read whole");
+    cmd->add_option("--export-stl", opt->export_stl,
+                    "Write one item's closed mesh as ASCII STL: cutter:N, holder:N or assembly:N (N as listed) and "
+                    "the output file")
+        ->expected(2);
+    cmd->add_option("--assemblies", opt->assemblies,
+                    "List the assemblies the search proposes for cutter N (as listed), one per line");
+    cmd->add_option("--connections", opt->connections,
+                    "With --assemblies: the connection list; couplings it does not name are reported");
+    cmd->add_option("--level", opt->level, "With --assemblies: holders at most, 1 to 4 (default 3)");
+    cmd->add_option("--min-length", opt->min_length, "With --assemblies: shortest assembly in mm (default none)");
+    cmd->add_option("--spindle", opt->spindle, "With --assemblies: only cones with this upper connection");
     cmd->callback([opt] {
         if (const int code = run(*opt); code != 0) throw CLI::RuntimeError(code);
     });

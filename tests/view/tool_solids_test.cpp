@@ -14,6 +14,7 @@
 #include "base/catalogue.h"
 #include "mesh/import_stl.h"
 #include "session/app_state.h"
+#include "toollib/lecture_xml.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 #include "view/quadrics.h"
@@ -756,6 +757,32 @@ TEST(Quadrics, OriginMarkerSizesFollowTheZoom) {
             EXPECT_GE(signe * s.p[0], -1e-3);
             EXPECT_GE(signe * s.p[1], -1e-3);
         }
+    }
+}
+
+// What "Exporter STL" writes for every cutter, holder and assembly of the demo libraries is a
+// closed solid whose facets face outwards.
+TEST(ExportMeshes, EveryDemoItemIsClosedAndOutward) {
+    for (const char* machine : {"Centre_3X", "Portique_5X", "Montant_Mandrin"}) {
+        Context ctx;
+        Bibliotheque_Outils lib;
+        const std::filesystem::path file =
+            std::filesystem::path(KESTREL_SAMPLES_DIR) / "Machine_def" / machine / "Tool.xml";
+        ASSERT_GT(Lire_Bibliotheque(ctx, lib, file, true, ""), 0) << machine;
+        const auto check = [&](const Maillage& m, const std::string& what) {
+            SCOPED_TRACE(std::string(machine) + " " + what);
+            const MeshAnalysis a = analyser(m);
+            EXPECT_GT(a.facets, 0);
+            EXPECT_TRUE(a.ferme);
+            EXPECT_TRUE(a.oriente);
+            EXPECT_GT(a.volume, 0.0);
+        };
+        for (std::size_t i = 1; i < lib.Cutters.size(); ++i)
+            check(Mailler_Fraise(lib.Cutters[i]), "cutter " + lib.Cutters[i].Ident);
+        for (std::size_t i = 1; i < lib.Holders.size(); ++i)
+            check(Mailler_Composant(lib.Holders[i]), "holder " + lib.Holders[i].Ident);
+        for (std::size_t i = 1; i < lib.Tools.size(); ++i)
+            check(Mailler_Assemblage(lib, lib.Tools[i]), "assembly " + lib.Tools[i].Ident);
     }
 }
 
