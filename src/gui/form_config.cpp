@@ -39,6 +39,8 @@
 #include "config_editor/machine_problems.h"
 #include "config_editor/machine_texts.h"
 #include "gui/qt_text.h"
+#include "gui/tool_page.h"
+#include "machine/machine_file.h"
 #include "session/app_state.h"
 
 namespace kestrel::gui {
@@ -136,11 +138,9 @@ FormConfig::FormConfig(AppState& app, QWidget* parent) : QMainWindow(parent), ap
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName("TabStrip");
     tabs_->addTab(build_machine_page(), catalogue_text(app_, 5001));
-    auto* outils = new QLabel(catalogue_text(app_, 8614), tabs_);
-    outils->setAlignment(Qt::AlignCenter);
-    const int tab_outils = tabs_->addTab(outils, catalogue_text(app_, 5002));
-    tabs_->setTabEnabled(tab_outils, false);
-    tabs_->setTabToolTip(tab_outils, catalogue_text(app_, 8614));
+    tool_page_ = new ToolPage(app_, tabs_);
+    tabs_->addTab(tool_page_, catalogue_text(app_, 5002));
+    connect(tool_page_, &ToolPage::library_edited, this, [this] { emit machine_edited(); });
     setCentralWidget(tabs_);
     reload();
 }
@@ -608,6 +608,7 @@ QWidget* FormConfig::build_text_panel() {
 // --- Filling from the model ---
 
 void FormConfig::reload() {
+    if (tool_page_ != nullptr) tool_page_->reload();
     texte_modifie_ = false;
     text_name_.clear();
     fill_element_lists();
@@ -864,9 +865,15 @@ void FormConfig::tree_menu(const QPoint& at) {
     menu.addAction(catalogue_text(app_, 5020), this, [this, key] { add_node(key); });
     menu.addAction(catalogue_text(app_, 5021), this, [this, key] { delete_node(key); });
     if (macro) menu.addAction(catalogue_text(app_, 5022), this, [this, item] { machine_tree_->editItem(item, 0); });
-    QAction* copier = menu.addAction(catalogue_text(app_, 5023));
-    copier->setEnabled(false);
-    copier->setToolTip(catalogue_text(app_, 8614));
+    // "Copier librairie": the macro list (and the macros' texts) of another machine.
+    menu.addAction(catalogue_text(app_, 5023), this, [this] {
+        const QString other = choose_file(catalogue_text(app_, 1109), qt_path(app_.machine_dir.parent_path()),
+                                          qt_filter(catalogue_text(app_, 1115)));
+        if (other.isEmpty()) return;
+        import_macros(app_, app_.machine, app_.machine_dir, std_path(other));
+        fill_machine_tree();
+        edited();
+    });
     menu.exec(machine_tree_->viewport()->mapToGlobal(at));
 }
 

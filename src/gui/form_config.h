@@ -5,7 +5,7 @@
 // problems the machine has now, each with the section of the machine guide that explains it.
 // Every accepted edit goes to the live model through the EditMachine operations of the core and
 // is seen at once in the main window; "Sauver" writes the machine file and its Tool.xml. The tool
-// page is not built yet: its tab is shown disabled.
+// page (tool_page.h) edits the machine's tool library.
 
 #include <QMainWindow>
 #include <QString>
@@ -33,6 +33,8 @@ struct EditOutcome;
 
 namespace kestrel::gui {
 
+class ToolPage;
+
 class FormConfig : public QMainWindow {
     Q_OBJECT
 public:
@@ -59,6 +61,7 @@ public:
     QTreeWidget* machine_tree() const { return machine_tree_; }
     QListWidget* problems() const { return problems_; }
     QTabWidget* tabs() const { return tabs_; }
+    ToolPage* tool_page() const { return tool_page_; }
     int edited_element() const { return element_edite_; }
 
     // The dialogs, replaceable by tests: a file to open (title, folder, filter) and a colour.
@@ -105,6 +108,7 @@ private:
 
     AppState& app_;
     QTabWidget* tabs_ = nullptr;
+    ToolPage* tool_page_ = nullptr;
     QTreeWidget* machine_tree_ = nullptr;
     QStackedWidget* panels_ = nullptr;
     QListWidget* problems_ = nullptr;

@@ -23,9 +23,11 @@
 #include "base/file_names.h"
 #include "gui/form_config.h"
 #include "gui/qt_text.h"
+#include "gui/tool_page.h"
 #include "machine/machine_file.h"
 #include "session/app_state.h"
 #include "simulation/charger_machine.h"
+#include "toollib/lecture_xml.h"
 
 using namespace kestrel;
 using namespace kestrel::gui;
@@ -78,6 +80,7 @@ private slots:
     void elements_and_macros_are_added_and_deleted();
     void problems_follow_the_edits();
     void sauver_writes_what_reads_back();
+    void tool_page_adds_assembles_places_and_saves();
 
 private:
     FormConfig& editor() { return *editor_; }
@@ -103,6 +106,7 @@ void FormConfigTest::init() {
     app_->catalogue = Charger_Catalogue(1036);
     Charger_Machine(*app_, 1, folder, file_);
     QVERIFY(app_->machine_loaded);
+    app_->user_settings.Fichier_PlugList = (fs::path(KESTREL_SAMPLES_DIR) / "Config" / "Connexion.xml").string();
     editor_ = std::make_unique<FormConfig>(*app_);
     editor_->show();
     QVERIFY(QTest::qWaitForWindowExposed(editor_.get()));
@@ -124,10 +128,12 @@ void FormConfigTest::opens_on_the_machine_with_every_node() {
     for (const char* key : {"MAGASIN", "CODEISO", "COULEUR", "COLLISION", "M00", "M02", "M06", "M30", "MACRO"})
         QVERIFY2(find_item(tree, key), key);
     QCOMPARE(child<QLineEdit>("Text_NomMachine")->text(), QString::fromStdString(app_->machine.Nom));
-    // The tool page is shown, not usable, and says why.
+    // The tool page holds the machine's library.
     QCOMPARE(editor().tabs()->count(), 2);
-    QVERIFY(!editor().tabs()->isTabEnabled(1));
-    QVERIFY(!editor().tabs()->tabToolTip(1).isEmpty());
+    QVERIFY(editor().tabs()->isTabEnabled(1));
+    QTreeWidget* tools = editor().tool_page()->tree();
+    QVERIFY(find_item(tools, "LIB_TSET"));
+    QVERIFY(find_item(tools, "Outil_1"));
 }
 
 void FormConfigTest::machine_and_element_panels_edit_the_live_model() {
@@ -285,6 +291,65 @@ void FormConfigTest::sauver_writes_what_reads_back() {
     const Vue_Machine none;
     QCOMPARE(machine_definition_text(m, settings, none, none),
              machine_definition_text(app_->machine, app_->machine_settings, none, none));
+}
+
+void FormConfigTest::tool_page_adds_assembles_places_and_saves() {
+    editor().tabs()->setCurrentIndex(1);
+    ToolPage& page = *editor().tool_page();
+    Bibliotheque_Outils& lib = app_->tool_library;
+    QVERIFY(item_count(page.connections().Connexions) > 0);
+
+    // A new cutter, its dimensions typed (one as a formula).
+    page.tree()->setCurrentItem(find_item(page.tree(), "LIB_TOOL"));
+    QVERIFY(page.add());
+    const int outil = static_cast<int>(lib.Liste_LIB_TOOL.size());
+    const int cutter = lib.Liste_LIB_TOOL.back();
+    page.tree()->setCurrentItem(find_item(page.tree(), QString("Outil_%1").arg(outil)));
+    QCOMPARE(int(lib.Cutter_Courant), cutter);
+    type_into(page.findChild<QLineEdit*>(QString("Text_Dim_%1").arg(int(ToolField::Diameter))), "2*4");
+    QCOMPARE(lib.Cutters[static_cast<std::size_t>(cutter)].Diameter, 8.0f);
+    type_into(page.findChild<QLineEdit*>(QString("Text_Dim_%1").arg(int(ToolField::ShankDiam))), "8");
+    QCOMPARE(lib.Cutters[static_cast<std::size_t>(cutter)].ShankDiam, 8.0f);
+
+    // The search proposes assemblies; the first is accepted once.
+    page.search_assemblies();
+    QVERIFY(page.candidates()->count() > 0);
+    const int tools = item_count(lib.Tools);
+    QVERIFY(page.accept_candidate(1));
+    QVERIFY(!page.accept_candidate(1));
+    QCOMPARE(item_count(lib.Tools), tools + 1);
+    const std::string ident = lib.Tools.back().Ident;
+
+    // Copied into the first empty place.
+    int place = 0;
+    for (int i = 1; i <= lib.NB_Tset && place == 0; ++i)
+        if (lib.Tsets[static_cast<std::size_t>(i)].NumTyp == 0) place = i;
+    if (place == 0) {
+        page.tree()->setCurrentItem(find_item(page.tree(), "LIB_TSET"));
+        QVERIFY(page.add());
+        place = lib.NB_Tset;
+    }
+    page.tree()->setCurrentItem(find_item(page.tree(), QString("Assm_%1").arg(tools + 1)));
+    QVERIFY(page.copy());
+    page.tree()->setCurrentItem(find_item(page.tree(), QString("Tset_%1").arg(place)));
+    QVERIFY(page.paste());
+    QCOMPARE(find_item(page.tree(), QString("Tset_%1").arg(place))->text(0),
+             QString("(%1) %2").arg(place).arg(QString::fromStdString(ident)));
+
+    // Saved, read back: the cutter, the assembly and the place.
+    QVERIFY(editor().save());
+    AppState reread(ui_);
+    Bibliotheque_Outils back;
+    QVERIFY(Lire_Bibliotheque(reread, back, find_file_ignoring_case(app_->machine_dir, "Tool.xml"), true, "") > 0);
+    QCOMPARE(item_count(back.Tools), tools + 1);
+    QCOMPARE(back.Tools.back().Ident, ident);
+    QCOMPARE(back.Tsets[static_cast<std::size_t>(place)].Ident, ident);
+    QCOMPARE(int(back.Tsets[static_cast<std::size_t>(place)].TypeAssembly), 1);
+    bool found = false;
+    for (std::size_t i = 1; i < back.Cutters.size(); ++i)
+        found = found || (back.Cutters[i].Diameter == 8.0f && back.Cutters[i].Type == "SPHERECUTTER" &&
+                          back.Cutters[i].Dans_Assemblage == 0);
+    QVERIFY(found);
 }
 
 QTEST_MAIN(FormConfigTest)
