@@ -19,99 +19,13 @@ namespace kestrel::gui {
 
 namespace {
 
-// The fixed-function lighting the scene was designed for, per fragment: a global ambient of 0.2,
-// two positional lights given in eye coordinates with ambient and diffuse terms, the vertex colour
-// as ambient and diffuse material (the material has no specular part), one-sided. Mode 1 draws
-// the colour as it is (grid, path, outlines), mode 2 writes the pick name.
-constexpr const char* kSommets = R"(
-#version 330 core
-layout(location = 0) in vec3 a_position;
-layout(location = 1) in vec3 a_normale;
-layout(location = 2) in vec4 a_couleur;
-uniform mat4 u_modele_vue;
-uniform mat4 u_projection;
-uniform mat3 u_normales;
-out vec3 v_oeil;
-out vec3 v_normale;
-out vec4 v_couleur;
-void main() {
-    vec4 p = u_modele_vue * vec4(a_position, 1.0);
-    v_oeil = p.xyz;
-    v_normale = u_normales * a_normale;
-    v_couleur = a_couleur;
-    gl_Position = u_projection * p;
-}
-)";
-
-constexpr const char* kFragments = R"(
-#version 330 core
-in vec3 v_oeil;
-in vec3 v_normale;
-in vec4 v_couleur;
-uniform int u_mode;
-uniform vec4 u_nom;
-uniform int u_lumieres;
-uniform vec3 u_ambiant[2];
-uniform vec3 u_diffus[2];
-uniform vec4 u_position[2];
-out vec4 f_couleur;
-void main() {
-    if (u_mode == 2) { f_couleur = u_nom; return; }
-    if (u_mode == 1) { f_couleur = v_couleur; return; }
-    float l = length(v_normale);
-    vec3 n = l > 0.0 ? v_normale / l : vec3(0.0, 0.0, 1.0);
-    vec3 c = 0.2 * v_couleur.rgb;
-    for (int i = 0; i < u_lumieres; ++i) {
-        vec3 d = u_position[i].w == 0.0 ? u_position[i].xyz : u_position[i].xyz - v_oeil;
-        float dl = length(d);
-        vec3 L = dl > 0.0 ? d / dl : vec3(0.0, 0.0, 1.0);
-        c += u_ambiant[i] * v_couleur.rgb + max(dot(n, L), 0.0) * u_diffus[i] * v_couleur.rgb;
-    }
-    f_couleur = vec4(min(c, vec3(1.0)), v_couleur.a);
-}
-)";
-
-constexpr int kModeEclaire = 0;
-constexpr int kModeCouleur = 1;
-constexpr int kModePick = 2;
-
 std::uint64_t melanger(std::uint64_t a, std::uint64_t b) {
     return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
 }
 
-void to_floats(const Matrice4x4& m, float* f) {
-    for (int i = 0; i < 16; ++i) f[i] = static_cast<float>(m.m[static_cast<std::size_t>(i)]);
-}
-
-// The normal matrix: the inverse transpose of the upper 3×3 of a model-view matrix (column-major).
-void normal_matrix(const Matrice4x4& mv, float* out) {
-    const auto a = [&](int r, int c) { return mv.m[static_cast<std::size_t>(c * 4 + r)]; };
-    const double c00 = a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1);
-    const double c01 = a(1, 2) * a(2, 0) - a(1, 0) * a(2, 2);
-    const double c02 = a(1, 0) * a(2, 1) - a(1, 1) * a(2, 0);
-    const double c10 = a(0, 2) * a(2, 1) - a(0, 1) * a(2, 2);
-    const double c11 = a(0, 0) * a(2, 2) - a(0, 2) * a(2, 0);
-    const double c12 = a(0, 1) * a(2, 0) - a(0, 0) * a(2, 1);
-    const double c20 = a(0, 1) * a(1, 2) - a(0, 2) * a(1, 1);
-    const double c21 = a(0, 2) * a(1, 0) - a(0, 0) * a(1, 2);
-    const double c22 = a(0, 0) * a(1, 1) - a(0, 1) * a(1, 0);
-    double det = a(0, 0) * c00 + a(0, 1) * c01 + a(0, 2) * c02;
-    if (det == 0.0 || !std::isfinite(det)) det = 1.0;
-    // inverse = adjugate / det, adjugate = cofactorsᵀ; its transpose is the cofactor matrix.
-    const double k = 1.0 / det;
-    const double n[9] = {c00 * k, c01 * k, c02 * k, c10 * k, c11 * k, c12 * k, c20 * k, c21 * k, c22 * k};
-    // Column-major for GL: element (r, c) at c * 3 + r.
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) out[c * 3 + r] = static_cast<float>(n[r * 3 + c]);
-}
-
-void name_to_colour(int name, float* c) {
-    const auto v = static_cast<std::uint32_t>(name);
-    c[0] = static_cast<float>(v & 0xFFu) / 255.0f;
-    c[1] = static_cast<float>((v >> 8) & 0xFFu) / 255.0f;
-    c[2] = static_cast<float>((v >> 16) & 0xFFu) / 255.0f;
-    c[3] = 1.0f;
-}
+constexpr int kModeEclaire = GlRenderer::kLit;
+constexpr int kModeCouleur = GlRenderer::kColour;
+constexpr int kModePick = GlRenderer::kPick;
 
 }  // namespace
 
@@ -159,23 +73,12 @@ void SceneView::initializeGL() {
         release_gl();
         doneCurrent();
     });
-    shader_ = std::make_unique<QOpenGLShaderProgram>();
-    shader_->addShaderFromSourceCode(QOpenGLShader::Vertex, kSommets);
-    shader_->addShaderFromSourceCode(QOpenGLShader::Fragment, kFragments);
-    shader_->link();
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glPolygonOffset(2.0f, 1.0f);
+    renderer_.initialize();
     ready_ = true;
 }
 
 void SceneView::release_gl() {
-    for (auto& [n, t] : buffers_) {
-        glDeleteBuffers(1, &t.vbo);
-        glDeleteVertexArrays(1, &t.vao);
-    }
+    for (auto& [n, t] : buffers_) renderer_.free_buffer(t);
     buffers_.clear();
     for (PathBuffer* t : {&path_, &tip_path_}) {
         glDeleteBuffers(1, &t->vbo);
@@ -187,7 +90,7 @@ void SceneView::release_gl() {
     if (pick_depth_) glDeleteRenderbuffers(1, &pick_depth_);
     fbo_pick_ = pick_colour_ = pick_depth_ = 0;
     pick_width_ = pick_height_ = 0;
-    shader_.reset();
+    renderer_.release();
     ready_ = false;
 }
 
@@ -199,65 +102,8 @@ std::pair<int, int> SceneView::pixel_size() const {
 
 SceneView::MeshBuffer& SceneView::buffer(int number) {
     MeshBuffer& t = buffers_[number];
-    if (!t.vao) {
-        glGenVertexArrays(1, &t.vao);
-        glGenBuffers(1, &t.vbo);
-    }
+    renderer_.new_buffer(t);
     return t;
-}
-
-// A solid's facets with one normal each: position and normal per vertex; the colour comes from
-// the draw call.
-void SceneView::upload_solid(MeshBuffer& t, const Maillage& m) {
-    const std::size_t n = static_cast<std::size_t>(std::max(m.NbFacettes, 0));
-    const std::size_t facets = std::min({n, m.Normales.size(), m.Vertex.size() / 3});
-    std::vector<float> data;
-    data.reserve(facets * 18);
-    for (std::size_t f = 0; f < facets; ++f) {
-        const Vecteur3D& nf = m.Normales[f];
-        for (std::size_t k = 0; k < 3; ++k) {
-            const Vecteur3D& p = m.Vertex[3 * f + k];
-            data.insert(data.end(), {static_cast<float>(p.X), static_cast<float>(p.Y), static_cast<float>(p.Z),
-                                     static_cast<float>(nf.X), static_cast<float>(nf.Y), static_cast<float>(nf.Z)});
-        }
-    }
-    glBindVertexArray(t.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, t.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
-    glDisableVertexAttribArray(2);
-    glBindVertexArray(0);
-    t.triangles = static_cast<int>(facets * 3);
-    t.lines = 0;
-    t.couleurs = false;
-}
-
-void SceneView::upload_mesh(MeshBuffer& t, const ViewMesh& m) {
-    static_assert(sizeof(ViewVertex) == 10 * sizeof(float));
-    glBindVertexArray(t.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, t.vbo);
-    const std::size_t n = m.triangles.size() + m.lines.size();
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(ViewVertex)), nullptr, GL_STATIC_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m.triangles.size() * sizeof(ViewVertex)),
-                    m.triangles.data());
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(m.triangles.size() * sizeof(ViewVertex)),
-                    static_cast<GLsizeiptr>(m.lines.size() * sizeof(ViewVertex)), m.lines.data());
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ViewVertex),
-                          reinterpret_cast<void*>(offsetof(ViewVertex, p)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(ViewVertex),
-                          reinterpret_cast<void*>(offsetof(ViewVertex, n)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ViewVertex),
-                          reinterpret_cast<void*>(offsetof(ViewVertex, c)));
-    glBindVertexArray(0);
-    t.triangles = static_cast<int>(m.triangles.size());
-    t.lines = static_cast<int>(m.lines.size());
-    t.couleurs = true;
 }
 
 void SceneView::update_buffers() {
@@ -269,7 +115,7 @@ void SceneView::update_buffers() {
         if (a.mesh == kWorkpieceMeshNumber) key = melanger(app_.workpiece.mesh_revision, 2);
         MeshBuffer& t = buffer(a.mesh);
         if (t.present && t.key == key) continue;
-        upload_solid(t, a.solid->Maillage);
+        renderer_.upload_solid(t, a.solid->Maillage);
         t.key = key;
         t.present = true;
         count(a.mesh);
@@ -284,7 +130,7 @@ void SceneView::update_buffers() {
         MeshBuffer& t = buffer(a.mesh);
         if (t.present && t.key == key) continue;
         build_tool_mesh(app_, tool, rouge, current, scratch_);
-        upload_mesh(t, scratch_);
+        renderer_.upload_mesh(t, scratch_);
         t.key = key;
         t.present = true;
         count(a.mesh);
@@ -298,7 +144,7 @@ void SceneView::update_buffers() {
         MeshBuffer& t = buffer(kGridMesh);
         if (!t.present || t.key != key) {
             Construire_Grille(app_, scratch_);
-            upload_mesh(t, scratch_);
+            renderer_.upload_mesh(t, scratch_);
             t.key = key;
             t.present = true;
             count(kGridMesh);
@@ -353,44 +199,6 @@ void SceneView::update_path(PathBuffer& t, const std::vector<Point_Parcours>& po
     ++uploads_[kPathMesh];
 }
 
-void SceneView::load_matrices(const Matrice4x4& modele_vue) {
-    float f[16];
-    to_floats(modele_vue, f);
-    shader_->setUniformValue("u_modele_vue", QMatrix4x4(f).transposed());
-    float n[9];
-    normal_matrix(modele_vue, n);
-    glUniformMatrix3fv(shader_->uniformLocation("u_normales"), 1, GL_FALSE, n);
-}
-
-void SceneView::set_lights() {
-    const Eclairage& e = app_.machine_settings.lights;
-    const int n = e.DefinitionLumieres == 2 ? 2 : 1;
-    shader_->setUniformValue("u_lumieres", n);
-    for (int i = 0; i < 2; ++i) {
-        const Light& l = e.Lumieres[static_cast<std::size_t>(i + 1)];
-        const QByteArray suffixe = "[" + QByteArray::number(i) + "]";
-        shader_->setUniformValue(("u_ambiant" + suffixe).constData(),
-                                 QVector3D(l.Ambient[0], l.Ambient[1], l.Ambient[2]));
-        shader_->setUniformValue(("u_diffus" + suffixe).constData(),
-                                 QVector3D(l.Diffuse[0], l.Diffuse[1], l.Diffuse[2]));
-        shader_->setUniformValue(("u_position" + suffixe).constData(),
-                                 QVector4D(l.Position[0], l.Position[1], l.Position[2], l.Position[3]));
-    }
-}
-
-void SceneView::draw_buffer(const MeshBuffer& t, const Matrice4x4& modele_vue, int mode, const float* id) {
-    load_matrices(modele_vue);
-    shader_->setUniformValue("u_mode", mode);
-    if (id) shader_->setUniformValue("u_nom", QVector4D(id[0], id[1], id[2], id[3]));
-    glBindVertexArray(t.vao);
-    if (t.triangles > 0) glDrawArrays(GL_TRIANGLES, 0, t.triangles);
-    if (t.lines > 0) {
-        if (mode == kModeEclaire) shader_->setUniformValue("u_mode", kModeCouleur);
-        glDrawArrays(GL_LINES, t.triangles, t.lines);
-    }
-    glBindVertexArray(0);
-}
-
 void SceneView::draw(bool pick) {
     // A text overlay (QPainter) may have left other state behind.
     glEnable(GL_DEPTH_TEST);
@@ -418,11 +226,9 @@ void SceneView::draw(bool pick) {
     }
     update_buffers();
 
-    shader_->bind();
-    float p[16];
-    to_floats(projection, p);
-    shader_->setUniformValue("u_projection", QMatrix4x4(p).transposed());
-    set_lights();
+    renderer_.begin(projection);
+    const Eclairage& lights = app_.machine_settings.lights;
+    renderer_.set_lights(&lights.Lumieres[1], lights.DefinitionLumieres == 2 ? 2 : 1);
     float id[4];
     const auto name = [&](int n) -> const float* {
         name_to_colour(n, id);
@@ -438,15 +244,14 @@ void SceneView::draw(bool pick) {
     }
     if (plan_.grid) {
         const auto it = buffers_.find(kGridMesh);
-        if (it != buffers_.end()) draw_buffer(it->second, monde, eclaire, name(kGridMesh));
+        if (it != buffers_.end()) renderer_.draw_buffer(it->second, monde, eclaire, name(kGridMesh));
     }
     if (!pick) draw_marker(122, markers_.world, monde, kModeEclaire, nullptr);
     if (plan_.path) {
         for (const PathBuffer* t : {&path_, &tip_path_}) {
             if (t->envoyes < 2) continue;
-            load_matrices(monde);
-            shader_->setUniformValue("u_mode", colour);
-            if (const float* c = name(kPathMesh)) shader_->setUniformValue("u_nom", QVector4D(c[0], c[1], c[2], c[3]));
+            renderer_.load_matrices(monde);
+            renderer_.set_mode(colour, name(kPathMesh));
             context()->functions()->glVertexAttrib3f(1, 0.0f, 0.0f, 1.0f);
             glBindVertexArray(t->vao);
             glDrawArrays(GL_LINE_STRIP, 0, static_cast<GLsizei>(t->envoyes));
@@ -469,17 +274,17 @@ void SceneView::draw(bool pick) {
         context()->functions()->glVertexAttrib4f(2, c.r, c.g, c.b, c.a);
         if (a.outline_only) {
             glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-            draw_buffer(it->second, mv, eclaire, name(a.pick_name));
+            renderer_.draw_buffer(it->second, mv, eclaire, name(a.pick_name));
             glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
             continue;
         }
         glEnable(GL_POLYGON_OFFSET_FILL);
-        draw_buffer(it->second, mv, eclaire, name(a.pick_name));
+        renderer_.draw_buffer(it->second, mv, eclaire, name(a.pick_name));
         glDisable(GL_POLYGON_OFFSET_FILL);
         if (a.black_outlines && !pick) {
             glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
             context()->functions()->glVertexAttrib4f(2, 0.0f, 0.0f, 0.0f, c.a);
-            draw_buffer(it->second, mv, kModeCouleur, nullptr);
+            renderer_.draw_buffer(it->second, mv, kModeCouleur, nullptr);
             glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         }
     }
@@ -488,21 +293,21 @@ void SceneView::draw(bool pick) {
     for (const MeshDrawCall& a : plan_.meshes) {
         const auto it = buffers_.find(a.mesh);
         if (it == buffers_.end()) continue;
-        draw_buffer(it->second, multiply(view, a.model), eclaire, name(a.pick_name));
+        renderer_.draw_buffer(it->second, multiply(view, a.model), eclaire, name(a.pick_name));
     }
     for (int f = 1; f <= 6; ++f)
         draw_marker(kFaceArrowsName + f, markers_.arrows[static_cast<std::size_t>(f)], monde, eclaire,
                     name(kFaceArrowsName + f));
-    shader_->release();
+    renderer_.end();
 }
 
 // Markers change with every frame: uploaded each time they are drawn (a few hundred triangles).
 void SceneView::draw_marker(int number, const ViewMesh& m, const Matrice4x4& modele_vue, int mode, const float* id) {
     if (m.empty()) return;
     MeshBuffer& t = buffer(number);
-    upload_mesh(t, m);
+    renderer_.upload_mesh(t, m);
     t.present = false;
-    draw_buffer(t, modele_vue, mode, id);
+    renderer_.draw_buffer(t, modele_vue, mode, id);
 }
 
 // Texts over the view: the measured distance beside the measure line.

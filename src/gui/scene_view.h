@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "geometry/matrices.h"
+#include "gui/gl_renderer.h"
 #include "simulation/program_state.h"
 #include "view/camera.h"
 #include "view/scene.h"
@@ -86,14 +87,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
-    struct MeshBuffer {
-        unsigned vao = 0, vbo = 0;
-        int triangles = 0;  // vertices drawn as triangles
-        int lines = 0;      // vertices drawn as lines, after the triangles
-        bool couleurs = false;
-        std::uint64_t key = 0;
-        bool present = false;
-    };
+    using MeshBuffer = GlRenderer::MeshBuffer;
     struct PathBuffer {
         unsigned vao = 0, vbo = 0;
         std::size_t capacite = 0;  // points the buffer holds
@@ -102,23 +96,18 @@ private:
     };
 
     void release_gl();
-    void upload_solid(MeshBuffer& t, const Maillage& m);
-    void upload_mesh(MeshBuffer& t, const ViewMesh& m);
     void update_buffers();
     void update_path(PathBuffer& t, const std::vector<Point_Parcours>& points);
     void draw(bool pick);
     void draw_marker(int number, const ViewMesh& m, const Matrice4x4& modele_vue, int mode, const float* id);
     void draw_texts();
-    void draw_buffer(const MeshBuffer& t, const Matrice4x4& modele_vue, int mode, const float* id);
-    void load_matrices(const Matrice4x4& modele_vue);
-    void set_lights();
     MeshBuffer& buffer(int number);
     // The framebuffer's size in device pixels (at least 1 × 1).
     std::pair<int, int> pixel_size() const;
 
     AppState& app_;
     ScenePlan plan_;
-    std::unique_ptr<QOpenGLShaderProgram> shader_;
+    GlRenderer renderer_;
     std::unordered_map<int, MeshBuffer> buffers_;
     std::unordered_map<int, int> uploads_;
     PathBuffer path_, tip_path_;
