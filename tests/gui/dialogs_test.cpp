@@ -579,6 +579,9 @@ void DialogsTest::variables_in_the_grids() {
     app_->variables.L[7] = 1e20;
     window.hide();
     window.open_window();
+    // Its own activation comes later than the call: wait for it, so that it cannot refill the grids
+    // after the change below.
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     QCOMPARE(d->Rows(), 3);
     QCOMPARE(d->TextMatrix(2, 0), QString("#100"));
     QCOMPARE(l->TextMatrix(1, 0), QString("L7"));

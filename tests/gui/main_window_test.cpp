@@ -87,6 +87,10 @@ private:
         const QTextBlock b = e->document()->findBlockByNumber(line);
         QTextCursor c(b);
         c.movePosition(QTextCursor::NextCharacter);
+        // After a run the editor follows the caret: the line may have scrolled out of sight.
+        e->setTextCursor(c);
+        e->ensureCursorVisible();
+        QCoreApplication::processEvents();
         const QPoint pos = e->cursorRect(c).center();
         QTest::mouseClick(e->viewport(), Qt::RightButton, {}, pos);
     }
