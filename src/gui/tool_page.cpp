@@ -17,6 +17,7 @@
 
 #include "base/catalogue.h"
 #include "gui/qt_text.h"
+#include "gui/tool_preview.h"
 #include "session/app_state.h"
 #include "toollib/ecriture_xml.h"
 #include "view/tool_solids.h"
@@ -163,7 +164,14 @@ ToolPage::ToolPage(AppState& app, QWidget* parent) : QWidget(parent), app_(app) 
     origin_file_ = new QLabel(detail);
     origin_file_->setObjectName("Label_FichierOrigine");
     form->addRow(catalogue_text(app_, 5102), origin_file_);
-    column->addWidget(detail);
+    // The detail beside the preview of what it shows.
+    auto* top = new QSplitter(Qt::Horizontal, right);
+    top->addWidget(detail);
+    preview_ = new ToolPreview(app_, top);
+    top->addWidget(preview_);
+    top->setStretchFactor(1, 1);
+    column->addWidget(top, 2);
+    connect(preview_, &ToolPreview::candidate_picked, this, [this](int k) { accept_candidate(k); });
 
     auto* search = new QGroupBox(catalogue_text(app_, 5072), right);
     auto* sform = new QFormLayout(search);
@@ -201,6 +209,7 @@ void ToolPage::reload() {
     Lire_Connexions(connections_, app_.user_settings.Fichier_PlugList);
     state_ = {};
     search_ = {};
+    if (preview_ != nullptr) preview_->show_selection();
     // Nothing is selected when the page opens: the detail shows what the user picks.
     app_.tool_library.Holder_Courant = app_.tool_library.Cutter_Courant = app_.tool_library.Tool_Courant = 0;
     candidates_->clear();
@@ -301,10 +310,12 @@ void ToolPage::fill_detail() {
 void ToolPage::select(const QString& key) {
     select_tool_node(app_.tool_library, state_, key.toStdString());
     fill_detail();
+    preview_->show_selection();
 }
 
 void ToolPage::edited(bool rebuild_tree) {
     if (rebuild_tree) fill_tree();
+    preview_->update();
     emit library_edited();
 }
 
@@ -381,12 +392,14 @@ void ToolPage::search_assemblies() {
         auto* it = new QListWidgetItem(QString::fromStdString(c.tool.Ident), candidates_);
         if (c.present) it->setForeground(QColor(0, 110, 0));
     }
+    preview_->show_candidates(&search_.candidates);
     if (!search_.stopped.empty()) warn(QString::fromStdString(search_.stopped));
 }
 
 bool ToolPage::accept_candidate(int k) {
     if (!kestrel::accept_candidate(app_.tool_library, search_.candidates, k)) return false;
     if (QListWidgetItem* it = candidates_->item(k - 1)) it->setForeground(QColor(0, 110, 0));
+    preview_->update();
     edited(true);
     return true;
 }

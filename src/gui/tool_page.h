@@ -22,6 +22,10 @@ class QListWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace kestrel::gui {
+class ToolPreview;
+}
+
 namespace kestrel {
 struct AppState;
 }
@@ -51,6 +55,7 @@ public:
 
     QTreeWidget* tree() const { return tree_; }
     QListWidget* candidates() const { return candidates_; }
+    ToolPreview* preview() const { return preview_; }
     const ToolEditorState& state() const { return state_; }
     const Liste_Connexions& connections() const { return connections_; }
 
@@ -92,6 +97,7 @@ private:
     QComboBox* spindle_ = nullptr;
     QLineEdit* min_length_ = nullptr;
     QListWidget* candidates_ = nullptr;
+    ToolPreview* preview_ = nullptr;
 };
 
 }  // namespace kestrel::gui

@@ -24,10 +24,12 @@
 #include "gui/form_config.h"
 #include "gui/qt_text.h"
 #include "gui/tool_page.h"
+#include "gui/tool_preview.h"
 #include "machine/machine_file.h"
 #include "session/app_state.h"
 #include "simulation/charger_machine.h"
 #include "toollib/lecture_xml.h"
+#include "view/camera.h"
 
 using namespace kestrel;
 using namespace kestrel::gui;
@@ -81,6 +83,7 @@ private slots:
     void problems_follow_the_edits();
     void sauver_writes_what_reads_back();
     void tool_page_adds_assembles_places_and_saves();
+    void preview_draws_marks_and_picks_a_candidate();
 
 private:
     FormConfig& editor() { return *editor_; }
@@ -350,6 +353,54 @@ void FormConfigTest::tool_page_adds_assembles_places_and_saves() {
         found = found || (back.Cutters[i].Diameter == 8.0f && back.Cutters[i].Type == "SPHERECUTTER" &&
                           back.Cutters[i].Dans_Assemblage == 0);
     QVERIFY(found);
+}
+
+void FormConfigTest::preview_draws_marks_and_picks_a_candidate() {
+    editor().tabs()->setCurrentIndex(1);
+    ToolPage& page = *editor().tool_page();
+    ToolPreview& preview = *page.preview();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    Bibliotheque_Outils& lib = app_->tool_library;
+
+    // The ball cutter: drawn, with black dimension marks, on white.
+    QTreeWidgetItem* outils = find_item(page.tree(), "LIB_TOOL");
+    QVERIFY(outils);
+    page.select("Outil_4");
+    QCOMPARE(lib.Cutters[static_cast<std::size_t>(lib.Cutter_Courant)].Ident, std::string("Fraise boule D8"));
+    const QImage image = preview.grabFramebuffer();
+    int black = 0, drawn = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() < 40 && c.green() < 40 && c.blue() < 40) ++black;
+            if (c != QColor(Qt::white)) ++drawn;
+        }
+    QVERIFY2(black > 50, qPrintable(QString::number(black)));
+    QVERIFY2(drawn > 500, qPrintable(QString::number(drawn)));
+    QCOMPARE(preview.plan().labels.size(), std::size_t{1});
+
+    // The candidates: a click on the first one's middle picks and accepts it.
+    page.search_assemblies();
+    (void)preview.grabFramebuffer();  // a frame sets the plan and the zoom
+    QVERIFY(preview.plan().items.size() >= 2);
+    const PreviewItem& first = preview.plan().items.front();
+    Vecteur3D at;
+    const int w = preview.width(), h = preview.height();
+    QVERIFY(project_point({0, 0, 0}, multiply(preview_view(preview.zoom()), first.model), preview_projection(w, h),
+                          {0, 0, w, h}, at));
+    const QPoint pixel(static_cast<int>(at.X), h - static_cast<int>(at.Y));
+    QCOMPARE(decode_candidate_pick(preview.pick_at(pixel.x(), pixel.y())), (std::pair{1, 1}));
+    QCOMPARE(preview.pick_at(1, 1), 0);  // the background
+    const int tools = item_count(lib.Tools);
+    QSignalSpy picked(&preview, &ToolPreview::candidate_picked);
+    QTest::mouseClick(&preview, Qt::LeftButton, {}, pixel);
+    QCOMPARE(picked.count(), 1);
+    QCOMPARE(item_count(lib.Tools), tools + 1);
+
+    // A double click fits: never a larger zoom.
+    const double zoom = preview.zoom();
+    preview.fit();
+    QVERIFY(preview.zoom() <= zoom);
 }
 
 QTEST_MAIN(FormConfigTest)
