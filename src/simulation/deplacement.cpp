@@ -613,7 +613,9 @@ int Execute_Deplacement_Circulaire(SimulationState& app, bool repaint, bool test
             result = kMoveLimit;
             break;
         }
-        const bool collision = take_step(app, v, repaint, colour, test_collisions);
+        // The arc's points go to the path whenever the path display is on, redrawn or not: a
+        // headless run records its arcs as a windowed one does.
+        const bool collision = take_step(app, v, prog.Voir_Parcours, colour, test_collisions);
         p = q;
         bouge = true;
         angle_fait = last ? fin_deg : a_deg;

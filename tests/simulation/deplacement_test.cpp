@@ -367,6 +367,30 @@ TEST_F(MoveTest, ArcStepFollowsToleranceAndRadius) {
     }
 }
 
+// A run without redraws (the command line, the benchmarks) records the arc as a windowed one does,
+// and nothing when the path display is off.
+TEST_F(MoveTest, ArcPointsAreRecordedWithoutRedrawsUnderThePathSwitch) {
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        move_to(10, 0, 0);
+        clear();
+        app.program_state.Voir_Parcours = shown;
+        const Position_Programme depart = app.program_state.position;
+        const ArcGeometry c = Preparer_Cercle(app, 3, {0, 10, 0}, depart, {-10, 0, 0}, 0.0);
+        ASSERT_TRUE(c.valid);
+        EXPECT_EQ(Execute_Deplacement_Circulaire(app, false, false, {0, 10, 0}, depart, {}, c, 3), kMoveDone);
+        const std::vector<Vecteur3D> points = path_points();
+        if (!shown) {
+            EXPECT_TRUE(points.empty());
+            continue;
+        }
+        ASSERT_GT(points.size(), 5u);
+        for (const Vecteur3D& p : points) EXPECT_NEAR(radius_of(p, {}), 10.0, 1e-9);
+        EXPECT_NEAR(points.back().Y, 10.0, 1e-9);
+    }
+    app.program_state.Voir_Parcours = true;
+}
+
 TEST_F(MoveTest, ArcsEndOnTheTargetAndStayOnTheCircle) {
     // From (10, 0) to (0, 10) about the origin: G3 takes the quarter, G2 the three quarters.
     struct CaseRow {
