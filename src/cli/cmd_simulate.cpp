@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -61,6 +62,7 @@ struct Options {
     bool stop_on_error = false;
     bool stop_contact = false;
     std::string report;
+    std::string date;  // the report's date, YYYY-MM-DD
     bool html = false;
     std::string json;
     std::string home;
@@ -222,7 +224,20 @@ nlohmann::ordered_json resume_json(const AppState& app, const RunReport& bilan, 
     return j;
 }
 
+// --date: the day's start (UTC) becomes SOURCE_DATE_EPOCH for this run, so that the report's date
+// and the run's clock lines are the same in every run.
+void fix_the_date(const std::string& date) {
+    if (date.empty()) return;
+    std::tm tm{};
+    tm.tm_year = std::stoi(date.substr(0, 4)) - 1900;
+    tm.tm_mon = std::stoi(date.substr(5, 2)) - 1;
+    tm.tm_mday = std::stoi(date.substr(8, 2));
+    const std::time_t t = ::timegm(&tm);
+    if (t >= 0) ::setenv("SOURCE_DATE_EPOCH", std::to_string(static_cast<long long>(t)).c_str(), 1);
+}
+
 int simulate(const Options& opt) {
+    fix_the_date(opt.date);
     CliUi ui;
     AppState app(ui);
     if (!opt.home.empty()) app.home = opt.home;
@@ -281,6 +296,7 @@ int simulate(const Options& opt) {
 
     if (!opt.report.empty()) {
         std::string reason;
+        app.program_state.report.date = opt.date;
         const int r = Ecrire_Rapport_XML(app, opt.report, &reason);
         const std::string message = xml_report_message(app, r) + (reason.empty() ? std::string() : " " + reason);
         fmt::print(stderr, "{}\n", message);
@@ -360,6 +376,16 @@ void add_simulate_command(CLI::App& app) {
     cmd->add_flag("--stop-on-error", opt->stop_on_error, "Stop at the first error line (collision, limit, move error)");
     cmd->add_flag("--stop-on-contact", opt->stop_contact, "Stop at each probing contact");
     cmd->add_option("--report", opt->report, "Write the XML report here");
+    cmd->add_option("--date", opt->date,
+                    "The report's date, YYYY-MM-DD (default: SOURCE_DATE_EPOCH when set, else today), so that two "
+                    "runs of the same inputs give the same report")
+        ->check([](const std::string& d) -> std::string {
+            const bool form =
+                d.size() == 10 && d[4] == '-' && d[7] == '-' &&
+                std::all_of(d.begin(), d.end(), [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
+            const int month = form ? std::stoi(d.substr(5, 2)) : 0, day = form ? std::stoi(d.substr(8, 2)) : 0;
+            return form && month >= 1 && month <= 12 && day >= 1 && day <= 31 ? "" : "a date is YYYY-MM-DD";
+        });
     cmd->add_flag("--html", opt->html, "Also make the report's HTML page (with the settings' style sheet)");
     cmd->add_option("--json", opt->json, "Write a JSON summary here");
     cmd->add_option("--home", opt->home, "Kestrel home (machine list, Machine_def/, Config/)");

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <limits>
@@ -31,7 +32,14 @@ constexpr long kLignesParPause = 1024;
 
 void log_interruption(SimulationState& app) { Ecrire_Journal(app, MyLoadResString(app, 1641), LogKind::Warning); }
 
+// The clock the run's start and end lines show: the time of SOURCE_DATE_EPOCH (UTC) when it is set,
+// as reproducible runs set it, so that two runs log the same lines; else the local time.
 long long seconds_of_day() {
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
+        char* end = nullptr;
+        const long long seconds = std::strtoll(epoch, &end, 10);
+        if (end != nullptr && *end == '\0' && seconds >= 0) return seconds % 86400;
+    }
     const std::time_t t = std::time(nullptr);
     std::tm local{};
     localtime_r(&t, &local);

@@ -99,6 +99,9 @@ struct Rapport_Simulation {
     // The zone the program covers (program coordinates), from the analysis.
     Vecteur3D min_corner{-1.0, -1.0, -1.0};
     Vecteur3D max_corner{1.0, 1.0, 1.0};
+    // The date the report gives (YYYY-MM-DD); empty: SOURCE_DATE_EPOCH when it is set, else today.
+    // Fixed, two runs of the same inputs give the same report.
+    std::string date;
 };
 
 // A run keeps at most this many events, tool calls and path points (each list, and the tool tip's

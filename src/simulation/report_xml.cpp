@@ -1,6 +1,7 @@
 #include "simulation/report_xml.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <system_error>
@@ -40,11 +41,23 @@ void element_line(std::string& out, std::string_view retrait, std::string_view n
     out += kFinLigne;
 }
 
-// The current date, year-month-day: the same on every system and in every language.
-std::string today_date() {
-    const std::time_t t = std::time(nullptr);
+// The report's date, year-month-day, the same on every system and in every language: the one set
+// for the report, else the day of SOURCE_DATE_EPOCH (seconds since 1970, in UTC) as reproducible
+// builds set it, else today.
+std::string report_date(const Rapport_Simulation& r) {
+    if (!r.date.empty()) return r.date;
+    std::time_t t = std::time(nullptr);
     std::tm tm{};
-    if (::localtime_r(&t, &tm) == nullptr) return {};
+    bool utc = false;
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
+        char* end = nullptr;
+        const long long seconds = std::strtoll(epoch, &end, 10);
+        if (end != nullptr && *end == '\0' && seconds >= 0) {
+            t = static_cast<std::time_t>(seconds);
+            utc = true;
+        }
+    }
+    if ((utc ? ::gmtime_r(&t, &tm) : ::localtime_r(&t, &tm)) == nullptr) return {};
     char text[16];
     if (std::strftime(text, sizeof text, "%Y-%m-%d", &tm) == 0) return {};
     return text;
@@ -94,7 +107,7 @@ std::string report_text(const SimulationState& app) {
     general("Fichier", r.Fichier);
     general("Remarque", r.Remarque);
     general("Image", r.Image);
-    general("Date", today_date());
+    general("Date", report_date(r));
     general("NB_Outil", std::to_string(prog.Liste_Outils_Utilises.size()));
     general("NB_Evenement", std::to_string(prog.Evenements.size()));
     // A run that reached the limits of what it keeps says how much it left out.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cerrno>
 #include <cstring>
 
@@ -322,6 +324,31 @@ TEST_F(ReportTest, ReportWithoutEventHasNoEventElement) {
         "\r\n"
         "</Simulation>\r\n";
     EXPECT_EQ(read_file(xml), expected);
+}
+
+// The report's date: the one set for it, else the day of SOURCE_DATE_EPOCH (UTC), else today.
+TEST_F(ReportTest, TheDateIsTheOneSetThenSourceDateEpochThenToday) {
+    app.program_file = dir / "Essai.nc";
+    app.program_state.report.Fichier = "Essai.nc";
+    const fs::path xml = dir / "Rapport.xml";
+    const auto date = [&] {
+        EXPECT_EQ(Ecrire_Rapport_XML(app, xml), kReportWritten);
+        const std::string text = read_file(xml);
+        const std::size_t at = text.find("<Date>");
+        return at == std::string::npos ? std::string() : text.substr(at + 6, 10);
+    };
+    const char* saved = std::getenv("SOURCE_DATE_EPOCH");
+    const std::string before = saved ? saved : "";
+    ::setenv("SOURCE_DATE_EPOCH", "86399", 1);  // 1970-01-01 23:59:59 UTC
+    EXPECT_EQ(date(), "1970-01-01");
+    ::setenv("SOURCE_DATE_EPOCH", "1767312000", 1);
+    EXPECT_EQ(date(), "2026-01-02");
+    app.program_state.report.date = "2030-06-15";
+    EXPECT_EQ(date(), "2030-06-15");
+    app.program_state.report.date.clear();
+    ::unsetenv("SOURCE_DATE_EPOCH");
+    EXPECT_EQ(date().size(), 10u);
+    if (saved) ::setenv("SOURCE_DATE_EPOCH", before.c_str(), 1);
 }
 
 TEST_F(ReportTest, EventsAreNumberedFromOneInRecordingOrder) {

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# kestrel-cli simulate --date: two runs of the same inputs give byte-identical XML reports and HTML
+# pages, and JSON summaries that differ only in elapsed_s; SOURCE_DATE_EPOCH does the same; a date
+# that is not YYYY-MM-DD is refused.
+set -euo pipefail
+source "$2/tests/e2e/lib.sh"
+cli=$1
+H=$3
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+run() {  # folder, extra arguments...
+  local out=$1; shift
+  mkdir -p "$tmp/$out"
+  "$cli" simulate --home "$H" --machine "$H/Machine_def/Centre_3X" --program "$H/Programmes/Surfacage_Contour_Poche.nc" \
+    --report "$tmp/$out/R.xml" --html --json "$tmp/$out/R.json" "$@" > /dev/null 2>&1
+}
+without_elapsed() { python3 -c 'import json,sys; j=json.load(open(sys.argv[1])); j.pop("elapsed_s", None); print(json.dumps(j, sort_keys=True))' "$1"; }
+
+run a --date 2026-01-02
+sleep 1.1
+run b --date 2026-01-02
+cmp -s "$tmp/a/R.xml" "$tmp/b/R.xml" && ok "--date: same XML report" || ko "--date: the XML reports differ"
+cmp -s "$tmp/a/R.html" "$tmp/b/R.html" && ok "--date: same HTML page" || ko "--date: the HTML pages differ"
+check "--date: JSON differs only in elapsed_s" "$(without_elapsed "$tmp/a/R.json")" "$(without_elapsed "$tmp/b/R.json")"
+has "--date: the report's date" "$(cat "$tmp/a/R.xml")" "<Date>2026-01-02</Date>"
+
+SOURCE_DATE_EPOCH=1767312000 run c
+sleep 1.1
+SOURCE_DATE_EPOCH=1767312000 run d
+cmp -s "$tmp/c/R.xml" "$tmp/d/R.xml" && ok "SOURCE_DATE_EPOCH: same XML report" || ko "SOURCE_DATE_EPOCH: the reports differ"
+check "SOURCE_DATE_EPOCH: JSON differs only in elapsed_s" "$(without_elapsed "$tmp/c/R.json")" "$(without_elapsed "$tmp/d/R.json")"
+
+set +e
+"$cli" simulate --program x --date 2026-13-01 > /dev/null 2>&1; code=$?
+set -e
+[ "$code" -ne 0 ] && ok "a date that is no date is refused" || ko "a bad date was taken"
+exit $fail
