@@ -297,6 +297,9 @@ int simulate(const Options& opt) {
     if (!opt.report.empty()) {
         std::string reason;
         app.program_state.report.date = opt.date;
+        // The report names the style sheet its page is made with.
+        if (app.user_settings.Fichier_XSL.empty())
+            app.user_settings.Fichier_XSL = xsl_file_path(app.home, app.user_settings.Fichier_XSL).string();
         const int r = Ecrire_Rapport_XML(app, opt.report, &reason);
         const std::string message = xml_report_message(app, r) + (reason.empty() ? std::string() : " " + reason);
         fmt::print(stderr, "{}\n", message);

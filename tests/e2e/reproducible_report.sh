@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # kestrel-cli simulate --date: two runs of the same inputs give byte-identical XML reports and HTML
 # pages, and JSON summaries that differ only in elapsed_s; SOURCE_DATE_EPOCH does the same; a date
-# that is not YYYY-MM-DD is refused.
+# that is not YYYY-MM-DD is refused. The report's style-sheet line names the style sheet used.
 set -euo pipefail
 source "$2/tests/e2e/lib.sh"
 cli=$1
@@ -24,6 +24,7 @@ cmp -s "$tmp/a/R.xml" "$tmp/b/R.xml" && ok "--date: same XML report" || ko "--da
 cmp -s "$tmp/a/R.html" "$tmp/b/R.html" && ok "--date: same HTML page" || ko "--date: the HTML pages differ"
 check "--date: JSON differs only in elapsed_s" "$(without_elapsed "$tmp/a/R.json")" "$(without_elapsed "$tmp/b/R.json")"
 has "--date: the report's date" "$(cat "$tmp/a/R.xml")" "<Date>2026-01-02</Date>"
+has "the report names the style sheet its page was made with" "$(sed -n 3p "$tmp/a/R.xml")" "fiche_ref.xsl\" ?>"
 
 SOURCE_DATE_EPOCH=1767312000 run c
 sleep 1.1
