@@ -79,10 +79,10 @@ std::optional<fs::path> command_line_file(const QStringList& mots) {
 void MainWindow::start(const QStringList& mots) {
     fill_machines_menu();
     const MachineList liste = read_machine_list(app_, machine_list_file(app_.home));
-    int number = liste.Machine_Act;
-    if (number < 1 || number > liste.NB_machine) number = liste.NB_machine >= 1 ? 1 : 0;
+    // The current machine of the list; none (0) or one beyond the list loads nothing.
+    const int number = liste.Machine_Act;
     bool chargee = false;
-    if (number >= 1) {
+    if (number >= 1 && number <= liste.NB_machine) {
         const auto chemins = machine_paths(app_, app_.home, liste.machines[static_cast<std::size_t>(number)]);
         std::error_code ec;
         if (chemins && fs::is_regular_file(chemins->Fichier_Machine, ec)) {
@@ -103,6 +103,16 @@ void MainWindow::start(const QStringList& mots) {
         Ecrire_Journal(app_, MyLoadResString(app_, 2013), LogKind::Warning);
         app_.ui().message(
             {MyLoadResString(app_, 2), MyLoadResString(app_, 2013), MessageIcon::Warning, MessageButtons::Ok});
+        // The view and the grid of a program without a machine.
+        ViewState& v = app_.view;
+        v.Xm = 45.0f;
+        v.Ym = 0.0f;
+        v.Zm = 45.0f;
+        v.Zoom = 0.0018f;
+        v.PosX = v.PosY = 0.0f;
+        app_.machine_settings.GrilleX = app_.machine_settings.GrilleY = 50;
+        app_.machine_settings.PasGrille = 10;
+        view_command(QStringLiteral("Scene"));
     }
 
     if (const auto file_path = command_line_file(mots)) {

@@ -38,6 +38,7 @@
 #include "gui/qt_text.h"
 #include "gui/report_tree.h"
 #include "gui/small_windows.h"
+#include "machine/machine_list.h"
 #include "session/app_state.h"
 #include "session/kestrel_home.h"
 #include "simulation/program_text.h"
@@ -148,6 +149,7 @@ private slots:
     void machine_deletion_asks_and_removes();
     void cancelled_deletion_changes_nothing();
     void without_machine_list();
+    void start_without_a_current_machine();
     void block_search_data();
     void block_search();
     void click_on_tool_call_selects_its_block();
@@ -597,6 +599,27 @@ void MenusTest::without_machine_list() {
     QCOMPARE(entrees_visibles(f.machines_menu()), 1);
     QCOMPARE(f.machines_menu()->actions()[0]->text(), catalogue_text(f.app(), 1014));
     QCOMPARE(entrees_visibles(f.toolbar_machines_menu()), 0);
+}
+
+// Machine_Act 0, or beyond the list: no machine is loaded (not the first of the list), message 2013,
+// and the view and grid of a program without a machine.
+void MenusTest::start_without_a_current_machine() {
+    for (const int current : {0, 7}) {
+        Session s = new_session();
+        QVERIFY(write_current_machine(machine_list_file(s.home), current));
+        MainWindow& f = *s.window;
+        answer_box(QMessageBox::Ok, nullptr);  // message 2013
+        f.start({});
+        QVERIFY2(!f.app().machine_loaded, qPrintable(QString::number(current)));
+        const std::string expected = MyLoadResString(f.app(), 2013);
+        bool logged = false;
+        for (const LogLine& l : f.app().message_log.lines()) logged = logged || l.text == expected;
+        QVERIFY(logged);
+        QCOMPARE(f.app().view.Zoom, 0.0018f);
+        QCOMPARE(f.app().view.Xm, 45.0f);
+        QCOMPARE(int(f.app().machine_settings.GrilleX), 50);
+        QCOMPARE(int(f.app().machine_settings.PasGrille), 10);
+    }
 }
 
 void MenusTest::block_search_data() {
