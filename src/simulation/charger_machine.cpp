@@ -243,6 +243,28 @@ StartPositionReport run_start_position(SimulationState& app) {
     return b;
 }
 
+void reset_to_zero(SimulationState& app) {
+    Definition_Machine& m = app.machine;
+    m.Outil_Courant = 0;
+    m.Longueur_Outil_Courant = 0.0f;
+    m.tool_3d_active = false;
+    app.program_state.position = {};
+    app.program_state.auxiliary = {};
+    reset_block_reader(app.block_reader, app.user_settings);
+    for (Element_Machine& e : m.Elements) e.Valeur = 0.0f;
+    app.kinematics.machine_coordinates = false;
+    app.kinematics.tool_solid_length = 0.0;
+    if (m.MultiBroche != 0) mount_first_tool(app);
+    Placer_Elements(m, app.kinematics);
+}
+
+void return_to_start(SimulationState& app) {
+    if (!app.machine_loaded) return;
+    reset_to_zero(app);
+    run_start_position(app);
+    clear_point_lists(app.block_reader);
+}
+
 // --- The load ---
 
 MachineLoadReport Charger_Machine(SimulationState& app, int number, const fs::path& dossier_machine,
@@ -346,14 +368,7 @@ MachineLoadReport Charger_Machine(SimulationState& app, int number, const fs::pa
         m.Point_Porte_Outil = m.Point_Porte_Outil + m.Elements[static_cast<std::size_t>(i)].Origine;
 
     // 9. The program state from zero; a multi-spindle machine starts with tool 1.
-    app.program_state.position = {};
-    app.program_state.auxiliary = {};
-    reset_block_reader(app.block_reader, app.user_settings);
-    for (Element_Machine& e : m.Elements) e.Valeur = 0.0f;
-    app.kinematics.machine_coordinates = false;
-    app.kinematics.tool_solid_length = 0.0;
-    if (m.MultiBroche != 0) mount_first_tool(app);
-    Placer_Elements(m, app.kinematics);
+    reset_to_zero(app);
     app.program_state.simulation_step = m.Increment_Simulation > 0.0f ? m.Increment_Simulation : 1.0;
 
     // 10. The workpiece rides on element 0: its axis is element 0's. Its placement is built the

@@ -139,6 +139,13 @@ std::vector<Vecteur3D> compute_magazine_places(const Definition_Machine& machine
 // Runs the machine's Position_Origine line at load as a program line (Executer_Ligne).
 StartPositionReport run_start_position(SimulationState& app);
 
+// The state a load leaves before its start line: programmed position and axis values at zero, no
+// tool (tool 1 on a multi-spindle machine), the block reader's modal state from the settings.
+void reset_to_zero(SimulationState& app);
+// That state, then the start line: where a run from the start begins, so that two runs of a program
+// give the same report whatever the previous run left.
+void return_to_start(SimulationState& app);
+
 // Loads a machine completely, replacing the current one in `app` (machine, display settings, tool
 // library, paths, axis panel, program state); the session's overload (session/app_state.h) also
 // makes the machine's base view the camera. `number` is the machine's place in the machine list.

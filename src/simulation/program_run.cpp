@@ -20,6 +20,7 @@
 #include "base/text.h"
 #include "nc/block_reader.h"
 #include "nc/l_constants.h"
+#include "simulation/charger_machine.h"
 #include "simulation/driver.h"
 #include "simulation/program_text.h"
 #include "simulation/simulation_state.h"
@@ -329,6 +330,7 @@ RunReport Executer_Programme(SimulationState& app, bool premiere_exemptee) {
 
 RunReport run_from_start(SimulationState& app) {
     ProgramState& p = app.program_state;
+    return_to_start(app);
     reset_run(app);
     p.report.Temps_Deplacement = 0.0f;
     p.Mode_Pas_A_Pas = false;

@@ -16,6 +16,7 @@
 #include "simulation/charger_machine.h"
 #include "simulation/deplacement.h"
 #include "simulation/driver.h"
+#include "simulation/report_xml.h"
 #include "support/recording_ui.h"
 #include "support/stl_fixtures.h"
 #include "support/temp_dir.h"
@@ -169,6 +170,37 @@ protected:
     fs::path machine = folder / "machine";
     fs::path program_file = folder / "programmes" / "essai.nc";
 };
+
+// --- One run, one report ----------------------------------------------------------------------------
+
+// A run from the start forgets the previous run: the second of two runs gives the report, the
+// report tree and the movement time the first gave.
+TEST_F(DriverTest, TwoRunsFromTheStartGiveTheSameReport) {
+    program({"N10 T1 M6", "N20 G0 X10 Y10 Z50", "N30 G1 X50 F1000", "N40 G2 X70 Y30 I0 J20", "N50 T2 M6",
+             "N60 G0 X0 Y0", "N70 M30"});
+    app.program_state.report.date = "2026-01-02";
+    const auto report = [&](const std::string& name) {
+        EXPECT_EQ(Ecrire_Rapport_XML(app, folder / name), kReportWritten);
+        return read_file(folder / name);
+    };
+    ASSERT_TRUE(run_from_start(app).completed()) << log();
+    const std::string first = report("R1.xml");
+    const float time = app.program_state.report.Temps_Deplacement;
+    const std::size_t events = app.program_state.Evenements.size();
+    const std::size_t tools = app.program_state.Liste_Outils_Utilises.size();
+    const std::size_t path = app.program_state.Parcours_Outil.size();
+    ASSERT_EQ(tools, 2u);
+    ASSERT_TRUE(run_from_start(app).completed()) << log();
+    EXPECT_EQ(app.program_state.report.Temps_Deplacement, time);
+    EXPECT_EQ(app.program_state.Evenements.size(), events);
+    EXPECT_EQ(app.program_state.Liste_Outils_Utilises.size(), tools);
+    EXPECT_EQ(app.program_state.Parcours_Outil.size(), path);
+    // The picture names differ only by the report's own name.
+    std::string second = report("R2.xml");
+    for (std::size_t at = second.find("R2_"); at != std::string::npos; at = second.find("R2_", at))
+        second.replace(at, 3, "R1_");
+    EXPECT_EQ(second, first);
+}
 
 // --- Tool calls -----------------------------------------------------------------------------------
 
