@@ -383,8 +383,13 @@ MachineLoadReport Charger_Machine(SimulationState& app, int number, const fs::pa
     bilan.Position_Origine = run_start_position(app);
     app.axis_panel = describe_axis_panel(app, m, app.block_reader.Facteur_Unite);
 
-    // 12. Fresh point lists; this machine is the current one.
+    // 12. Fresh point lists, and nothing of the previous machine's run (its events, tool calls,
+    // path and movement time would otherwise show in the new machine's report); this machine is
+    // the current one.
     clear_point_lists(app.block_reader);
+    app.program_state.clear_events();
+    app.program_state.clear_paths();
+    app.program_state.report.Temps_Deplacement = 0.0f;
     app.current_machine = number;
     app.machine_loaded = true;
     app.ui().progress(progression, 1.0);

@@ -224,6 +224,21 @@ TEST_F(LoadMachineTest, LoadsEveryMeshWithItsBoxesAndTheToolLibrary) {
     EXPECT_NE(read_file(folder / "essai.dat").find("Version=" + version_text()), std::string::npos);
 }
 
+// A load starts without the previous machine's run: its events, tool calls, path and movement time
+// would otherwise show in the new machine's report tree and report.
+TEST_F(LoadMachineTest, ForgetsThePreviousRun) {
+    ProgramState& p = app.program_state;
+    p.Evenements.push_back(Evenement{});
+    p.Liste_Outils_Utilises.push_back({"T1", 1, "T1", 1});
+    p.Parcours_Outil.push_back({});
+    p.report.Temps_Deplacement = 12.0f;
+    load(write_definition());
+    EXPECT_TRUE(p.Evenements.empty());
+    EXPECT_TRUE(p.Liste_Outils_Utilises.empty());
+    EXPECT_TRUE(p.Parcours_Outil.empty());
+    EXPECT_EQ(p.report.Temps_Deplacement, 0.0f);
+}
+
 TEST_F(LoadMachineTest, ShowsProgressWithTwoDotsPerElement) {
     load(write_definition());
     ASSERT_FALSE(ui.progress_texts.empty());
