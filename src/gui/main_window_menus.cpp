@@ -434,6 +434,15 @@ void MainWindow::apply_translations() {
             a->setText(catalogue_text(app_, bulle));
         if (bulle > 0) a->setToolTip(catalogue_text(app_, bulle));
     }
+    // The four ways to run, side by side on the tool bar: each tooltip says which it is.
+    const std::pair<const char*, int> runs[] = {{"Simulation_richtext", 8650},
+                                                {"Simulation_richtext_debut", 8651},
+                                                {"Simulation_richtext_suivante", 8652},
+                                                {"ExecuteSuivant", 8653}};
+    for (const auto& [key, which] : runs)
+        if (QAction* a = action(key))
+            a->setToolTip(catalogue_text(app_, a->property("bulle_catalogue").toInt()) + QStringLiteral(" — ") +
+                          catalogue_text(app_, which));
     for (QMenu* m : std::as_const(menus_)) {
         const int text = m->property("texte_catalogue").toInt();
         if (text > 0) m->setTitle(catalogue_text(app_, text));

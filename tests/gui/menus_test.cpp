@@ -150,6 +150,7 @@ private slots:
     void cancelled_deletion_changes_nothing();
     void without_machine_list();
     void start_without_a_current_machine();
+    void run_buttons_say_which_is_which();
     void block_search_data();
     void block_search();
     void click_on_tool_call_selects_its_block();
@@ -238,7 +239,8 @@ void MenusTest::toolbar_by_position() {
         const QImage image = image_icone(a->icon());
         QVERIFY2(!a->icon().isNull() && pixels_visibles(image) > 40, qPrintable(ou));
         QVERIFY2(!a->toolTip().isEmpty(), qPrintable(ou));
-        if (p.bulle > 0) QCOMPARE(a->toolTip(), catalogue_text(app, p.bulle));
+        // (The four run buttons add which run they start: run_buttons_say_which_is_which.)
+        if (p.bulle > 0) QVERIFY2(a->toolTip().startsWith(catalogue_text(app, p.bulle)), qPrintable(ou));
         images << image;
     }
     // Every button has a picture of its own.
@@ -620,6 +622,21 @@ void MenusTest::start_without_a_current_machine() {
         QCOMPARE(int(f.app().machine_settings.GrilleX), 50);
         QCOMPARE(int(f.app().machine_settings.PasGrille), 10);
     }
+}
+
+void MenusTest::run_buttons_say_which_is_which() {
+    QSet<QString> tips;
+    for (const auto& [key, bulle] :
+         std::initializer_list<std::pair<const char*, int>>{{"Simulation_richtext", 1210},
+                                                            {"Simulation_richtext_debut", 1211},
+                                                            {"Simulation_richtext_suivante", 1212},
+                                                            {"ExecuteSuivant", 1214}}) {
+        const QString tip = window_->action(key)->toolTip();
+        QVERIFY2(tip.startsWith(catalogue_text(window_->app(), bulle)), qPrintable(tip));
+        QVERIFY2(tip.size() > catalogue_text(window_->app(), bulle).size() + 3, qPrintable(tip));
+        tips.insert(tip);
+    }
+    QCOMPARE(tips.size(), 4);
 }
 
 void MenusTest::block_search_data() {
