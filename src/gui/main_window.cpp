@@ -242,6 +242,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Typed lines are never thrown away silently.
+    if (!keep_or_save_changes()) {
+        event->ignore();
+        return;
+    }
     m00_->hide();
     // The last view goes into the machine definition file, the window's layout into the settings.
     if (!app_.machine_file.empty()) {

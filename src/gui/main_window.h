@@ -216,6 +216,9 @@ private:
     void cmd_search(int operation);
     void cmd_options();
     void cmd_edit_machine();
+    // Before the program text is replaced or the window closed: true when nothing typed would be
+    // lost (unchanged, saved, or the user chose to discard), false when the user cancelled.
+    bool keep_or_save_changes();
     void cmd_variables();
     void cmd_add_machine();
     void cmd_project(bool sauver);

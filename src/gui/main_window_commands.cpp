@@ -218,9 +218,22 @@ void MainWindow::cmd_open() {
     if (suffixe == "stl") {
         load_workpiece(path);
     } else if (suffixe == "prj") {
-        open_project(path);
+        if (keep_or_save_changes()) open_project(path);
     } else {
+        if (!keep_or_save_changes()) return;
         open_program(path);
+    }
+}
+
+bool MainWindow::keep_or_save_changes() {
+    if (!app_.program_text.edited()) return true;
+    switch (app_.ui().message(
+        {MyLoadResString(app_, 2), MyLoadResString(app_, 8660), MessageIcon::Question, MessageButtons::YesNoCancel})) {
+        case MessageResult::Yes:
+            cmd_save();
+            return !app_.program_text.edited();  // a save dialog left without a name keeps the text
+        case MessageResult::No: return true;
+        default: return false;
     }
 }
 
@@ -238,7 +251,7 @@ void MainWindow::cmd_save() {
 }
 
 void MainWindow::cmd_new() {
-    if (running_) return;
+    if (running_ || !keep_or_save_changes()) return;
     new_program(app_);
     editor_load_ms_ = editor_->reload();
     fill_report_tree();

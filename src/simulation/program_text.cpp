@@ -127,6 +127,7 @@ void ProgramText::load_bytes(std::string_view bytes) {
     line_ending_ = LineEnding::CrLf;
     fill(bytes, !utf8);
     encoding_ = encoding;
+    edited_ = false;
 }
 
 void ProgramText::load_file(const std::filesystem::path& path) { load_bytes(read_file(path)); }
@@ -135,12 +136,14 @@ void ProgramText::clear_all() {
     fill("", false);
     encoding_ = TextEncoding::Unknown;
     line_ending_ = LineEnding::CrLf;
+    edited_ = false;
 }
 
 void ProgramText::replace_text(std::string_view texte_utf8) {
     const LineEnding garde = line_ending_;
     fill(texte_utf8, false);
     line_ending_ = garde;
+    edited_ = true;
 }
 
 std::string ProgramText::text(LineEnding end) const {
@@ -191,6 +194,7 @@ void ProgramText::save(const std::filesystem::path& path) {
     const TextEncoding written = save_encoding();
     write_file_atomic(path, bytes());
     encoding_ = written;
+    edited_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -220,6 +224,7 @@ void ProgramText::replace_line(std::size_t i, std::string_view texte_utf8) {
         if (caret_ > i) caret_ += suite.size();
     }
     ++revision_;
+    edited_ = true;
 }
 
 void ProgramText::insert_lines(std::size_t i, std::string_view texte_utf8) {
@@ -230,6 +235,7 @@ void ProgramText::insert_lines(std::size_t i, std::string_view texte_utf8) {
                   std::make_move_iterator(nouvelles.end()));
     if (caret_ > i) caret_ += nouvelles.size();
     ++revision_;
+    edited_ = true;
 }
 
 void ProgramText::erase_lines(std::size_t i, std::size_t count) {
@@ -243,6 +249,7 @@ void ProgramText::erase_lines(std::size_t i, std::size_t count) {
         caret_ = i;
     if (lines_.empty()) final_line_break_ = false;
     ++revision_;
+    edited_ = true;
 }
 
 // ---------------------------------------------------------------------------------------------

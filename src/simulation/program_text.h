@@ -86,6 +86,9 @@ public:
     // --- Lines -----------------------------------------------------------------------------------
 
     std::size_t line_count() const { return lines_.size(); }
+    // Whether the lines were changed (typed, replaced, renumbered) since the text was loaded,
+    // emptied or saved: what closing or replacing it would lose.
+    bool edited() const { return edited_; }
     bool empty() const { return lines_.empty(); }
     // Line i; throws std::out_of_range past the last line (as do all functions taking a line).
     const ProgramLine& line(std::size_t i) const;
@@ -150,6 +153,7 @@ private:
     TextEncoding encoding_ = TextEncoding::Unknown;
     LineEnding line_ending_ = LineEnding::CrLf;
     bool final_line_break_ = false;
+    bool edited_ = false;
 };
 
 }  // namespace kestrel

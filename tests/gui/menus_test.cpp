@@ -151,6 +151,7 @@ private slots:
     void without_machine_list();
     void start_without_a_current_machine();
     void run_buttons_say_which_is_which();
+    void typed_lines_are_never_lost_silently();
     void block_search_data();
     void block_search();
     void click_on_tool_call_selects_its_block();
@@ -637,6 +638,35 @@ void MenusTest::run_buttons_say_which_is_which() {
         tips.insert(tip);
     }
     QCOMPARE(tips.size(), 4);
+}
+
+// A program text changed by typing asks before it is replaced or the window closes: Cancel keeps
+// it, No discards it; an unchanged text asks nothing.
+void MenusTest::typed_lines_are_never_lost_silently() {
+    Session s = new_session();
+    MainWindow& f = *s.window;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.action("mnuNouveau")->trigger();  // unchanged: no question
+    QVERIFY(!f.app().program_text.edited());
+    f.editor()->setFocus();
+    QTest::keyClicks(f.editor(), "N10 G0 X10");
+    QVERIFY(f.app().program_text.edited());
+
+    QString question;
+    answer_box(QMessageBox::Cancel, &question);
+    f.action("mnuNouveau")->trigger();
+    QCOMPARE(question, catalogue_text(f.app(), 8660));
+    QCOMPARE(QString::fromStdString(f.app().program_text.line(0).text), QString("N10 G0 X10"));
+    answer_box(QMessageBox::Cancel, nullptr);
+    QVERIFY(!f.close());
+    QVERIFY(f.isVisible());
+
+    answer_box(QMessageBox::No, nullptr);
+    f.action("mnuNouveau")->trigger();
+    QVERIFY(!f.app().program_text.edited());
+    QVERIFY(f.app().program_text.empty() || f.app().program_text.line(0).text.empty());
+    QVERIFY(f.close());  // nothing typed since: closes without a question
 }
 
 void MenusTest::block_search_data() {

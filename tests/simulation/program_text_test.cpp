@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -63,6 +64,33 @@ TEST(ProgramText, LoadCutsLinesAtEveryKindOfLineEnd) {
     const ProgramText t = charge("A\nB\rC\r\n");
     EXPECT_EQ(t.text(), "A\r\nB\r\nC\r\n");
     EXPECT_EQ(t.text(LineEnding::Lf), "A\nB\nC\n");
+}
+
+// What closing or replacing the text would lose: every change of its lines, none of loading,
+// emptying, saving or colouring it.
+TEST(ProgramText, EditedFollowsTheChangesSinceTheLastLoadOrSave) {
+    ProgramText t;
+    t.load_bytes("N10 G0\r\nN20 G1\r\n");
+    EXPECT_FALSE(t.edited());
+    t.set_line_colour(0, 255);
+    t.set_breakpoint(1, true);
+    EXPECT_FALSE(t.edited());
+    for (const auto& change : std::vector<std::function<void(ProgramText&)>>{
+             [](ProgramText& x) { x.replace_line(0, "N10 G2"); },
+             [](ProgramText& x) { x.insert_lines(1, "N15"); },
+             [](ProgramText& x) { x.erase_lines(0, 1); },
+             [](ProgramText& x) { x.replace_text("N5"); },
+         }) {
+        t.load_bytes("N10 G0\r\nN20 G1\r\n");
+        change(t);
+        EXPECT_TRUE(t.edited());
+    }
+    testing::TempDir dir;
+    t.save(dir / "p.nc");
+    EXPECT_FALSE(t.edited());
+    t.replace_line(0, "N1");
+    t.clear_all();
+    EXPECT_FALSE(t.edited());
 }
 
 TEST(ProgramText, UnchangedTextSavesTheBytesItWasReadFrom) {
