@@ -296,7 +296,6 @@ int simulate(const Options& opt) {
 
     if (!opt.report.empty()) {
         std::string reason;
-        app.program_state.report.date = opt.date;
         // The report names the style sheet its page is made with.
         if (app.user_settings.Fichier_XSL.empty())
             app.user_settings.Fichier_XSL = xsl_file_path(app.home, app.user_settings.Fichier_XSL).string();

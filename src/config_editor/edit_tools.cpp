@@ -24,7 +24,7 @@ constexpr double kInch = 25.4;
 
 template <class T>
 bool valid(const std::vector<T>& list, int i) {
-    return i >= 1 && i < static_cast<int>(list.size());
+    return item_at(list, i) != nullptr;
 }
 
 std::string place_label(const Context& ctx, const Bibliotheque_Outils& lib, int i) {

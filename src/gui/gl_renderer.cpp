@@ -1,7 +1,9 @@
 #include "gui/gl_renderer.h"
 
 #include <QMatrix4x4>
+#include <QOpenGLContext>
 #include <QOpenGLShaderProgram>
+#include <QOpenGLWidget>
 #include <QVector3D>
 #include <QVector4D>
 #include <algorithm>
@@ -102,6 +104,17 @@ void name_to_colour(int name, float* c) {
     c[1] = static_cast<float>((v >> 8) & 0xFFu) / 255.0f;
     c[2] = static_cast<float>((v >> 16) & 0xFFu) / 255.0f;
     c[3] = 1.0f;
+}
+
+QMetaObject::Connection release_with_context(QOpenGLWidget& view, const QMetaObject::Connection& previous,
+                                             std::function<void()> release) {
+    QObject::disconnect(previous);
+    return QObject::connect(view.context(), &QOpenGLContext::aboutToBeDestroyed, &view,
+                            [&view, release = std::move(release)] {
+                                view.makeCurrent();
+                                release();
+                                view.doneCurrent();
+                            });
 }
 
 GlRenderer::GlRenderer() = default;

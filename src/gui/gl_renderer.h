@@ -5,13 +5,16 @@
 // draw call per buffer in one of three modes (lit, colour as it is, pick name). The main view and
 // the tool preview each own one, made in their own context.
 
+#include <QMetaObject>
 #include <QOpenGLFunctions_3_3_Core>
+#include <functional>
 #include <memory>
 
 #include "geometry/matrices.h"
 #include "view/view_mesh.h"
 
 class QOpenGLShaderProgram;
+class QOpenGLWidget;
 
 namespace kestrel {
 struct Maillage;
@@ -24,6 +27,12 @@ namespace kestrel::gui {
 void to_floats(const Matrice4x4& m, float* f);
 // A pick name as the colour the pick pass writes (red low byte, green, blue).
 void name_to_colour(int name, float* c);
+
+// Frees a GL view's resources with `release` (in its context) when the widget's context is about
+// to go (the widget may get a new one: everything is uploaded again then). Call from initializeGL;
+// the connection replaces `previous`, and the destructor disconnects it before releasing itself.
+QMetaObject::Connection release_with_context(QOpenGLWidget& view, const QMetaObject::Connection& previous,
+                                             std::function<void()> release);
 
 class GlRenderer : protected QOpenGLFunctions_3_3_Core {
 public:

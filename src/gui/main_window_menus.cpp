@@ -41,6 +41,7 @@ struct Commande {
     bool interrupteur = false;
     const char* toolbar_entry = nullptr;
     const char* fixed_text = nullptr;
+    int bulle_detail = 0;  // a catalogue text the tooltip adds after its own ("Run — from the caret")
 };
 
 // clang-format off
@@ -137,11 +138,11 @@ const Commande kCommandes[] = {
     {"Machine", 0, 1205},
     {"StopErreur", 0, 1208, true},
     {"StopContact", 0, 1209, true},
-    {"Simulation_richtext", 0, 1210},
-    {"Simulation_richtext_debut", 0, 1211},
-    {"Simulation_richtext_suivante", 0, 1212},
+    {"Simulation_richtext", 0, 1210, false, nullptr, nullptr, 8650},
+    {"Simulation_richtext_debut", 0, 1211, false, nullptr, nullptr, 8651},
+    {"Simulation_richtext_suivante", 0, 1212, false, nullptr, nullptr, 8652},
     {"Stop", 0, 1213},
-    {"ExecuteSuivant", 0, 1214},
+    {"ExecuteSuivant", 0, 1214, false, nullptr, nullptr, 8653},
     {"RAZ_Position", 0, 1215},
     {"RAZ_Affichage", 0, 1216},
     {"VueIso", 0, 1220},
@@ -234,6 +235,7 @@ QMenu* MainWindow::new_menu(QWidget* parent, const QString& name, int text) {
 void MainWindow::create_actions() {
     for (const Commande& c : kCommandes) {
         QAction* a = new_action(QString::fromUtf8(c.key), c.text, c.bulle, c.interrupteur);
+        a->setProperty("bulle_detail", c.bulle_detail);
         const QString toolbar_entry = c.toolbar_entry ? QString::fromUtf8(c.toolbar_entry) : QString();
         if (!toolbar_entry.isEmpty()) actions_.insert(toolbar_entry, a);
         if (c.fixed_text) a->setProperty("texte_fixe", QString::fromUtf8(c.fixed_text));
@@ -432,17 +434,11 @@ void MainWindow::apply_translations() {
             a->setText(fixed);
         else if (bulle > 0)
             a->setText(catalogue_text(app_, bulle));
-        if (bulle > 0) a->setToolTip(catalogue_text(app_, bulle));
+        const int detail = a->property("bulle_detail").toInt();
+        if (bulle > 0)
+            a->setToolTip(catalogue_text(app_, bulle) +
+                          (detail > 0 ? QStringLiteral(" — ") + catalogue_text(app_, detail) : QString()));
     }
-    // The four ways to run, side by side on the tool bar: each tooltip says which it is.
-    const std::pair<const char*, int> runs[] = {{"Simulation_richtext", 8650},
-                                                {"Simulation_richtext_debut", 8651},
-                                                {"Simulation_richtext_suivante", 8652},
-                                                {"ExecuteSuivant", 8653}};
-    for (const auto& [key, which] : runs)
-        if (QAction* a = action(key))
-            a->setToolTip(catalogue_text(app_, a->property("bulle_catalogue").toInt()) + QStringLiteral(" — ") +
-                          catalogue_text(app_, which));
     for (QMenu* m : std::as_const(menus_)) {
         const int text = m->property("texte_catalogue").toInt();
         if (text > 0) m->setTitle(catalogue_text(app_, text));

@@ -67,12 +67,7 @@ void SceneView::tools_changed() {
 void SceneView::initializeGL() {
     initializeOpenGLFunctions();
     // The widget may get a new context (moved to another window): everything is uploaded again.
-    disconnect(release_connection_);
-    release_connection_ = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
-        makeCurrent();
-        release_gl();
-        doneCurrent();
-    });
+    release_connection_ = release_with_context(*this, release_connection_, [this] { release_gl(); });
     renderer_.initialize();
     ready_ = true;
 }

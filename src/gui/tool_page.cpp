@@ -42,11 +42,6 @@ int usage_flag(const Bibliotheque_Outils& lib, bool upper) {
     return upper ? 7 : 0;
 }
 
-template <class T>
-T* item(std::vector<T>& list, int i) {
-    return i >= 1 && i < static_cast<int>(list.size()) ? &list[static_cast<std::size_t>(i)] : nullptr;
-}
-
 }  // namespace
 
 ToolPage::ToolPage(AppState& app, QWidget* parent) : QWidget(parent), app_(app) {
@@ -84,13 +79,13 @@ ToolPage::ToolPage(AppState& app, QWidget* parent) : QWidget(parent), app_(app) 
     connect(type_list_, &QComboBox::activated, this, [this](int index) {
         Bibliotheque_Outils& lib = app_.tool_library;
         const int n = index + 1;
-        if (Holder* h = item(lib.Holders, lib.Holder_Courant)) {
+        if (Holder* h = item_at(lib.Holders, lib.Holder_Courant)) {
             h->Numero_Type = static_cast<std::int16_t>(n);
             h->Type = n == 2 ? "INTERHOLDER" : n == 3 ? "TOOLHOLDER" : n == 4 ? "3DCOMP" : "BASICHOLDER";
         } else {
-            Cutter* c = item(lib.Cutters, lib.Cutter_Courant);
-            if (Tool* t = item(lib.Tools, lib.Tool_Courant); c == nullptr && t != nullptr)
-                c = item(lib.Cutters, t->Cutter);
+            Cutter* c = item_at(lib.Cutters, lib.Cutter_Courant);
+            if (Tool* t = item_at(lib.Tools, lib.Tool_Courant); c == nullptr && t != nullptr)
+                c = item_at(lib.Cutters, t->Cutter);
             if (c == nullptr) return;
             c->Numero_Type = static_cast<std::int16_t>(n);
             c->Type = std::string(cutter_keyword(n));
@@ -108,9 +103,9 @@ ToolPage::ToolPage(AppState& app, QWidget* parent) : QWidget(parent), app_(app) 
         if (filling_) return;
         Bibliotheque_Outils& lib = app_.tool_library;
         const std::string text = remark_->text().toStdString();
-        if (Holder* h = item(lib.Holders, lib.Holder_Courant)) h->Remark = text;
-        if (Cutter* c = item(lib.Cutters, lib.Cutter_Courant)) c->Remark = text;
-        if (Tool* t = item(lib.Tools, lib.Tool_Courant)) t->Remark = text;
+        if (Holder* h = item_at(lib.Holders, lib.Holder_Courant)) h->Remark = text;
+        if (Cutter* c = item_at(lib.Cutters, lib.Cutter_Courant)) c->Remark = text;
+        if (Tool* t = item_at(lib.Tools, lib.Tool_Courant)) t->Remark = text;
         edited(false);
     });
     const auto connection_box = [&](QComboBox*& box, const char* name, int label, bool upper) {
@@ -123,9 +118,9 @@ ToolPage::ToolPage(AppState& app, QWidget* parent) : QWidget(parent), app_(app) 
             if (filling_) return;
             Bibliotheque_Outils& lib = app_.tool_library;
             Couplage* c = nullptr;
-            if (Holder* h = item(lib.Holders, lib.Holder_Courant))
+            if (Holder* h = item_at(lib.Holders, lib.Holder_Courant))
                 c = upper ? &h->Couplage_Haut : &h->Couplage_Bas;
-            else if (Cutter* x = item(lib.Cutters, lib.Cutter_Courant); x && upper)
+            else if (Cutter* x = item_at(lib.Cutters, lib.Cutter_Courant); x && upper)
                 c = &x->Couplage_Haut;
             if (c == nullptr) return;
             Affecter_Couplage(connections_, *c, b->currentText().trimmed().toStdString());
@@ -247,11 +242,11 @@ QString ToolPage::selected_key() const {
 void ToolPage::fill_detail() {
     filling_ = true;
     Bibliotheque_Outils& lib = app_.tool_library;
-    Holder* h = item(lib.Holders, lib.Holder_Courant);
-    Tool* t = item(lib.Tools, lib.Tool_Courant);
-    Cutter* c = item(lib.Cutters, lib.Cutter_Courant);
-    if (c == nullptr && t != nullptr) c = item(lib.Cutters, t->Cutter);
-    Tset* place = state_.Place_Courante > 0 ? item(lib.Tsets, state_.Place_Courante) : nullptr;
+    Holder* h = item_at(lib.Holders, lib.Holder_Courant);
+    Tool* t = item_at(lib.Tools, lib.Tool_Courant);
+    Cutter* c = item_at(lib.Cutters, lib.Cutter_Courant);
+    if (c == nullptr && t != nullptr) c = item_at(lib.Cutters, t->Cutter);
+    Tset* place = state_.Place_Courante > 0 ? item_at(lib.Tsets, state_.Place_Courante) : nullptr;
 
     type_list_->clear();
     if (h != nullptr) {
@@ -315,7 +310,7 @@ void ToolPage::select(const QString& key) {
 
 void ToolPage::edited(bool rebuild_tree) {
     if (rebuild_tree) fill_tree();
-    preview_->update();
+    preview_->refresh();
     emit library_edited();
 }
 
@@ -399,7 +394,7 @@ void ToolPage::search_assemblies() {
 bool ToolPage::accept_candidate(int k) {
     if (!kestrel::accept_candidate(app_.tool_library, search_.candidates, k)) return false;
     if (QListWidgetItem* it = candidates_->item(k - 1)) it->setForeground(QColor(0, 110, 0));
-    preview_->update();
+    preview_->refresh();
     edited(true);
     return true;
 }
@@ -429,9 +424,9 @@ void ToolPage::import_stl() {
 
 void ToolPage::export_stl() {
     Bibliotheque_Outils& lib = app_.tool_library;
-    Cutter* c = item(lib.Cutters, lib.Cutter_Courant);
-    const Holder* h = item(lib.Holders, lib.Holder_Courant);
-    const Tool* t = item(lib.Tools, lib.Tool_Courant);
+    Cutter* c = item_at(lib.Cutters, lib.Cutter_Courant);
+    const Holder* h = item_at(lib.Holders, lib.Holder_Courant);
+    const Tool* t = item_at(lib.Tools, lib.Tool_Courant);
     const std::string ident = t ? t->Ident : h ? h->Ident : c ? c->Ident : std::string();
     if (ident.empty() && !c && !h && !t) return;
     const QString path = save_file(catalogue_text(app_, 1110), QString::fromStdString(ident + ".stl"),

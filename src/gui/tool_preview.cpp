@@ -27,12 +27,7 @@ ToolPreview::~ToolPreview() {
 
 void ToolPreview::initializeGL() {
     initializeOpenGLFunctions();
-    disconnect(release_connection_);
-    release_connection_ = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
-        makeCurrent();
-        release_gl();
-        doneCurrent();
-    });
+    release_connection_ = release_with_context(*this, release_connection_, [this] { release_gl(); });
     renderer_.initialize();
     ready_ = true;
 }
@@ -40,6 +35,7 @@ void ToolPreview::initializeGL() {
 void ToolPreview::release_gl() {
     for (GlRenderer::MeshBuffer& b : buffers_) renderer_.free_buffer(b);
     buffers_.clear();
+    plan_dirty_ = true;  // a new context uploads again
     renderer_.release();
     ready_ = false;
 }
@@ -47,12 +43,17 @@ void ToolPreview::release_gl() {
 void ToolPreview::show_selection() {
     candidates_ = nullptr;
     fill_ = true;
-    update();
+    refresh();
 }
 
 void ToolPreview::show_candidates(const std::vector<AssemblyCandidate>* candidates) {
     candidates_ = candidates;
     fill_ = true;
+    refresh();
+}
+
+void ToolPreview::refresh() {
+    plan_dirty_ = true;
     update();
 }
 
@@ -70,13 +71,19 @@ void ToolPreview::draw(bool pick) {
         glDisable(GL_BLEND);
     else
         glEnable(GL_BLEND);
-    plan_tool_preview(app_, app_.tool_library, candidates_, tool_colours_from_settings(app_.user_settings), plan_);
+    // The plan and its meshes are made again only when what is shown changed, not for every frame
+    // or pick pass.
+    if (plan_dirty_) {
+        plan_tool_preview(app_, app_.tool_library, candidates_, tool_colours_from_settings(app_.user_settings), plan_);
+        while (buffers_.size() < plan_.items.size()) renderer_.new_buffer(buffers_.emplace_back());
+        for (std::size_t i = 0; i < plan_.items.size(); ++i) renderer_.upload_mesh(buffers_[i], plan_.items[i].mesh);
+        plan_dirty_ = false;
+    }
     // Until a double click fits it, the zoom follows the size of the preview.
     if (fill_)
         zoom_ = filling_preview_zoom(
             plan_.length, plan_.radius,
             static_cast<double>(std::max(width(), 1)) / static_cast<double>(std::max(height(), 1)));
-    while (buffers_.size() < plan_.items.size()) renderer_.new_buffer(buffers_.emplace_back());
     const double dpr = devicePixelRatioF();
     const Matrice4x4 projection = preview_projection(static_cast<int>(width() * dpr), static_cast<int>(height() * dpr));
     const Matrice4x4 view = preview_view(zoom_);
@@ -90,7 +97,6 @@ void ToolPreview::draw(bool pick) {
     float id[4];
     for (std::size_t i = 0; i < plan_.items.size(); ++i) {
         const PreviewItem& it = plan_.items[i];
-        renderer_.upload_mesh(buffers_[i], it.mesh);
         name_to_colour(it.pick_name, id);
         renderer_.draw_buffer(buffers_[i], multiply(view, it.model), pick ? GlRenderer::kPick : GlRenderer::kLit,
                               pick ? id : nullptr);

@@ -27,6 +27,8 @@ public:
     // read at each frame and must outlive the preview's use of it.
     void show_selection();
     void show_candidates(const std::vector<AssemblyCandidate>* candidates);
+    // What is shown changed in the library (an edit, an accepted candidate): drawn again.
+    void refresh();
     // The pick name under a widget pixel (0 for none), from an offscreen pick pass.
     int pick_at(int x, int y);
     // The double click's fit.
@@ -54,6 +56,7 @@ private:
     const std::vector<AssemblyCandidate>* candidates_ = nullptr;
     PreviewPlan plan_;
     double zoom_ = kPreviewStartZoom;
+    bool plan_dirty_ = true;
     bool fill_ = true;  // the zoom fills the view (until a double click fits it)
     bool ready_ = false;
     QMetaObject::Connection release_connection_;

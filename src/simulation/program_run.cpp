@@ -17,6 +17,7 @@
 #include "base/catalogue.h"
 #include "base/message_log.h"
 #include "base/number_text.h"
+#include "base/reproducible_time.h"
 #include "base/text.h"
 #include "nc/block_reader.h"
 #include "nc/l_constants.h"
@@ -36,11 +37,7 @@ void log_interruption(SimulationState& app) { Ecrire_Journal(app, MyLoadResStrin
 // The clock the run's start and end lines show: the time of SOURCE_DATE_EPOCH (UTC) when it is set,
 // as reproducible runs set it, so that two runs log the same lines; else the local time.
 long long seconds_of_day() {
-    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
-        char* end = nullptr;
-        const long long seconds = std::strtoll(epoch, &end, 10);
-        if (end != nullptr && *end == '\0' && seconds >= 0) return seconds % 86400;
-    }
+    if (const auto epoch = source_date_epoch()) return static_cast<long long>(*epoch % 86400);
     const std::time_t t = std::time(nullptr);
     std::tm local{};
     localtime_r(&t, &local);

@@ -13,6 +13,7 @@
 #include "base/error.h"
 #include "base/file_io.h"
 #include "base/number_text.h"
+#include "base/reproducible_time.h"
 #include "simulation/simulation_state.h"
 
 namespace kestrel {
@@ -46,17 +47,10 @@ void element_line(std::string& out, std::string_view retrait, std::string_view n
 // builds set it, else today.
 std::string report_date(const Rapport_Simulation& r) {
     if (!r.date.empty()) return r.date;
-    std::time_t t = std::time(nullptr);
+    const std::optional<std::time_t> epoch = source_date_epoch();
+    const std::time_t t = epoch ? *epoch : std::time(nullptr);
+    const bool utc = epoch.has_value();
     std::tm tm{};
-    bool utc = false;
-    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
-        char* end = nullptr;
-        const long long seconds = std::strtoll(epoch, &end, 10);
-        if (end != nullptr && *end == '\0' && seconds >= 0) {
-            t = static_cast<std::time_t>(seconds);
-            utc = true;
-        }
-    }
     if ((utc ? ::gmtime_r(&t, &tm) : ::localtime_r(&t, &tm)) == nullptr) return {};
     char text[16];
     if (std::strftime(text, sizeof text, "%Y-%m-%d", &tm) == 0) return {};

@@ -175,6 +175,16 @@ int item_count(const std::vector<T>& liste_1) {
     return liste_1.empty() ? 0 : static_cast<int>(liste_1.size()) - 1;
 }
 
+// Item i of a 1-based list, or null when i is 0 or beyond it (a selection of 0 means none).
+template <class T>
+T* item_at(std::vector<T>& liste_1, int i) {
+    return i >= 1 && i < static_cast<int>(liste_1.size()) ? &liste_1[static_cast<std::size_t>(i)] : nullptr;
+}
+template <class T>
+const T* item_at(const std::vector<T>& liste_1, int i) {
+    return i >= 1 && i < static_cast<int>(liste_1.size()) ? &liste_1[static_cast<std::size_t>(i)] : nullptr;
+}
+
 // Lists are numbered with 16-bit indices, so no kind of item holds more than this.
 inline constexpr int kMaxLibraryItems = 32767;
 

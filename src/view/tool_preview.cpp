@@ -28,11 +28,6 @@ Extent extent_of(const ViewMesh& m) {
     return e;
 }
 
-template <class T>
-T* item(std::vector<T>& list, int i) {
-    return i >= 1 && i < static_cast<int>(list.size()) ? &list[static_cast<std::size_t>(i)] : nullptr;
-}
-
 }  // namespace
 
 double filling_preview_zoom(double length, double radius, double aspect) {
@@ -86,17 +81,17 @@ void plan_tool_preview(const Context& ctx, Bibliotheque_Outils& lib, const std::
     PreviewItem it;
     std::string label_prefix;
     std::string unit = "MM";
-    if (const Tool* t = item(lib.Tools, lib.Tool_Courant)) {
+    if (const Tool* t = item_at(lib.Tools, lib.Tool_Courant)) {
         it.mesh = Dessiner_Assemblage(lib, *t, colours, false);
         const double tip = cutter_offset(lib, *t);
         const Extent e = extent_of(it.mesh);
         add_preview_dimensions(it.mesh, -tip, tip, e.radius, t->LengthOuput);
-        if (const Cutter* c = item(lib.Cutters, t->Cutter)) unit = c->Unit;
+        if (const Cutter* c = item_at(lib.Cutters, t->Cutter)) unit = c->Unit;
         label_prefix = "Lg=";
-    } else if (const Holder* h = item(lib.Holders, lib.Holder_Courant)) {
+    } else if (const Holder* h = item_at(lib.Holders, lib.Holder_Courant)) {
         it.mesh = Dessiner_Composant(*h, colours.holder, true, false);
         unit = h->Unit;
-    } else if (Cutter* c = item(lib.Cutters, lib.Cutter_Courant)) {
+    } else if (Cutter* c = item_at(lib.Cutters, lib.Cutter_Courant)) {
         it.mesh = Dessiner_Fraise(*c, false, false, colours);
         const Extent e = extent_of(it.mesh);
         add_preview_dimensions(it.mesh, e.zmin, e.zmax - e.zmin, e.radius);
