@@ -112,6 +112,7 @@ void ProgramText::fill(std::string_view text, bool cp1252) {
     if (first) line_ending_ = *first;
     caret_ = 0;
     ++revision_;
+    ++text_revision_;
 }
 
 void ProgramText::load_bytes(std::string_view bytes) {
@@ -128,6 +129,7 @@ void ProgramText::load_bytes(std::string_view bytes) {
     fill(bytes, !utf8);
     encoding_ = encoding;
     edited_ = false;
+    forget_history();
 }
 
 void ProgramText::load_file(const std::filesystem::path& path) { load_bytes(read_file(path)); }
@@ -137,11 +139,18 @@ void ProgramText::clear_all() {
     encoding_ = TextEncoding::Unknown;
     line_ending_ = LineEnding::CrLf;
     edited_ = false;
+    forget_history();
 }
 
 void ProgramText::replace_text(std::string_view texte_utf8) {
     const LineEnding garde = line_ending_;
+    TextChange change;
+    change.before.reserve(lines_.size());
+    for (const ProgramLine& l : lines_) change.before.push_back(l.text);
     fill(texte_utf8, false);
+    change.after.reserve(lines_.size());
+    for (const ProgramLine& l : lines_) change.after.push_back(l.text);
+    record(std::move(change));
     line_ending_ = garde;
     edited_ = true;
 }
@@ -215,6 +224,9 @@ void ProgramText::replace_line(std::size_t i, std::string_view texte_utf8) {
     check_index(i);
     std::vector<std::string_view> pieces;
     split_lines(texte_utf8, [&](std::string_view p) { pieces.push_back(p); });
+    TextChange change{i, {lines_[i].text}, {}};
+    for (std::string_view p : pieces) change.after.emplace_back(p);
+    record(std::move(change));
     lines_[i].text.assign(pieces.front());
     if (pieces.size() > 1) {
         std::vector<ProgramLine> suite(pieces.size() - 1);
@@ -224,6 +236,7 @@ void ProgramText::replace_line(std::size_t i, std::string_view texte_utf8) {
         if (caret_ > i) caret_ += suite.size();
     }
     ++revision_;
+    ++text_revision_;
     edited_ = true;
 }
 
@@ -231,16 +244,23 @@ void ProgramText::insert_lines(std::size_t i, std::string_view texte_utf8) {
     if (i > lines_.size()) check_index(i);
     std::vector<ProgramLine> nouvelles;
     split_lines(texte_utf8, [&](std::string_view p) { nouvelles.emplace_back().text.assign(p); });
+    TextChange change{i, {}, {}};
+    for (const ProgramLine& l : nouvelles) change.after.push_back(l.text);
+    record(std::move(change));
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(nouvelles.begin()),
                   std::make_move_iterator(nouvelles.end()));
     if (caret_ > i) caret_ += nouvelles.size();
     ++revision_;
+    ++text_revision_;
     edited_ = true;
 }
 
 void ProgramText::erase_lines(std::size_t i, std::size_t count) {
     check_index(i);
     count = std::min(count, lines_.size() - i);
+    TextChange change{i, {}, {}};
+    for (std::size_t k = i; k < i + count; ++k) change.before.push_back(lines_[k].text);
+    record(std::move(change));
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i),
                  lines_.begin() + static_cast<std::ptrdiff_t>(i + count));
     if (caret_ >= i + count)
@@ -249,6 +269,7 @@ void ProgramText::erase_lines(std::size_t i, std::size_t count) {
         caret_ = i;
     if (lines_.empty()) final_line_break_ = false;
     ++revision_;
+    ++text_revision_;
     edited_ = true;
 }
 

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -138,11 +139,52 @@ public:
     // up the line it found in the N table this way.
     std::optional<std::size_t> find_line(std::string_view text, std::size_t from = 0) const;
 
+    // --- Undo ------------------------------------------------------------------------------------
+    //
+    // The changes of the lines' texts (replace_line, insert_lines, erase_lines, replace_text) are
+    // kept as undo steps; formatting, breakpoints and the caret are not. A change made outside
+    // begin_edit/end_edit is a step of its own, except that changes to one single line that follow
+    // each other make one step (typing on a line undoes as a whole); everything between begin_edit
+    // and end_edit (a replace-all, a renumbering, one edit of the editor) is one step. Loading or
+    // emptying the text forgets the steps. The history keeps its most recent steps within
+    // kUndoStepLimit steps and kUndoByteLimit bytes of text.
+
+    static constexpr std::size_t kUndoStepLimit = 1000;
+    static constexpr std::size_t kUndoByteLimit = 64u << 20;
+
+    void begin_edit();
+    void end_edit();
+    bool can_undo() const { return !undo_.empty(); }
+    bool can_redo() const { return !redo_.empty(); }
+    // Undoes (redoes) the last step; gives the first line it changed, none when there was no step.
+    // Lines that come back in place of others are black and plain; the caret goes to that line.
+    std::optional<std::size_t> undo();
+    std::optional<std::size_t> redo();
+
     // --- Change tracking -------------------------------------------------------------------------
 
     std::uint64_t revision() const { return revision_; }
+    // Goes up only when the lines' texts change (not their formatting): a mirror compares the
+    // texts again only then.
+    std::uint64_t text_revision() const { return text_revision_; }
 
 private:
+    // One change: the texts of lines [first, first + before.size()) became `after`.
+    struct TextChange {
+        std::size_t first = 0;
+        std::vector<std::string> before;
+        std::vector<std::string> after;
+    };
+    struct UndoStep {
+        std::vector<TextChange> changes;
+        std::size_t bytes = 0;
+    };
+    void record(TextChange change);
+    void forget_history();
+    void trim_history();
+    // Puts `texts` in place of lines [first, first + count).
+    void put_lines(std::size_t first, std::size_t count, const std::vector<std::string>& texts);
+
     void check_index(std::size_t i) const;
     // Cuts a text into lines (Windows-1252 bytes are decoded when cp1252 is set).
     void fill(std::string_view text, bool cp1252);
@@ -154,6 +196,27 @@ private:
     LineEnding line_ending_ = LineEnding::CrLf;
     bool final_line_break_ = false;
     bool edited_ = false;
+    std::uint64_t text_revision_ = 0;
+
+    std::deque<UndoStep> undo_;
+    std::deque<UndoStep> redo_;
+    std::size_t history_bytes_ = 0;
+    int edit_depth_ = 0;
+    bool step_open_ = false;  // the current begin_edit has its step at the back of undo_
+    bool may_merge_ = false;  // the last step is a one-line change that typing may extend
+    bool replaying_ = false;  // undo and redo change the lines without recording
+};
+
+// Makes everything done in a scope one undo step.
+class ProgramTextEdit {
+public:
+    explicit ProgramTextEdit(ProgramText& text) : text_(text) { text_.begin_edit(); }
+    ~ProgramTextEdit() { text_.end_edit(); }
+    ProgramTextEdit(const ProgramTextEdit&) = delete;
+    ProgramTextEdit& operator=(const ProgramTextEdit&) = delete;
+
+private:
+    ProgramText& text_;
 };
 
 }  // namespace kestrel

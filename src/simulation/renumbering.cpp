@@ -29,6 +29,8 @@ std::string_view rest_without_number(std::string_view line) {
 
 bool renumber(SimulationState& app, ProgramText& text) {
     app.Demande_Arret = false;
+    // One undo step, even when stopped half-way.
+    const ProgramTextEdit step(text);
     std::string nouvelle;
     for (std::size_t i = 0; i < text.line_count(); ++i) {
         // The new text: "N", the number and the remainder, or nothing when nothing remains.

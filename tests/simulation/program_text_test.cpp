@@ -318,6 +318,89 @@ TEST(ProgramText, BreakpointsToggleAndSurviveAFormattingReset) {
     for (const auto& l : t.lines()) EXPECT_FALSE(l.Point_Arret);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Undo and redo
+
+TEST(ProgramText, UndoAndRedoGiveBackEveryKindOfChange) {
+    struct Case {
+        const char* name;
+        std::function<void(ProgramText&)> change;
+        std::vector<std::string> after;
+    };
+    const std::vector<Case> cases = {
+        {"replace", [](ProgramText& t) { t.replace_line(1, "G1 X9"); }, {"N1", "G1 X9", "N3"}},
+        {"replace with a break", [](ProgramText& t) { t.replace_line(1, "A\nB"); }, {"N1", "A", "B", "N3"}},
+        {"insert", [](ProgramText& t) { t.insert_lines(3, "N4\nN5"); }, {"N1", "N2", "N3", "N4", "N5"}},
+        {"erase", [](ProgramText& t) { t.erase_lines(0, 2); }, {"N3"}},
+        {"whole text", [](ProgramText& t) { t.replace_text("X"); }, {"X"}},
+        {"a grouped edit",
+         [](ProgramText& t) {
+             const ProgramTextEdit step(t);
+             t.replace_line(0, "M1");
+             t.erase_lines(1, 1);
+             t.insert_lines(0, "%");
+         },
+         {"%", "M1", "N3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramText t = charge("N1\nN2\nN3\n");
+        EXPECT_FALSE(t.can_undo());
+        c.change(t);
+        ASSERT_EQ(texts(t), c.after);
+        ASSERT_TRUE(t.can_undo());
+        const std::uint64_t revision = t.text_revision();
+        ASSERT_TRUE(t.undo().has_value());
+        EXPECT_EQ(texts(t), (std::vector<std::string>{"N1", "N2", "N3"}));
+        EXPECT_GT(t.text_revision(), revision);
+        EXPECT_FALSE(t.can_undo());
+        ASSERT_TRUE(t.redo().has_value());
+        EXPECT_EQ(texts(t), c.after);
+        EXPECT_FALSE(t.redo().has_value());
+    }
+}
+
+TEST(ProgramText, TypingOnOneLineIsOneStepAndANewChangeForgetsTheRedo) {
+    ProgramText t = charge("G0 X0\nG1 X1\n");
+    t.set_breakpoint(1, true);
+    for (const char* typed : {"G1 X1 ", "G1 X1 Y", "G1 X1 Y2"}) t.replace_line(1, typed);
+    t.replace_line(0, "G0 X5");
+    EXPECT_EQ(t.undo(), std::optional<std::size_t>{0});
+    EXPECT_EQ(t.undo(), std::optional<std::size_t>{1});
+    EXPECT_EQ(texts(t), (std::vector<std::string>{"G0 X0", "G1 X1"}));
+    // A line that comes back in place keeps its breakpoint; the caret goes to the line.
+    EXPECT_TRUE(t.line(1).Point_Arret);
+    EXPECT_EQ(t.caret(), 1u);
+    EXPECT_FALSE(t.undo().has_value());
+
+    t.redo();
+    EXPECT_TRUE(t.can_redo());
+    t.replace_line(0, "G0 Z9");
+    EXPECT_FALSE(t.can_redo());
+    EXPECT_FALSE(t.redo().has_value());
+}
+
+TEST(ProgramText, LoadingForgetsTheHistoryAndItStaysBounded) {
+    ProgramText t = charge("A\n");
+    t.replace_line(0, "B");
+    t.load_bytes("C\n");
+    EXPECT_FALSE(t.can_undo());
+
+    // Steps on alternate lines do not merge: the oldest go past the limit, the newest stay.
+    t.insert_lines(1, "D");
+    for (std::size_t i = 0; i < ProgramText::kUndoStepLimit + 10; ++i) t.replace_line(i % 2, std::to_string(i));
+    std::size_t steps = 0;
+    while (t.undo()) ++steps;
+    EXPECT_EQ(steps, ProgramText::kUndoStepLimit);
+    EXPECT_EQ(texts(t), (std::vector<std::string>{"8", "9"}));
+
+    // A single step larger than the byte limit is still kept (it is the one the user may want).
+    ProgramText g = charge("x\n");
+    g.replace_text(std::string(ProgramText::kUndoByteLimit + 1, 'G'));
+    EXPECT_TRUE(g.undo().has_value());
+    EXPECT_EQ(texts(g), std::vector<std::string>{"x"});
+}
+
 TEST(ProgramText, FindLineMatchesWholeLinesFromTheTop) {
     const ProgramText t = charge("N1 G0 X5\r\nN1 G0\r\nN2 G1\r\nN1 G0\r\n\r\n");
     EXPECT_EQ(t.find_line("N1 G0"), 1u);  // not inside "N1 G0 X5"
@@ -416,6 +499,18 @@ TEST_F(Renumbering, StopRequestEndsItAfterTheCurrentLine) {
     EXPECT_EQ(app.message_log.lines()[0].text, "Interruption Utilisateur");
     EXPECT_EQ(app.message_log.lines()[0].type, LogKind::Warning);
     EXPECT_TRUE(app.Demande_Arret);
+}
+
+TEST_F(Renumbering, IsOneUndoStep) {
+    StopAtTurn ui(0);
+    AppState app(ui);
+    preparer(app, ui);
+    app.program_text.load_bytes("N5 G0\nX1\nN7 Y2\n");
+    ASSERT_TRUE(renumber(app, app.program_text));
+    ASSERT_EQ(texts(app.program_text), (std::vector<std::string>{"N10 G0", "N20X1", "N30 Y2"}));
+    app.program_text.undo();
+    EXPECT_EQ(texts(app.program_text), (std::vector<std::string>{"N5 G0", "X1", "N7 Y2"}));
+    EXPECT_FALSE(app.program_text.can_undo());
 }
 
 }  // namespace
