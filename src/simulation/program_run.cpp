@@ -182,6 +182,10 @@ bool Analyser_Programme(SimulationState& app, const std::filesystem::path& path,
     Vecteur3D minimum{inf, inf, inf}, maximum{-inf, -inf, -inf};
     std::string normal;
     long number = 0;
+    // A load shows each line in the colour the reader gives it, before any run: the editor holds
+    // the same file, line for line.
+    ProgramText& shown = app.program_text;
+    const bool colour_lines = pour_chargement && shown.line_count() == text.line_count();
     for (const ProgramLine& line : text.lines()) {
         ++number;
         if (number % kLignesParPause == 0) {
@@ -193,7 +197,9 @@ bool Analyser_Programme(SimulationState& app, const std::filesystem::path& path,
         }
         Normaliser_Bloc(line.text, normal);
         if (trim(normal).empty()) continue;
-        Lire_Bloc(app.nc_environment(), l, normal, p.position, p.auxiliary);
+        const BlockColour colour = Lire_Bloc(app.nc_environment(), l, normal, p.position, p.auxiliary);
+        if (colour_lines && !shown.line(static_cast<std::size_t>(number - 1)).Point_Arret)
+            shown.set_line_colour(static_cast<std::size_t>(number - 1), colour.colour);
         const Bloc_ISO& b = l.block;
         if (b.present.N) p.Table_Lignes_N[b.N] = line.text;
         if (b.present.T && b.M != 6 && b.M != 66)

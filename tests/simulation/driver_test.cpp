@@ -669,6 +669,9 @@ TEST_F(DriverTest, LoadAnalysesTheProgramAndEmptiesTheRunLists) {
     app.program_state.Evenements.push_back({});
     app.program_state.Liste_Outils_Utilises.push_back({});
     write_text_file_cp1252(program_file, "%1\r\nN10 G0 X-20 Y5 Z50\r\nN20 T2\r\nG1 X35 Y-15 Z-3\r\nN40 M30\r\n");
+    app.machine_settings.line_colours[COULEUR_NUM_PROG] = 0x808080;
+    app.machine_settings.line_colours[COULEUR_G00] = 0x0000FF;
+    app.machine_settings.line_colours[COULEUR_G01] = 0x00A000;
     ASSERT_TRUE(Load_ISO(app, program_file));
     const ProgramState& p = app.program_state;
     EXPECT_EQ(p.Table_Lignes_N.size(), 3u);
@@ -683,6 +686,10 @@ TEST_F(DriverTest, LoadAnalysesTheProgramAndEmptiesTheRunLists) {
     EXPECT_DOUBLE_EQ(p.report.max_corner.Z, 50.0);
     EXPECT_DOUBLE_EQ(p.report.min_corner.Z, -3.0);
     EXPECT_EQ(app.program_text.line_count(), 5u);
+    // Each line shows the reader's colour before any run.
+    EXPECT_EQ(app.program_text.line(0).colour, 0x808080);
+    EXPECT_EQ(app.program_text.line(1).colour, 0x0000FF);
+    EXPECT_EQ(app.program_text.line(3).colour, 0x00A000);
     // Loading changes no tool, the analysis's modal state does not stay behind.
     EXPECT_EQ(app.machine.Outil_Courant, 0);
 
