@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -102,24 +103,35 @@ void update_rectangle(ViewState& view) {
     if (const auto f = zoom_rectangle_factor(M, N, m.viewport.width, m.viewport.height)) r.factor = *f;
 }
 
-// The second click of the zoom window: the rectangle's centre C goes where the window's centre S
-// is, then the zoom grows by the factor.
+// The point of view coordinates under window pixel (x, y) (from the top left) of the view as it
+// stands now, at depth `depth`: the matrices are those of the current camera, not of the last
+// frame, so that several events between two frames add up.
+bool point_under(const ViewState& view, double x, double y, int width, int height, double depth, Vecteur3D& point) {
+    const ViewportRect cadre{0, 0, width, height};
+    return unproject_point(x, height - y, depth, view_matrix(view), projection_matrix(width, height), cadre, point);
+}
+
+// Moves the view so that the point under pixel `from` comes under pixel `to`.
+void pan_pixels(ViewState& view, double from_x, double from_y, double to_x, double to_y, int width, int height) {
+    Vecteur3D a, b;
+    if (!point_under(view, from_x, from_y, width, height, kZoomRectangleDepth, a) ||
+        !point_under(view, to_x, to_y, width, height, kZoomRectangleDepth, b))
+        return;
+    const Vecteur3D d = a - b;
+    if (!fini(d)) return;
+    view.PosX -= static_cast<float>(d.X);
+    view.PosY -= static_cast<float>(d.Y);
+    view.PosZ -= static_cast<float>(d.Z);
+}
+
+// The second click of the zoom window: the rectangle's centre goes to the window's centre, then
+// the zoom grows by the factor, so that what was drawn fills the view.
 void finish_zoom_window(ViewState& view) {
-    const ViewMatrices& m = view.matrices;
+    const ViewportRect& cadre = view.matrices.viewport;
     const ZoomRectangle& r = view.zoom_rectangle;
-    const Vecteur3D C = midpoint(r.corners[0], r.corners[2]);
-    Vecteur3D S;
-    if (unproject_point(m.viewport.width / 2.0, m.viewport.height - m.viewport.height / 2.0, kZoomRectangleDepth,
-                        m.view, m.projection, m.viewport, S)) {
-        const Vecteur3D d = C - S;
-        if (fini(d)) {
-            view.PosX -= static_cast<float>(d.X);
-            view.PosY -= static_cast<float>(d.Y);
-            view.PosZ -= static_cast<float>(d.Z);
-        }
-    }
-    const float zoom = view.Zoom + static_cast<float>(r.factor) * view.Zoom;
-    if (std::isfinite(zoom) && zoom > 0.0f) view.Zoom = zoom;
+    const double cx = (r.x[0] + r.x[2]) / 2.0, cy = (r.y[0] + r.y[2]) / 2.0;
+    pan_pixels(view, cx, cy, cadre.width / 2.0, cadre.height / 2.0, cadre.width, cadre.height);
+    if (r.factor > 0.0) zoom_about(view, r.factor, cadre.width / 2, cadre.height / 2, cadre.width, cadre.height);
     view.zoom_window = Fenetre_Zoom::Inactive;
 }
 
@@ -373,6 +385,54 @@ std::optional<double> zoom_rectangle_factor(int M, int N, int O, int P) {
     return p / n;
 }
 
+void zoom_about(ViewState& view, double factor, int x, int y, int width, int height) {
+    if (!std::isfinite(factor) || !(factor > 0.0)) return;
+    const float zoom = std::max(kMinZoom, static_cast<float>(view.Zoom * factor));
+    if (!std::isfinite(zoom)) return;
+    // In an orthographic view a point p of view coordinates shows at Zoom · R(p + Pos): with the
+    // new zoom, Pos' = (Zoom / Zoom')(p + Pos) − p keeps the point under the cursor in place.
+    Vecteur3D p;
+    if (!point_under(view, x, y, width, height, 0.5, p)) {
+        view.Zoom = zoom;
+        return;
+    }
+    const double k = static_cast<double>(view.Zoom) / zoom;
+    const Vecteur3D pos{k * (p.X + view.PosX) - p.X, k * (p.Y + view.PosY) - p.Y, k * (p.Z + view.PosZ) - p.Z};
+    if (!fini(pos)) return;
+    view.Zoom = zoom;
+    view.PosX = static_cast<float>(pos.X);
+    view.PosY = static_cast<float>(pos.Y);
+    view.PosZ = static_cast<float>(pos.Z);
+}
+
+void fit_view(ViewState& view, const Vecteur3D& box_min, const Vecteur3D& box_max, int width, int height) {
+    if (!fini(box_min) || !fini(box_max) || box_min.X > box_max.X || box_min.Y > box_max.Y || box_min.Z > box_max.Z)
+        return;
+    const Vecteur3D centre = midpoint(box_min, box_max);
+    // The box's extent on the screen at zoom 1: its corners turned by the camera's rotations.
+    ViewState unit = view;
+    unit.Zoom = 1.0f;
+    const Matrice4x4 turn = camera_matrix(unit);
+    double half_x = 0.0, half_y = 0.0;
+    for (int i = 0; i < 8; ++i) {
+        const Vecteur3D corner{(i & 1) ? box_max.X : box_min.X, (i & 2) ? box_max.Y : box_min.Y,
+                               (i & 4) ? box_max.Z : box_min.Z};
+        const auto e = transformer(turn, {corner.X - centre.X, corner.Y - centre.Y, corner.Z - centre.Z, 0.0});
+        half_x = std::max(half_x, std::abs(e[0]));
+        half_y = std::max(half_y, std::abs(e[1]));
+    }
+    // The projection shows ±kViewHalfSide on the shorter side, the longer one in proportion.
+    const double w = width > 0 ? width : 1, h = height > 0 ? height : 1;
+    const double room_x = kViewHalfSide * std::max(1.0, w / h), room_y = kViewHalfSide * std::max(1.0, h / w);
+    double zoom = std::numeric_limits<double>::infinity();
+    if (half_x > 0.0) zoom = std::min(zoom, kFitMargin * room_x / half_x);
+    if (half_y > 0.0) zoom = std::min(zoom, kFitMargin * room_y / half_y);
+    if (std::isfinite(zoom)) view.Zoom = std::max(kMinZoom, static_cast<float>(zoom));
+    view.PosX = static_cast<float>(-centre.X);
+    view.PosY = static_cast<float>(-centre.Y);
+    view.PosZ = static_cast<float>(-centre.Z);
+}
+
 void arm_zoom_window(ViewState& view) { view.zoom_window = Fenetre_Zoom::Armed; }
 
 PickResult Selection_Objet(SimulationState& app, ViewState& view, GlViewPort& port, int x, int y) {
@@ -408,6 +468,10 @@ MouseResponse mouse_pressed(SimulationState& app, ViewState& view, GlViewPort& p
     if (shift) {
         view.dragging_with_shift = true;
         return reponse;
+    }
+    if (bouton == kButtonRight) {
+        view.zoom_anchor_x = x;
+        view.zoom_anchor_y = y;
     }
     if (bouton != kButtonLeft) return reponse;
 
@@ -462,10 +526,13 @@ MouseResponse mouse_moved(SimulationState& app, ViewState& view, GlViewPort& por
         change = true;
     }
     // Right button: zoom out when moving up, in otherwise.
-    if (boutons == kButtonRight && !shift) {
+    if (boutons == kButtonRight && !shift && y != py) {
         const float step = app.machine_settings.Facteur_zoom * view.Zoom;
-        view.Zoom = y < py ? view.Zoom - step : view.Zoom + step;
-        if (!(view.Zoom >= kMinZoom)) view.Zoom = kMinZoom;
+        float zoom = y < py ? view.Zoom - step : view.Zoom + step;
+        if (!(zoom >= kMinZoom)) zoom = kMinZoom;
+        const ViewportRect& cadre = view.matrices.viewport;
+        zoom_about(view, static_cast<double>(zoom) / view.Zoom, view.zoom_anchor_x, view.zoom_anchor_y, cadre.width,
+                   cadre.height);
         change = true;
     }
     // Shift with the left button: turn about X on a mostly horizontal move, else about Y. The step
@@ -499,6 +566,13 @@ MouseResponse mouse_moved(SimulationState& app, ViewState& view, GlViewPort& por
         view.Point_Saisie = view.Point_Vue;
     }
     return reponse;
+}
+
+void mouse_wheel(ViewState& view, GlViewPort& port, int delta, int x, int y) {
+    if (delta == 0) return;
+    const ViewportRect& cadre = view.matrices.viewport;
+    zoom_about(view, std::pow(kWheelZoomStep, delta / 120.0), x, y, cadre.width, cadre.height);
+    port.draw_now();
 }
 
 MouseResponse mouse_released(SimulationState& app, ViewState& view, GlViewPort& port, int /*bouton*/, bool /*shift*/,

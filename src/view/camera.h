@@ -105,6 +105,21 @@ bool update_view_info(SimulationState& app, ViewState& view, StoredView v);
 // each for the zoom, the three rotations and the three positions (kind 0).
 void show_view_info(SimulationState& app, ViewState& view);
 
+// Zooms by `factor` (above 1 closer) keeping the point under window pixel (x, y) of a view of
+// width × height pixels where it is on the screen (pixels from the top left). The zoom stays at
+// kMinZoom or above; a factor that is not finite and above 0 does nothing.
+void zoom_about(ViewState& view, double factor, int x, int y, int width, int height);
+
+// One notch of the mouse wheel (120 units of angle) zooms by this factor.
+inline constexpr double kWheelZoomStep = 1.2;
+// The part of the view's shorter side a zoom to fit leaves to what it frames.
+inline constexpr double kFitMargin = 0.9;
+
+// Frames a box given in view coordinates (those the translation applies to): its centre goes to
+// the middle of the view and the zoom shows all of it, whatever the rotations. An empty box
+// (min above max) or one that is not finite leaves the view as it is.
+void fit_view(ViewState& view, const Vecteur3D& box_min, const Vecteur3D& box_max, int width, int height);
+
 // "Raz position": the translation back to 0.
 void reset_view_position(ViewState& view);
 // "Centrer Point" and a double click: the last point under the cursor becomes the rotation centre.
@@ -222,13 +237,16 @@ MouseResponse mouse_pressed(SimulationState& app, ViewState& view, GlViewPort& p
 //  - Pan drag: the grab point follows the cursor (steps of kMaxViewPan or more ignored).
 //  - Face drag: the workpiece origin follows along the face's axis (Deplacer_Face).
 //  - Zoom rectangle placed: its opposite corner follows the cursor.
-//  - Right without Shift: zoom out by Facteur_zoom when moving up, in otherwise; never below
-//    kMinZoom.
+//  - Right without Shift: zoom out by Facteur_zoom when moving up, in otherwise, about the point
+//    where the button went down; never below kMinZoom.
 //  - Left with Shift: Xm (mostly horizontal move) or Ym turns by 0.005 × the cursor coordinate.
 //  - Right with Shift: Zm turns by 0.005 × x.
 // The view is drawn again when anything changed.
 MouseResponse mouse_moved(SimulationState& app, ViewState& view, GlViewPort& port, int boutons, bool shift, int x,
                           int y);
+// The mouse wheel over the view: `delta` in eighths of a degree (120 a notch, positive away from
+// the user) zooms in by kWheelZoomStep a notch about the point under the cursor.
+void mouse_wheel(ViewState& view, GlViewPort& port, int delta, int x, int y);
 // A button released: every drag ends; a selected workpiece face is let go (the program origin
 // follows the workpiece when Mode_G59 is on).
 MouseResponse mouse_released(SimulationState& app, ViewState& view, GlViewPort& port, int bouton, bool shift, int x,

@@ -92,6 +92,9 @@ struct ViewState {
     // The previous cursor position of a drag, pixels.
     int mouse_x = 0;
     int mouse_y = 0;
+    // Where the right button went down: a right drag zooms about that point.
+    int zoom_anchor_x = 0;
+    int zoom_anchor_y = 0;
     ZoomRectangle zoom_rectangle;
 };
 

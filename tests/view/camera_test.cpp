@@ -602,12 +602,94 @@ TEST_F(CameraTest, ZoomWindowCentresTheRectangleAndZoomsByItsFactor) {
         const MouseResponse rep = mouse_pressed(app, app.view, port, kButtonLeft, false, c.x3, c.y3);
         EXPECT_TRUE(rep.release_zoom_button);
         EXPECT_EQ(app.view.zoom_window, Fenetre_Zoom::Inactive);
-        EXPECT_FLOAT_EQ(app.view.Zoom, 0.001f + static_cast<float>(c.f) * 0.001f);
+        // What was drawn fills the view: the zoom is multiplied by the factor.
+        EXPECT_FLOAT_EQ(app.view.Zoom, static_cast<float>(c.f) * 0.001f);
         const Vecteur3D e = a_l_ecran(centre);
         EXPECT_NEAR(e.X, 400, 1e-3);
         EXPECT_NEAR(e.Y, 300, 1e-3);
         mouse_released(app, app.view, port, kButtonLeft, false, c.x3, c.y3);
     }
+}
+
+TEST_F(CameraTest, WheelAndRightDragZoomAboutThePointUnderTheCursor) {
+    struct Case {
+        const char* name;
+        int x, y;
+        int delta;  // wheel units; 0: a right drag of 10 pixels down instead
+    };
+    const Case cases[] = {
+        {"a notch in, off centre", 650, 120, 120},
+        {"two notches out, low left", 90, 540, -240},
+        {"a fine notch at the centre", 400, 300, 15},
+        {"right drag down zooms in", 200, 400, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.view = ViewState{};
+        app.view.Zoom = 0.01f;
+        app.view.PosX = 5;
+        app.view.PosY = -3;
+        app.view.PosZ = 2;
+        port.draw_now();
+        const ViewMatrices& m = app.view.matrices;
+        Vecteur3D p;
+        ASSERT_TRUE(unproject_point(c.x, m.viewport.height - c.y, 0.3, m.view, m.projection, m.viewport, p));
+        if (c.delta != 0) {
+            mouse_wheel(app.view, port, c.delta, c.x, c.y);
+            EXPECT_NEAR(app.view.Zoom, 0.01 * std::pow(kWheelZoomStep, c.delta / 120.0), 1e-7);
+        } else {
+            mouse_pressed(app, app.view, port, kButtonRight, false, c.x, c.y);
+            // The cursor moves; the zoom keeps the point where the button went down.
+            mouse_moved(app, app.view, port, kButtonRight, false, c.x, c.y + 10);
+            EXPECT_GT(app.view.Zoom, 0.01f);
+        }
+        port.draw_now();
+        const Vecteur3D e = a_l_ecran(p);
+        EXPECT_NEAR(e.X, c.x, 1e-2);
+        EXPECT_NEAR(e.Y, c.y, 1e-2);
+    }
+}
+
+TEST_F(CameraTest, FitViewFramesABoxWhateverTheRotations) {
+    struct Case {
+        const char* name;
+        float Xm, Ym, Zm;
+        Vecteur3D lo, hi;
+    };
+    const Case cases[] = {
+        {"iso view of a tall machine", 30, 0, 45, {-400, -300, 0}, {600, 300, 2500}},
+        {"top view of a flat table", 0, 0, 0, {0, 0, 0}, {2000, 800, 50}},
+        {"tilted, far from the origin", 70, 20, -30, {9000, 9000, 9000}, {9100, 9050, 9400}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.view = ViewState{};
+        app.view.Xm = c.Xm;
+        app.view.Ym = c.Ym;
+        app.view.Zm = c.Zm;
+        fit_view(app.view, c.lo, c.hi, PlanPort::width, PlanPort::height);
+        port.draw_now();
+        // Every corner on screen, and the box spans at least 85 % of the view one way.
+        double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+        for (int k = 0; k < 8; ++k) {
+            const Vecteur3D e =
+                a_l_ecran({(k & 1) ? c.hi.X : c.lo.X, (k & 2) ? c.hi.Y : c.lo.Y, (k & 4) ? c.hi.Z : c.lo.Z});
+            x0 = std::min(x0, e.X), x1 = std::max(x1, e.X), y0 = std::min(y0, e.Y), y1 = std::max(y1, e.Y);
+        }
+        EXPECT_GE(x0, 0.0);
+        EXPECT_LE(x1, PlanPort::width);
+        EXPECT_GE(y0, 0.0);
+        EXPECT_LE(y1, PlanPort::height);
+        EXPECT_GT(std::max((x1 - x0) / PlanPort::width, (y1 - y0) / PlanPort::height), 0.85);
+        // Centred.
+        EXPECT_NEAR((x0 + x1) / 2, PlanPort::width / 2.0, 1.0);
+        EXPECT_NEAR((y0 + y1) / 2, PlanPort::height / 2.0, 1.0);
+    }
+    // An empty box changes nothing.
+    const ViewState before = app.view;
+    fit_view(app.view, {1, 1, 1}, {0, 0, 0}, PlanPort::width, PlanPort::height);
+    EXPECT_EQ(app.view.Zoom, before.Zoom);
+    EXPECT_EQ(app.view.PosX, before.PosX);
 }
 
 TEST_F(CameraTest, FaceArrowDragMovesTheWorkpieceAlongItsAxis) {
