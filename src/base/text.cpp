@@ -54,4 +54,9 @@ bool equals_ignore_case(std::string_view a, std::string_view b) {
     return true;
 }
 
+std::string spaced(std::string caption) {
+    if (!caption.empty() && caption.back() != ' ') caption += ' ';
+    return caption;
+}
+
 }  // namespace kestrel

@@ -19,4 +19,8 @@ std::string to_upper_ascii(std::string_view text);
 std::string to_lower_ascii(std::string_view text);
 bool equals_ignore_case(std::string_view a, std::string_view b);
 
+// A caption followed by what it introduces, with one blank between them: some catalogue captions
+// ("CHARGEMENT DE :", "Travel Time:") end without one.
+std::string spaced(std::string caption);
+
 }  // namespace kestrel

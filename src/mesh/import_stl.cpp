@@ -22,6 +22,7 @@
 #include "base/file_paths.h"
 #include "base/message_log.h"
 #include "base/number_text.h"
+#include "base/text.h"
 #include "mesh/huge_vectors.h"
 
 namespace kestrel {
@@ -539,7 +540,7 @@ bool is_binary_stl_file(std::string_view path) {
 }
 
 std::string ChargeFichierSTL(Context& ctx, std::string_view path, Maillage& m, bool verbeux, StlReadReport* bilan) {
-    if (verbeux) Ecrire_Journal(ctx, MyLoadResString(ctx, 1512) + std::string(path), LogKind::Normal);
+    if (verbeux) Ecrire_Journal(ctx, spaced(MyLoadResString(ctx, 1512)) + std::string(path), LogKind::Normal);
     if (!file_exists(path)) {
         log_missing_file(ctx, path);
         return {};
@@ -580,7 +581,7 @@ std::string read_stl_memory(Context& ctx, std::string_view bytes, std::string_vi
             return load_binary(ctx, path, source, m, true, bilan);
         });
     }
-    Ecrire_Journal(ctx, MyLoadResString(ctx, 1512) + std::string(path), LogKind::Normal);
+    Ecrire_Journal(ctx, spaced(MyLoadResString(ctx, 1512)) + std::string(path), LogKind::Normal);
     return with_error_box(ctx, "ChargeFichierSTL", [&] {
         LineSplitter lines(bytes);
         return analyser_ascii(ctx, path, lines, m, true, bilan);

@@ -6,6 +6,7 @@
 
 #include "base/catalogue.h"
 #include "base/number_text.h"
+#include "base/text.h"
 #include "geometry/rounding.h"
 #include "simulation/simulation_state.h"
 
@@ -160,7 +161,7 @@ std::vector<ReportNode> Remplir_Arbre_Rapport(const SimulationState& app) {
     arbre.add("", "TEMPS", MyLoadResString(app, 1543));
     const double temps = static_cast<double>(report.Temps_Deplacement);
     const double secondes = std::isfinite(temps) ? std::clamp(temps, 0.0, 1e12) : 0.0;
-    arbre.add("TEMPS", "TEMPS_DEPLACEMENT", MyLoadResString(app, 1544) + duration_text(secondes));
+    arbre.add("TEMPS", "TEMPS_DEPLACEMENT", spaced(MyLoadResString(app, 1544)) + duration_text(secondes));
 
     // The zone the program covers.
     arbre.add("", "ZONE", MyLoadResString(app, 1545));

@@ -92,7 +92,7 @@ TEST_F(ImportStl, ReadsTheAsciiCubeWhateverTheLineEnds) {
         expect_cube(lu, cube());
     }
     EXPECT_TRUE(ui.boxes.empty());
-    EXPECT_TRUE(log_contains("CHARGEMENT DE :" + (dir / "cube.stl").string(), LogKind::Normal));
+    EXPECT_TRUE(log_contains("CHARGEMENT DE : " + (dir / "cube.stl").string(), LogKind::Normal));
     EXPECT_TRUE(log_contains("Maillage de 12 Facettes", LogKind::Normal));
 }
 

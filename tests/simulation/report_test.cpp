@@ -211,7 +211,7 @@ TEST_F(ReportTest, TreeTexts) {
         {"Pt_Event_2_Cpt", "A la boucle 2"},
         {"Pt_Event_2_LigneAppel", "N30 G77 N100 N120 S3"},
         {"TEMPS", "Temps Execution"},
-        {"TEMPS_DEPLACEMENT", "Temps Déplacement :2mn 5s"},
+        {"TEMPS_DEPLACEMENT", "Temps Déplacement : 2mn 5s"},
         {"ZONE", "Zone Parcours"},
         {"PT_Mini", "Point Mini"},
         {"PT_Mini_Y", "Y -2.5"},
