@@ -5,11 +5,97 @@
   - a tool library (<ToolListe>, the machine's Tool.xml) becomes a list of its tools and places.
   The page needs nothing but itself: the styles are embedded and the only pictures are the ones
   the report names (the machine's picture and the view saved beside the report).
+  Parameter `lang`: the interface language, "en" for English; any other value gives French.
 -->
-<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
+                xmlns:k="urn:kestrel:labels" exclude-result-prefixes="k">
 
   <xsl:output method="html" encoding="UTF-8" indent="yes"
               doctype-system="about:legacy-compat"/>
+
+  <xsl:param name="lang" select="'fr'"/>
+
+  <!-- ============================================================== labels -->
+
+  <!-- Every text the page writes itself, in each language the sheet knows. A label is asked for
+       by its id with the template "t"; an id missing here shows as itself. -->
+  <k:labels>
+    <!-- simulation report -->
+    <k:l id="report-title"     fr="Rapport de simulation"  en="Simulation report"/>
+    <k:l id="report-footer"    fr="rapport de simulation"  en="simulation report"/>
+    <k:l id="general"          fr="Général"                en="General"/>
+    <k:l id="program"          fr="Programme"              en="Program"/>
+    <k:l id="machine"          fr="Machine"                en="Machine"/>
+    <k:l id="date"             fr="Date"                   en="Date"/>
+    <k:l id="remark"           fr="Remarque"               en="Remark"/>
+    <k:l id="tool-calls"       fr="Appels d'outil"         en="Tool calls"/>
+    <k:l id="events"           fr="Événements"             en="Events"/>
+    <k:l id="travel-time"      fr="Temps de déplacement"   en="Travel time"/>
+    <k:l id="area-covered"     fr="Zone parcourue"         en="Area covered"/>
+    <k:l id="min-point"        fr="Point mini"             en="Minimum point"/>
+    <k:l id="max-point"        fr="Point maxi"             en="Maximum point"/>
+    <k:l id="simulation-view"  fr="Vue de la simulation"   en="Simulation view"/>
+    <k:l id="final-view"       fr="Vue 3D en fin de simulation" en="3D view at the end of the simulation"/>
+    <k:l id="number"           fr="N°"                     en="No."/>
+    <k:l id="type"             fr="Type"                   en="Type"/>
+    <k:l id="message"          fr="Message"                en="Message"/>
+    <k:l id="program-line"     fr="Ligne du programme"     en="Program line"/>
+    <k:l id="no-event"         fr="Aucun événement pendant la simulation." en="No event during the simulation."/>
+    <!-- event kinds, by the report's <Type> -->
+    <k:l id="motion-error"     fr="Erreur de déplacement"  en="Motion error"/>    <!-- 0 -->
+    <k:l id="collision"        fr="Collision"              en="Collision"/>       <!-- 1 -->
+    <k:l id="travel-limit"     fr="Limite de course"       en="Travel limit"/>    <!-- 2 -->
+    <k:l id="probe-contact"    fr="Contact palpeur"        en="Probe contact"/>   <!-- 3 -->
+    <k:l id="assignment"       fr="Affectation"            en="Assignment"/>      <!-- 4 -->
+    <k:l id="programmed-stop"  fr="Arrêt programmé"        en="Programmed stop"/> <!-- 5 -->
+    <k:l id="jump"             fr="Saut"                   en="Jump"/>            <!-- 6 -->
+    <k:l id="file-error"       fr="Erreur fichier"         en="File error"/>      <!-- 7 -->
+    <!-- tool library -->
+    <k:l id="tool-library"     fr="Bibliothèque d'outils"  en="Tool library"/>
+    <k:l id="library-footer"   fr="bibliothèque d'outils"  en="tool library"/>
+    <k:l id="version"          fr="Version"                en="Version"/>
+    <k:l id="places"           fr="Places"                 en="Places"/>
+    <k:l id="place"            fr="Place"                  en="Place"/>
+    <k:l id="cutters"          fr="Fraises"                en="Cutters"/>
+    <k:l id="cutter"           fr="Fraise"                 en="Cutter"/>
+    <k:l id="assemblies"       fr="Assemblages"            en="Assemblies"/>
+    <k:l id="magazine"         fr="Magasin"                en="Magazine"/>
+    <k:l id="tool"             fr="Outil"                  en="Tool"/>
+    <k:l id="empty"            fr="vide"                   en="empty"/>
+    <k:l id="set-length"       fr="Longueur de réglage"    en="Set length"/>
+    <k:l id="length"           fr="Longueur"               en="Length"/>
+    <k:l id="diameter"         fr="Diamètre"               en="Diameter"/>
+    <k:l id="holders"          fr="Porte-outils"           en="Holders"/>
+    <k:l id="holder"           fr="Porte-outil"            en="Holder"/>
+    <!-- any other document -->
+    <k:l id="unknown-document" fr="Document non reconnu"   en="Unrecognised document"/>
+    <k:l id="sheet-purpose"
+         fr="Cette feuille de style présente les rapports de simulation et les bibliothèques d'outils de Kestrel"
+         en="This style sheet shows Kestrel simulation reports and tool libraries"/>
+    <k:l id="root-element"     fr="élément racine"         en="root element"/>
+  </k:labels>
+
+  <!-- The language the labels are written in: "en" or, for anything else, "fr". -->
+  <xsl:variable name="langue">
+    <xsl:choose>
+      <xsl:when test="$lang = 'en'">en</xsl:when>
+      <xsl:otherwise>fr</xsl:otherwise>
+    </xsl:choose>
+  </xsl:variable>
+
+  <!-- The list above, read from this very sheet. -->
+  <xsl:variable name="libelles" select="document('')/xsl:stylesheet/k:labels/k:l"/>
+
+  <!-- The label `id` in the page's language. -->
+  <xsl:template name="t">
+    <xsl:param name="id"/>
+    <xsl:variable name="libelle" select="$libelles[@id = $id]"/>
+    <xsl:choose>
+      <xsl:when test="not($libelle)"><xsl:value-of select="$id"/></xsl:when>
+      <xsl:when test="$langue = 'en'"><xsl:value-of select="$libelle/@en"/></xsl:when>
+      <xsl:otherwise><xsl:value-of select="$libelle/@fr"/></xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
 
   <!-- ============================================================== shared parts -->
 
@@ -112,15 +198,15 @@
 
   <xsl:template match="/Simulation">
     <xsl:variable name="g" select="General"/>
-    <html lang="fr">
+    <html lang="{$langue}">
       <head>
-        <title>Rapport de simulation – <xsl:value-of select="$g/Fichier"/></title>
+        <title><xsl:call-template name="t"><xsl:with-param name="id" select="'report-title'"/></xsl:call-template> – <xsl:value-of select="$g/Fichier"/></title>
         <xsl:call-template name="style"/>
       </head>
       <body>
         <div class="page">
           <header class="titre">
-            <h1>Rapport de simulation</h1>
+            <h1><xsl:call-template name="t"><xsl:with-param name="id" select="'report-title'"/></xsl:call-template></h1>
             <p>
               <xsl:value-of select="$g/Fichier"/>
               <xsl:if test="normalize-space($g/Nom_Machine) != ''">
@@ -133,45 +219,58 @@
           </header>
 
           <section class="carte">
-            <h2>Général</h2>
+            <h2><xsl:call-template name="t"><xsl:with-param name="id" select="'general'"/></xsl:call-template></h2>
             <div class="grille">
               <dl class="valeurs">
-                <dt>Programme</dt><dd><xsl:value-of select="$g/Fichier"/></dd>
-                <dt>Machine</dt><dd><xsl:value-of select="$g/Nom_Machine"/></dd>
-                <dt>Date</dt><dd><xsl:value-of select="$g/Date"/></dd>
+                <dt><xsl:call-template name="t"><xsl:with-param name="id" select="'program'"/></xsl:call-template></dt><dd><xsl:value-of select="$g/Fichier"/></dd>
+                <dt><xsl:call-template name="t"><xsl:with-param name="id" select="'machine'"/></xsl:call-template></dt><dd><xsl:value-of select="$g/Nom_Machine"/></dd>
+                <dt><xsl:call-template name="t"><xsl:with-param name="id" select="'date'"/></xsl:call-template></dt><dd><xsl:value-of select="$g/Date"/></dd>
                 <xsl:if test="normalize-space($g/Remarque) != ''">
-                  <dt>Remarque</dt><dd><xsl:value-of select="$g/Remarque"/></dd>
+                  <dt><xsl:call-template name="t"><xsl:with-param name="id" select="'remark'"/></xsl:call-template></dt><dd><xsl:value-of select="$g/Remarque"/></dd>
                 </xsl:if>
               </dl>
               <xsl:if test="normalize-space($g/Image_Machine) != ''">
                 <figure>
-                  <img src="{$g/Image_Machine}" alt="Machine"/>
-                  <figcaption>Machine</figcaption>
+                  <img src="{$g/Image_Machine}">
+                    <xsl:attribute name="alt"><xsl:call-template name="t"><xsl:with-param name="id" select="'machine'"/></xsl:call-template></xsl:attribute>
+                  </img>
+                  <figcaption><xsl:call-template name="t"><xsl:with-param name="id" select="'machine'"/></xsl:call-template></figcaption>
                 </figure>
               </xsl:if>
             </div>
+            <!-- The space between a figure and its label is for viewers that skip the CSS (Qt's
+                 text browser keeps <b> inline); a browser drops it after the block <b>. -->
             <div class="chiffres">
-              <div class="chiffre"><b><xsl:value-of select="$g/NB_Outil"/></b><span>Appels d'outil</span></div>
-              <div class="chiffre"><b><xsl:value-of select="$g/NB_Evenement"/></b><span>Événements</span></div>
+              <div class="chiffre">
+                <b><xsl:value-of select="$g/NB_Outil"/></b>
+                <xsl:text> </xsl:text>
+                <span><xsl:call-template name="t"><xsl:with-param name="id" select="'tool-calls'"/></xsl:call-template></span>
+              </div>
+              <div class="chiffre">
+                <b><xsl:value-of select="$g/NB_Evenement"/></b>
+                <xsl:text> </xsl:text>
+                <span><xsl:call-template name="t"><xsl:with-param name="id" select="'events'"/></xsl:call-template></span>
+              </div>
               <div class="chiffre">
                 <b><xsl:call-template name="duree"><xsl:with-param name="secondes" select="$g/Temps_Deplacement"/></xsl:call-template></b>
-                <span>Temps de déplacement</span>
+                <xsl:text> </xsl:text>
+                <span><xsl:call-template name="t"><xsl:with-param name="id" select="'travel-time'"/></xsl:call-template></span>
               </div>
             </div>
           </section>
 
           <section class="carte">
-            <h2>Zone parcourue</h2>
+            <h2><xsl:call-template name="t"><xsl:with-param name="id" select="'area-covered'"/></xsl:call-template></h2>
             <table>
               <tr><th></th><th class="nombre">X</th><th class="nombre">Y</th><th class="nombre">Z</th></tr>
               <tr>
-                <td>Point mini</td>
+                <td><xsl:call-template name="t"><xsl:with-param name="id" select="'min-point'"/></xsl:call-template></td>
                 <td class="nombre"><xsl:call-template name="nombre"><xsl:with-param name="valeur" select="$g/P_Mini_X"/></xsl:call-template></td>
                 <td class="nombre"><xsl:call-template name="nombre"><xsl:with-param name="valeur" select="$g/P_Mini_Y"/></xsl:call-template></td>
                 <td class="nombre"><xsl:call-template name="nombre"><xsl:with-param name="valeur" select="$g/P_Mini_Z"/></xsl:call-template></td>
               </tr>
               <tr>
-                <td>Point maxi</td>
+                <td><xsl:call-template name="t"><xsl:with-param name="id" select="'max-point'"/></xsl:call-template></td>
                 <td class="nombre"><xsl:call-template name="nombre"><xsl:with-param name="valeur" select="$g/P_Maxi_X"/></xsl:call-template></td>
                 <td class="nombre"><xsl:call-template name="nombre"><xsl:with-param name="valeur" select="$g/P_Maxi_Y"/></xsl:call-template></td>
                 <td class="nombre"><xsl:call-template name="nombre"><xsl:with-param name="valeur" select="$g/P_Maxi_Z"/></xsl:call-template></td>
@@ -181,28 +280,37 @@
 
           <xsl:if test="normalize-space($g/Image) != ''">
             <section class="carte">
-              <h2>Vue de la simulation</h2>
+              <h2><xsl:call-template name="t"><xsl:with-param name="id" select="'simulation-view'"/></xsl:call-template></h2>
               <figure>
-                <img src="{$g/Image}" alt="Vue 3D en fin de simulation"/>
+                <img src="{$g/Image}">
+                  <xsl:attribute name="alt"><xsl:call-template name="t"><xsl:with-param name="id" select="'final-view'"/></xsl:call-template></xsl:attribute>
+                </img>
                 <figcaption><xsl:value-of select="$g/Image"/></figcaption>
               </figure>
             </section>
           </xsl:if>
 
           <section class="carte">
-            <h2>Événements</h2>
+            <h2><xsl:call-template name="t"><xsl:with-param name="id" select="'events'"/></xsl:call-template></h2>
             <xsl:choose>
               <xsl:when test="Evenement">
                 <table>
-                  <tr><th class="nombre">N°</th><th>Type</th><th>Message</th><th>Ligne du programme</th></tr>
+                  <tr>
+                    <th class="nombre"><xsl:call-template name="t"><xsl:with-param name="id" select="'number'"/></xsl:call-template></th>
+                    <th><xsl:call-template name="t"><xsl:with-param name="id" select="'type'"/></xsl:call-template></th>
+                    <th><xsl:call-template name="t"><xsl:with-param name="id" select="'message'"/></xsl:call-template></th>
+                    <th><xsl:call-template name="t"><xsl:with-param name="id" select="'program-line'"/></xsl:call-template></th>
+                  </tr>
                   <xsl:apply-templates select="Evenement"/>
                 </table>
               </xsl:when>
-              <xsl:otherwise><p class="vide">Aucun événement pendant la simulation.</p></xsl:otherwise>
+              <xsl:otherwise>
+                <p class="vide"><xsl:call-template name="t"><xsl:with-param name="id" select="'no-event'"/></xsl:call-template></p>
+              </xsl:otherwise>
             </xsl:choose>
           </section>
 
-          <footer>Kestrel · rapport de simulation</footer>
+          <footer>Kestrel · <xsl:call-template name="t"><xsl:with-param name="id" select="'report-footer'"/></xsl:call-template></footer>
         </div>
       </body>
     </html>
@@ -219,20 +327,32 @@
         <xsl:otherwise>type-autre</xsl:otherwise>
       </xsl:choose>
     </xsl:variable>
+    <xsl:variable name="nature">
+      <xsl:choose>
+        <xsl:when test="$type = '0'">motion-error</xsl:when>
+        <xsl:when test="$type = '1'">collision</xsl:when>
+        <xsl:when test="$type = '2'">travel-limit</xsl:when>
+        <xsl:when test="$type = '3'">probe-contact</xsl:when>
+        <xsl:when test="$type = '4'">assignment</xsl:when>
+        <xsl:when test="$type = '5'">programmed-stop</xsl:when>
+        <xsl:when test="$type = '6'">jump</xsl:when>
+        <xsl:when test="$type = '7'">file-error</xsl:when>
+      </xsl:choose>
+    </xsl:variable>
     <tr class="{$classe}">
       <td class="nombre"><xsl:value-of select="Numero"/></td>
       <td>
         <span class="badge">
           <xsl:choose>
-            <xsl:when test="$type = '0'">Erreur de déplacement</xsl:when>
-            <xsl:when test="$type = '1'">Collision</xsl:when>
-            <xsl:when test="$type = '2'">Limite de course</xsl:when>
-            <xsl:when test="$type = '3'">Contact palpeur</xsl:when>
-            <xsl:when test="$type = '4'">Affectation</xsl:when>
-            <xsl:when test="$type = '5'">Arrêt programmé</xsl:when>
-            <xsl:when test="$type = '6'">Saut</xsl:when>
-            <xsl:when test="$type = '7'">Erreur fichier</xsl:when>
-            <xsl:otherwise>Type <xsl:value-of select="$type"/></xsl:otherwise>
+            <xsl:when test="$nature != ''">
+              <xsl:call-template name="t"><xsl:with-param name="id" select="string($nature)"/></xsl:call-template>
+            </xsl:when>
+            <!-- a kind this sheet does not know: its number -->
+            <xsl:otherwise>
+              <xsl:call-template name="t"><xsl:with-param name="id" select="'type'"/></xsl:call-template>
+              <xsl:text> </xsl:text>
+              <xsl:value-of select="$type"/>
+            </xsl:otherwise>
           </xsl:choose>
         </span>
       </td>
@@ -244,40 +364,47 @@
   <!-- ============================================================== tool library -->
 
   <xsl:template match="/ToolListe">
-    <html lang="fr">
+    <html lang="{$langue}">
       <head>
-        <title>Bibliothèque d'outils – <xsl:value-of select="General/Ident"/></title>
+        <title><xsl:call-template name="t"><xsl:with-param name="id" select="'tool-library'"/></xsl:call-template> – <xsl:value-of select="General/Ident"/></title>
         <xsl:call-template name="style"/>
       </head>
       <body>
         <div class="page">
           <header class="titre">
-            <h1>Bibliothèque d'outils</h1>
+            <h1><xsl:call-template name="t"><xsl:with-param name="id" select="'tool-library'"/></xsl:call-template></h1>
             <p><xsl:value-of select="General/Ident"/></p>
           </header>
 
           <section class="carte">
-            <h2>Général</h2>
+            <h2><xsl:call-template name="t"><xsl:with-param name="id" select="'general'"/></xsl:call-template></h2>
             <dl class="valeurs">
-              <dt>Version</dt><dd><xsl:value-of select="General/Version"/></dd>
-              <dt>Date</dt><dd><xsl:value-of select="General/Date"/></dd>
-              <dt>Places</dt><dd><xsl:value-of select="General/Nb_Tset"/></dd>
-              <dt>Fraises</dt><dd><xsl:value-of select="General/Nb_tool"/></dd>
-              <dt>Assemblages</dt><dd><xsl:value-of select="General/Nb_tool_assembly"/></dd>
+              <dt><xsl:call-template name="t"><xsl:with-param name="id" select="'version'"/></xsl:call-template></dt><dd><xsl:value-of select="General/Version"/></dd>
+              <dt><xsl:call-template name="t"><xsl:with-param name="id" select="'date'"/></xsl:call-template></dt><dd><xsl:value-of select="General/Date"/></dd>
+              <dt><xsl:call-template name="t"><xsl:with-param name="id" select="'places'"/></xsl:call-template></dt><dd><xsl:value-of select="General/Nb_Tset"/></dd>
+              <dt><xsl:call-template name="t"><xsl:with-param name="id" select="'cutters'"/></xsl:call-template></dt><dd><xsl:value-of select="General/Nb_tool"/></dd>
+              <dt><xsl:call-template name="t"><xsl:with-param name="id" select="'assemblies'"/></xsl:call-template></dt><dd><xsl:value-of select="General/Nb_tool_assembly"/></dd>
             </dl>
           </section>
 
           <xsl:if test="ToolSet/Tset">
             <section class="carte">
-              <h2>Magasin</h2>
+              <h2><xsl:call-template name="t"><xsl:with-param name="id" select="'magazine'"/></xsl:call-template></h2>
               <table>
-                <tr><th class="nombre">Place</th><th>Outil</th><th>Remarque</th><th class="nombre">Longueur de réglage</th></tr>
+                <tr>
+                  <th class="nombre"><xsl:call-template name="t"><xsl:with-param name="id" select="'place'"/></xsl:call-template></th>
+                  <th><xsl:call-template name="t"><xsl:with-param name="id" select="'tool'"/></xsl:call-template></th>
+                  <th><xsl:call-template name="t"><xsl:with-param name="id" select="'remark'"/></xsl:call-template></th>
+                  <th class="nombre"><xsl:call-template name="t"><xsl:with-param name="id" select="'set-length'"/></xsl:call-template></th>
+                </tr>
                 <xsl:for-each select="ToolSet/Tset">
                   <tr>
                     <td class="nombre"><xsl:value-of select="Number"/></td>
                     <td>
                       <xsl:choose>
-                        <xsl:when test="normalize-space(NumTyp) = '0'"><span class="vide">vide</span></xsl:when>
+                        <xsl:when test="normalize-space(NumTyp) = '0'">
+                          <span class="vide"><xsl:call-template name="t"><xsl:with-param name="id" select="'empty'"/></xsl:call-template></span>
+                        </xsl:when>
                         <xsl:otherwise><xsl:value-of select="Ident"/></xsl:otherwise>
                       </xsl:choose>
                     </td>
@@ -291,9 +418,14 @@
 
           <xsl:if test="Tool">
             <section class="carte">
-              <h2>Assemblages</h2>
+              <h2><xsl:call-template name="t"><xsl:with-param name="id" select="'assemblies'"/></xsl:call-template></h2>
               <table>
-                <tr><th>Outil</th><th class="nombre">Place</th><th>Fraise</th><th class="nombre">Longueur</th></tr>
+                <tr>
+                  <th><xsl:call-template name="t"><xsl:with-param name="id" select="'tool'"/></xsl:call-template></th>
+                  <th class="nombre"><xsl:call-template name="t"><xsl:with-param name="id" select="'place'"/></xsl:call-template></th>
+                  <th><xsl:call-template name="t"><xsl:with-param name="id" select="'cutter'"/></xsl:call-template></th>
+                  <th class="nombre"><xsl:call-template name="t"><xsl:with-param name="id" select="'length'"/></xsl:call-template></th>
+                </tr>
                 <xsl:for-each select="Tool">
                   <tr>
                     <td><xsl:value-of select="Ident"/></td>
@@ -308,9 +440,15 @@
 
           <xsl:if test="Cutter">
             <section class="carte">
-              <h2>Fraises</h2>
+              <h2><xsl:call-template name="t"><xsl:with-param name="id" select="'cutters'"/></xsl:call-template></h2>
               <table>
-                <tr><th>Fraise</th><th>Type</th><th class="nombre">Place</th><th class="nombre">Diamètre</th><th class="nombre">Longueur</th></tr>
+                <tr>
+                  <th><xsl:call-template name="t"><xsl:with-param name="id" select="'cutter'"/></xsl:call-template></th>
+                  <th><xsl:call-template name="t"><xsl:with-param name="id" select="'type'"/></xsl:call-template></th>
+                  <th class="nombre"><xsl:call-template name="t"><xsl:with-param name="id" select="'place'"/></xsl:call-template></th>
+                  <th class="nombre"><xsl:call-template name="t"><xsl:with-param name="id" select="'diameter'"/></xsl:call-template></th>
+                  <th class="nombre"><xsl:call-template name="t"><xsl:with-param name="id" select="'length'"/></xsl:call-template></th>
+                </tr>
                 <xsl:for-each select="Cutter">
                   <tr>
                     <td><xsl:value-of select="Ident"/></td>
@@ -326,9 +464,13 @@
 
           <xsl:if test="Holder">
             <section class="carte">
-              <h2>Porte-outils</h2>
+              <h2><xsl:call-template name="t"><xsl:with-param name="id" select="'holders'"/></xsl:call-template></h2>
               <table>
-                <tr><th>Porte-outil</th><th>Type</th><th class="nombre">Longueur</th></tr>
+                <tr>
+                  <th><xsl:call-template name="t"><xsl:with-param name="id" select="'holder'"/></xsl:call-template></th>
+                  <th><xsl:call-template name="t"><xsl:with-param name="id" select="'type'"/></xsl:call-template></th>
+                  <th class="nombre"><xsl:call-template name="t"><xsl:with-param name="id" select="'length'"/></xsl:call-template></th>
+                </tr>
                 <xsl:for-each select="Holder">
                   <tr>
                     <td><xsl:value-of select="Ident"/></td>
@@ -340,7 +482,7 @@
             </section>
           </xsl:if>
 
-          <footer>Kestrel · bibliothèque d'outils</footer>
+          <footer>Kestrel · <xsl:call-template name="t"><xsl:with-param name="id" select="'library-footer'"/></xsl:call-template></footer>
         </div>
       </body>
     </html>
@@ -348,14 +490,14 @@
 
   <!-- Any other document: say what this sheet is for rather than dump its text. -->
   <xsl:template match="/*" priority="-1">
-    <html>
+    <html lang="{$langue}">
       <head><title>Kestrel</title><xsl:call-template name="style"/></head>
       <body>
         <div class="page">
           <section class="carte">
-            <h2>Document non reconnu</h2>
-            <p class="vide">Cette feuille de style présente les rapports de simulation et les bibliothèques d'outils de Kestrel
-              (élément racine &lt;<xsl:value-of select="name()"/>&gt;).</p>
+            <h2><xsl:call-template name="t"><xsl:with-param name="id" select="'unknown-document'"/></xsl:call-template></h2>
+            <p class="vide"><xsl:call-template name="t"><xsl:with-param name="id" select="'sheet-purpose'"/></xsl:call-template>
+              (<xsl:call-template name="t"><xsl:with-param name="id" select="'root-element'"/></xsl:call-template> &lt;<xsl:value-of select="name()"/>&gt;).</p>
           </section>
         </div>
       </body>

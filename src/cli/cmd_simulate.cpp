@@ -67,7 +67,8 @@ struct Options {
     std::string json;
     std::string home;
     long max_lines = 10'000'000;
-    bool json_stdout = false;  // analyse
+    int lang = kLanguageFrench;  // the messages', the report's and its page's language
+    bool json_stdout = false;    // analyse
 };
 
 // The machine folder and definition file named by --machine: a number of the machine list, a
@@ -241,6 +242,8 @@ int simulate(const Options& opt) {
     CliUi ui;
     AppState app(ui);
     if (!opt.home.empty()) app.home = opt.home;
+    app.user_settings.MYLangId = opt.lang;
+    app.catalogue = Charger_Catalogue(opt.lang);
 
     if (!load_machine(app, opt.machine)) return kSortieEntree;
     std::error_code ec;
@@ -304,8 +307,9 @@ int simulate(const Options& opt) {
         fmt::print(stderr, "{}\n", message);
         if (r != kReportWritten) {
             verdict.add(kSortieEntree, "report: " + message);
-        } else if (opt.html && !Afficher_Rapport_HTML(app.home, opt.report,
-                                                      xsl_file_path(app.home, app.user_settings.Fichier_XSL))) {
+        } else if (opt.html &&
+                   !Afficher_Rapport_HTML(app.home, opt.report, xsl_file_path(app.home, app.user_settings.Fichier_XSL),
+                                          report_language(app.user_settings.MYLangId))) {
             const std::string text = fmt::format("the HTML page of {} could not be made with {}", opt.report,
                                                  xsl_file_path(app.home, app.user_settings.Fichier_XSL).string());
             fmt::print(stderr, "kestrel-cli: {}\n", text);
@@ -389,6 +393,8 @@ void add_simulate_command(CLI::App& app) {
             return form && month >= 1 && month <= 12 && day >= 1 && day <= 31 ? "" : "a date is YYYY-MM-DD";
         });
     cmd->add_flag("--html", opt->html, "Also make the report's HTML page (with the settings' style sheet)");
+    cmd->add_option("--lang", opt->lang, "Language of the messages and the report: 1036 French (default), 1033 English")
+        ->check(CLI::IsMember({kLanguageFrench, kLanguageEnglish, kLanguageDebug}));
     cmd->add_option("--json", opt->json, "Write a JSON summary here");
     cmd->add_option("--home", opt->home, "Kestrel home (machine list, Machine_def/, Config/)");
     cmd->add_option("--max-lines", opt->max_lines,

@@ -16,6 +16,7 @@
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 
+#include "base/catalogue.h"
 #include "base/file_io.h"
 
 namespace kestrel {
@@ -143,7 +144,7 @@ xmlDoc* read_document(const std::filesystem::path& path) {
 
 // The transformed text; nothing when any step failed. Throws FileError when a file cannot be read.
 std::optional<std::string> transformer(const std::filesystem::path& xml, const std::filesystem::path& xsl,
-                                       const std::filesystem::path& home) {
+                                       const std::filesystem::path& home, std::string_view lang) {
     const Dossiers_Lisibles dossiers({home, xml.parent_path().empty() ? "." : xml.parent_path(),
                                       xsl.parent_path().empty() ? "." : xsl.parent_path()});
     Possede<xsltSecurityPrefs> prefs = preferences_securite();
@@ -167,8 +168,14 @@ std::optional<std::string> transformer(const std::filesystem::path& xml, const s
     xsltSetCtxtParseOptions(contexte.get(), kOptionsDocuments);
     xsltSetTransformErrorFunc(contexte.get(), nullptr, ignore_message);
 
+    // Parameters are XPath expressions: the language goes in as a quoted literal of letters only.
+    std::string langue = "'";
+    for (char c : lang)
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) langue += c;
+    langue += "'";
+    const char* params[] = {"lang", langue.c_str(), nullptr};
     Possede<xmlDoc> result(
-        xsltApplyStylesheetUser(feuille.get(), report.get(), nullptr, nullptr, nullptr, contexte.get()));
+        xsltApplyStylesheetUser(feuille.get(), report.get(), params, nullptr, nullptr, contexte.get()));
     if (!result || contexte->state == XSLT_STATE_ERROR || contexte->state == XSLT_STATE_STOPPED) return std::nullopt;
 
     xmlChar* bytes = nullptr;
@@ -193,13 +200,15 @@ std::filesystem::path report_page_path(const std::filesystem::path& xml) {
     return html;
 }
 
+std::string_view report_language(int language_id) { return language_id == kLanguageEnglish ? "en" : "fr"; }
+
 bool Afficher_Rapport_HTML(const std::filesystem::path& home, const std::filesystem::path& xml,
-                           const std::filesystem::path& xsl) {
+                           const std::filesystem::path& xsl, std::string_view lang) {
     const std::filesystem::path html = report_page_path(xml);
     try {
         // The page is replaced only by a whole new one: a failed transformation or a kill leaves
         // the previous page as it was.
-        const std::optional<std::string> page = transformer(xml, xsl, home);
+        const std::optional<std::string> page = transformer(xml, xsl, home, lang);
         if (!page) return false;
         write_file_atomic(html, *page);
         return true;

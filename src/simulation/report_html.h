@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace kestrel {
 
@@ -19,8 +20,12 @@ std::filesystem::path report_page_path(const std::filesystem::path& xml);
 // files are read without validation and without network access; the style sheet may read local
 // files (document(), xsl:import) only inside the Kestrel home, the report's folder and its own
 // folder, and may not write any file, create folders or reach the network. The result tells
-// whether a page was written.
+// whether a page was written. The style sheet gets the interface language as its parameter `lang`
+// ("fr", "en"; a sheet that declares no such parameter ignores it).
 bool Afficher_Rapport_HTML(const std::filesystem::path& home, const std::filesystem::path& xml,
-                           const std::filesystem::path& xsl);
+                           const std::filesystem::path& xsl, std::string_view lang = "fr");
+
+// The `lang` parameter of the style sheet for a catalogue language: "en" for English, else "fr".
+std::string_view report_language(int language_id);
 
 }  // namespace kestrel
