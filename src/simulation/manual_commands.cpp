@@ -121,7 +121,7 @@ bool Execute_mouvement(SimulationState& app, bool sans_test_limites) {
     return true;
 }
 
-bool set_axis_value(SimulationState& app, int axis, double value) {
+bool set_axis_value(SimulationState& app, int axis, double value, bool report) {
     if (!app.machine_loaded) return false;
     Definition_Machine& m = app.machine;
     ProgramState& p = app.program_state;
@@ -129,8 +129,9 @@ bool set_axis_value(SimulationState& app, int axis, double value) {
     const Element_Machine& e = m.Elements[static_cast<std::size_t>(axis)];
     const std::string number = std::to_string(axis);
     if (app.kinematics.RTCP && is_angular_axis(e.Type_axe)) {
-        Ecrire_Journal(app, MyLoadResString(app, 1505) + number + MyLoadResString(app, 1506) + e.Nom,
-                       LogKind::Information);
+        if (report)
+            Ecrire_Journal(app, MyLoadResString(app, 1505) + number + MyLoadResString(app, 1506) + e.Nom,
+                           LogKind::Information);
         // The driven point stays: the angle of the axis's letter changes, the linear axes follow.
         Position_Programme target = p.position;
         switch (axis_letter(e)) {
@@ -142,9 +143,10 @@ bool set_axis_value(SimulationState& app, int axis, double value) {
         p.previous_axis_values = current_axis_values(m);
         return manual_move(app, target, p.auxiliary, COULEUR_G01) == kMoveDone;
     }
-    Ecrire_Journal(
-        app, MyLoadResString(app, 1505) + number + MyLoadResString(app, app.kinematics.RTCP ? 1507 : 1508) + e.Nom,
-        LogKind::Information);
+    if (report)
+        Ecrire_Journal(
+            app, MyLoadResString(app, 1505) + number + MyLoadResString(app, app.kinematics.RTCP ? 1507 : 1508) + e.Nom,
+            LogKind::Information);
     p.previous_axis_values = current_axis_values(m);
     // The slider's range bounds what may be typed.
     for (const AxisDescription& d : app.axis_panel.Axes) {

@@ -23,8 +23,9 @@ bool Execute_mouvement(SimulationState& app, bool sans_test_limites = false);
 
 // The field of axis `axis` (1 .. NB_axe) validated with `value` (degrees for rotary kinds, the
 // program unit otherwise). With RTCP on and a rotary axis the driven point stays where it is and
-// the linear axes follow. False when nothing moved.
-bool set_axis_value(SimulationState& app, int axis, double value);
+// the linear axes follow. False when nothing moved. `report` false leaves out the log line that
+// names the move (a slider being dragged moves at every step of the drag; its release reports).
+bool set_axis_value(SimulationState& app, int axis, double value, bool report = true);
 
 // The six destination fields X, Y, Z, A, C, B (X, Y, Z in the program unit).
 struct Destination {
