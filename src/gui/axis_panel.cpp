@@ -9,10 +9,12 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "base/number_text.h"
 #include "collision/piece.h"
+#include "gui/qt_text.h"
 #include "session/app_state.h"
 #include "simulation/manual_commands.h"
 
@@ -45,7 +47,7 @@ AxisPanel::AxisPanel(AppState& app, QWidget* parent) : QWidget(parent), app_(app
     axes_grid_->setContentsMargins(0, 0, 0, 0);
     disposition->addWidget(axes_);
 
-    auto* cadre = new QGroupBox(this);
+    auto* cadre = destination_box_ = new QGroupBox(this);
     auto* grille = new QGridLayout(cadre);
     for (int k = 0; k < 6; ++k) {
         auto* etiquette = new QLabel(QString(QChar(kLettresDestination[k])), cadre);
@@ -56,7 +58,7 @@ AxisPanel::AxisPanel(AppState& app, QWidget* parent) : QWidget(parent), app_(app
         grille->addWidget(destination_[k], k / 3, (k % 3) * 2 + 1);
         connect(destination_[k], &QLineEdit::returnPressed, this, &AxisPanel::go);
     }
-    go_ = new QPushButton(QStringLiteral("Aller"), cadre);
+    go_ = new QPushButton(cadre);
     go_->setObjectName("Aller");
     grille->addWidget(go_, 2, 5);
     connect(go_, &QPushButton::clicked, this, &AxisPanel::go);
@@ -67,8 +69,8 @@ AxisPanel::AxisPanel(AppState& app, QWidget* parent) : QWidget(parent), app_(app
     auto* grille_o = new QGridLayout(origines);
     const char* legendes[4] = {"X", "Y", "Z", "ED"};
     for (int r = 0; r < 2; ++r) {
-        grille_o->addWidget(
-            new QLabel(r == 0 ? QStringLiteral("Origine Prog") : QStringLiteral("Origine Pièce"), origines), r, 0);
+        origin_labels_[r] = new QLabel(origines);
+        grille_o->addWidget(origin_labels_[r], r, 0);
         for (int k = 0; k < 4; ++k) {
             QLineEdit*& champ = r == 0 ? program_origin_[k] : workpiece_origin_[k];
             champ = new QLineEdit(origines);
@@ -94,7 +96,7 @@ AxisPanel::AxisPanel(AppState& app, QWidget* parent) : QWidget(parent), app_(app
             emit move_requested();
         });
     }
-    g59_ = new QCheckBox(QStringLiteral("Origine Selon G59"), origines);
+    g59_ = new QCheckBox(origines);
     g59_->setObjectName("Origine_G59");
     grille_o->addWidget(g59_, 3, 0, 1, 5);
     connect(g59_, &QCheckBox::clicked, this, [this] {
@@ -110,7 +112,8 @@ AxisPanel::AxisPanel(AppState& app, QWidget* parent) : QWidget(parent), app_(app
     step_ = new QSlider(Qt::Horizontal, curseurs);
     step_->setObjectName("Curseur_Pas");
     step_->setTickPosition(QSlider::TicksBelow);
-    grille_c->addWidget(new QLabel(QStringLiteral("Pas"), curseurs), 0, 0);
+    step_label_ = new QLabel(curseurs);
+    grille_c->addWidget(step_label_, 0, 0);
     grille_c->addWidget(step_, 0, 1, 1, 3);
     connect(step_, &QSlider::valueChanged, this, [this](int v) {
         app_.axis_panel.step_slider.value = v;
@@ -119,8 +122,8 @@ AxisPanel::AxisPanel(AppState& app, QWidget* parent) : QWidget(parent), app_(app
     chuck_ = new QSlider(Qt::Horizontal, curseurs);
     chuck_->setObjectName("Curseur_Mandrin");
     chuck_->setEnabled(false);
-    chuck_outer_ = new QPushButton(QStringLiteral("Mandrin Extérieur"), curseurs);
-    chuck_inner_ = new QPushButton(QStringLiteral("Mandrin Intérieur"), curseurs);
+    chuck_outer_ = new QPushButton(curseurs);
+    chuck_inner_ = new QPushButton(curseurs);
     grille_c->addWidget(chuck_, 1, 1);
     grille_c->addWidget(chuck_outer_, 1, 2);
     grille_c->addWidget(chuck_inner_, 1, 3);
@@ -134,6 +137,19 @@ AxisPanel::AxisPanel(AppState& app, QWidget* parent) : QWidget(parent), app_(app
     }
     disposition->addWidget(curseurs);
     disposition->addStretch(1);
+    apply_translations();
+}
+
+void AxisPanel::apply_translations() {
+    destination_box_->setTitle(catalogue_text(app_, 1309));
+    go_->setText(catalogue_text(app_, 8665));
+    origin_labels_[0]->setText(catalogue_text(app_, 1310));
+    origin_labels_[1]->setText(catalogue_text(app_, 1302));
+    g59_->setText(catalogue_text(app_, 1303));
+    g59_->setToolTip(catalogue_text(app_, 1304));
+    step_label_->setText(catalogue_text(app_, 1322).simplified());
+    chuck_outer_->setText(catalogue_text(app_, 1048));
+    chuck_inner_->setText(catalogue_text(app_, 1049));
 }
 
 bool AxisPanel::eventFilter(QObject* object, QEvent* event) {
@@ -193,6 +209,17 @@ void AxisPanel::build() {
         const std::size_t index = rows_.size();
         connect(l.champ, &QLineEdit::returnPressed, this,
                 [this, index] { apply_axis(index, parse_number(rows_[index].champ->text().toStdString())); });
+        // The machine follows the slider while it is dragged; the release reports the move.
+        connect(l.slider, &QSlider::sliderMoved, this, [this, index](int value) {
+            if (dragging_move_) return;  // a move still under way: the next step catches up
+            dragging_move_ = true;
+            rows_[index].champ->setText(QString::number(value));
+            const int element = rows_[index].element;
+            runner_([&] { set_axis_value(app_, element, value, false); });
+            refresh();
+            emit move_requested();
+            dragging_move_ = false;
+        });
         connect(l.slider, &QSlider::sliderReleased, this, [this, index] {
             const AxisRow& l = rows_[index];
             l.champ->setText(QString::number(l.slider->value()));
@@ -251,7 +278,10 @@ void AxisPanel::refresh() {
 }
 
 void AxisPanel::set_running(bool en_cours) {
-    axes_->setEnabled(!en_cours);
+    // A slider being dragged moves the machine: disabling it would end the drag.
+    const bool dragging =
+        std::any_of(rows_.begin(), rows_.end(), [](const AxisRow& r) { return r.slider->isSliderDown(); });
+    if (!dragging) axes_->setEnabled(!en_cours);
     for (int k = 0; k < 4; ++k) {
         program_origin_[k]->setReadOnly(en_cours);
         workpiece_origin_[k]->setReadOnly(en_cours);

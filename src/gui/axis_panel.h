@@ -14,6 +14,7 @@ class QSlider;
 class QCheckBox;
 class QPushButton;
 class QGridLayout;
+class QGroupBox;
 
 namespace kestrel {
 struct AppState;
@@ -46,6 +47,9 @@ public:
     QLineEdit* workpiece_origin_field(int k) const { return workpiece_origin_[k]; }
     QSlider* step_slider() const { return step_; }
 
+    // The captions in the interface language (at start and when the language changes).
+    void apply_translations();
+
 signals:
     // A manual move was asked (made or refused): the window refreshes what depends on the position.
     void move_requested();
@@ -68,6 +72,7 @@ private:
 
     AppState& app_;
     Runner runner_ = [](const std::function<void()>& f) { f(); };
+    bool dragging_move_ = false;
     QWidget* axes_;
     QGridLayout* axes_grid_;
     std::vector<AxisRow> rows_;
@@ -76,6 +81,9 @@ private:
     QLineEdit* program_origin_[4];
     QLineEdit* workpiece_origin_[4];
     QCheckBox* g59_;
+    QGroupBox* destination_box_;
+    QLabel* origin_labels_[2];
+    QLabel* step_label_;
     QPushButton* align_[3];
     QSlider* step_;
     QSlider* chuck_;

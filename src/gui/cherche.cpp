@@ -23,6 +23,7 @@
 #include "gui/qt_text.h"
 #include "machine/definition_machine.h"
 #include "session/app_state.h"
+#include "simulation/program_text.h"
 #include "simulation/text_search.h"
 
 namespace kestrel::gui {
@@ -245,11 +246,14 @@ int Cherche::replace_loop(bool interruptible, bool& arrete) {
     // The editor's own edits keep the text and the document alike: one synchronisation before
     // the loop is enough (one per pass would redo the whole document each time).
     editor_->sync();
+    // Every replacement of the loop is one undo step.
+    const ProgramTextEdit step(app_.program_text);
     // Find next and replace, pass after pass. The editor's selection is set once at the end: moving
     // it on every pass costs more than the replacement. A cursor keeps the place to search from,
     // so that it follows what the user may type while pending events run.
+    // From the start of the selection: a match just found with F3 is replaced too.
     QTextCursor suite(editor_->document());
-    suite.setPosition(editor_->textCursor().selectionEnd());
+    suite.setPosition(editor_->textCursor().selectionStart());
     int count = 0;
     int last = -1;
     while (editor_writable()) {

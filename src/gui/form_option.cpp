@@ -30,7 +30,8 @@ namespace kestrel::gui {
 namespace {
 
 // The language box's entries, mapped to a language by language_from_text.
-const char* const kLangues[] = {"Français", "German", "English US", "Debug Menu"};
+// The languages that have a message table ("German" had none and fell back to French).
+const char* const kLangues[] = {"Français", "English US", "Debug Menu"};
 
 // The file masks of the two file buttons. On this platform file names are case-sensitive, so the
 // connection file's usual spelling "Connexion.xml" is offered beside "connexion.xml".

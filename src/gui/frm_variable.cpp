@@ -63,8 +63,8 @@ frmVariable::frmVariable(AppState& app, QWidget* parent) : QDialog(parent), app_
     auto* disposition = new QHBoxLayout(this);
     auto* cadre_diese = new QGroupBox(catalogue_text(app_, 6021), this);
     auto* cadre_l = new QGroupBox(catalogue_text(app_, 6022), this);
-    hash_grid_ = new_grid(cadre_diese, "GrilleDiese", QStringLiteral("Val CN"));
-    l_grid_ = new_grid(cadre_l, "GrilleL", QStringLiteral("Val L"));
+    hash_grid_ = new_grid(cadre_diese, "GrilleDiese", catalogue_text(app_, 8666));
+    l_grid_ = new_grid(cadre_l, "GrilleL", catalogue_text(app_, 8667));
     (new QVBoxLayout(cadre_diese))->addWidget(hash_grid_);
     (new QVBoxLayout(cadre_l))->addWidget(l_grid_);
     disposition->addWidget(cadre_diese);

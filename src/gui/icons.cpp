@@ -401,6 +401,18 @@ const QHash<QString, Dessin>& dessins() {
             p.drawRect(QRectF(2, 2, 14, 11));
             loupe(p, QPointF(13, 13), 5);
         };
+        t["ZoomTout"] = [](QPainter& p) {
+            // Four corner brackets round a small machine block.
+            p.setPen(trait(kBleu, 1.6));
+            p.setBrush(Qt::NoBrush);
+            for (const QPointF& c : {QPointF(3, 3), QPointF(21, 3), QPointF(21, 21), QPointF(3, 21)}) {
+                const double sx = c.x() < 12 ? 1 : -1, sy = c.y() < 12 ? 1 : -1;
+                p.drawPolyline(QPolygonF({QPointF(c.x(), c.y() + 5 * sy), c, QPointF(c.x() + 5 * sx, c.y())}));
+            }
+            p.setPen(trait(kTrait, 1.1));
+            p.setBrush(kGrisClair);
+            p.drawRect(QRectF(8, 9, 8, 7));
+        };
         t["Test_Coll"] = [](QPainter& p) {
             p.setPen(trait(kTrait, 1.1));
             p.setBrush(kBleuClair);

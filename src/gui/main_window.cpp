@@ -1,9 +1,11 @@
 #include "gui/main_window.h"
 #include "gui/frm_g77.h"
+#include "gui/qt_translations.h"
 #include "gui/scene_view.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -49,7 +51,9 @@ MainWindow::MainWindow(const MainWindowOptions& options) : ui_(this), app_(ui_),
     if (!options.home.empty()) app_.home = options.home;
     if (!options.settings_file.empty()) app_.settings_file = options.settings_file;
     Charger_Reglages(app_, app_.user_settings, app_.settings_file, app_.home);
+    install_qt_translations(app_.user_settings.MYLangId);
 
+    frame_clock_.start();
     refresh_timer_.setSingleShot(true);
     refresh_timer_.setInterval(kIntervalleRafraichissementMs);
     connect(&refresh_timer_, &QTimer::timeout, this, &MainWindow::refresh);
@@ -58,6 +62,7 @@ MainWindow::MainWindow(const MainWindowOptions& options) : ui_(this), app_(ui_),
             [this] {
                 if (scene_) scene_->update();
                 schedule_refresh();
+                if (running_) pace_frame();
             },
         .log_changed =
             [this] {
@@ -147,7 +152,7 @@ void MainWindow::create_widgets() {
     defilement->setWidget(axis_panel_);
     defilement->setWidgetResizable(true);
     defilement->setFrameShape(QFrame::NoFrame);
-    defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     disposition_bas->addWidget(defilement);
     disposition_bas->addWidget(log_view_, 1);
     splitter_h2_ = new QSplitter(Qt::Horizontal, this);
@@ -215,6 +220,31 @@ void MainWindow::wait_for_user(WaitKind type, const std::string& text) {
         wait_step_by_step(app_);
         status_text_->setText(QString::fromStdString(app_.message_log.status_text()));
     }
+}
+
+void MainWindow::pace_frame() {
+    const SliderRange& vitesse = app_.axis_panel.step_slider;
+    if (!paced_ || !scene_ || !scene_->isVisible() || app_.Demande_Arret) return;
+    if (vitesse.max > vitesse.min && vitesse.value >= vitesse.max) return;  // as fast as it goes
+    // This step's frame now, then the rest of the frame's time with the window live: Stop, the
+    // step button and the view's mouse work meanwhile. A stop request ends the wait at once, and
+    // the rest of the line runs unpaced.
+    scene_->repaint();
+    const qint64 reste = kPacedFrameMs - frame_clock_.elapsed();
+    if (reste > 0) {
+        QEventLoop attente;
+        QTimer fin;
+        fin.setSingleShot(true);
+        connect(&fin, &QTimer::timeout, &attente, &QEventLoop::quit);
+        QTimer sonde;
+        connect(&sonde, &QTimer::timeout, &attente, [&] {
+            if (app_.Demande_Arret) attente.quit();
+        });
+        fin.start(static_cast<int>(reste));
+        sonde.start(5);
+        attente.exec();
+    }
+    frame_clock_.restart();
 }
 
 void MainWindow::run_task(const std::function<void()>& travail, bool reconstruire_arbre) {

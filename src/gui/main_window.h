@@ -5,6 +5,7 @@
 // AppState and its UiPort; runs execute on this thread and keep the window live through yield.
 
 #include <QHash>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStringList>
 #include <QTimer>
@@ -92,6 +93,15 @@ public:
     // Applies the catalogue texts of the language in force to every caption, tooltip and status
     // panel of the window (run at start-up and again after a language change).
     void apply_translations();
+    // Gives each menu of the bar an Alt+letter.
+    void apply_mnemonics();
+
+    // A run with the view on is paced to the screen: one step a frame, kPacedFrameMs apart, so
+    // that the step length ("Vitesse Simulation") sets the speed; the slider at its top runs as
+    // fast as the machine allows. Tests switch pacing off to run at full speed.
+    static constexpr int kPacedFrameMs = 40;
+    void set_paced(bool paced) { paced_ = paced; }
+    bool paced() const { return paced_; }
 
     // The 3D view commands by key ("VueX", "MnuVueStandard1", "Shade", "mnuCopieEcran",
     // "ZoomFenetre", "Repeindre" ...): carried out by the scene once one is attached, ignored before.
@@ -286,6 +296,13 @@ private:
     // The program file of the last session: where the open dialog starts when the machine names
     // no program folder.
     std::filesystem::path last_program_;
+    // Pacing: whether runs are paced, and the time since the last paced frame.
+    bool paced_ = true;
+    QElapsedTimer frame_clock_;
+    void pace_frame();
+    // The step length chosen in the last session ([Fenetre] "Vitesse_Simulation"), applied to the
+    // next machine whose slider allows it; 0 none.
+    int remembered_step_ = 0;
 
     QTimer refresh_timer_;
     bool running_ = false;

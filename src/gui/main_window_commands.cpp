@@ -27,6 +27,7 @@
 #include "gui/small_windows.h"
 #include "machine/machine_list.h"
 #include "nc/variables.h"
+#include "session/dialog_folders.h"
 #include "simulation/charger_machine.h"
 #include "simulation/manual_commands.h"
 #include "simulation/renumbering.h"
@@ -39,7 +40,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QPixmap image_splash(const QString& titre) {
+QPixmap image_splash(const QString& titre, const QString& chargement) {
     QPixmap image(420, 160);
     image.fill(QColor(60, 70, 90));
     QPainter p(&image);
@@ -52,7 +53,7 @@ QPixmap image_splash(const QString& titre) {
     f.setPointSize(10);
     f.setBold(false);
     p.setFont(f);
-    p.drawText(image.rect().adjusted(0, 80, 0, -20), Qt::AlignCenter, QStringLiteral("Chargement Configuration"));
+    p.drawText(image.rect().adjusted(0, 80, 0, -20), Qt::AlignCenter, chargement);
     return image;
 }
 
@@ -87,7 +88,7 @@ void MainWindow::start(const QStringList& mots) {
         std::error_code ec;
         if (chemins && fs::is_regular_file(chemins->Fichier_Machine, ec)) {
             if (options_.splash) {
-                splash_ = new QSplashScreen(image_splash(catalogue_text(app_, 2)));
+                splash_ = new QSplashScreen(image_splash(catalogue_text(app_, 2), catalogue_text(app_, 8671)));
                 splash_->show();
                 QApplication::processEvents();
             }
@@ -139,6 +140,12 @@ bool MainWindow::load_machine(int number) {
     write_current_machine(machine_list_file(app_.home), number);
     if (config_editor_) config_editor_->reload();
     view_command(QStringLiteral("Scene"));
+    // The speed chosen last time, when this machine's slider has it.
+    SliderRange& vitesse = app_.axis_panel.step_slider;
+    if (remembered_step_ > 0 && remembered_step_ >= vitesse.min && remembered_step_ <= vitesse.max) {
+        vitesse.value = remembered_step_;
+        app_.program_state.simulation_step = remembered_step_;
+    }
     axis_panel_->build();
     setWindowTitle(QString::fromStdString(app_.axis_panel.title));
     fill_report_tree();
@@ -177,6 +184,11 @@ void MainWindow::cmd_run_from_start() {
 }
 
 void MainWindow::cmd_run_next_line() {
+    // During a run the step button halts it after the line under way; the next press steps on.
+    if (running_) {
+        app_.Demande_Arret = true;
+        return;
+    }
     run_task([this] {
         const LineResult r = Executer_Ligne_Suivante(app_);
         app_.program_state.Mode_Pas_A_Pas = true;
@@ -204,13 +216,9 @@ void MainWindow::cmd_return_to_origins() {
 void MainWindow::cmd_open() {
     if (running_) return;
     const QString ext = QString::fromStdString(app_.machine.Extension_ISO).trimmed();
-    QString masque = catalogue_text(app_, 1451) + (ext.isEmpty() ? "*.nc" : ext) + ")|" +
+    QString masque = catalogue_text(app_, 8670) + (ext.isEmpty() ? "*.nc" : ext) + ")|" +
                      (ext.isEmpty() ? "*.nc" : ext) + catalogue_text(app_, 1404);
-    QString folder = QString::fromStdString(app_.machine.Chemin_Iso);
-    if (folder.trimmed().isEmpty() || !QFileInfo(folder).isDir()) {
-        const fs::path& last = app_.program_file.empty() ? last_program_ : app_.program_file;
-        if (!last.empty()) folder = qt_path(last.parent_path());
-    }
+    const QString folder = qt_path(program_dialog_folder(app_, last_program_));
     const QString name = QFileDialog::getOpenFileName(this, catalogue_text(app_, 1460), folder, qt_filter(masque));
     if (name.isEmpty()) return;
     const fs::path path = std_path(name);
@@ -240,10 +248,12 @@ bool MainWindow::keep_or_save_changes() {
 void MainWindow::cmd_save() {
     if (running_) return;
     const QString ext = QString::fromStdString(app_.machine.Extension_ISO).trimmed();
-    QString masque = catalogue_text(app_, 1451) + (ext.isEmpty() ? "*.nc" : ext) + ")|" +
+    QString masque = catalogue_text(app_, 8670) + (ext.isEmpty() ? "*.nc" : ext) + ")|" +
                      (ext.isEmpty() ? "*.nc" : ext) + "|" + catalogue_text(app_, 1403);
-    const QString name =
-        QFileDialog::getSaveFileName(this, catalogue_text(app_, 1461), qt_path(app_.program_file), qt_filter(masque));
+    // A new program is proposed in the program folder.
+    const QString proposed =
+        app_.program_file.empty() ? qt_path(program_dialog_folder(app_, last_program_)) : qt_path(app_.program_file);
+    const QString name = QFileDialog::getSaveFileName(this, catalogue_text(app_, 1461), proposed, qt_filter(masque));
     if (name.isEmpty()) return;
     save_program(app_, std_path(name));
     fill_report_tree();
@@ -260,7 +270,8 @@ void MainWindow::cmd_new() {
 
 void MainWindow::cmd_load_workpiece() {
     if (running_) return;
-    const QString name = QFileDialog::getOpenFileName(this, catalogue_text(app_, 1460), QString(),
+    const QString name = QFileDialog::getOpenFileName(this, catalogue_text(app_, 1460),
+                                                      qt_path(workpiece_dialog_folder(app_, last_program_)),
                                                       qt_filter(catalogue_text(app_, 1405)));
     if (name.isEmpty()) return;
     load_workpiece(std_path(name));
@@ -281,8 +292,10 @@ void MainWindow::load_workpiece(const fs::path& path) {
 
 void MainWindow::cmd_xml_report() {
     if (running_) return;
-    const QString name = QFileDialog::getSaveFileName(this, catalogue_text(app_, 1461), catalogue_text(app_, 1411),
-                                                      qt_filter(catalogue_text(app_, 1410)));
+    const QString name = QFileDialog::getSaveFileName(
+        this, catalogue_text(app_, 1461),
+        qt_path(beside_program(app_, last_program_, catalogue_text(app_, 1411).toStdString())),
+        qt_filter(catalogue_text(app_, 1410)));
     if (name.isEmpty()) return;
     const fs::path xml = std_path(name);
     std::string reason;
@@ -290,8 +303,12 @@ void MainWindow::cmd_xml_report() {
     Ecrire_Journal(app_, xml_report_message(app_, result) + (reason.empty() ? std::string() : " " + reason),
                    result == kReportWritten ? LogKind::Information : LogKind::Error);
     if (result == kReportWritten &&
-        Afficher_Rapport_HTML(app_.home, xml, xsl_file_path(app_.home, app_.user_settings.Fichier_XSL))) {
-        if (!xml_viewer_) xml_viewer_ = new XmlViewer(this);
+        Afficher_Rapport_HTML(app_.home, xml, xsl_file_path(app_.home, app_.user_settings.Fichier_XSL),
+                              report_language(app_.user_settings.MYLangId))) {
+        if (!xml_viewer_) {
+            xml_viewer_ = new XmlViewer(this);
+            xml_viewer_->set_texts(catalogue_text(app_, 8668), catalogue_text(app_, 8669));
+        }
         if (xml_viewer_->show_page(report_page_path(xml))) {
             xml_viewer_->show();
             xml_viewer_->raise();
@@ -314,6 +331,12 @@ void MainWindow::connect_commands() {
     relier("MnuLogFile", [this] { cmd_log_file(); });
     relier("mnuQuiter", [this] { close(); });
     // Editing.
+    relier("mnuAnnuler", [this] {
+        if (!running_) editor_->undo_edit();
+    });
+    relier("mnuRetablir", [this] {
+        if (!running_) editor_->redo_edit();
+    });
     relier("mnuEditItem0", [this] { cmd_clipboard(0); });
     relier("mnuEditItem1", [this] { cmd_clipboard(1); });
     relier("mnuEditItem2", [this] { cmd_clipboard(2); });
@@ -368,6 +391,7 @@ void MainWindow::connect_commands() {
                             "mnuVueBase",
                             "mnuVueAuxilliaire",
                             "mnuLastVue",
+                            "mnuZoomTout",
                             "mnUPDatePointRotation",
                             "MnuRAZPos",
                             "mnuInfoMatrice",
@@ -409,8 +433,10 @@ void MainWindow::connect_commands() {
 }
 
 void MainWindow::cmd_log_file() {
-    const QString name = QFileDialog::getSaveFileName(this, catalogue_text(app_, 1461), catalogue_text(app_, 1409),
-                                                      qt_filter(catalogue_text(app_, 1408)));
+    const QString name = QFileDialog::getSaveFileName(
+        this, catalogue_text(app_, 1461),
+        qt_path(beside_program(app_, last_program_, catalogue_text(app_, 1409).toStdString())),
+        qt_filter(catalogue_text(app_, 1408)));
     if (name.isEmpty()) return;
     try {
         app_.message_log.save_text(std_path(name));

@@ -67,6 +67,8 @@ void MainWindow::save_layout() const {
     }
     const std::filesystem::path& program = app_.program_file.empty() ? last_program_ : app_.program_file;
     set("Dernier_Programme", program.string());
+    if (app_.axis_panel.step_slider.value > 0)
+        set("Vitesse_Simulation", std::to_string(static_cast<int>(app_.axis_panel.step_slider.value)));
     try {
         std::error_code ec;
         if (app_.settings_file.has_parent_path())
@@ -78,6 +80,12 @@ void MainWindow::save_layout() const {
 }
 
 void MainWindow::restore_layout() {
+    // The first size fits the screen: a 1280 × 800 window on a smaller screen would hide the tool
+    // bar's end and the lower panels.
+    if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        const QSize room = s->availableGeometry().size();
+        resize(size().boundedTo(room));
+    }
     const IniDocument doc = IniDocument::load(app_.settings_file);
     const int width = read_integer(doc, "Largeur", 0);
     const int height = read_integer(doc, "Hauteur", 0);
@@ -95,6 +103,7 @@ void MainWindow::restore_layout() {
         setWindowState(windowState() | Qt::WindowMaximized);
     for (int i = 0; i < 3; ++i) splitter_sizes_read_[i] = read_sizes(doc, kNomsPartages[i]);
     apply_splitters();
+    remembered_step_ = std::max(0, read_integer(doc, "Vitesse_Simulation", 0));
     const std::string last = doc.get(kSectionFenetre, "Dernier_Programme").value_or("");
     if (!last.empty()) last_program_ = last;
 }

@@ -14,13 +14,17 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "gui/axis_panel.h"
 #include "gui/cherche.h"
 #include "gui/form_config.h"
 #include "gui/icons.h"
 #include "gui/log_view.h"
 #include "gui/main_window.h"
+#include "gui/menu_mnemonics.h"
 #include "gui/qt_text.h"
+#include "gui/qt_translations.h"
 #include "gui/report_tree.h"
+#include "gui/small_windows.h"
 #include "gui/status_lamp.h"
 #include "machine/machine_list.h"
 #include "simulation/manual_commands.h"
@@ -59,6 +63,8 @@ const Commande kCommandes[] = {
     {"mnuDeCharger", 1012, 0},
     {"mnuQuiter", 1013, 0},
     // Edition
+    {"mnuAnnuler", 8661, 0},
+    {"mnuRetablir", 8662, 0},
     {"mnuEditItem0", 1021, 0},
     {"mnuEditItem1", 1022, 0},
     {"mnuEditItem2", 1023, 0},
@@ -111,6 +117,7 @@ const Commande kCommandes[] = {
     {"mnuVueBase", 1133, 0},
     {"mnuVueAuxilliaire", 1134, 1224, false, "VueAuxiliaire"},
     {"mnuLastVue", 1138, 0},
+    {"mnuZoomTout", 8663, 8664, false, "ZoomTout"},
     {"mnUPDatePointRotation", 1135, 1219, false, "FixerPoint"},
     {"MnuRAZPos", 1136, 0},
     {"mnuVoirPtRotation", 1137, 0, true},
@@ -167,6 +174,7 @@ const char* const kBarreOutils[] = {
     "FonctionMandrin", "FonctionMandrinExt", "",                                       // 37 .. 39
     "Option", "",                                                                      // 40 .. 41
     "ZoomFenetre", "Test_Coll", "PickPoint", "Align", "Lg_Outil",                      // 42 .. 46
+    "ZoomTout",                                                                        // 47
 };
 // clang-format on
 
@@ -176,6 +184,8 @@ const QSet<QString>& commands_while_running() {
     static const QSet<QString> s = {
         "Stop",
         "ExecuteSuivant",
+        "Simulation_richtext_suivante",
+        "mnuExecute_ligne_suivante",
         "mnuQuiter",
         "mnuEditItem1",
         "mnuVoirCoordonnées",
@@ -203,6 +213,8 @@ const QSet<QString>& commands_while_running() {
         "VueY",
         "VueX",
         "ZoomFenetre",
+        "mnuZoomTout",
+        "ZoomTout",
         "mnuRecherche1",
     };
     return s;
@@ -245,9 +257,25 @@ void MainWindow::create_actions() {
     }
     action("Stop")->setShortcut(QKeySequence(Qt::Key_Escape));
     action("Stop")->setShortcutContext(Qt::ApplicationShortcut);
-    action("mnuRecherche2")->setShortcut(QKeySequence(Qt::Key_F3));
-    action("mnuRecherche3")->setShortcut(QKeySequence(Qt::Key_F4));
-    for (const char* key : {"mnuRecherche2", "mnuRecherche3"}) action(key)->setShortcutContext(Qt::WindowShortcut);
+    // The usual keys of a desktop program. The editor takes undo and redo itself while it has the
+    // focus; the menu entries serve them everywhere else. Cut, copy and paste stay with the widget
+    // that has the focus (the log, a field), so they have no window-wide key.
+    const std::pair<const char*, QList<QKeySequence>> touches[] = {
+        {"mnuOuvrir", {QKeySequence::Open}},
+        {"mnuSauver", {QKeySequence::Save}},
+        {"mnuNouveau", {QKeySequence::New}},
+        {"mnuQuiter", {QKeySequence(Qt::CTRL | Qt::Key_Q)}},
+        {"mnuAnnuler", {QKeySequence::Undo}},
+        {"mnuRetablir", {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}},
+        {"mnuRecherche1", {QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::CTRL | Qt::Key_H)}},
+        {"mnuRecherche2", {QKeySequence(Qt::Key_F3)}},
+        {"mnuRecherche3", {QKeySequence(Qt::Key_F4)}},
+        {"mnuZoomTout", {QKeySequence(Qt::CTRL | Qt::Key_0)}},
+    };
+    for (const auto& [key, sequences] : touches) {
+        action(QString::fromUtf8(key))->setShortcuts(sequences);
+        action(QString::fromUtf8(key))->setShortcutContext(Qt::WindowShortcut);
+    }
 }
 
 void MainWindow::create_menus() {
@@ -277,8 +305,17 @@ void MainWindow::create_menus() {
     add(file_path, {"mnuCharger", "mnuDeCharger", "", "mnuQuiter"});
 
     QMenu* edition = new_menu(toolbar_entry, "mnuEdition", 1020);
-    add(edition, {"mnuEditItem0", "mnuEditItem1", "mnuEditItem2", "", "mnuRecherche1", "mnuRecherche2", "mnuRecherche3",
-                  "", "mnuRenum"});
+    add(edition, {"mnuAnnuler", "mnuRetablir", "", "mnuEditItem0", "mnuEditItem1", "mnuEditItem2", "", "mnuRecherche1",
+                  "mnuRecherche2", "mnuRecherche3", "", "mnuRenum"});
+    connect(edition, &QMenu::aboutToShow, this, [this] {
+        action("mnuAnnuler")->setEnabled(!running_ && app_.program_text.can_undo());
+        action("mnuRetablir")->setEnabled(!running_ && app_.program_text.can_redo());
+    });
+    // The keys stay live once the menu is closed: the history changes without the menu seeing it.
+    connect(edition, &QMenu::aboutToHide, this, [this] {
+        action("mnuAnnuler")->setEnabled(!running_);
+        action("mnuRetablir")->setEnabled(!running_);
+    });
 
     QMenu* simulation = new_menu(toolbar_entry, "mnuSimulation", 1040);
     add(simulation,
@@ -304,7 +341,7 @@ void MainWindow::create_menus() {
     QMenu* ortho = new_menu(view, "MnuVueOrtho", 1126);
     add(ortho, {"MnuVueStandard1", "MnuVueStandard2", "MnuVueStandard3", "MnuVueStandard4", "MnuVueStandard5",
                 "MnuVueStandard6"});
-    add(view, {"mnuVueBase", "mnuVueAuxilliaire", "mnuLastVue", "", "mnUPDatePointRotation", "MnuRAZPos",
+    add(view, {"mnuZoomTout", "mnuVueBase", "mnuVueAuxilliaire", "mnuLastVue", "", "mnUPDatePointRotation", "MnuRAZPos",
                "mnuVoirPtRotation"});
 
     QMenu* options = new_menu(toolbar_entry, "mnuOptions", 1140);
@@ -422,6 +459,7 @@ void MainWindow::show_status() {
 }
 
 void MainWindow::apply_translations() {
+    install_qt_translations(app_.user_settings.MYLangId);
     setWindowTitle(app_.machine_loaded && !app_.axis_panel.title.empty() ? QString::fromStdString(app_.axis_panel.title)
                                                                          : catalogue_text(app_, 2));
     for (QAction* a : findChildren<QAction*>()) {
@@ -443,14 +481,31 @@ void MainWindow::apply_translations() {
         const int text = m->property("texte_catalogue").toInt();
         if (text > 0) m->setTitle(catalogue_text(app_, text));
     }
+    // Alt and a letter open the menus of the bar (the debug language shows bare numbers).
+    if (app_.user_settings.MYLangId != kLanguageDebug) apply_mnemonics();
     for (QLabel* l : status_panels_) {
         l->setText(catalogue_text(app_, l->property("texte_catalogue").toInt()));
         l->setToolTip(catalogue_text(app_, l->property("bulle_catalogue").toInt()));
     }
     log_view_->setToolTip(catalogue_text(app_, 1301));
+    axis_panel_->apply_translations();
+    if (xml_viewer_) xml_viewer_->set_texts(catalogue_text(app_, 8668), catalogue_text(app_, 8669));
     // The machine entries carry the machine names; an empty list shows the designed caption.
     fill_machines_menu();
     show_status();
+}
+
+void MainWindow::apply_mnemonics() {
+    QList<QMenu*> bar;
+    QStringList titles;
+    for (QAction* a : menuBar()->actions()) {
+        if (QMenu* m = a->menu()) {
+            bar.append(m);
+            titles.append(m->title());
+        }
+    }
+    titles = with_mnemonics(titles);
+    for (qsizetype i = 0; i < bar.size(); ++i) bar[i]->setTitle(titles[i]);
 }
 
 void MainWindow::update_commands() {

@@ -10,6 +10,7 @@
 #include "gui/main_window.h"
 #include "gui/qt_text.h"
 #include "gui/scene_view.h"
+#include "session/dialog_folders.h"
 #include "view/camera.h"
 
 namespace kestrel::gui {
@@ -59,7 +60,11 @@ void MainWindow::view_command(const QString& key) {
     if (!scene_) return;
     ViewState& view = app_.view;
     if (const auto v = standard_view(key)) {
+        // A standard view frames what there is to see from that side.
         apply_standard_view(view, *v);
+        scene_->fit_all();
+    } else if (key == "mnuZoomTout") {
+        scene_->fit_all();
     } else if (const auto m = stored_view(key)) {
         recall_view(app_, app_.view, *m);
     } else if (key == "mnUPDatePointRotation" || key == "FixerPoint") {
@@ -88,8 +93,10 @@ void MainWindow::view_command(const QString& key) {
 void MainWindow::Copie_Ecran() {
     const QImage image = scene_->capture();
     if (image.isNull()) return;
-    QString name = QFileDialog::getSaveFileName(this, catalogue_text(app_, 1461), catalogue_text(app_, 1407),
-                                                qt_filter(catalogue_text(app_, 1406)));
+    QString name = QFileDialog::getSaveFileName(
+        this, catalogue_text(app_, 1461),
+        qt_path(beside_program(app_, last_program_, catalogue_text(app_, 1407).toStdString())),
+        qt_filter(catalogue_text(app_, 1406)));
     if (name.isEmpty()) return;
     if (!name.endsWith(".jpg", Qt::CaseInsensitive) && !name.endsWith(".jpeg", Qt::CaseInsensitive)) name += ".jpg";
     if (!scene_->save_jpeg(std_path(name), 75)) {

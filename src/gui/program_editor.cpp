@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTimer>
@@ -37,7 +38,9 @@ ProgramEditor::ProgramEditor(QWidget* parent) : QPlainTextEdit(parent), margin_(
     setObjectName("ProgramEditor");
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     setLineWrapMode(QPlainTextEdit::NoWrap);
-    setUndoRedoEnabled(true);
+    // The program text keeps the undo history (so that replacing and renumbering, which change the
+    // text behind the document, undo like typing): the document keeps none.
+    setUndoRedoEnabled(false);
     connect(document(), &QTextDocument::contentsChange, this, &ProgramEditor::on_contents_change);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &ProgramEditor::on_cursor_moved);
     connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { setViewportMargins(margin_width(), 0, 0, 0); });
@@ -73,13 +76,12 @@ double ProgramEditor::reload() {
         if (i > 0) tout += QChar('\n');
         tout += QString::fromStdString(text_->line(i).text);
     }
-    document()->setUndoRedoEnabled(false);
     setPlainText(tout);
     // What setPlainText leaves: every line black and plain; only the lines that differ are redone.
     formats_.assign(n, Format{});
     apply_formats(0, n);
-    document()->setUndoRedoEnabled(!running_);
     revision_ = text_ ? text_->revision() : 0;
+    text_revision_ = text_ ? text_->text_revision() : 0;
     syncing_ = false;
     show_caret();
     margin_->update();
@@ -131,24 +133,53 @@ void ProgramEditor::sync() {
             reload();
             return;
         }
-        // Lines whose text changed behind the editor (renumbering) get their new text first.
+        // Lines whose text changed behind the editor (renumbering, undo) get their new text first.
+        if (text_->text_revision() != text_revision_) copy_changed_texts();
         syncing_ = true;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (formats_[i] == line_format(i)) continue;
-            const QTextBlock b = document()->findBlockByNumber(static_cast<int>(i));
-            const QString t = QString::fromStdString(text_->line(i).text);
-            if (b.text() != t) {
-                QTextCursor c(b);
-                c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-                c.insertText(t);
-                formats_[i].colour = kFormatInconnu;
-            }
-        }
         apply_formats(0, n);
         revision_ = text_->revision();
         syncing_ = false;
         margin_->update();
     }
+    show_caret();
+}
+
+void ProgramEditor::copy_changed_texts() {
+    const bool synchro = syncing_;
+    syncing_ = true;
+    QTextBlock b = document()->begin();
+    for (std::size_t i = 0; i < text_->line_count() && b.isValid(); ++i, b = b.next()) {
+        const QString t = QString::fromStdString(text_->line(i).text);
+        if (b.text() == t) continue;
+        QTextCursor c(b);
+        c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        c.insertText(t);
+        formats_[i].colour = kFormatInconnu;
+    }
+    text_revision_ = text_->text_revision();
+    syncing_ = synchro;
+}
+
+void ProgramEditor::undo_edit() {
+    if (!text_ || running_) return;
+    if (const auto line = text_->undo()) show_changed_line(*line);
+}
+
+void ProgramEditor::redo_edit() {
+    if (!text_ || running_) return;
+    if (const auto line = text_->redo()) show_changed_line(*line);
+}
+
+void ProgramEditor::show_changed_line(std::size_t line) {
+    sync();
+    const QTextBlock b = document()->findBlockByNumber(static_cast<int>(std::min(line, text_->line_count())));
+    if (!b.isValid()) return;
+    const bool synchro = syncing_;
+    syncing_ = true;
+    setTextCursor(QTextCursor(b));
+    ensureCursorVisible();
+    syncing_ = synchro;
+    text_->set_caret(line);
     show_caret();
 }
 
@@ -180,7 +211,6 @@ void ProgramEditor::set_running(bool en_cours) {
     if (!en_cours && running_) sync();
     running_ = en_cours;
     setReadOnly(en_cours);
-    document()->setUndoRedoEnabled(!en_cours);
     sync();
 }
 
@@ -188,6 +218,8 @@ void ProgramEditor::set_running(bool en_cours) {
 // breakpoints of the lines not touched stay.
 void ProgramEditor::on_contents_change(int position, int retires, int ajoutes) {
     if (syncing_ || !text_ || running_) return;
+    // One edit of the document (a key, a paste, a replacement) is one undo step.
+    const ProgramTextEdit step(*text_);
     if (text_->empty()) text_->insert_lines(0, "");
     const int n_doc = document()->blockCount();
     const int n_texte = static_cast<int>(text_->line_count());
@@ -221,6 +253,7 @@ void ProgramEditor::on_contents_change(int position, int retires, int ajoutes) {
             formats_[static_cast<std::size_t>(i)].colour = kFormatInconnu;
     }
     revision_ = text_->revision();
+    text_revision_ = text_->text_revision();
     if (!reformat_pending_) {
         reformat_pending_ = true;
         QTimer::singleShot(0, this, [this] {
@@ -238,6 +271,19 @@ void ProgramEditor::on_cursor_moved() {
     if (syncing_ || !text_ || running_) return;
     text_->set_caret(static_cast<std::size_t>(textCursor().blockNumber()));
     show_caret();
+}
+
+void ProgramEditor::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Undo)) {
+        undo_edit();
+    } else if (event->matches(QKeySequence::Redo) ||
+               (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier)) {
+        redo_edit();
+    } else {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }
 
 void ProgramEditor::mousePressEvent(QMouseEvent* event) {

@@ -34,6 +34,11 @@ public:
     void set_running(bool en_cours);
     bool is_running() const { return running_; }
 
+    // Undoes (redoes) the last change of the program text and shows the line it changed. The
+    // history is the program text's: typing, paste, replace, replace-all and renumbering alike.
+    void undo_edit();
+    void redo_edit();
+
     // The colour the document shows for line i (its first character; black for an empty line).
     QColor shown_colour(int line) const;
     bool shown_bold(int line) const;
@@ -43,6 +48,7 @@ signals:
     void breakpoint_toggled(int line);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -62,12 +68,16 @@ private:
     void on_contents_change(int position, int retires, int ajoutes);
     void on_cursor_moved();
     void show_caret();
+    void show_changed_line(std::size_t line);
+    // Gives each line of the document the text of its program line, when they differ.
+    void copy_changed_texts();
     int margin_width() const;
     void paint_margin(QPaintEvent* event);
 
     ProgramText* text_ = nullptr;
     std::vector<Format> formats_;  // what the document shows, line by line
     std::uint64_t revision_ = ~std::uint64_t{0};
+    std::uint64_t text_revision_ = ~std::uint64_t{0};
     bool syncing_ = false;  // the mirror itself is changing the document
     bool running_ = false;
     bool reformat_pending_ = false;

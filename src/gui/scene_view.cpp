@@ -2,18 +2,21 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
 #include <QPainter>
 #include <QSurfaceFormat>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
 #include "base/file_io.h"
 #include "session/app_state.h"
 #include "view/camera.h"
+#include "view/feature_edges.h"
 
 namespace kestrel::gui {
 
@@ -109,11 +112,21 @@ void SceneView::update_buffers() {
         std::uint64_t key = melanger(gm, 1);
         if (a.mesh == kWorkpieceMeshNumber) key = melanger(app_.workpiece.mesh_revision, 2);
         MeshBuffer& t = buffer(a.mesh);
-        if (t.present && t.key == key) continue;
-        renderer_.upload_solid(t, a.solid->Maillage);
-        t.key = key;
-        t.present = true;
-        count(a.mesh);
+        if (!t.present || t.key != key) {
+            renderer_.upload_solid(t, a.solid->Maillage);
+            t.key = key;
+            t.present = true;
+            count(a.mesh);
+        }
+        // Hidden-line mode draws the solid's feature edges, worked out once per mesh.
+        if (!a.black_outlines) continue;
+        MeshBuffer& e = buffer(edges_key(a.mesh));
+        if (e.present && e.key == key) continue;
+        scratch_.clear();
+        feature_edges(a.solid->Maillage, {0.0f, 0.0f, 0.0f, 1.0f}, scratch_);
+        renderer_.upload_mesh(e, scratch_);
+        e.key = key;
+        e.present = true;
     }
 
     for (const MeshDrawCall& a : plan_.meshes) {
@@ -277,10 +290,8 @@ void SceneView::draw(bool pick) {
         renderer_.draw_buffer(it->second, mv, eclaire, name(a.pick_name));
         glDisable(GL_POLYGON_OFFSET_FILL);
         if (a.black_outlines && !pick) {
-            glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-            context()->functions()->glVertexAttrib4f(2, 0.0f, 0.0f, 0.0f, c.a);
-            renderer_.draw_buffer(it->second, mv, kModeCouleur, nullptr);
-            glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+            const auto edges = buffers_.find(edges_key(a.mesh));
+            if (edges != buffers_.end()) renderer_.draw_buffer(edges->second, mv, kModeCouleur, nullptr);
         }
     }
 
@@ -471,6 +482,32 @@ void SceneView::mouseReleaseEvent(QMouseEvent* e) {
 
 void SceneView::mouseDoubleClickEvent(QMouseEvent*) {
     mouse_double_clicked(app_, app_.view, *this);
+    update();
+}
+
+void SceneView::wheelEvent(QWheelEvent* e) {
+    const QPoint p = e->position().toPoint();
+    mouse_wheel(app_.view, *this, e->angleDelta().y(), p.x(), p.y());
+    e->accept();
+    update();
+}
+
+void SceneView::keyPressEvent(QKeyEvent* e) {
+    if ((e->key() == Qt::Key_F || e->key() == Qt::Key_Home) && e->modifiers() == Qt::NoModifier) {
+        fit_all();
+        e->accept();
+        return;
+    }
+    QOpenGLWidget::keyPressEvent(e);
+}
+
+void SceneView::fit_all() {
+    ScenePlan plan;
+    plan_scene(app_, app_.view, plan);
+    Vecteur3D lo, hi;
+    if (!visible_box(plan, lo, hi)) return;
+    const auto [w, h] = pixel_size();
+    fit_view(app_.view, lo, hi, w, h);
     update();
 }
 

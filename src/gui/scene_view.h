@@ -65,6 +65,9 @@ public:
     // Uploads of each mesh number since the start (for tests: a frame must not upload again).
     int upload_count(int mesh) const;
 
+    // Zoom to fit: frames the machine and the workpiece as the camera turns them now.
+    void fit_all();
+
     // Forget the tool meshes (the tool library or the tool colours changed).
     void tools_changed();
     // The camera's needs: a frame now, the depth the last frame left, a pick frame.
@@ -85,6 +88,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     using MeshBuffer = GlRenderer::MeshBuffer;
@@ -102,6 +107,8 @@ private:
     void draw_marker(int number, const ViewMesh& m, const Matrice4x4& modele_vue, int mode, const float* id);
     void draw_texts();
     MeshBuffer& buffer(int number);
+    // The buffer of a solid's feature edges, beside the solid's own under its mesh number.
+    static int edges_key(int mesh) { return -1'000'000 - mesh; }
     // The framebuffer's size in device pixels (at least 1 × 1).
     std::pair<int, int> pixel_size() const;
 

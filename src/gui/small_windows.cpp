@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QUrl>
@@ -114,13 +115,20 @@ XmlViewer::XmlViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     open_button_ = new QPushButton(QStringLiteral("Ouvrir dans le navigateur"), this);
     open_button_->setObjectName("OuvrirNavigateur");
     open_button_->setEnabled(false);
-    connect(open_button_, &QPushButton::clicked, this,
-            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(qt_path(page_))); });
+    connect(open_button_, &QPushButton::clicked, this, [this] {
+        if (QDesktopServices::openUrl(QUrl::fromLocalFile(qt_path(page_)))) return;
+        QMessageBox::warning(this, windowTitle(), no_browser_ + '\n' + qt_path(page_));
+    });
     auto* d = new QVBoxLayout(this);
     d->setContentsMargins(0, 0, 0, 0);
     d->addWidget(browser_, 1);
     d->addWidget(open_button_, 0, Qt::AlignRight);
     resize(900, 700);
+}
+
+void XmlViewer::set_texts(const QString& open_caption, const QString& no_browser) {
+    open_button_->setText(open_caption);
+    no_browser_ = no_browser;
 }
 
 bool XmlViewer::show_page(const std::filesystem::path& page) {

@@ -68,6 +68,9 @@ public:
     explicit XmlViewer(QWidget* parent = nullptr);
     // Shows the page; false when it cannot be read.
     bool show_page(const std::filesystem::path& page);
+    // The button's caption and the message shown when no browser could be started, in the
+    // interface language.
+    void set_texts(const QString& open_caption, const QString& no_browser);
 
     QTextBrowser* browser() const { return browser_; }
     QPushButton* open_in_browser_button() const { return open_button_; }
@@ -76,6 +79,7 @@ public:
 private:
     QTextBrowser* browser_;
     QPushButton* open_button_;
+    QString no_browser_;
     std::filesystem::path page_;
 };
 

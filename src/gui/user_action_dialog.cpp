@@ -27,6 +27,8 @@ void wait_until(const std::function<bool()>& fini) {
 UserActionDialog::UserActionDialog(const AppState& app, QWidget* parent) : QDialog(parent) {
     setObjectName("ActionUtilisateur");
     setWindowTitle(catalogue_text(app, 6010));
+    // Wide enough for the title bar to show the whole caption.
+    setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 180);
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setModal(false);
     auto* disposition = new QVBoxLayout(this);

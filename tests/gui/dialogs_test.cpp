@@ -71,6 +71,7 @@ private slots:
     void replace_the_selection();
     void replace_all_after_the_caret();
     void replace_all_text_absent();
+    void replace_all_undoes_as_one_step();
     void replace_all_with_replacement_containing_the_text();
     void replace_all_stopped_by_escape_or_closing();
     void replace_all_from_the_menu();
@@ -236,6 +237,27 @@ void DialogsTest::replace_all_after_the_caret() {
     QVERIFY(ui_.yields >= 3);
     QCOMPARE(app_->program_text.line(0).colour, kColourBlack);
     QCOMPARE(app_->program_text.line(2).colour, static_cast<std::int32_t>(255));
+}
+
+void DialogsTest::replace_all_undoes_as_one_step() {
+    // Four matches, one of them just found with F3 and still selected: all four are replaced,
+    // and one undo gives the text back; redo replaces them again.
+    load_program("G1 X1\nG1 X2 (G1)\nG0 Z5\nG1 X3");
+    set_cursor(0);
+    search_window_->search_combo()->setEditText("G1");
+    search_window_->replace_combo()->setEditText("G01");
+    search_window_->whole_word_checkbox()->setChecked(true);
+    QVERIFY(search_window_->Cherche_Texte("G1"));
+    QCOMPARE(editeur_->textCursor().selectedText(), QString("G1"));
+    QCOMPARE(search_window_->replace_all(), 4);
+    const QString replaced("G01 X1\nG01 X2 (G01)\nG0 Z5\nG01 X3");
+    QCOMPARE(editor_text(), replaced);
+    editeur_->undo_edit();
+    QCOMPARE(editor_text(), QString("G1 X1\nG1 X2 (G1)\nG0 Z5\nG1 X3"));
+    check_mirror();
+    editeur_->redo_edit();
+    QCOMPARE(editor_text(), replaced);
+    check_mirror();
 }
 
 void DialogsTest::replace_all_text_absent() {

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -29,8 +30,10 @@
 #include "gui/program_editor.h"
 #include "gui/qt_text.h"
 #include "gui/report_tree.h"
+#include "gui/scene_view.h"
 #include "gui/status_lamp.h"
 #include "gui/user_action_dialog.h"
+#include "machine/kinematics.h"
 #include "session/app_state.h"
 #include "session/kestrel_home.h"
 
@@ -47,6 +50,7 @@ private slots:
     void startup_on_the_3_axis_machine();
     void demo_program_run_from_the_toolbar();
     void stop_during_a_long_run();
+    void paced_run_can_be_watched_and_stopped();
     void breakpoint_stops_then_continues();
     void g77_window_lines_and_step_by_step();
     void origin_fields_and_step_slider();
@@ -115,6 +119,8 @@ void MainWindowTest::initTestCase() {
     options.settings_file = fs::path(folder_->path().toStdString()) / "settings.ini";
     options.splash = false;
     window_ = std::make_unique<MainWindow>(options);
+    // Full speed: the cases that watch a paced run switch pacing on for themselves.
+    window_->set_paced(false);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     window_->start({});
@@ -244,6 +250,45 @@ void MainWindowTest::stop_during_a_long_run() {
         QCOMPARE(window_->editor()->shown_colour(static_cast<int>(i)), qt_colour(app.program_text.line(i).colour));
 }
 
+void MainWindowTest::paced_run_can_be_watched_and_stopped() {
+    AppState& app = window_->app();
+    // 400 mm of moves at 2 mm a frame: 200 frames, 8 s when nothing stops it.
+    QVERIFY(window_->open_program(write_program("lent.nc", "G0 X0 Y0 Z100\nG1 X200 F3000\nG1 X0\n")));
+    window_->axis_panel()->step_slider()->setValue(2);
+    QCOMPARE(app.program_state.simulation_step, 2.0);
+    window_->set_paced(true);
+
+    // Each frame shows where the machine is: its axis values at each frame.
+    std::vector<Valeurs_Axes> seen;
+    const auto frame = connect(window_->scene(), &SceneView::frame_drawn, this,
+                               [&] { seen.push_back(current_axis_values(app.machine)); });
+    QElapsedTimer depuis_stop;
+    std::size_t frames_at_stop = 0;
+    QTimer::singleShot(1000, this, [&] {
+        frames_at_stop = seen.size();
+        depuis_stop.start();
+        window_->action("Stop")->trigger();
+    });
+    QElapsedTimer run;
+    run.start();
+    window_->action("Simulation_richtext_debut")->trigger();
+    window_->set_paced(false);
+    disconnect(frame);
+    qInfo("paced run: %zu frames in the first second, ended %.1f ms after Stop", frames_at_stop,
+          static_cast<double>(depuis_stop.nsecsElapsed()) / 1e6);
+
+    QVERIFY(depuis_stop.isValid());
+    QCOMPARE(window_->last_run_report()->end, RunEnd::Stopped);
+    // At least ten different placements shown in the first second.
+    std::size_t distinct = 0;
+    for (std::size_t i = 0; i < frames_at_stop; ++i) distinct += i == 0 || !(seen[i] == seen[i - 1]) ? 1 : 0;
+    QVERIFY2(distinct >= 10, qPrintable(QString::number(distinct)));
+    // Stop ends the pacing at once: the line under way ends without waiting for more frames.
+    QVERIFY(seen.size() <= frames_at_stop + 2);
+    QVERIFY(run.elapsed() < 8000);
+    QVERIFY(app.program_state.position.X <= 200.0);
+}
+
 void MainWindowTest::breakpoint_stops_then_continues() {
     AppState& app = window_->app();
     QVERIFY(window_->open_program(home_ / "Programmes" / "Surfacage_Contour_Poche.nc"));
@@ -349,15 +394,20 @@ void MainWindowTest::m00_window_ok_and_stop() {
     AppState& app = window_->app();
     QVERIFY(window_->open_program(write_program("m00.nc", "G0 X0 Y0 Z100\nM00\nG0 X20\n")));
 
-    // OK releases the wait and the run goes on to the end.
+    // OK releases the wait and the run goes on to the end. The probe acts once the window shows
+    // (a loaded machine may take a while to reach the M00 line).
     QString message_vu;
-    QTimer::singleShot(100, this, [&] {
+    QTimer sonde;
+    sonde.setInterval(10);
+    connect(&sonde, &QTimer::timeout, this, [&] {
         UserActionDialog* f = window_->m00_window();
-        QVERIFY(f->isVisible());
+        if (!f->isVisible() || !message_vu.isEmpty()) return;
         message_vu = f->findChild<QLabel*>("message")->text();
         QTest::mouseClick(f->findChild<QPushButton*>("ok"), Qt::LeftButton);
     });
+    sonde.start();
     window_->action("Simulation_richtext_debut")->trigger();
+    sonde.stop();
     QCOMPARE(message_vu, QString("M00"));
     QVERIFY(window_->last_run_report()->completed());
     QVERIFY(!window_->m00_window()->isVisible());
@@ -365,11 +415,18 @@ void MainWindowTest::m00_window_ok_and_stop() {
     QCOMPARE(app.program_state.position.X, 20.0);
 
     // Stop ends the wait: the M00 line's move is not made and the run ends.
-    QTimer::singleShot(100, this, [&] {
-        QVERIFY(window_->m00_window()->isVisible());
+    bool arrete = false;
+    QTimer sonde_stop;
+    sonde_stop.setInterval(10);
+    connect(&sonde_stop, &QTimer::timeout, this, [&] {
+        if (arrete || !window_->m00_window()->isVisible()) return;
+        arrete = true;
         window_->action("Stop")->trigger();
     });
+    sonde_stop.start();
     window_->action("Simulation_richtext_debut")->trigger();
+    sonde_stop.stop();
+    QVERIFY(arrete);
     QCOMPARE(window_->last_run_report()->end, RunEnd::Stopped);
     QVERIFY(log_contains(1625));
     QVERIFY(!window_->m00_window()->isVisible());

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,9 +13,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTimer>
@@ -31,8 +34,10 @@
 #include "base/file_io.h"
 #include "base/ini_file.h"
 #include "base/message_log.h"
+#include "gui/axis_panel.h"
 #include "gui/cherche.h"
 #include "gui/form_config.h"
+#include "gui/grille.h"
 #include "gui/main_window.h"
 #include "gui/program_editor.h"
 #include "gui/qt_text.h"
@@ -103,6 +108,7 @@ const ToolbarPosition kBarre[] = {
     {44, "PickPoint", 1234},
     {45, "Align", 1235},
     {46, "Lg_Outil", 1236},
+    {47, "ZoomTout", 8664},
 };
 
 QImage image_icone(const QIcon& icone) { return icone.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32); }
@@ -160,6 +166,9 @@ private slots:
     void information_windows();
     void project_saved_then_restored();
     void search_from_the_menus();
+    void keyboard_shortcuts_and_alt_menus();
+    void english_panels_and_windows();
+    void undo_and_redo_from_the_menu_and_the_keys();
 
 private:
     struct Session {
@@ -183,6 +192,7 @@ private:
         options.settings_file = s.settings;
         options.splash = false;
         s.window = std::make_unique<MainWindow>(options);
+        s.window->set_paced(false);
         Q_UNUSED(seed);
         return s;
     }
@@ -866,6 +876,91 @@ void MenusTest::search_from_the_menus() {
     window_->editor()->moveCursor(QTextCursor::Start);
     window_->action("mnuRecherche2")->trigger();
     QCOMPARE(window_->editor()->textCursor().selectedText(), QString("X10"));
+}
+
+void MenusTest::keyboard_shortcuts_and_alt_menus() {
+    MainWindow& f = *window_;
+    struct Key {
+        const char* action;
+        QKeySequence key;
+    };
+    const Key keys[] = {
+        {"mnuOuvrir", QKeySequence(Qt::CTRL | Qt::Key_O)},     {"mnuSauver", QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {"mnuNouveau", QKeySequence(Qt::CTRL | Qt::Key_N)},    {"mnuQuiter", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {"mnuRecherche1", QKeySequence(Qt::CTRL | Qt::Key_F)}, {"mnuRecherche1", QKeySequence(Qt::CTRL | Qt::Key_H)},
+        {"mnuRecherche2", QKeySequence(Qt::Key_F3)},           {"mnuAnnuler", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {"mnuRetablir", QKeySequence(Qt::CTRL | Qt::Key_Y)},   {"mnuZoomTout", QKeySequence(Qt::CTRL | Qt::Key_0)},
+    };
+    for (const Key& k : keys) QVERIFY2(f.action(k.action)->shortcuts().contains(k.key), k.action);
+
+    // Every menu of the bar has its own Alt+letter.
+    QSet<QChar> letters;
+    for (QAction* a : f.menuBar()->actions()) {
+        if (!a->menu() || !a->isVisible()) continue;
+        const QString t = a->menu()->title();
+        const qsizetype at = t.indexOf('&');
+        QVERIFY2(at >= 0 && at + 1 < t.size(), qPrintable(t));
+        QVERIFY2(!letters.contains(t[at + 1].toLower()), qPrintable(t));
+        letters.insert(t[at + 1].toLower());
+    }
+    // Alt+E over the editor opens the Edition menu and types nothing.
+    const QString before = f.editor()->toPlainText();
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    f.editor()->setFocus();
+    QTest::keyClick(f.editor(), Qt::Key_E, Qt::AltModifier);
+    QTRY_COMPARE(QApplication::activePopupWidget(), static_cast<QWidget*>(f.menu("mnuEdition")));
+    QApplication::activePopupWidget()->close();
+    QCOMPARE(f.editor()->toPlainText(), before);
+}
+
+void MenusTest::english_panels_and_windows() {
+    Session s = new_session();
+    MainWindow& f = *s.window;
+    answer_box(QMessageBox::Ok, nullptr);  // message 100: restart for the right settings
+    select_language(f.app(), f.app().user_settings, "English US");
+    f.apply_translations();
+    QCOMPARE(f.axis_panel()->go_button()->text(), QString("Go"));
+    for (QLabel* l : f.axis_panel()->findChildren<QLabel*>())
+        for (const char* french : {"Origine Prog", "Origine Pièce", "Pas"})
+            QVERIFY2(l->text() != QString::fromUtf8(french), qPrintable(l->text()));
+    QCOMPARE(f.findChild<QCheckBox*>("Origine_G59")->text(), catalogue_text(f.app(), 1303));
+    f.action("mnuVoirTableauVariables")->trigger();
+    auto* grille = f.findChild<Grille*>("GrilleDiese");
+    QVERIFY(grille);
+    QCOMPARE(grille->TextMatrix(0, 1), QString("NC Value"));
+    // Languages without a table are not offered.
+    f.action("mnuColor")->trigger();
+    auto* langues = f.findChild<QComboBox*>("Langue");
+    QVERIFY(langues);
+    for (int i = 0; i < langues->count(); ++i) QVERIFY(langues->itemText(i) != "German");
+}
+
+void MenusTest::undo_and_redo_from_the_menu_and_the_keys() {
+    MainWindow& f = *window_;
+    const fs::path p = fs::path(folder_->path().toStdString()) / "annuler.nc";
+    std::ofstream(p, std::ios::binary) << "G0 X0\nG1 X10\n";
+    f.app().program_text.load_bytes("");  // what earlier cases typed is not asked about
+    QVERIFY(f.open_program(p));
+    ProgramEditor* e = f.editor();
+    e->setFocus();
+    QTextCursor c(e->document()->findBlockByNumber(1));
+    c.movePosition(QTextCursor::EndOfBlock);
+    e->setTextCursor(c);
+    QTest::keyClicks(e, " Y5");
+    QCOMPARE(f.app().program_text.line(1).text, std::string("G1 X10 Y5"));
+    // Typing on a line undoes as one step, with the editor's key and with the menu.
+    QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f.app().program_text.line(1).text, std::string("G1 X10"));
+    QCOMPARE(e->document()->findBlockByNumber(1).text(), QString("G1 X10"));
+    f.action("mnuRetablir")->trigger();
+    QCOMPARE(e->document()->findBlockByNumber(1).text(), QString("G1 X10 Y5"));
+    // A renumbering is one step too.
+    f.action("mnuRenum")->trigger();
+    QCOMPARE(f.app().program_text.line(0).text, std::string("N10G0 X0"));
+    f.action("mnuAnnuler")->trigger();
+    QCOMPARE(e->toPlainText(), QString("G0 X0\nG1 X10 Y5"));
+    f.app().program_text.load_bytes("");  // nothing left to ask about on close
 }
 
 QTEST_MAIN(MenusTest)

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <filesystem>
 #include <fstream>
 
@@ -70,6 +71,8 @@ private slots:
     void meshes_are_uploaded_once_and_the_path_by_appending();
     void screen_copy_writes_a_jpeg();
     void demo_machines_in_three_render_modes();
+    void zoom_to_fit_frames_every_demo_machine();
+    void wheel_zooms_about_the_point_under_the_cursor();
 
 private:
     void draw();
@@ -171,6 +174,12 @@ void SceneViewTest::render_modes_and_grid_switch() {
     bool noir = false;
     for (int yy = 98; yy <= 102; ++yy) noir = noir || proche(pixel(image_, x, yy), 0, 0, 0, 30);
     QVERIFY(noir);
+    // Only the edges of the solid: the diagonal that splits the flat top face in two facets is
+    // not drawn (both diagonals cross the face's centre).
+    for (int d = -3; d <= 3; ++d) {
+        QVERIFY2(proche(pixel(image_, 200 + d, 200 + d), 0, 0, 255), qPrintable(text(pixel(image_, 200 + d, 200 + d))));
+        QVERIFY2(proche(pixel(image_, 200 + d, 200 - d), 0, 0, 255), qPrintable(text(pixel(image_, 200 + d, 200 - d))));
+    }
 
     // The grid: lines every 10 cells of 10 mm; the line x = 0 crosses the screen's middle row (on
     // the right: the axes marker's Y arrow covers it on the left).
@@ -330,6 +339,57 @@ void SceneViewTest::demo_machines_in_three_render_modes() {
         QVERIFY2(couverts[kRenderShaded] > 640 * 400 / 4 / 20, name);
         QVERIFY2(couverts[kRenderWireframe] < couverts[kRenderShaded], name);
     }
+}
+
+void SceneViewTest::zoom_to_fit_frames_every_demo_machine() {
+    const std::filesystem::path echantillons = KESTREL_SAMPLES_DIR;
+    for (const char* name : {"Centre_3X", "Portique_5X", "Montant_Mandrin"}) {
+        app_ = std::make_unique<AppState>();
+        app_->home = echantillons;
+        const std::filesystem::path folder = echantillons / "Machine_def" / name;
+        MachineLoadOptions options;
+        options.write_version = false;
+        Charger_Machine(*app_, 0, folder, folder / (std::string(name) + ".dat"), options);
+        view_ = std::make_unique<SceneView>(*app_);
+        view_->resize(640, 400);
+        view_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
+        // Far away and off to the side first: the fit must bring it back whatever the start.
+        app_->view.Zoom = 0.00005f;
+        app_->view.PosX = 5000;
+        view_->fit_all();
+        draw();
+        const QColor fond = image_.pixelColor(0, 0);
+        int x0 = image_.width(), x1 = -1, y0 = image_.height(), y1 = -1;
+        for (int y = 0; y < image_.height(); ++y)
+            for (int x = 0; x < image_.width(); ++x)
+                if (!proche(image_.pixelColor(x, y), fond.red(), fond.green(), fond.blue(), 3)) {
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+        // All of the machine is in the view, and it fills most of it one way.
+        QVERIFY2(x0 > 1 && y0 > 1 && x1 < image_.width() - 2 && y1 < image_.height() - 2, name);
+        QVERIFY2(x1 - x0 > image_.width() * 0.6 || y1 - y0 > image_.height() * 0.6, name);
+    }
+}
+
+void SceneViewTest::wheel_zooms_about_the_point_under_the_cursor() {
+    draw();
+    const ViewMatrices before = app_->view.matrices;
+    const QPoint at(300, 120);
+    Vecteur3D p;
+    QVERIFY(unproject_point(at.x(), before.viewport.height - at.y(), 0.5, before.view, before.projection,
+                            before.viewport, p));
+    const float zoom = app_->view.Zoom;
+    QWheelEvent wheel(QPointF(at), view_->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, 240), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view_.get(), &wheel);
+    draw();
+    QVERIFY(app_->view.Zoom > zoom * 1.3f);
+    const ViewMatrices& after = app_->view.matrices;
+    Vecteur3D e;
+    QVERIFY(project_point(p, after.view, after.projection, after.viewport, e));
+    QVERIFY(std::abs(e.X - at.x()) < 0.5);
+    QVERIFY(std::abs(after.viewport.height - e.Y - at.y()) < 0.5);
 }
 
 int main(int argc, char** argv) {
