@@ -504,10 +504,10 @@ void SceneView::keyPressEvent(QKeyEvent* e) {
 void SceneView::fit_all() {
     ScenePlan plan;
     plan_scene(app_, app_.view, plan);
-    Vecteur3D lo, hi;
-    if (!visible_box(plan, lo, hi)) return;
+    std::vector<Vecteur3D> points;
+    visible_points(plan, points);
     const auto [w, h] = pixel_size();
-    fit_view(app_.view, lo, hi, w, h);
+    fit_view(app_.view, points, w, h);
     update();
 }
 

@@ -405,32 +405,45 @@ void zoom_about(ViewState& view, double factor, int x, int y, int width, int hei
     view.PosZ = static_cast<float>(pos.Z);
 }
 
-void fit_view(ViewState& view, const Vecteur3D& box_min, const Vecteur3D& box_max, int width, int height) {
-    if (!fini(box_min) || !fini(box_max) || box_min.X > box_max.X || box_min.Y > box_max.Y || box_min.Z > box_max.Z)
-        return;
-    const Vecteur3D centre = midpoint(box_min, box_max);
-    // The box's extent on the screen at zoom 1: its corners turned by the camera's rotations.
+void fit_view(ViewState& view, std::span<const Vecteur3D> points, int width, int height) {
+    // The points as the camera turns them at zoom 1 (a pure rotation: w = 0 leaves the eye out).
     ViewState unit = view;
     unit.Zoom = 1.0f;
     const Matrice4x4 turn = camera_matrix(unit);
-    double half_x = 0.0, half_y = 0.0;
-    for (int i = 0; i < 8; ++i) {
-        const Vecteur3D corner{(i & 1) ? box_max.X : box_min.X, (i & 2) ? box_max.Y : box_min.Y,
-                               (i & 4) ? box_max.Z : box_min.Z};
-        const auto e = transformer(turn, {corner.X - centre.X, corner.Y - centre.Y, corner.Z - centre.Z, 0.0});
-        half_x = std::max(half_x, std::abs(e[0]));
-        half_y = std::max(half_y, std::abs(e[1]));
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    std::array<double, 3> lo{inf, inf, inf}, hi{-inf, -inf, -inf};
+    for (const Vecteur3D& p : points) {
+        if (!fini(p)) return;
+        const auto e = transformer(turn, {p.X, p.Y, p.Z, 0.0});
+        for (std::size_t k = 0; k < 3; ++k) lo[k] = std::min(lo[k], e[k]), hi[k] = std::max(hi[k], e[k]);
     }
+    if (!(lo[0] <= hi[0])) return;
+    // The middle of that extent, back in view coordinates (the rotation's transpose).
+    const std::array<double, 3> c{(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
+    Vecteur3D centre;
+    double* out[3] = {&centre.X, &centre.Y, &centre.Z};
+    for (std::size_t i = 0; i < 3; ++i)
+        *out[i] = turn.m[i * 4 + 0] * c[0] + turn.m[i * 4 + 1] * c[1] + turn.m[i * 4 + 2] * c[2];
+    const double half_x = (hi[0] - lo[0]) / 2, half_y = (hi[1] - lo[1]) / 2;
     // The projection shows ±kViewHalfSide on the shorter side, the longer one in proportion.
     const double w = width > 0 ? width : 1, h = height > 0 ? height : 1;
     const double room_x = kViewHalfSide * std::max(1.0, w / h), room_y = kViewHalfSide * std::max(1.0, h / w);
-    double zoom = std::numeric_limits<double>::infinity();
+    double zoom = inf;
     if (half_x > 0.0) zoom = std::min(zoom, kFitMargin * room_x / half_x);
     if (half_y > 0.0) zoom = std::min(zoom, kFitMargin * room_y / half_y);
     if (std::isfinite(zoom)) view.Zoom = std::max(kMinZoom, static_cast<float>(zoom));
     view.PosX = static_cast<float>(-centre.X);
     view.PosY = static_cast<float>(-centre.Y);
     view.PosZ = static_cast<float>(-centre.Z);
+}
+
+void fit_view(ViewState& view, const Vecteur3D& box_min, const Vecteur3D& box_max, int width, int height) {
+    if (box_min.X > box_max.X || box_min.Y > box_max.Y || box_min.Z > box_max.Z) return;
+    std::array<Vecteur3D, 8> corners;
+    for (int i = 0; i < 8; ++i)
+        corners[static_cast<std::size_t>(i)] = {(i & 1) ? box_max.X : box_min.X, (i & 2) ? box_max.Y : box_min.Y,
+                                                (i & 4) ? box_max.Z : box_min.Z};
+    fit_view(view, corners, width, height);
 }
 
 void arm_zoom_window(ViewState& view) { view.zoom_window = Fenetre_Zoom::Armed; }

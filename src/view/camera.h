@@ -115,9 +115,11 @@ inline constexpr double kWheelZoomStep = 1.2;
 // The part of the view's shorter side a zoom to fit leaves to what it frames.
 inline constexpr double kFitMargin = 0.9;
 
-// Frames a box given in view coordinates (those the translation applies to): its centre goes to
-// the middle of the view and the zoom shows all of it, whatever the rotations. An empty box
-// (min above max) or one that is not finite leaves the view as it is.
+// Frames points given in view coordinates (those the translation applies to): as the camera
+// turns them now, their extent on the screen goes to the middle of the view and fills it, less
+// the margin. No point, or points that are not finite, leave the view as it is.
+void fit_view(ViewState& view, std::span<const Vecteur3D> points, int width, int height);
+// The same for the eight corners of a box (an empty box, min above max, changes nothing).
 void fit_view(ViewState& view, const Vecteur3D& box_min, const Vecteur3D& box_max, int width, int height);
 
 // "Raz position": the translation back to 0.

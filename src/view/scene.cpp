@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "machine/kinematics.h"
 #include "simulation/simulation_state.h"
@@ -136,33 +135,13 @@ void plan_scene(const SimulationState& app, const ViewState& view, ScenePlan& pl
             app.machine_settings.Filaire_Piece != 0);
 }
 
-bool visible_box(const ScenePlan& plan, Vecteur3D& box_min, Vecteur3D& box_max) {
-    constexpr double inf = std::numeric_limits<double>::infinity();
-    Vecteur3D lo{inf, inf, inf}, hi{-inf, -inf, -inf};
+void visible_points(const ScenePlan& plan, std::vector<Vecteur3D>& points) {
+    points.clear();
     for (const SolidDrawCall& call : plan.solids) {
         const Maillage& mesh = call.solid->Maillage;
         const std::size_t n = std::min(static_cast<std::size_t>(std::max(mesh.NbVertex, 0)), mesh.Vertex.size());
-        // The mesh's own box first: eight corners to place instead of every vertex.
-        Vecteur3D a{inf, inf, inf}, b{-inf, -inf, -inf};
-        for (std::size_t i = 0; i < n; ++i) {
-            const Vecteur3D& v = mesh.Vertex[i];
-            a = {std::min(a.X, v.X), std::min(a.Y, v.Y), std::min(a.Z, v.Z)};
-            b = {std::max(b.X, v.X), std::max(b.Y, v.Y), std::max(b.Z, v.Z)};
-        }
-        if (n == 0) continue;
-        for (int k = 0; k < 8; ++k) {
-            const Vecteur3D c = apply(call.model, {(k & 1) ? b.X : a.X, (k & 2) ? b.Y : a.Y, (k & 4) ? b.Z : a.Z});
-            lo = {std::min(lo.X, c.X), std::min(lo.Y, c.Y), std::min(lo.Z, c.Z)};
-            hi = {std::max(hi.X, c.X), std::max(hi.Y, c.Y), std::max(hi.Z, c.Z)};
-        }
+        for (std::size_t i = 0; i < n; ++i) points.push_back(apply(call.model, mesh.Vertex[i]));
     }
-    const auto finite = [](const Vecteur3D& v) {
-        return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z);
-    };
-    if (!(lo.X <= hi.X) || !finite(lo) || !finite(hi)) return false;
-    box_min = lo;
-    box_max = hi;
-    return true;
 }
 
 void Construire_Grille(const SimulationState& app, ViewMesh& grille) {

@@ -79,9 +79,9 @@ Matrice4x4 fixed_matrix(const Definition_Machine& machine);
 // the workpiece, the tool and the view switches.
 void plan_scene(const SimulationState& app, const ViewState& view, ScenePlan& plan);
 
-// The box, in view coordinates, of the solids the plan draws (machine elements, magazine,
-// workpiece): what a zoom to fit frames. False when no solid has a vertex.
-bool visible_box(const ScenePlan& plan, Vecteur3D& box_min, Vecteur3D& box_max);
+// The vertices, in view coordinates, of the solids the plan draws (machine elements, magazine,
+// workpiece): what a zoom to fit frames. `points` is emptied first.
+void visible_points(const ScenePlan& plan, std::vector<Vecteur3D>& points);
 
 // The alpha of a solid: (100 − Transparence)/100 when it has a transparency, else the global one.
 float solid_alpha(int transparence, float alpha_global);
