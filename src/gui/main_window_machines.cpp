@@ -14,6 +14,7 @@
 #include "gui/program_editor.h"
 #include "gui/qt_text.h"
 #include "gui/report_tree.h"
+#include "gui/scene_view.h"
 #include "machine/machine_file.h"
 #include "machine/machine_list.h"
 #include "simulation/deplacement.h"
@@ -171,6 +172,7 @@ void MainWindow::tree_context_menu(const QPoint& position) {
 void MainWindow::tree_released() {
     if (highlighted_frame_ == 0) return;
     highlighted_frame_ = 0;
+    scene_->set_highlighted_frame(0);
     view_command(QStringLiteral("Repeindre"));
 }
 
@@ -187,6 +189,7 @@ void MainWindow::connect_tree() {
         const int k = key_number(ReportTree::key_of(item), "Repere_");
         if (k < 1 || k > frame_count(app_.machine)) return;
         highlighted_frame_ = k;
+        scene_->set_highlighted_frame(k);
         view_command(QStringLiteral("Repeindre"));
     });
     report_tree_->viewport()->installEventFilter(this);

@@ -12,7 +12,9 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "base/catalogue.h"
 #include "base/file_io.h"
 #include "session/app_state.h"
 #include "view/camera.h"
@@ -317,22 +319,58 @@ void SceneView::draw_marker(int number, const ViewMesh& m, const Matrice4x4& mod
 }
 
 // Texts over the view: the measured distance beside the measure line.
+void SceneView::set_highlighted_frame(int frame) {
+    highlighted_frame_ = frame;
+    update();
+}
+
+// The texts over the picture, in a QPainter pass: the program origin's caption, the highlighted
+// machine frame with its name, the measured distance.
 void SceneView::draw_texts() {
+    const ViewMatrices& mv = app_.view.matrices;
+    const double dpr = devicePixelRatioF();
+    // Where a point of element 0's frame shows, in widget pixels; none behind or off the view.
+    const auto at_screen = [&](const Vecteur3D& p) -> std::optional<QPointF> {
+        Vecteur3D ecran;
+        if (!project_point(p, mv.world, mv.projection, mv.viewport, ecran)) return std::nullopt;
+        if (ecran.Z < 0.0 || ecran.Z > 1.0) return std::nullopt;
+        return QPointF(ecran.X / dpr, (mv.viewport.height - ecran.Y) / dpr);
+    };
+    QPainter peintre(this);
+    peintre.setRenderHint(QPainter::Antialiasing);
+    QFont police = peintre.font();
+
+    const Repere_Programme& o = app_.program_state.Origine_Programme;
+    if (const auto p = at_screen(o.origin)) {
+        peintre.setPen(QColor(90, 45, 0));
+        peintre.drawText(*p + QPointF(10, -10), QString::fromStdString(MyLoadResString(app_, 1310)));
+    }
+
+    const Definition_Machine& m = app_.machine;
+    if (highlighted_frame_ >= 1 && highlighted_frame_ <= ::kestrel::frame_count(m)) {
+        const Repere_Machine& r = m.Reperes[static_cast<std::size_t>(highlighted_frame_)];
+        if (const auto p = at_screen({r.X, r.Y, r.Z})) {
+            peintre.setPen(QPen(QColor(230, 120, 0), 2.5));
+            peintre.setBrush(Qt::NoBrush);
+            peintre.drawEllipse(*p, 9.0, 9.0);
+            peintre.drawLine(*p - QPointF(14, 0), *p + QPointF(14, 0));
+            peintre.drawLine(*p - QPointF(0, 14), *p + QPointF(0, 14));
+            police.setBold(true);
+            peintre.setFont(police);
+            peintre.drawText(*p + QPointF(14, -14), QString::fromStdString(r.Nom));
+        }
+    }
+
     const WorkpieceMeasure& mesure = app_.workpiece.measure;
     if (!mesure.Mesure_Visible) return;
-    const ViewMatrices& mv = app_.view.matrices;
-    const Vecteur3D middle = 0.5 * (mesure.Point_Mesure_1 + mesure.Point_Mesure_2);
-    Vecteur3D ecran;
-    if (!project_point(middle, mv.world, mv.projection, mv.viewport, ecran)) return;
-    const double dpr = devicePixelRatioF();
+    const auto p = at_screen(0.5 * (mesure.Point_Mesure_1 + mesure.Point_Mesure_2));
+    if (!p) return;
     const Vecteur3D& e = mesure.Ecart_Mesure;
     const QString text = QStringLiteral("X %1  Y %2  Z %3").arg(e.X, 0, 'f', 3).arg(e.Y, 0, 'f', 3).arg(e.Z, 0, 'f', 3);
-    QPainter peintre(this);
-    QFont police = peintre.font();
     police.setBold(true);
     peintre.setFont(police);
     peintre.setPen(QColor::fromRgbF(1.0f, 0.35f, 0.1f));
-    peintre.drawText(QPointF(ecran.X / dpr + 6, (mv.viewport.height - ecran.Y) / dpr - 6), text);
+    peintre.drawText(*p + QPointF(6, -6), text);
 }
 
 void SceneView::paintGL() {

@@ -68,6 +68,9 @@ public:
     // Zoom to fit: frames the machine and the workpiece as the camera turns them now.
     void fit_all();
 
+    // The machine frame (1 .. n) the report tree highlights, drawn with its name; 0 none.
+    void set_highlighted_frame(int frame);
+
     // Forget the tool meshes (the tool library or the tool colours changed).
     void tools_changed();
     // The camera's needs: a frame now, the depth the last frame left, a pick frame.
@@ -114,6 +117,7 @@ private:
 
     AppState& app_;
     ScenePlan plan_;
+    int highlighted_frame_ = 0;
     GlRenderer renderer_;
     std::unordered_map<int, MeshBuffer> buffers_;
     std::unordered_map<int, int> uploads_;

@@ -71,6 +71,7 @@ private slots:
     void meshes_are_uploaded_once_and_the_path_by_appending();
     void screen_copy_writes_a_jpeg();
     void demo_machines_in_three_render_modes();
+    void highlighted_frame_is_drawn_with_its_name();
     void zoom_to_fit_frames_every_demo_machine();
     void wheel_zooms_about_the_point_under_the_cursor();
 
@@ -339,6 +340,25 @@ void SceneViewTest::demo_machines_in_three_render_modes() {
         QVERIFY2(couverts[kRenderShaded] > 640 * 400 / 4 / 20, name);
         QVERIFY2(couverts[kRenderWireframe] < couverts[kRenderShaded], name);
     }
+}
+
+void SceneViewTest::highlighted_frame_is_drawn_with_its_name() {
+    Definition_Machine& m = app_->machine;
+    m.Reperes.push_back({"Bloc sur la table", 20, 20, 100, 0});
+    const auto orange = [&] {
+        int n = 0;
+        for (int y = 0; y < image_.height(); ++y)
+            for (int x = 0; x < image_.width(); ++x) n += proche(pixel(image_, x, y), 230, 120, 0, 40) ? 1 : 0;
+        return n;
+    };
+    draw();
+    QCOMPARE(orange(), 0);
+    view_->set_highlighted_frame(1);
+    draw();
+    QVERIFY(orange() > 40);  // the ring, the cross and the name
+    view_->set_highlighted_frame(0);
+    draw();
+    QCOMPARE(orange(), 0);
 }
 
 void SceneViewTest::zoom_to_fit_frames_every_demo_machine() {
