@@ -944,12 +944,22 @@ void Effacer_Collision(Context& ctx, CollisionState& engine_state) {
                        std::find(engine_state.element_red.begin(), engine_state.element_red.end(), true) !=
                            engine_state.element_red.end();
     if (!engine_state.Paire_Collision.found && !rouge) return;
+    for (std::size_t i = 0; i < engine_state.element_red.size(); ++i)
+        engine_state.element_marked[i] = engine_state.element_marked[i] || engine_state.element_red[i];
+    engine_state.workpiece_marked = engine_state.workpiece_marked || engine_state.workpiece_red;
+    engine_state.tool_marked = engine_state.tool_marked || engine_state.tool_red;
     engine_state.Outil_Touche = false;
     engine_state.Paire_Collision.found = 0;
     engine_state.element_red.fill(false);
     engine_state.workpiece_red = false;
     engine_state.tool_red = false;
     ctx.ui().redraw();
+}
+
+void clear_collision_marks(CollisionState& engine_state) {
+    engine_state.element_marked.fill(false);
+    engine_state.workpiece_marked = false;
+    engine_state.tool_marked = false;
 }
 
 bool run_collision_test_command(Context& ctx, Definition_Machine& m, const KinematicsState& cinematique,

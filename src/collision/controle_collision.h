@@ -22,7 +22,9 @@
 // collision copy is made (Preparer_Piece_Collision), and stays placed across steps.
 //
 // The collided state is kept per solid (element_red, workpiece_red, tool_red); the view
-// draws those solids in red. Every change of that state asks the view for a redraw.
+// draws those solids in red. Every change of that state asks the view for a redraw. A solid that
+// was red once keeps a mark (element_marked, …) after the next move clears the red, so that a run
+// that goes on after a collision still shows what met; the marks last until a new run begins.
 
 #include <array>
 #include <cstdint>
@@ -177,6 +179,10 @@ struct CollisionState {
     std::array<bool, kMaxElement + 1> element_red{};
     bool workpiece_red = false;
     bool tool_red = false;
+    // Solids that collided since clear_collision_marks.
+    std::array<bool, kMaxElement + 1> element_marked{};
+    bool workpiece_marked = false;
+    bool tool_marked = false;
 
     // Working buffers, reused from step to step.
     std::uint64_t call_count = 0;                 // counts the tests: a solid is placed once per test
@@ -231,8 +237,11 @@ bool Tester_Collisions(Context& ctx, Definition_Machine& machine, const Kinemati
 bool Confirmer_Contact(Context& ctx, Definition_Machine& machine, const KinematicsState& cinematique,
                        CollisionState& engine_state);
 
-// Start of every move: when a collision is recorded, clears it and every red mark.
+// Start of every move: when a collision is recorded, clears it and every red mark; the solids
+// that were red keep their collided mark.
 void Effacer_Collision(Context& ctx, CollisionState& engine_state);
+// A new run: no solid is marked as collided any more.
+void clear_collision_marks(CollisionState& engine_state);
 
 // The toolbar and debug "Test collision": runs Tester_Collisions and logs message 1501
 // "Collision trouvée" (kind 3) or 1502 "Pas de collision" (kind 1).

@@ -390,6 +390,7 @@ MachineLoadReport Charger_Machine(SimulationState& app, int number, const fs::pa
     app.program_state.clear_events();
     app.program_state.clear_paths();
     app.program_state.report.Temps_Deplacement = 0.0f;
+    clear_collision_marks(app.collision);
     app.current_machine = number;
     app.machine_loaded = true;
     app.ui().progress(progression, 1.0);

@@ -16,8 +16,11 @@ Vecteur3D oppose(const Vecteur3D& v) { return {-v.X, -v.Y, -v.Z}; }
 
 double fini(double v) { return std::isfinite(v) ? v : 0.0; }
 
-ViewColour solid_colour(const CouleurRVB& c, bool rouge, float alpha) {
+// Red while in collision; a solid that collided earlier in the run keeps a red tint of its own
+// colour, so that it is found again once the run has gone on.
+ViewColour solid_colour(const CouleurRVB& c, bool rouge, bool marque, float alpha) {
     if (rouge) return {1.0f, 0.0f, 0.0f, alpha};
+    if (marque) return {0.45f * c.R + 0.55f, 0.45f * c.G, 0.45f * c.B, alpha};
     return {c.R, c.G, c.B, alpha};
 }
 
@@ -79,17 +82,17 @@ void plan_scene(const SimulationState& app, const ViewState& view, ScenePlan& pl
     plan.grid = view.show_frame;
     plan.path = app.program_state.Voir_Parcours;
     plan.current_tool = m.Outil_Courant;
-    plan.tool_red = app.collision.tool_red;
+    plan.tool_red = app.collision.tool_red || app.collision.tool_marked;
 
     const int mode = view.Mode_Rendu;
     const auto add = [&](const Element_Machine& e, int mesh, int name, const Matrice4x4& placement, bool rouge,
-                         bool filaire) {
+                         bool marque, bool filaire) {
         SolidDrawCall a;
         a.solid = &e;
         a.mesh = mesh;
         a.pick_name = name;
         a.model = multiply(plan.fixed, placement);
-        a.colour = solid_colour(e.Couleur, rouge, solid_alpha(e.Transparence, view.Alpha_Global));
+        a.colour = solid_colour(e.Couleur, rouge, marque, solid_alpha(e.Transparence, view.Alpha_Global));
         a.outline_only = filaire || mode == kRenderWireframe;
         a.black_outlines = !a.outline_only && mode == kRenderHiddenLines;
         plan.solids.push_back(a);
@@ -102,13 +105,14 @@ void plan_scene(const SimulationState& app, const ViewState& view, ScenePlan& pl
         const Element_Machine& e = m.Elements[i];
         if (!places[i] || !has_mesh(e) || e.Visible == 0) continue;
         const bool rouge = i < app.collision.element_red.size() && app.collision.element_red[i];
-        add(e, e.Numero, e.Numero, e.Placement, rouge, e.Filaire != 0);
+        const bool marque = i < app.collision.element_marked.size() && app.collision.element_marked[i];
+        add(e, e.Numero, e.Numero, e.Placement, rouge, marque, e.Filaire != 0);
     }
 
     // The magazine and the tools at their places (the mounted one is in the spindle).
     if (m.PositionMagasin > 0) {
         if (has_mesh(m.Magasin) && m.Magasin.Visible != 0)
-            add(m.Magasin, kMagazineMesh, kMagazineMesh, m.Magasin.Placement, false, m.Magasin.Filaire != 0);
+            add(m.Magasin, kMagazineMesh, kMagazineMesh, m.Magasin.Placement, false, false, m.Magasin.Filaire != 0);
         const int n = std::min<int>(m.NB_outil, static_cast<int>(m.Emplacements_Magasin.size()) - 1);
         for (int t = 1; t <= n; ++t) {
             if (t == m.Outil_Courant) continue;
@@ -132,7 +136,7 @@ void plan_scene(const SimulationState& app, const ViewState& view, ScenePlan& pl
     const Piece& p = app.workpiece;
     if (view.PieceVisible && p.Piece_Chargee && has_mesh(p))
         add(p, kWorkpieceMeshNumber, kWorkpieceMeshNumber, p.Placement, app.collision.workpiece_red,
-            app.machine_settings.Filaire_Piece != 0);
+            app.collision.workpiece_marked, app.machine_settings.Filaire_Piece != 0);
 }
 
 void visible_points(const ScenePlan& plan, std::vector<Vecteur3D>& points) {

@@ -166,6 +166,37 @@ TEST(Scene, EmptyMeshesHideTheirSideChainButNotTheChainAfterThem) {
     EXPECT_EQ(call(plan, 9), nullptr);
 }
 
+TEST(Scene, SolidsThatCollidedKeepAMarkUntilANewRun) {
+    AppState app;
+    machine_table_table(app);
+    app.workpiece.Piece_Chargee = true;
+    app.workpiece.Maillage = facet();
+    app.workpiece.Couleur = {0.2f, 0.4f, 0.6f};
+    CollisionState& c = app.collision;
+    c.element_red[4] = true;
+    c.workpiece_red = true;
+    ScenePlan plan;
+    plan_scene(app, app.view, plan);
+    EXPECT_EQ(call(plan, 5)->colour, (ViewColour{1.0f, 0.0f, 0.0f, 1.0f}));
+
+    // The next move clears the red; the element and the workpiece keep a red tint of their colour.
+    Effacer_Collision(app, c);
+    EXPECT_FALSE(c.element_red[4]);
+    plan_scene(app, app.view, plan);
+    for (const int mesh : {5, static_cast<int>(kWorkpieceMeshNumber)}) {
+        const ViewColour t = call(plan, mesh)->colour;
+        EXPECT_GT(t.r, 0.6f);
+        EXPECT_LT(t.g, 0.4f * 0.5f);
+        EXPECT_NE(t, (ViewColour{1.0f, 0.0f, 0.0f, 1.0f}));
+    }
+    EXPECT_EQ(call(plan, 6)->colour, (ViewColour{0.2f, 0.4f, 0.6f, 1.0f}));
+
+    // A new run starts without marks.
+    clear_collision_marks(c);
+    plan_scene(app, app.view, plan);
+    EXPECT_EQ(call(plan, 5)->colour, (ViewColour{0.2f, 0.4f, 0.6f, 1.0f}));
+}
+
 TEST(Scene, WorkpieceIsDrawnLastAndOnlyWhenVisible) {
     AppState app;
     machine_table_table(app);
