@@ -4,8 +4,8 @@
 // and switches, and a status bar with the last log line and the status light. It owns the session's
 // AppState and its UiPort; runs execute on this thread and keep the window live through yield.
 
-#include <QHash>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QMainWindow>
 #include <QStringList>
 #include <QTimer>
@@ -95,6 +95,8 @@ public:
     void apply_translations();
     // Gives each menu of the bar an Alt+letter.
     void apply_mnemonics();
+    // After a run: the line of the event that stopped it, shown in the editor.
+    void show_stop_line();
 
     // A run with the view on is paced to the screen: one step a frame, kPacedFrameMs apart, so
     // that the step length ("Vitesse Simulation") sets the speed; the slider at its top runs as

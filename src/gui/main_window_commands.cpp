@@ -168,19 +168,36 @@ bool MainWindow::open_program(const fs::path& path) {
 }
 
 void MainWindow::cmd_run_from_caret() {
+    editor_->set_event_line(-1);
     run_task([this] {
         app_.program_state.Mode_Pas_A_Pas = false;
         last_run_report_ = Executer_Programme(app_);
         app_.program_state.Mode_Pas_A_Pas = false;
         app_.program_state.continue_requested = true;
     });
+    show_stop_line();
 }
 
 void MainWindow::cmd_run_from_start() {
+    editor_->set_event_line(-1);
     run_task([this] {
         fill_report_tree();
         last_run_report_ = run_from_start(app_);
     });
+    show_stop_line();
+}
+
+void MainWindow::show_stop_line() {
+    // A run stopped by an event: its line is shown, though the caret has moved past it.
+    const ProgramState& p = app_.program_state;
+    if (!last_run_report_ || p.Evenements.empty()) return;
+    switch (last_run_report_->end) {
+        case RunEnd::Collision:
+        case RunEnd::Limit:
+        case RunEnd::Contact:
+        case RunEnd::Error: editor_->set_event_line(p.Evenements.back().editor_position); break;
+        default: break;
+    }
 }
 
 void MainWindow::cmd_run_next_line() {
@@ -206,7 +223,9 @@ void MainWindow::cmd_continue() {
     app_.program_state.continue_requested = true;
     // During a run this only releases a step wait; otherwise it resumes after the caret line.
     if (running_) return;
+    editor_->set_event_line(-1);
     run_task([this] { last_run_report_ = continue_run(app_); });
+    show_stop_line();
 }
 
 void MainWindow::cmd_return_to_origins() {

@@ -187,6 +187,13 @@ void ProgramEditor::show_changed_line(std::size_t line) {
 void ProgramEditor::show_caret() {
     if (!text_) return;
     QList<QTextEdit::ExtraSelection> selections;
+    if (event_line_ >= 0 && static_cast<std::size_t>(event_line_) < text_->line_count()) {
+        QTextEdit::ExtraSelection s;
+        s.cursor = QTextCursor(document()->findBlockByNumber(event_line_));
+        s.format.setBackground(QColor(255, 205, 205));
+        s.format.setProperty(QTextFormat::FullWidthSelection, true);
+        selections.append(s);
+    }
     const std::size_t caret = text_->caret();
     if (caret < text_->line_count()) {
         const QTextBlock b = document()->findBlockByNumber(static_cast<int>(caret));
@@ -204,6 +211,12 @@ void ProgramEditor::show_caret() {
         }
     }
     setExtraSelections(selections);
+}
+
+void ProgramEditor::set_event_line(int line) {
+    // The caret stands just after it once a run stops, so it is in view with the caret.
+    event_line_ = line;
+    show_caret();
 }
 
 void ProgramEditor::set_running(bool en_cours) {

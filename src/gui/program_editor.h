@@ -39,6 +39,11 @@ public:
     void undo_edit();
     void redo_edit();
 
+    // The line a run stopped on for an event (a collision, a travel limit), shown in its own
+    // colour beside the caret's, which has moved on after it; -1 none.
+    void set_event_line(int line);
+    int event_line() const { return event_line_; }
+
     // The colour the document shows for line i (its first character; black for an empty line).
     QColor shown_colour(int line) const;
     bool shown_bold(int line) const;
@@ -80,6 +85,7 @@ private:
     std::uint64_t text_revision_ = ~std::uint64_t{0};
     bool syncing_ = false;  // the mirror itself is changing the document
     bool running_ = false;
+    int event_line_ = -1;
     bool reformat_pending_ = false;
     QWidget* margin_;
 };

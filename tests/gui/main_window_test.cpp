@@ -51,6 +51,8 @@ private slots:
     void demo_program_run_from_the_toolbar();
     void stop_during_a_long_run();
     void paced_run_can_be_watched_and_stopped();
+    void stop_on_an_event_shows_its_line();
+    void axis_slider_moves_the_machine_while_dragged();
     void breakpoint_stops_then_continues();
     void g77_window_lines_and_step_by_step();
     void origin_fields_and_step_slider();
@@ -287,6 +289,49 @@ void MainWindowTest::paced_run_can_be_watched_and_stopped() {
     QVERIFY(seen.size() <= frames_at_stop + 2);
     QVERIFY(run.elapsed() < 8000);
     QVERIFY(app.program_state.position.X <= 200.0);
+}
+
+void MainWindowTest::stop_on_an_event_shows_its_line() {
+    AppState& app = window_->app();
+    QVERIFY(window_->open_program(home_ / "Programmes" / "Evenements_Depassement_Course.nc"));
+    app.program_state.StopErreur = true;
+    window_->action("Simulation_richtext_debut")->trigger();
+    app.program_state.StopErreur = false;
+    QCOMPARE(window_->last_run_report()->end, RunEnd::Limit);
+    // The caret has moved past the line; the editor still shows which line stopped the run.
+    const int line = app.program_state.Evenements.back().editor_position;
+    QCOMPARE(app.program_text.line(static_cast<std::size_t>(line)).text, std::string("N50 G0 X600"));
+    QCOMPARE(window_->editor()->event_line(), line);
+    QCOMPARE(app.program_text.caret(), static_cast<std::size_t>(line + 1));
+    bool marked = false;
+    for (const QTextEdit::ExtraSelection& s : window_->editor()->extraSelections())
+        marked = marked || (s.cursor.blockNumber() == line && s.format.background().color() != QColor(255, 255, 170));
+    QVERIFY(marked);
+    // The next run starts without it.
+    window_->action("Simulation_richtext_debut")->trigger();
+    QCOMPARE(window_->last_run_report()->end, RunEnd::ProgramEnd);
+    QCOMPARE(window_->editor()->event_line(), -1);
+}
+
+void MainWindowTest::axis_slider_moves_the_machine_while_dragged() {
+    AppState& app = window_->app();
+    QSlider* curseur = window_->axis_panel()->axis_slider(0);
+    const int element = app.axis_panel.Axes.at(0).Element;
+    const double before = app.machine.Elements[static_cast<std::size_t>(element)].Valeur;
+    const std::size_t log_lines = app.message_log.lines().size();
+    const int target = std::clamp(curseur->value() + 40, curseur->minimum(), curseur->maximum() - 1);
+    QVERIFY(target != static_cast<int>(std::lround(before)));
+
+    curseur->setSliderDown(true);
+    curseur->setSliderPosition(target);
+    // The machine follows during the drag, and the drag writes nothing in the log.
+    QCOMPARE(app.machine.Elements[static_cast<std::size_t>(element)].Valeur, static_cast<float>(target));
+    QVERIFY(curseur->isEnabled());
+    QCOMPARE(app.message_log.lines().size(), log_lines);
+    curseur->setSliderDown(false);
+    // The release reports the move once.
+    QVERIFY(app.message_log.lines().size() > log_lines);
+    QCOMPARE(app.machine.Elements[static_cast<std::size_t>(element)].Valeur, static_cast<float>(target));
 }
 
 void MainWindowTest::breakpoint_stops_then_continues() {

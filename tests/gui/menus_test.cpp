@@ -917,9 +917,13 @@ void MenusTest::keyboard_shortcuts_and_alt_menus() {
 void MenusTest::english_panels_and_windows() {
     Session s = new_session();
     MainWindow& f = *s.window;
+    // Qt's own texts (standard buttons, file dialogs) follow the language too.
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Annuler"));
+    QCOMPARE(f.axis_panel()->go_button()->text(), QString("Aller"));
     answer_box(QMessageBox::Ok, nullptr);  // message 100: restart for the right settings
     select_language(f.app(), f.app().user_settings, "English US");
     f.apply_translations();
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Cancel"));
     QCOMPARE(f.axis_panel()->go_button()->text(), QString("Go"));
     for (QLabel* l : f.axis_panel()->findChildren<QLabel*>())
         for (const char* french : {"Origine Prog", "Origine Pièce", "Pas"})
