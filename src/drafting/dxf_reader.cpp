@@ -156,19 +156,23 @@ private:
     bool has_ = false;
 };
 
-// A value that is a number in full; nothing otherwise.
+// A value that is a number in full, within ±kMaxDxfValue; nothing otherwise.
 std::optional<double> number_value(std::string_view v) {
     v = trim_line(v);
     if (v.empty() || number_length(v) != v.size()) return std::nullopt;
     const double d = parse_number(v);
     if (!std::isfinite(d)) return std::nullopt;
-    return d;
+    return std::clamp(d, -kMaxDxfValue, kMaxDxfValue);
 }
 
 float to_float(double v) {
+    if (std::isnan(v)) return 0;
     constexpr double kMax = std::numeric_limits<float>::max();
     return static_cast<float>(std::clamp(v, -kMax, kMax));
 }
+
+// Flags and counts: a value past the range of an int reads as its nearest end.
+int to_int(double v) { return static_cast<int>(std::clamp(std::round(v), -2147483648.0, 2147483647.0)); }
 
 std::int16_t to_int16(double v) { return static_cast<std::int16_t>(std::clamp(std::round(v), -32768.0, 32767.0)); }
 
@@ -284,7 +288,7 @@ private:
             c.layer = upper(*name);
             // A name met before drops this layer: the first one stands.
             if (seen.count(c.layer)) continue;
-            switch (static_cast<int>(f.num(70, -1))) {
+            switch (to_int(f.num(70, -1))) {
                 case 0: break;
                 case 1:
                 case 2:
@@ -454,7 +458,7 @@ private:
         while (pairs.peek(p) && p.code == 0 && same(p.value, "VERTEX")) {
             pairs.next(p);
             const Fields v = gather(pairs);
-            const int flags = static_cast<int>(v.num(70));
+            const int flags = to_int(v.num(70));
             // The face records of a polyface mesh carry vertex numbers, not a position.
             if ((flags & 128) != 0 && (flags & 64) == 0) continue;
             count(1);
@@ -465,8 +469,7 @@ private:
             gather(pairs);
         }
         // A closed polyline comes back to its first vertex.
-        if ((static_cast<int>(head.num(70)) & 1) != 0 && pl.vertices.size() > 1)
-            pl.vertices.push_back(pl.vertices.front());
+        if ((to_int(head.num(70)) & 1) != 0 && pl.vertices.size() > 1) pl.vertices.push_back(pl.vertices.front());
         d.polylines.push_back(std::move(pl));
     }
 
@@ -489,7 +492,7 @@ private:
             }
         }
         if (v.empty()) return;
-        const bool closed = (static_cast<int>(f.num(70)) & 1) != 0;
+        const bool closed = (to_int(f.num(70)) & 1) != 0;
         const bool mirrored = from_below(f);
         const auto put = [&](Vec2 q) { return make_point(mirrored ? -q.x : q.x, q.y, attr); };
 
@@ -506,7 +509,9 @@ private:
             const Vertex& a = v[i];
             const Vec2 b = v[(i + 1) % v.size()].p;
             const double chord = distance(a.p, b);
-            if (a.bulge == 0 || chord == 0 || !std::isfinite(a.bulge)) {
+            // A bulge too small to tell from a straight segment is one (and keeps the centre,
+            // a chord over four bulges away, finite).
+            if (std::abs(a.bulge) < 1e-9 || chord == 0) {
                 run.vertices.push_back(put(b));
                 continue;
             }

@@ -16,8 +16,8 @@
 //
 // Limits: files of more than kMaxDxfBytes, and more than kMaxDxfItems entities, vertices and
 // points in all, are refused with ReadError before more is kept; a spline keeps at most
-// kMaxSplinePoints points. Binary DXF is refused with its own message. A section that never ends
-// (a cut file) is read to the end of the file, and logged.
+// kMaxSplinePoints points; values are taken within ±kMaxDxfValue. Binary DXF is refused with its own message. A section
+// that never ends (a cut file) is read to the end of the file, and logged.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +38,9 @@ namespace kestrel::drafting {
 inline constexpr std::size_t kMaxDxfBytes = std::size_t{256} << 20;
 inline constexpr std::size_t kMaxDxfItems = 5'000'000;
 inline constexpr std::size_t kMaxSplinePoints = 10'000;
+// Values past this magnitude (a million kilometres in millimetres) are read as this magnitude, so
+// that the geometry computed from them stays finite.
+inline constexpr double kMaxDxfValue = 1e12;
 
 // Told the caption of each step ("Importing Block NAME", "Importing PV"), also now and then within
 // a long section; answering false stops the read (UserCancelled).

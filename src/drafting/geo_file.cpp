@@ -89,7 +89,8 @@ public:
         std::size_t current = 0;
         std::vector<std::string> f;
         while (next(f)) {
-            const std::string& key = f[0];
+            // A copy: reading the lines of a record replaces the fields.
+            const std::string key = f[0];
             const auto d = [&]() -> Dessin& {
                 if (drawings.empty()) drawings.resize(1);
                 return drawings[current];
