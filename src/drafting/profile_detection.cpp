@@ -461,6 +461,33 @@ std::vector<Point_Profil> CmdFull_Click(Context& ctx, Dessin& d, const ProfileSe
     return CmdOrder(ctx, d, s.tolerance);
 }
 
+std::vector<Point_Profil> CmdOrderSimple(Context& ctx, Dessin& d, double tolerance, double min_radius) {
+    remove_small_fillets(d, min_radius);
+    select_horizontal(d);
+    delete_selected(d);
+    return CmdOrder(ctx, d, tolerance);
+}
+
+void Modifier_Element(const ProfileBuildState& state, Holder* holder, Cutter* cutter) {
+    if (!state.Profil_Construit || state.built.size() < 2) return;
+    if (holder != nullptr) holder->Profil = holder_profile(state.built);
+    if (cutter != nullptr) cutter->Profil = state.built;
+}
+
+void close_profile_editor(Context& ctx, Dessin& d, double tolerance, ProfileBuildState& state, Holder* holder,
+                          Cutter* cutter) {
+    if (!state.Profil_Construit) {
+        select_horizontal(d);
+        delete_selected(d);
+        auto built = CmdOrder(ctx, d, tolerance);
+        if (built.size() >= 2) {
+            state.built = std::move(built);
+            state.Profil_Construit = true;
+        }
+    }
+    Modifier_Element(state, holder, cutter);
+}
+
 std::vector<Point_Profil> holder_profile(const std::vector<Point_Profil>& built) {
     std::vector<Point_Profil> r = built;
     if (r.size() < 2) return r;

@@ -107,7 +107,29 @@ std::vector<Point_Profil> CmdOrder(Context& ctx, Dessin& d, double tolerance);
 // (messages 8713, 8714), UserCancelled on a stop request.
 std::vector<Point_Profil> CmdFull_Click(Context& ctx, Dessin& d, const ProfileSettings& settings);
 
+// "Simplifier contour": small fillets removed (below `min_radius`), horizontal lines deleted, then
+// ordered and chained.
+std::vector<Point_Profil> CmdOrderSimple(Context& ctx, Dessin& d, double tolerance, double min_radius);
+
 // The profile a holder receives: Y measured from the first point (entry 1).
 std::vector<Point_Profil> holder_profile(const std::vector<Point_Profil>& built);
+
+// What outlives one opening of the profile editor: whether a profile was built, and the last one.
+// Once built it stays built for the rest of the run, so a later closing hands over the profile
+// last built without building a new one.
+struct ProfileBuildState {
+    bool Profil_Construit = false;
+    std::vector<Point_Profil> built;  // 1-based, entry 0 unused
+};
+
+// Stores the built profile into the holder and the cutter being edited (either may be null): the
+// holder's with Y measured from its first point, the cutter's unchanged. Nothing without a profile.
+void Modifier_Element(const ProfileBuildState& state, Holder* holder, Cutter* cutter);
+
+// Closing the editor: without a profile built yet, horizontal lines are deleted and drawing 0 is
+// ordered and chained; then, with a profile built (now or before), Modifier_Element. An empty
+// ordering builds nothing and hands nothing over.
+void close_profile_editor(Context& ctx, Dessin& d, double tolerance, ProfileBuildState& state, Holder* holder,
+                          Cutter* cutter);
 
 }  // namespace kestrel::drafting

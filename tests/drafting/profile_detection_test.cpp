@@ -160,15 +160,43 @@ TEST(ProfileCleaning, SmallFilletsGiveWayToTheirCorner) {
     EXPECT_NEAR(removed.lines[1].end.X, 10, 1e-5);
 }
 
-TEST(ProfileCleaning, HolderProfilesStartAtZero) {
-    std::vector<Point_Profil> p(1);
-    p.push_back({0, 12, "C"});
-    p.push_back({5, 12, "C"});
-    p.push_back({5, 40, "C"});
-    const auto h = holder_profile(p);
-    EXPECT_EQ(h[1].Y, 0);
-    EXPECT_EQ(h[3].Y, 28);
-    EXPECT_EQ(h[3].X, 5);
+// Closing the editor: a profile is built once (from a drawing whose first point has Y = 12) and
+// handed over -- the holder's measured from that point, the cutter's as built; a later closing
+// hands over the same profile without building, and an empty drawing builds nothing.
+TEST(ProfileHandOver, ClosingBuildsOnceAndHandsOver) {
+    Context ctx;
+    ProfileBuildState state;
+    Holder holder;
+    Cutter cutter;
+    Dessin empty;
+    close_profile_editor(ctx, empty, 0.55, state, &holder, &cutter);
+    EXPECT_FALSE(state.Profil_Construit);
+    EXPECT_EQ(holder.Profil.size(), 1u);
+
+    Dessin d;
+    d.lines = {line(0, 12, 5, 12), line(5, 12, 5, 40)};
+    close_profile_editor(ctx, d, 0.55, state, &holder, &cutter);
+    ASSERT_TRUE(state.Profil_Construit);
+    expect_profile(holder.Profil, {{0, 0, "C"}, {5, 0, "C"}, {5, 28, "C"}, {0, 28, "C"}});
+    expect_profile(cutter.Profil, {{0, 12, "C"}, {5, 12, "C"}, {5, 40, "C"}, {0, 40, "C"}});
+
+    Dessin other;
+    other.lines = {line(9, 0, 9, 10)};
+    Holder later;
+    close_profile_editor(ctx, other, 0.55, state, &later, nullptr);
+    EXPECT_EQ(other.lines.size(), 1u) << "nothing built on a later closing";
+    expect_profile(later.Profil, {{0, 0, "C"}, {5, 0, "C"}, {5, 28, "C"}, {0, 28, "C"}});
+}
+
+// "Simplifier contour": with a minimum radius the fillet gives way to its corner, the shoulder's
+// horizontal edge goes, and the profile steps across it.
+TEST(ProfileCleaning, SimplifiedContour) {
+    Context ctx;
+    Dessin d;
+    d.lines = {line(10, 0, 10, 19), line(6, 20, 9, 20), line(6, 20, 6, 30)};
+    d.arcs.push_back(arc(9, 19, 1, 0, 90));
+    expect_profile(CmdOrderSimple(ctx, d, 0.55, 2),
+                   {{0, 0, "C"}, {10, 0, "C"}, {10, 20, "C"}, {6, 20, "C"}, {6, 30, "C"}, {0, 30, "C"}});
 }
 
 TEST(ExistingProfile, ArcsAroundTheirCentreAndLinesBetweenPoints) {
