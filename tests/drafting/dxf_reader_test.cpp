@@ -215,6 +215,16 @@ TEST(DxfReader, EachEntityKindBecomesItsDrawingEntity) {
              EXPECT_EQ(d.lines[0].start.X, 0);
              EXPECT_EQ(d.lines[0].start.Y, 2);
          }},
+        // Values past a million kilometres and flags past the int range are clamped: the arc a
+        // bulge makes between such points stays finite.
+        {"absurd values stay finite", "0|LWPOLYLINE|70|1e30|10|0|20|1e300|42|1e-200|10|-1e300|20|5|42|0.5|10|3|20|3",
+         [](const Dessin& d) {
+             ASSERT_EQ(d.arcs.size(), 1u);
+             EXPECT_TRUE(std::isfinite(d.arcs[0].radius) && std::isfinite(d.arcs[0].start_angle));
+             EXPECT_TRUE(std::isfinite(d.arcs[0].centre.X) && std::isfinite(d.arcs[0].centre.Y));
+             ASSERT_FALSE(d.polylines.empty());
+             EXPECT_EQ(d.polylines[0].vertices[0].Y, static_cast<float>(kMaxDxfValue));
+         }},
         // Inside an entity the reader kept (a hatch), a value that reads "LINE" is no entity.
         {"kind names inside other entities are values", "0|HATCH|2|LINE|0|LINE|10|1|20|1|11|2|21|2",
          [](const Dessin& d) { EXPECT_EQ(d.lines.size(), 1u); }},
