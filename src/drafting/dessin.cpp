@@ -285,6 +285,12 @@ void Miroir_Y(Arc& a) {
     a.end_angle = 180.0f - start;
 }
 
+void mirror_drawing(Dessin& d) {
+    for (auto& p : d.points) p.attributes.selection_mark = kSelected, Miroir_Y(p);
+    for (auto& l : d.lines) l.attributes.selection_mark = kSelected, Miroir_Y(l);
+    for (auto& a : d.arcs) a.attributes.selection_mark = kSelected, Miroir_Y(a);
+}
+
 namespace {
 
 // Quarter turns are exact: a drawing turned upright keeps its zeros zero (cos 90° computed is

@@ -221,6 +221,9 @@ std::optional<Line> selection_extents(const std::vector<Dessin>& drawings);
 void Miroir_Y(Point& p);
 void Miroir_Y(Line& l);
 void Miroir_Y(Arc& a);
+// The editor's mirror of a drawing: its points, lines and arcs, each selected and mirrored; the
+// other kinds stay as they are.
+void mirror_drawing(Dessin& d);
 
 // Every entity of the drawing turned about the origin (counter-clockwise for a positive angle).
 void rotate_drawing(Dessin& d, double angle_deg);

@@ -193,7 +193,6 @@ struct Fields {
                 if (auto v = number_value(p.value)) return *v;
         return missing;
     }
-    bool has(int code) const { return text(code).has_value(); }
 };
 
 std::string upper(std::string_view s) { return to_upper_ascii(s); }
@@ -228,9 +227,8 @@ public:
             read_block(s->text);
         }
 
-        // The model space.
-        // A file with neither header nor blocks has had its entities passed over by the search for
-        // the end of a first section: look again from the start.
+        // The model space. A file with neither header nor blocks has had its entities passed over by
+        // the search for the end of a first section: look again from the start.
         auto entities = section_copy(lines, "ENTITIES", "ENDSEC", "");
         if (!entities) {
             lines.seek(0);

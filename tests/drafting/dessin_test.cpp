@@ -131,6 +131,17 @@ TEST(DrawingTransforms, MirrorAboutYAndRotation) {
     EXPECT_EQ(l.start.X, -1);
     EXPECT_EQ(l.end.X, 3);
 
+    // The drawing's mirror: points, lines and arcs only, and they end selected.
+    Dessin m;
+    m.points.push_back(make_point(2, 1));
+    m.arcs.push_back(arc(3, 1, 2, 10, 20));
+    m.texts.push_back(Text{make_point(4, 4), 1, 0, "T", 1, {}});
+    mirror_drawing(m);
+    EXPECT_EQ(m.points[0].X, -2);
+    EXPECT_EQ(m.arcs[0].start_angle, 160);
+    EXPECT_EQ(m.arcs[0].attributes.selection_mark, kSelected);
+    EXPECT_EQ(m.texts[0].insertion.X, 4);
+
     // A quarter turn clockwise: (x, y) -> (y, -x); arcs turn with their angles.
     Dessin d;
     d.lines.push_back(line(0, 10, 5, 10));
