@@ -2,12 +2,14 @@
 // reads a drawing, runs the detection on drawing 0 and prints the profile points in order.
 //
 //   kestrel-cli profile tool.dxf|tool.geo [--json] [--tolerance MM] [--rotation DEG] [--offset MM]
-//                       [--layers A,B | --all-layers]
+//                       [--layers A,B | --all-layers] [--explode-polylines]
 //
 // Each point: X (radius), Y (along the axis) and its kind, "C" (reached by a straight segment) or
 // "M" (centre of an arc from the previous point to the next). The settings start as the editor's
 // boxes do: tolerance 0.55, rotation 90 (clockwise), kept layers "1" and "SK1", and for a DXF file
 // the offset its texts propose (0 for a ".geo" file, which keeps no layers: use --all-layers).
+// The detection reads lines and arcs: --explode-polylines cuts polylines (a light polyline's
+// straight runs) into lines first, as the editor's "Décompose Polyline" does.
 // Exit 0 with a profile, 1 when the file cannot be read or no profile is found (the reason on
 // stderr), 2 for settings the detection refuses.
 
@@ -47,6 +49,7 @@ struct Options {
     std::optional<double> offset;
     std::vector<std::string> layers;
     bool all_layers = false;
+    bool explode = false;
 };
 
 // Lengths as the program shows them in millimetres.
@@ -78,6 +81,7 @@ int run(const Options& opt) {
     if (opt.layers.size() == 2) settings.kept_layers = {opt.layers[0], opt.layers[1]};
     if (opt.layers.size() == 1) settings.kept_layers = {opt.layers[0], opt.layers[0]};
     settings.filter_layers = !opt.all_layers;
+    settings.explode_polylines = opt.explode;
 
     std::vector<Point_Profil> profile;
     if (!drawings.empty()) {
@@ -122,6 +126,8 @@ void add_profile_command(CLI::App& app) {
     auto* layers =
         cmd->add_option("--layers", opt->layers, "The one or two layers kept (1,SK1)")->delimiter(',')->expected(1, 2);
     cmd->add_flag("--all-layers", opt->all_layers, "Keep every layer")->excludes(layers);
+    cmd->add_flag("--explode-polylines", opt->explode,
+                  "Cut polylines into lines first (the detection reads lines and arcs only)");
     cmd->callback([opt] {
         if (const int code = run(*opt); code != 0) throw CLI::RuntimeError(code);
     });

@@ -321,6 +321,19 @@ std::size_t select_small(Dessin& d, double tolerance) {
            mark_if(d.arcs, [&](const Arc& a) { return a.radius < tolerance; });
 }
 
+void explode_polylines(Dessin& d) {
+    for (const PolyLine& p : d.polylines)
+        for (std::size_t i = 0; i + 1 < p.vertices.size(); ++i) {
+            Line l;
+            l.attributes = p.attributes;
+            l.start = p.vertices[i];
+            l.end = p.vertices[i + 1];
+            l.start.attributes = l.end.attributes = p.attributes;
+            d.lines.push_back(std::move(l));
+        }
+    d.polylines.clear();
+}
+
 void delete_selected(Dessin& d) {
     erase_marked(d.points);
     erase_marked(d.lines);
@@ -445,6 +458,7 @@ std::vector<Point_Profil> CmdOrder(Context& ctx, Dessin& d, double tolerance) {
 std::vector<Point_Profil> CmdFull_Click(Context& ctx, Dessin& d, const ProfileSettings& s) {
     rotate_drawing(d, -s.rotation_deg);
     if (s.offset != 0) move_drawing(d, 0, s.offset);
+    if (s.explode_polylines) explode_polylines(d);
     if (s.filter_layers) {
         select_layers_except(d, s.kept_layers);
         delete_selected(d);

@@ -35,6 +35,9 @@ struct ProfileSettings {
     // "Sélection Multi-Calques": entities on neither layer are deleted (names compared in any case).
     std::array<std::string, 2> kept_layers{"1", "SK1"};
     bool filter_layers = true;  // false skips the layer step (drawings without layers: ".geo")
+    // "Décompose Polyline" before the detection, which reads lines and arcs only: drawings made of
+    // polylines (as most CAD programs write them today) then give their profile too.
+    bool explode_polylines = false;
 };
 
 // A sweep past this many probes is refused: the tolerance is too fine for the drawing's height.
@@ -74,6 +77,9 @@ std::size_t select_left_of_axis(Dessin& d);
 std::size_t select_horizontal(Dessin& d);
 // Lines shorter than the tolerance, arcs of a radius below it.
 std::size_t select_small(Dessin& d, double tolerance);
+// "Décompose Polyline": every polyline becomes one line per pair of consecutive vertices, with the
+// polyline's attributes.
+void explode_polylines(Dessin& d);
 // Deletes the marked entities.
 void delete_selected(Dessin& d);
 
@@ -101,7 +107,8 @@ std::vector<Point_Profil> chain_profile(Dessin& d, const Liste_Selection& order)
 // "Ordonner TXF": order_by_probes then chain_profile; reports 10092 / 10093 as progress.
 std::vector<Point_Profil> CmdOrder(Context& ctx, Dessin& d, double tolerance);
 
-// The automatic detection: rotation, offset move, layer, kind, left-of-axis, horizontal and
+// The automatic detection: rotation, offset move, (polylines exploded when asked), layer, kind,
+// left-of-axis, horizontal and
 // small-element selections each deleted, outer contour, ordering. Empty when no line or arc is
 // left to order. Throws Error for a tolerance that is not above 0 or too fine for the drawing
 // (messages 8713, 8714), UserCancelled on a stop request.

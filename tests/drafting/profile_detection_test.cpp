@@ -7,6 +7,7 @@
 
 #include "base/context.h"
 #include "base/error.h"
+#include "drafting/dxf_reader.h"
 #include "drafting/profile_detection.h"
 #include "support/recording_ui.h"
 
@@ -276,6 +277,28 @@ TEST(AutomaticDetection, FilletsAboveTheToleranceStayArcsAndSmallerOnesAreBridge
     Dessin small = lying(shaft(0.3));
     expect_profile(CmdFull_Click(ctx, small, ProfileSettings{}),
                    {{0, 0, "C"}, {10, 0, "C"}, {10, 29.7, "C"}, {6, 30, "C"}, {6, 50, "C"}, {0, 50, "C"}});
+}
+
+// The same shaft as one closed polyline with its corner as a bulge (read from a light polyline):
+// the detection sees it only once the polylines are cut into lines.
+TEST(AutomaticDetection, PolylinesCountOnceExploded) {
+    Context ctx;
+    std::vector<Dessin> drawings;
+    std::vector<Calque> layers;
+    // Upright (0,0) (10,0) (10,28) -bulge tan 22.5°- (8,30) (0,30), drawn lying: (x, y) at (-y, x).
+    read_dxf_memory(ctx,
+                    "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\n1\n90\n5\n70\n1\n10\n0\n20\n0\n10\n0\n20\n10\n"
+                    "10\n-28\n20\n10\n42\n0.414213562373095\n10\n-30\n20\n8\n10\n-30\n20\n0\n0\nENDSEC\n",
+                    "shaft.dxf", drawings, layers, [](const std::string&) { return true; });
+    ASSERT_EQ(drawings[0].polylines.size(), 2u);
+    ASSERT_EQ(drawings[0].arcs.size(), 1u);
+    Dessin as_read = drawings[0];
+    EXPECT_EQ(CmdFull_Click(ctx, as_read, ProfileSettings{}).size(), 6u) << "the arc alone: five points";
+    ProfileSettings exploded;
+    exploded.explode_polylines = true;
+    expect_profile(CmdFull_Click(ctx, drawings[0], exploded),
+                   {{0, 0, "C"}, {10, 0, "C"}, {10, 28, "C"}, {8, 28, "M"}, {8, 30, "C"}, {0, 30, "C"}});
+    EXPECT_TRUE(drawings[0].polylines.empty());
 }
 
 TEST(AutomaticDetection, WhatGivesNoProfileAndWhatIsRefused) {

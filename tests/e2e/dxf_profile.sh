@@ -27,6 +27,12 @@ check "profile json" '{"points":[{"x":0.0,"y":0.0,"kind":"C"},{"x":10.0,"y":0.0,
 # Keeping only the axis's layer leaves nothing to detect.
 exit_code "profile with the wrong layers kept" 1 "$cli" profile "$tmp/cylinder.dxf" --layers AXE
 
+# The same kind of drawing made of one light polyline whose corner is a bulge (the upright profile
+# (0,0) (10,0) (10,28), a quarter of radius 2 to (8,30), then (0,30)): seen only once exploded.
+dxf '0|SECTION|2|ENTITIES|0|LWPOLYLINE|8|1|90|5|70|1|10|0|20|0|10|0|20|10|10|-28|20|10|42|0.414213562373095|10|-30|20|8|10|-30|20|0|0|ENDSEC|0|EOF' "$tmp/shaft.dxf"
+check "profile of an exploded polyline" $'0.000 0.000 C\n10.000 0.000 C\n10.000 28.000 C\n8.000 28.000 M\n8.000 30.000 C\n0.000 30.000 C' \
+  "$("$cli" profile "$tmp/shaft.dxf" --explode-polylines)"
+
 # A block placed twice, one insert of a block that inserts itself, a light polyline with a bulge
 # (a half circle below its chord, since the bulge turns counter-clockwise).
 dxf '0|SECTION|2|BLOCKS|0|BLOCK|8|0|2|bolt|70|0|10|0|20|0|0|CIRCLE|8|0|10|0|20|0|40|4|0|ENDBLK|0|BLOCK|8|0|2|loop|70|0|10|0|20|0|0|INSERT|2|LOOP|10|1|20|1|0|ENDBLK|0|ENDSEC|0|SECTION|2|ENTITIES|0|INSERT|2|BOLT|10|100|20|0|0|INSERT|2|BOLT|10|-100|20|0|41|2|42|2|0|INSERT|2|LOOP|10|0|20|0|0|LWPOLYLINE|90|2|10|0|20|50|42|1|10|10|20|50|0|ENDSEC|0|EOF' "$tmp/blocks.dxf"
