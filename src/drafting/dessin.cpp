@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <unordered_map>
 
 #include "geometry/angle_constants.h"
 
@@ -503,10 +504,13 @@ ExpansionReport expand_inserts(std::vector<Dessin>& drawings, std::size_t target
         for (auto& p : pending) p.chain.push_back(target);
     }
 
+    // Blocks by name, the first of a name standing (a file may hold thousands of blocks).
+    std::unordered_map<std::string, std::size_t> blocks;
+    for (std::size_t k = 1; k < drawings.size(); ++k) blocks.emplace(drawings[k].name, k);
     const auto find_block = [&](const std::string& name) -> std::optional<std::size_t> {
-        for (std::size_t k = 1; k < drawings.size(); ++k)
-            if (drawings[k].name == name) return k;
-        return std::nullopt;
+        const auto it = blocks.find(name);
+        if (it == blocks.end()) return std::nullopt;
+        return it->second;
     };
 
     std::size_t added = 0;
