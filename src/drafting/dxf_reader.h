@@ -16,8 +16,8 @@
 //
 // Limits: files of more than kMaxDxfBytes, and more than kMaxDxfItems entities, vertices and
 // points in all, are refused with ReadError before more is kept; a spline keeps at most
-// kMaxSplinePoints points; values are taken within ±kMaxDxfValue. Binary DXF is refused with its own message. A section
-// that never ends (a cut file) is read to the end of the file, and logged.
+// kMaxSplinePoints points; values are taken within ±kMaxDxfValue. Binary DXF is refused with its
+// own message. A section that never ends (a cut file) is read to the end of the file, and logged.
 
 #include <cstddef>
 #include <cstdint>
