@@ -269,6 +269,13 @@ Matrice4x4 tool_matrix(const Matrice4x4& placement, const Vecteur3D& direction_b
 
 namespace {
 
+// Where the placing walk ends: the driven element, or on a multi-spindle head the last of the
+// spindles that follow it (up to Element_Principaux), which hang on the chain after it.
+int placing_end(const Definition_Machine& machine, int pilote) {
+    if (machine.MultiBroche == 0) return pilote;
+    return std::max(pilote, std::min<int>(machine.Element_Principaux, last_element(machine)));
+}
+
 void put_in_place(Definition_Machine& machine, const ElementValues& values, KinematicsState& engine_state) {
     const int pilote = driven_element_index(machine);
     if (pilote < 0) {
@@ -285,7 +292,7 @@ void put_in_place(Definition_Machine& machine, const ElementValues& values, Kine
     bool magasin_place = false;
 
     parcourir(
-        machine, values.data(), false, pilote,
+        machine, values.data(), false, placing_end(machine, pilote),
         [&](int i, const Matrice4x4& M) {
             Element_Machine& e = machine.Elements[static_cast<std::size_t>(i)];
             e.Placement = M;
@@ -330,7 +337,7 @@ void placed_elements(const Definition_Machine& machine, std::vector<bool>& marqu
     ElementValues values;
     fill_values(machine, values);
     parcourir(
-        machine, values.data(), false, pilote,
+        machine, values.data(), false, placing_end(machine, pilote),
         [&](int i, const Matrice4x4&) { marques[static_cast<std::size_t>(i)] = true; }, [](int, const Matrice4x4&) {});
 }
 

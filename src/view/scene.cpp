@@ -133,6 +133,21 @@ void plan_scene(const SimulationState& app, const ViewState& view, ScenePlan& pl
         plan.meshes.push_back(a);
     }
 
+    // A multi-spindle head: the spindles after the driven one, up to Element_Principaux, carry
+    // tools 2, 3, … of the list, each turned by its spindle's OffsetAxe about the spindle's axis.
+    if (m.MultiBroche != 0) {
+        const int last = std::min<int>(m.Element_Principaux, static_cast<int>(m.Elements.size()) - 1);
+        int k = 2;
+        for (int i = m.Element_Pilote + 1; i <= last; ++i, ++k) {
+            const Element_Machine& e = m.Elements[static_cast<std::size_t>(i)];
+            if (!places[static_cast<std::size_t>(i)] || e.Visible == 0) continue;
+            MeshDrawCall a;
+            a.mesh = a.pick_name = kToolMeshBase + k;
+            a.model = multiply(plan.fixed, multiply(e.Placement, rotation_matrix(e.OffsetAxe, e.Vecteur)));
+            plan.meshes.push_back(a);
+        }
+    }
+
     const Piece& p = app.workpiece;
     if (view.PieceVisible && p.Piece_Chargee && has_mesh(p))
         add(p, kWorkpieceMeshNumber, kWorkpieceMeshNumber, p.Placement, app.collision.workpiece_red,

@@ -197,6 +197,57 @@ TEST(Scene, SolidsThatCollidedKeepAMarkUntilANewRun) {
     EXPECT_EQ(call(plan, 5)->colour, (ViewColour{0.2f, 0.4f, 0.6f, 1.0f}));
 }
 
+const MeshDrawCall* mesh_call(const ScenePlan& plan, int mesh) {
+    for (const MeshDrawCall& a : plan.meshes)
+        if (a.mesh == mesh) return &a;
+    return nullptr;
+}
+
+TEST(Scene, ExtraSpindlesCarryTheNextToolsOfTheList) {
+    AppState app;
+    machine_table_table(app);
+    Definition_Machine& m = app.machine;
+    // Two more spindles after the driven one (index 7), the second turned 90° about its axis.
+    for (const double x : {150.0, -150.0}) {
+        Element_Machine e;
+        e.Type_axe = kAxisFixed;
+        e.Origine = {x, 0, 0};
+        e.Vecteur = {0, 0, 1};
+        e.Visible = 1;
+        e.Maillage = facet();
+        e.Numero = static_cast<std::int16_t>(m.Elements.size() + 1);
+        m.Elements.push_back(e);
+    }
+    m.Elements[9].OffsetAxe = 90.0f;
+    m.Element = 9;
+    m.Element_Principaux = 9;
+    m.Table_Collision.reset_size(m.Element);
+    Placer_Elements(m, app.kinematics);
+
+    ScenePlan plan;
+    plan_scene(app, app.view, plan);
+    EXPECT_EQ(mesh_call(plan, kToolMeshBase + 2), nullptr);  // not a multi-spindle head yet
+
+    // A multi-spindle head places its spindles on the chain after the driven one.
+    m.MultiBroche = 1;
+    Placer_Elements(m, app.kinematics);
+    const Matrice4x4 expected = multiply(m.Elements[7].Placement, translation_matrix({150, 0, 0}));
+    for (std::size_t k = 0; k < 16; ++k) EXPECT_NEAR(m.Elements[8].Placement.m[k], expected.m[k], 1e-9);
+    plan_scene(app, app.view, plan);
+    const MeshDrawCall* second = mesh_call(plan, kToolMeshBase + 2);
+    const MeshDrawCall* third = mesh_call(plan, kToolMeshBase + 3);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(second->pick_name, kToolMeshBase + 2);
+    // Each tool sits at its spindle, the third turned by the spindle's offset.
+    EXPECT_EQ(second->model, multiply(plan.fixed, multiply(m.Elements[8].Placement, rotation_matrix(0.0, {0, 0, 1}))));
+    EXPECT_EQ(third->model, multiply(plan.fixed, multiply(m.Elements[9].Placement, rotation_matrix(90.0, {0, 0, 1}))));
+    EXPECT_EQ(mesh_call(plan, kToolMeshBase + 4), nullptr);
+    // The spindles themselves are drawn too.
+    EXPECT_NE(call(plan, 9), nullptr);
+    EXPECT_NE(call(plan, 10), nullptr);
+}
+
 TEST(Scene, WorkpieceIsDrawnLastAndOnlyWhenVisible) {
     AppState app;
     machine_table_table(app);
