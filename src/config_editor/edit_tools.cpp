@@ -84,7 +84,8 @@ std::vector<ToolTreeNode> Remplir_Arbre_Outils(const Context& ctx, const Bibliot
     }
     nodes.push_back({"LIB_TSET", "LIB", MyLoadResString(ctx, 7010) + std::to_string(lib.NB_Tset)});
     for (int i = 1; i <= lib.NB_Tset && i < static_cast<int>(lib.Tsets.size()); ++i)
-        nodes.push_back({"Tset_" + std::to_string(i), "LIB_TSET", place_label(ctx, lib, i)});
+        nodes.push_back({"Tset_" + std::to_string(i), "LIB_TSET", place_label(ctx, lib, i),
+                         lib.Tsets[static_cast<std::size_t>(i)].NumTyp == 0});
     return nodes;
 }
 

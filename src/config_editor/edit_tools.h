@@ -24,6 +24,7 @@ struct ToolTreeNode {
     std::string key;
     std::string parent;  // empty for the root
     std::string label;
+    bool empty_place = false;  // a magazine place without a tool: shown quieter than the tools
     friend bool operator==(const ToolTreeNode&, const ToolTreeNode&) = default;
 };
 

@@ -227,6 +227,13 @@ void ToolPage::fill_tree() {
         QTreeWidgetItem* it = n.parent.empty() ? new QTreeWidgetItem(tree_) : new QTreeWidgetItem(items.at(n.parent));
         it->setText(0, QString::fromStdString(n.label));
         it->setData(0, kKeyRole, QString::fromStdString(n.key));
+        if (n.empty_place) {
+            // An empty place is there to be filled, not a tool: grey and italic.
+            it->setForeground(0, tree_->palette().color(QPalette::Disabled, QPalette::Text));
+            QFont italique = it->font(0);
+            italique.setItalic(true);
+            it->setFont(0, italique);
+        }
         items[n.key] = it;
         if (QString::fromStdString(n.key) == current) again = it;
     }

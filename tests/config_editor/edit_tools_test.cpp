@@ -95,6 +95,13 @@ TEST_F(EditToolsTest, TheTreeListsGroupsItemsAssembliesAndPlaces) {
     EXPECT_EQ(label("CmpAssm_1_2"), "Cone");
     EXPECT_EQ(label("CmpAssm_1_0"), "F1");
     EXPECT_EQ(label("Tset_2"), "(2) Emplacement vide");
+    // Empty places (all four here) are marked to be shown quieter than the tools; a filled one is not.
+    for (const ToolTreeNode& n : Remplir_Arbre_Outils(ctx, lib))
+        EXPECT_EQ(n.empty_place, n.key.starts_with("Tset_")) << n.key;
+    lib.Tsets[3].NumTyp = 1;
+    for (const ToolTreeNode& n : Remplir_Arbre_Outils(ctx, lib))
+        if (n.key == "Tset_3") EXPECT_FALSE(n.empty_place);
+    lib.Tsets[3].NumTyp = 0;
 
     select_tool_node(lib, state, "CmpAssm_2_1");
     EXPECT_EQ(lib.Holder_Courant, 2);
