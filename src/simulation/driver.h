@@ -101,6 +101,14 @@ struct RunReport {
 // `premiere_exemptee`: the first line's breakpoint does not stop the run (a continued run).
 RunReport Executer_Programme(SimulationState& app, bool premiere_exemptee = false);
 
+// Before a run from a caret below the first line: the origins (G54, G59), units, plane and
+// positioning modes the lines above the caret set are applied, as a run from the start would
+// have them when it reaches the caret, so that the first moves are made in the program's frame.
+// The lines are only read, with copies of the reader and of the variables: nothing moves, no
+// assignment, tool call, event or log line is made. Executer_Programme does it for a run that is
+// not a continued one.
+void apply_state_above_caret(SimulationState& app, std::size_t caret);
+
 // "Simulation_richtext_debut": everything a run records is emptied, the variables reset, the
 // text back to black, and the program runs from its first line.
 RunReport run_from_start(SimulationState& app);

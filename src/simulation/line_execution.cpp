@@ -79,10 +79,8 @@ int failure_event(SimulationState& app, int motion, int result, const BlockTarge
 
 // G54 / G59: the programmed X, Y, Z of the block become the program origin (and the workpiece
 // origin with Mode_G59).
-void change_origin(SimulationState& app) {
+void change_origin(SimulationState& app, const Bloc_ISO& b, double f) {
     ProgramState& p = app.program_state;
-    const Bloc_ISO& b = app.block_reader.block;
-    const double f = app.block_reader.Facteur_Unite;
     Vecteur3D o = p.Origine_Programme.origin;
     if (b.present.X) o.X = f * b.position.X;
     if (b.present.Y) o.Y = f * b.position.Y;
@@ -574,7 +572,8 @@ LineResult Executer_Ligne(SimulationState& app, std::string_view line, std::int3
     }
 
     // 8. Origin shifts.
-    if (modal.origin_code == gcode::kOriginG54 || modal.origin_code == gcode::kOriginG59) change_origin(app);
+    if (modal.origin_code == gcode::kOriginG54 || modal.origin_code == gcode::kOriginG59)
+        change_origin(app, app.block_reader.block, app.block_reader.Facteur_Unite);
     modal.origin_code = 0;
 
     // 9. Sub-programs and jumps.
@@ -618,6 +617,41 @@ LineResult Executer_Ligne(SimulationState& app, std::string_view line, std::int3
         r.colour = 0;
     }
     return r;
+}
+
+void apply_state_above_caret(SimulationState& app, std::size_t caret) {
+    const ProgramText& text = app.program_text;
+    caret = std::min(caret, text.line_count());
+    if (caret == 0) return;
+    // Copies: what the lines assign, record or log stays out of the session.
+    Context silencieux;
+    silencieux.catalogue = app.catalogue;
+    NcVariables variables = app.variables;
+    BlockReader lecteur = app.block_reader;
+    const NcEnvironment env{silencieux, variables, app.machine, app.machine_settings,
+                            app.user_settings.UniteTravail == "IN"};
+    ProgramState& p = app.program_state;
+    std::string normal;
+    for (std::size_t i = 0; i < caret; ++i) {
+        Normaliser_Bloc(text.line(i).text, normal);
+        if (trim(normal).empty()) continue;
+        Lire_Bloc(env, lecteur, normal, p.position, p.auxiliary);
+        Etat_Modal& modal = lecteur.modal;
+        if (modal.origin_code == gcode::kOriginG54 || modal.origin_code == gcode::kOriginG59)
+            change_origin(app, lecteur.block, lecteur.Facteur_Unite);
+        modal.origin_code = 0;
+        // Requests that act once, on their own line, are not carried to the caret.
+        modal.subprogram_code = 0;
+    }
+    // What acts once, on its own line, is not carried to the caret.
+    lecteur.modal.rtcp_request = 0;
+    lecteur.modal.overtravel_request = 0;
+    lecteur.modal.machine_coordinates = false;
+    lecteur.modal.relative_this_block = false;
+    lecteur.modal.positioning_display = 0;
+    app.block_reader.modal = lecteur.modal;
+    app.block_reader.program_unit = lecteur.program_unit;
+    app.block_reader.Facteur_Unite = lecteur.Facteur_Unite;
 }
 
 }  // namespace kestrel

@@ -280,6 +280,7 @@ RunReport Executer_Programme(SimulationState& app, bool premiere_exemptee) {
         text.clear_formatting();
         p.clear_paths();
     }
+    if (!premiere_exemptee) apply_state_above_caret(app, text.caret());
 
     bool first = true;
     while (const std::optional<std::size_t> i = text.line_at_caret()) {

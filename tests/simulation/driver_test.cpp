@@ -204,6 +204,29 @@ TEST_F(DriverTest, TwoRunsFromTheStartGiveTheSameReport) {
 
 // --- Tool calls -----------------------------------------------------------------------------------
 
+TEST_F(DriverTest, RunFromTheCaretStartsInTheFrameTheLinesAboveSet) {
+    // With the origin 300 below machine zero, Z400 lies within the Z travel (-500..0, the head
+    // 330 below the programmed point); in the machine's own frame it is past the top.
+    program({"N10 G59 X0 Y0 Z-300", "N20 $#1=5", "N30 G0 Z400", "N40 G0 X10"});
+    app.program_state.StopErreur = true;
+    app.variables.hash[1] = 0.0;  // the load's analysis made the assignment
+    app.program_text.set_caret(2);
+    const RunReport b = Executer_Programme(app);
+    EXPECT_TRUE(b.completed()) << log();
+    EXPECT_TRUE(app.program_state.Evenements.empty()) << log();
+    EXPECT_DOUBLE_EQ(app.program_state.Origine_Programme.origin.Z, -300.0);
+    EXPECT_EQ(b.lines_run, 2);
+    // The lines above were only read: no assignment, no log line of theirs.
+    EXPECT_EQ(hash(1), 0.0);
+    EXPECT_FALSE(log_contains("Affectation")) << log();
+
+    // A continued run keeps the state it has: nothing above its caret is applied again.
+    set_program_frame(app.program_state.Origine_Programme, {0, 0, 0}, 0);
+    app.program_text.set_caret(2);
+    const RunReport c = continue_run(app);
+    EXPECT_EQ(c.end, RunEnd::Limit) << log();
+}
+
 TEST_F(DriverTest, ToolWordWithoutM6OnlyChangesTheTool) {
     program({"G0 X0 Y0 Z100", "T1 G0 X10"});
     const RunReport b = run_from_start(app);
