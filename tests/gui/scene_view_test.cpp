@@ -77,6 +77,8 @@ private slots:
 
 private:
     void draw();
+    // A demo machine of the samples, loaded into a fresh state and shown in a 640 × 400 view.
+    void show_demo_machine(const char* name);
     bool red_near(int x, int y) const {
         for (int dx = -1; dx <= 1; ++dx)
             for (int dy = -1; dy <= 1; ++dy)
@@ -123,6 +125,21 @@ void SceneViewTest::init() {
 void SceneViewTest::cleanup() {
     view_.reset();
     app_.reset();
+}
+
+void SceneViewTest::show_demo_machine(const char* name) {
+    const std::filesystem::path echantillons = KESTREL_SAMPLES_DIR;
+    app_ = std::make_unique<AppState>();
+    app_->home = echantillons;
+    const std::filesystem::path folder = echantillons / "Machine_def" / name;
+    MachineLoadOptions options;
+    options.write_version = false;
+    Charger_Machine(*app_, 0, folder, folder / (std::string(name) + ".dat"), options);
+    QVERIFY(app_->machine.Elements.size() > 2);
+    view_ = std::make_unique<SceneView>(*app_);
+    view_->resize(640, 400);
+    view_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
 }
 
 void SceneViewTest::draw() {
@@ -309,19 +326,8 @@ void SceneViewTest::screen_copy_writes_a_jpeg() {
 // machine shows (not the background), wireframe shows less colour than shaded. The pictures go to
 // $KESTREL_IMAGES_VUE when set, to be looked at.
 void SceneViewTest::demo_machines_in_three_render_modes() {
-    const std::filesystem::path echantillons = KESTREL_SAMPLES_DIR;
     for (const char* name : {"Centre_3X", "Portique_5X", "Montant_Mandrin"}) {
-        app_ = std::make_unique<AppState>();
-        app_->home = echantillons;
-        const std::filesystem::path folder = echantillons / "Machine_def" / name;
-        MachineLoadOptions options;
-        options.write_version = false;
-        Charger_Machine(*app_, 0, folder, folder / (std::string(name) + ".dat"), options);
-        QVERIFY(app_->machine.Elements.size() > 2);
-        view_ = std::make_unique<SceneView>(*app_);
-        view_->resize(640, 400);
-        view_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
+        show_demo_machine(name);
         int couverts[4] = {};
         for (const int mode : {kRenderShaded, kRenderHiddenLines, kRenderWireframe}) {
             app_->view.Mode_Rendu = mode;
@@ -362,18 +368,8 @@ void SceneViewTest::highlighted_frame_is_drawn_with_its_name() {
 }
 
 void SceneViewTest::zoom_to_fit_frames_every_demo_machine() {
-    const std::filesystem::path echantillons = KESTREL_SAMPLES_DIR;
     for (const char* name : {"Centre_3X", "Portique_5X", "Montant_Mandrin"}) {
-        app_ = std::make_unique<AppState>();
-        app_->home = echantillons;
-        const std::filesystem::path folder = echantillons / "Machine_def" / name;
-        MachineLoadOptions options;
-        options.write_version = false;
-        Charger_Machine(*app_, 0, folder, folder / (std::string(name) + ".dat"), options);
-        view_ = std::make_unique<SceneView>(*app_);
-        view_->resize(640, 400);
-        view_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
+        show_demo_machine(name);
         // Far away and off to the side first: the fit must bring it back whatever the start.
         app_->view.Zoom = 0.00005f;
         app_->view.PosX = 5000;
