@@ -429,6 +429,16 @@ void ToolPage::import_stl() {
     if (r.accepted) edited(true);
 }
 
+void ToolPage::define_profile() {
+    const QString path =
+        open_file(catalogue_text(app_, 1460), qt_path(app_.machine_dir), qt_filter(catalogue_text(app_, 8672)));
+    if (path.isEmpty()) return;
+    const EditOutcome r =
+        define_profile_from_file(app_, app_.tool_library, selected_key().toStdString(), std_path(path));
+    if (!r.accepted && !r.message.empty()) warn(QString::fromStdString(r.message));
+    if (r.accepted) edited(true);
+}
+
 void ToolPage::export_stl() {
     Bibliotheque_Outils& lib = app_.tool_library;
     Cutter* c = item_at(lib.Cutters, lib.Cutter_Courant);
@@ -487,11 +497,7 @@ void ToolPage::tree_menu(const QPoint& at) {
     entry(5017, on({"Comp", "Outil", "Assm"}), [this] { export_stl(); });
     entry(5013, on({"Assm"}), [this] { free_assembly(); });
     entry(5015, on({"Comp", "Outil", "Assm"}), [this] { change_unit(); });
-    if (on({"Comp", "Outil"})) {
-        QAction* profile = menu.addAction(catalogue_text(app_, 5014));
-        profile->setEnabled(false);
-        profile->setToolTip(catalogue_text(app_, 8641));
-    }
+    entry(5014, on({"Comp", "Outil"}), [this] { define_profile(); });
     menu.exec(tree_->viewport()->mapToGlobal(at));
 }
 

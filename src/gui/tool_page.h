@@ -13,6 +13,7 @@
 #include <map>
 
 #include "config_editor/edit_tools.h"
+#include "config_editor/tool_profile.h"
 #include "toollib/assemblies.h"
 
 class QComboBox;
@@ -75,6 +76,8 @@ private:
     QString selected_key() const;
     void import_xml();
     void import_stl();
+    // "Définir profil": the profile of the selected cutter or holder detected in a drawing file.
+    void define_profile();
     void export_stl();
     void export_xml();
 
