@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "base/catalogue.h"
+#include "gui/form_def_profil.h"
 #include "gui/qt_text.h"
 #include "gui/tool_preview.h"
 #include "session/app_state.h"
@@ -430,13 +431,13 @@ void ToolPage::import_stl() {
 }
 
 void ToolPage::define_profile() {
-    const QString path =
-        open_file(catalogue_text(app_, 1460), qt_path(app_.machine_dir), qt_filter(catalogue_text(app_, 8672)));
-    if (path.isEmpty()) return;
-    const EditOutcome r =
-        define_profile_from_file(app_, app_.tool_library, selected_key().toStdString(), std_path(path));
-    if (!r.accepted && !r.message.empty()) warn(QString::fromStdString(r.message));
-    if (r.accepted) edited(true);
+    const ToolNodeRef n = parse_tool_key(selected_key().toStdString());
+    Bibliotheque_Outils& lib = app_.tool_library;
+    Holder* holder = n.kind == "Comp" ? item_at(lib.Holders, lib.Holder_Courant) : nullptr;
+    Cutter* cutter = n.kind == "Outil" ? item_at(lib.Cutters, lib.Cutter_Courant) : nullptr;
+    if (holder == nullptr && cutter == nullptr) return;
+    FormDefProfil editeur(app_, holder, cutter, profile_state_, this);
+    if (editeur.exec() == QDialog::Accepted) edited(true);
 }
 
 void ToolPage::export_stl() {

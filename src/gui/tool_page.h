@@ -13,7 +13,7 @@
 #include <map>
 
 #include "config_editor/edit_tools.h"
-#include "config_editor/tool_profile.h"
+#include "drafting/profile_detection.h"
 #include "toollib/assemblies.h"
 
 class QComboBox;
@@ -76,7 +76,7 @@ private:
     QString selected_key() const;
     void import_xml();
     void import_stl();
-    // "Définir profil": the profile of the selected cutter or holder detected in a drawing file.
+    // "Définir profil": the profile editor on the selected cutter or holder.
     void define_profile();
     void export_stl();
     void export_xml();
@@ -85,6 +85,8 @@ private:
     ToolEditorState state_;
     Liste_Connexions connections_;
     AssemblySearchResult search_;
+    // A profile once built stays built for the session, across openings of the profile editor.
+    drafting::ProfileBuildState profile_state_;
     bool filling_ = false;
 
     QTreeWidget* tree_ = nullptr;
