@@ -22,7 +22,7 @@ std::optional<CollisionPair> last_collision_pair(const SimulationState& app);
 // "Pièce (Bloc.stl)"; without the brackets when the solid has no name.
 std::string solid_text(const Context& ctx, const NamedSolid& solid);
 
-// What follows the collision's log line: " : Elément 3 (Tete_Z) / Pièce (Bloc.stl)".
+// What follows the collision's log line: " : Elément 3 (Tete_Z) / Pièce (Bloc.stl)" in French.
 std::string pair_log_suffix(const Context& ctx, const CollisionPair& pair);
 
 // The report tree's line of the pair: "Solides : Elément 3 (Tete_Z) / Pièce (Bloc.stl)".
