@@ -18,6 +18,7 @@
 #include "session/app_state.h"
 #include "simulation/collision_pair.h"
 #include "simulation/driver.h"
+#include "simulation/manual_commands.h"
 #include "simulation/report_tree_nodes.h"
 #include "simulation/report_xml.h"
 #include "support/collision_fixtures.h"
@@ -213,6 +214,19 @@ TEST_F(CollisionPairTest, ToolAgainstWorkpieceInEventTreeXmlAndLog) {
         "    <Evenement>\r\n";
     EXPECT_NE(text.find(collision), std::string::npos) << text;
     EXPECT_EQ(text.find("<Solide_1>"), text.rfind("<Solide_1>"));
+}
+
+// A manual move records no event, but its collision line names the pair all the same.
+TEST_F(CollisionPairTest, ManualMoveNamesThePairInItsLogLine) {
+    move_clear("G0 X0 Y0 Z10");
+    app.program_state.previous_axis_values = {};
+    app.program_state.previous_axis_values[3] = 10.0;
+    app.program_state.target_axis_values = app.program_state.previous_axis_values;
+    app.program_state.target_axis_values[3] = -5.0;
+    EXPECT_FALSE(Execute_mouvement(app, false));
+    ASSERT_FALSE(app.message_log.lines().empty());
+    EXPECT_EQ(app.message_log.lines().back().text,
+              MyLoadResString(app, 2011) + " : Elément 4 (Broche) / Pièce (Bloc.stl)");
 }
 
 // The solid texts in the other languages: English words, and the debug catalogue's numbers.
