@@ -41,6 +41,10 @@
     <k:l id="message"          fr="Message"                en="Message"/>
     <k:l id="program-line"     fr="Ligne du programme"     en="Program line"/>
     <k:l id="no-event"         fr="Aucun événement pendant la simulation." en="No event during the simulation."/>
+    <!-- the two solids of a collision, by the report's <Genre> -->
+    <k:l id="solids"           fr="Solides :"              en="Solids:"/>
+    <k:l id="element"          fr="Elément"                en="Element"/>
+    <k:l id="workpiece"        fr="Pièce"                  en="Workpiece"/>
     <!-- event kinds, by the report's <Type> -->
     <k:l id="motion-error"     fr="Erreur de déplacement"  en="Motion error"/>    <!-- 0 -->
     <k:l id="collision"        fr="Collision"              en="Collision"/>       <!-- 1 -->
@@ -356,9 +360,28 @@
           </xsl:choose>
         </span>
       </td>
-      <td><xsl:value-of select="Texte"/></td>
+      <td>
+        <xsl:value-of select="Texte"/>
+        <xsl:if test="Solide_1 and Solide_2">
+          <br/>
+          <span class="solides">
+            <xsl:call-template name="t"><xsl:with-param name="id" select="'solids'"/></xsl:call-template>
+            <xsl:text> </xsl:text>
+            <xsl:apply-templates select="Solide_1"/>
+            <xsl:text> / </xsl:text>
+            <xsl:apply-templates select="Solide_2"/>
+          </span>
+        </xsl:if>
+      </td>
       <td class="ligne"><xsl:value-of select="Ligne"/></td>
     </tr>
+  </xsl:template>
+
+  <!-- One solid of a collision: its kind in the page's language, its number, its name in brackets. -->
+  <xsl:template match="Solide_1 | Solide_2">
+    <xsl:call-template name="t"><xsl:with-param name="id" select="normalize-space(Genre)"/></xsl:call-template>
+    <xsl:if test="Numero"><xsl:text> </xsl:text><xsl:value-of select="Numero"/></xsl:if>
+    <xsl:if test="normalize-space(Nom) != ''"> (<xsl:value-of select="Nom"/>)</xsl:if>
   </xsl:template>
 
   <!-- ============================================================== tool library -->

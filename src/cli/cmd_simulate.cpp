@@ -41,6 +41,7 @@
 #include "machine/machine_list.h"
 #include "session/app_state.h"
 #include "simulation/charger_machine.h"
+#include "simulation/collision_pair.h"
 #include "simulation/driver.h"
 #include "simulation/report_html.h"
 #include "simulation/report_xml.h"
@@ -169,6 +170,13 @@ nlohmann::ordered_json number_json(std::int32_t n) {
     return n > 0 ? nlohmann::ordered_json(n) : nlohmann::ordered_json();
 }
 
+// One solid of a collision: kind, number (null for the workpiece), name.
+nlohmann::ordered_json solid_json(const NamedSolid& s) {
+    return {{"kind", std::string(solid_kind_key(s.kind))},
+            {"number", s.kind == SolidKind::Workpiece ? nlohmann::ordered_json() : nlohmann::ordered_json(s.number)},
+            {"name", s.name}};
+}
+
 nlohmann::ordered_json resume_json(const AppState& app, const RunReport& bilan, const Verdict& verdict,
                                    double secondes) {
     const ProgramState& p = app.program_state;
@@ -180,16 +188,20 @@ nlohmann::ordered_json resume_json(const AppState& app, const RunReport& bilan, 
     j["stopped_by"] = reason ? nlohmann::ordered_json(reason) : nlohmann::ordered_json();
     j["lines_executed"] = bilan.lines_run;
     nlohmann::ordered_json evenements = nlohmann::ordered_json::array();
-    for (const Evenement& e : p.Evenements)
-        evenements.push_back({{"type", e.Type},
-                              {"code", e.code},
-                              {"text", e.Texte},
-                              {"line", e.Ligne},
-                              {"line_number", number_json(e.editor_position >= 0 ? e.editor_position + 1 : 0)},
-                              {"in_g77", e.in_g77},
-                              {"repetition", e.repetition},
-                              {"g77_line", e.g77_line},
-                              {"position", position_json(e.position, e.auxiliary)}});
+    for (const Evenement& e : p.Evenements) {
+        nlohmann::ordered_json ev = {{"type", e.Type},
+                                     {"code", e.code},
+                                     {"text", e.Texte},
+                                     {"line", e.Ligne},
+                                     {"line_number", number_json(e.editor_position >= 0 ? e.editor_position + 1 : 0)},
+                                     {"in_g77", e.in_g77},
+                                     {"repetition", e.repetition},
+                                     {"g77_line", e.g77_line},
+                                     {"position", position_json(e.position, e.auxiliary)}};
+        // A collision names the two solids that met.
+        if (e.pair) ev["pair"] = {solid_json(e.pair->first), solid_json(e.pair->second)};
+        evenements.push_back(std::move(ev));
+    }
     j["events"] = std::move(evenements);
     j["events_dropped"] = p.events_dropped;
     nlohmann::ordered_json tools = nlohmann::ordered_json::array();

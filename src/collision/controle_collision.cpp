@@ -829,6 +829,7 @@ void Preparer_Piece_Collision(CollisionState& engine_state, const Element_Machin
 bool Tester_Collisions(Context& ctx, Definition_Machine& m, const KinematicsState& cinematique,
                        CollisionState& engine_state, bool avec_piece) {
     engine_state.Outil_Touche = false;
+    engine_state.contact = {};
     ++engine_state.call_count;
     const int N = last_element(m);
     const int workpiece = N + 1;
@@ -842,6 +843,7 @@ bool Tester_Collisions(Context& ctx, Definition_Machine& m, const KinematicsStat
         if (against_workpiece(engine_state, tool, true)) {
             engine_state.Outil_Touche = true;
             engine_state.Element_Touche = kTool3DHit;
+            engine_state.contact = {{SolidKind::Tool, m.Outil_Courant}, {SolidKind::Workpiece, 0}};
             if (!engine_state.Paire_Collision.found) {
                 engine_state.Paire_Collision = {1, 0, static_cast<std::int16_t>(workpiece)};
                 engine_state.workpiece_red = true;
@@ -864,6 +866,7 @@ bool Tester_Collisions(Context& ctx, Definition_Machine& m, const KinematicsStat
                     CollisionSolid& s = element_solid(engine_state, m, j);
                     if (against_workpiece(engine_state, s, true)) {
                         engine_state.Element_Touche = j;
+                        engine_state.contact = {{SolidKind::Element, j}, {SolidKind::Workpiece, 0}};
                         notify(ctx, engine_state, j, workpiece, workpiece);
                         return true;
                     }
@@ -885,6 +888,7 @@ bool Tester_Collisions(Context& ctx, Definition_Machine& m, const KinematicsStat
                         contact = d.descend(0, 0, mode == kPairHierarchy);
                     }
                     if (contact) {
+                        engine_state.contact = {{SolidKind::Element, j}, {SolidKind::Element, k}};
                         notify(ctx, engine_state, j, k, workpiece);
                         return true;
                     }
@@ -899,6 +903,7 @@ bool Tester_Collisions(Context& ctx, Definition_Machine& m, const KinematicsStat
 
 bool Confirmer_Contact(Context& ctx, Definition_Machine& m, const KinematicsState& cinematique,
                        CollisionState& engine_state) {
+    engine_state.contact = {};
     if (!workpiece_testable(engine_state)) return false;
     const int workpiece = last_element(m) + 1;
     ++engine_state.call_count;
@@ -927,6 +932,9 @@ bool Confirmer_Contact(Context& ctx, Definition_Machine& m, const KinematicsStat
     Descente<WorkpieceSide, SolidSide> d(engine_state, cp, ce, false);
     if (!d.test_facets(i, j)) return false;
     const int touche = engine_state.Element_Touche == kTool3DHit ? 0 : engine_state.Element_Touche;
+    engine_state.contact = {engine_state.Element_Touche == kTool3DHit ? SolidRef{SolidKind::Tool, m.Outil_Courant}
+                                                                      : SolidRef{SolidKind::Element, touche},
+                            {SolidKind::Workpiece, 0}};
     if (!engine_state.Paire_Collision.found) {
         engine_state.Paire_Collision = {1, static_cast<std::int16_t>(workpiece), static_cast<std::int16_t>(touche)};
         engine_state.workpiece_red = true;

@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "collision/contact_solids.h"
 #include "geometry/matrices.h"
 #include "geometry/vecteur3d.h"
 #include "machine/definition_machine.h"
@@ -145,6 +146,9 @@ struct CollisionState {
     std::int32_t Boite_Piece_Touchee = -1;  // leaves of that contact
     std::int32_t Boite_Element_Touchee = -1;
     bool Collision_Trouvee = false;  // stops every descent once set
+    // The two solids of the contact the last Tester_Collisions or Confirmer_Contact found, whether
+    // or not it was the first since Effacer_Collision; none when that call found no contact.
+    ContactSolids contact;
     // The walk without its shortcuts (children clear of the other parent box passed over before the
     // pairs are tested, the axes' cosines worked out once per pair of solids, the workpiece's facets
     // culled by groups, the workpiece's boxes read from workpiece_nodes): the same answers and the

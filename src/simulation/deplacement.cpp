@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@
 #include "machine/kinematics.h"
 #include "nc/block_reader.h"
 #include "simulation/block_target.h"
+#include "simulation/collision_pair.h"
 #include "simulation/simulation_state.h"
 
 namespace kestrel {
@@ -85,8 +87,11 @@ bool take_step(SimulationState& app, const Valeurs_Axes& v, bool point, const Co
     return collisions && Tester_Collisions(app, app.machine, app.kinematics, app.collision);
 }
 
+// The collision's log line names the two solids that met.
 void report_collision(SimulationState& app) {
-    Ecrire_Journal(app, MyLoadResString(app, 1616), LogKind::Error);
+    const std::optional<CollisionPair> pair = last_collision_pair(app);
+    Ecrire_Journal(app, MyLoadResString(app, 1616) + (pair ? pair_log_suffix(app, *pair) : std::string()),
+                   LogKind::Error);
     app.program_state.Voyant = kLampFailure;
 }
 

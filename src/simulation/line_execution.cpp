@@ -21,6 +21,7 @@
 #include "nc/evaluator.h"
 #include "nc/l_constants.h"
 #include "simulation/block_target.h"
+#include "simulation/collision_pair.h"
 #include "simulation/deplacement.h"
 #include "simulation/driver.h"
 #include "simulation/simulation_state.h"
@@ -36,10 +37,13 @@ std::int32_t class_line_colour(const SimulationState& app, LineColourClass class
     return class_colour(app.machine_settings, classe);
 }
 
-// Records an event and the code its line gives.
+// Records an event and the code its line gives. A collision's event takes the two solids the
+// collision test found at the step that stopped the move (no test has run since).
 void event(SimulationState& app, int type, int code, std::string text, const Vecteur3D& target, std::string_view line) {
-    if (Evenement* e = Enregistrer_Evenement(app, type, std::move(text), target, line))
+    if (Evenement* e = Enregistrer_Evenement(app, type, std::move(text), target, line)) {
         e->code = static_cast<std::int16_t>(code);
+        if (code == kCodeCollision) e->pair = last_collision_pair(app);
+    }
 }
 
 void log_interruption(SimulationState& app) { Ecrire_Journal(app, MyLoadResString(app, 1641), LogKind::Warning); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "base/catalogue.h"
@@ -15,6 +16,7 @@
 #include "geometry/rounding.h"
 #include "machine/kinematics.h"
 #include "nc/block_reader.h"
+#include "simulation/collision_pair.h"
 #include "simulation/deplacement.h"
 #include "simulation/driver.h"
 #include "simulation/program_text.h"
@@ -109,7 +111,9 @@ bool Execute_mouvement(SimulationState& app, bool sans_test_limites) {
             return false;
         }
         if (collision) {
-            Ecrire_Journal(app, MyLoadResString(app, 2011), LogKind::Error);
+            const std::optional<CollisionPair> pair = last_collision_pair(app);
+            Ecrire_Journal(app, MyLoadResString(app, 2011) + (pair ? pair_log_suffix(app, *pair) : std::string()),
+                           LogKind::Error);
             app.ui().redraw();
             p.Voyant = kLampFailure;
             show_axes(app);

@@ -5,10 +5,12 @@
 // the SimulationState for as long as the session.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "collision/contact_solids.h"
 #include "geometry/positions.h"
 #include "geometry/repere_programme.h"
 #include "geometry/vecteur3d.h"
@@ -48,6 +50,23 @@ enum MoveResult : int {
     kMoveContact = 3,
 };
 
+// One solid of a collision as an event names it: what it is, its number (element index, tool
+// number; 0 for the workpiece) and the name the user knows it by (the element's name, the tool's in
+// the tool list, the workpiece's file name; empty when it has none).
+struct NamedSolid {
+    SolidKind kind = SolidKind::None;
+    int number = 0;
+    std::string name;
+    friend bool operator==(const NamedSolid&, const NamedSolid&) = default;
+};
+
+// The two solids a collision was between, in the order the collision test found them.
+struct CollisionPair {
+    NamedSolid first;
+    NamedSolid second;
+    friend bool operator==(const CollisionPair&, const CollisionPair&) = default;
+};
+
 // One recorded event of a run.
 struct Evenement {
     std::int16_t Type = 0;
@@ -71,6 +90,9 @@ struct Evenement {
     std::string g77_line;
     // The Code_Evenement of the line that recorded it.
     std::int16_t code = 0;
+    // A collision event: the two solids that met, from the step that found the collision. Events of
+    // other kinds have none.
+    std::optional<CollisionPair> pair;
 };
 
 // One tool call met during a run or an analysis.

@@ -8,6 +8,7 @@
 #include "base/number_text.h"
 #include "base/text.h"
 #include "geometry/rounding.h"
+#include "simulation/collision_pair.h"
 #include "simulation/simulation_state.h"
 
 namespace kestrel {
@@ -53,6 +54,8 @@ void add_event_nodes(const SimulationState& app, TreeBuilder& arbre, std::size_t
                   "X" + r3(p.X) + " Y" + r3(p.Y) + " Z" + r3(p.Z) + " A" + r3(p.A) + " B" + r3(p.B) + " C" + r3(p.C));
     }
     arbre.add(key, key + "_Ligne", e.Ligne);
+    // A collision: the two solids that met.
+    if (e.pair) arbre.add(key, key + "_Paire", pair_tree_text(app, *e.pair));
     if (e.in_g77) {
         arbre.add(key, key + "_Cpt", MyLoadResString(app, 1548) + std::to_string(e.repetition));
         arbre.add(key, key + "_LigneAppel", e.g77_line);

@@ -23,6 +23,7 @@
 //       Pt_Event_<j>                 event j (from 1), with an image by event type
 //         Pt_Event_<j>_LPoint        the position, except for types 4 and 6
 //         Pt_Event_<j>_Ligne
+//         Pt_Event_<j>_Paire       a collision: the two solids that met
 //         Pt_Event_<j>_Cpt           inside a G77 repetition
 //         Pt_Event_<j>_LigneAppel    inside a G77 repetition
 //   TEMPS

@@ -14,6 +14,7 @@
 #include "base/file_io.h"
 #include "base/number_text.h"
 #include "base/reproducible_time.h"
+#include "simulation/collision_pair.h"
 #include "simulation/simulation_state.h"
 
 namespace kestrel {
@@ -38,6 +39,25 @@ void element_line(std::string& out, std::string_view retrait, std::string_view n
     out += value;
     out += "</";
     out += name;
+    out += '>';
+    out += kFinLigne;
+}
+
+// One solid of a collision's pair: its kind ("element", "tool", "workpiece"), its number (not for
+// the workpiece) and its name, one element a line inside the solid's own.
+void solid_lines(std::string& out, std::string_view tag, const NamedSolid& solid) {
+    constexpr std::string_view kRetraitSolide = "             ";  // 13 blanks
+    out += kRetraitEvenement;
+    out += '<';
+    out += tag;
+    out += '>';
+    out += kFinLigne;
+    element_line(out, kRetraitSolide, "Genre", solid_kind_key(solid.kind));
+    if (solid.kind != SolidKind::Workpiece) element_line(out, kRetraitSolide, "Numero", std::to_string(solid.number));
+    element_line(out, kRetraitSolide, "Nom", report_xml_text(solid.name));
+    out += kRetraitEvenement;
+    out += "</";
+    out += tag;
     out += '>';
     out += kFinLigne;
 }
@@ -130,6 +150,10 @@ std::string report_text(const SimulationState& app) {
         element_line(out, kRetraitEvenement, "Type", std::to_string(e.Type));
         element_line(out, kRetraitEvenement, "Texte", report_xml_text(e.Texte));
         element_line(out, kRetraitEvenement, "Ligne", report_xml_text(e.Ligne));
+        if (e.pair) {
+            solid_lines(out, "Solide_1", e.pair->first);
+            solid_lines(out, "Solide_2", e.pair->second);
+        }
         out += "    </Evenement>";
         out += kFinLigne;
     }

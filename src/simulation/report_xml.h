@@ -8,6 +8,11 @@
 // every character past ASCII is written as a character reference of its Unicode code point
 // ("é" → "&#xE9;"), and "&", "<", ">", '"' and "'" as entity references, so that a program line
 // holding "<b>&" still gives a well-formed file and the page shows it as text. Lines end in CR LF.
+//
+// A collision event holds, after its Ligne, the two solids that met: <Solide_1> and <Solide_2>,
+// each with <Genre> ("element", "tool" or "workpiece"), <Numero> (the element index or the tool
+// number; none for the workpiece) and <Nom>. Other events, and so reports of runs without a
+// collision, have neither.
 
 #include <filesystem>
 #include <string>

@@ -303,6 +303,7 @@ TEST_F(ThreeElements, ElementAgainstWorkpiece) {
         EXPECT_TRUE(Tester_Collisions(app, app.machine, app.kinematics, engine_state));
         EXPECT_EQ(engine_state.Paire_Collision, (ElementPair{1, 2, 3}));
         EXPECT_TRUE(engine_state.workpiece_red && engine_state.element_red[2]);
+        EXPECT_EQ(engine_state.contact, (ContactSolids{{SolidKind::Element, 2}, {SolidKind::Workpiece, 0}}));
         EXPECT_FALSE(engine_state.element_red[1]);
         EXPECT_EQ(engine_state.Element_Touche, 2);
         EXPECT_GE(engine_state.Boite_Piece_Touchee, 1);
@@ -345,12 +346,17 @@ TEST_F(ThreeElements, ToolAgainstWorkpieceComesFirst) {
     ASSERT_TRUE(app.machine.tool_3d_active);
     app.kinematics.tool_placement = translation({20, 20, -45.5});  // tip 0.5 mm into the slab
 
+    app.machine.Outil_Courant = 5;
     EXPECT_TRUE(Tester_Collisions(app, app.machine, app.kinematics, engine_state));
     EXPECT_EQ(engine_state.Paire_Collision, (ElementPair{1, 0, 3}));
+    // Paire_Collision reads as element 0 against the workpiece; the contact names the tool.
+    const ContactSolids tool_on_workpiece{{SolidKind::Tool, 5}, {SolidKind::Workpiece, 0}};
+    EXPECT_EQ(engine_state.contact, tool_on_workpiece);
     EXPECT_TRUE(engine_state.Outil_Touche && engine_state.tool_red && engine_state.workpiece_red);
     EXPECT_FALSE(engine_state.element_red[0] || engine_state.element_red[1]);
     EXPECT_EQ(engine_state.Element_Touche, kTool3DHit);
     EXPECT_TRUE(Confirmer_Contact(app, app.machine, app.kinematics, engine_state));
+    EXPECT_EQ(engine_state.contact, tool_on_workpiece);
 
     // Lifted 0.5 mm clear: the element pair is found instead.
     Effacer_Collision(app, engine_state);
@@ -359,6 +365,7 @@ TEST_F(ThreeElements, ToolAgainstWorkpieceComesFirst) {
     EXPECT_TRUE(Tester_Collisions(app, app.machine, app.kinematics, engine_state));
     EXPECT_FALSE(engine_state.Outil_Touche);
     EXPECT_EQ(engine_state.Paire_Collision, (ElementPair{1, 0, 1}));
+    EXPECT_EQ(engine_state.contact, (ContactSolids{{SolidKind::Element, 0}, {SolidKind::Element, 1}}));
 
     // Turned about X by 90°, the 40 mm tool lies along -Y: its side is now what touches.
     Effacer_Collision(app, engine_state);
@@ -368,6 +375,7 @@ TEST_F(ThreeElements, ToolAgainstWorkpieceComesFirst) {
     app.kinematics.tool_placement = placement({1, 0, 0}, 90, {20, 30, -45 + 3.5});
     Effacer_Collision(app, engine_state);
     EXPECT_FALSE(Tester_Collisions(app, app.machine, app.kinematics, engine_state));
+    EXPECT_FALSE(engine_state.contact.found());
 }
 
 // A workpiece cut two levels deeper than the tool: a tool leaf faces a workpiece inner box, and

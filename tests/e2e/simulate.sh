@@ -176,6 +176,14 @@ check "collision: exit 1" 1 "$code"
 check "collision: event" "1|1|Collision sur G0|$(val collision $prog 'line_of("N60 G0 Z-10")')" "$(events collision $prog)"
 # The probe stops as it enters the block, whose top is at program Z 0.
 check "collision: stopped at the top" "True" "$(val collision $prog '-5 < ev[0]["position"]["Z"] <= 0')"
+# The event names the two solids that met: the probe T10 (its name in the tool list) and the block;
+# no other event has a pair, and the log's collision line names them too.
+check "collision: pair" "tool|10|Palpeur 3D bille D6 workpiece|null|Bloc_100x80x40.stl" \
+  "$(val collision $prog '" ".join("%s|%s|%s" % (q["kind"], s(q["number"]), q["name"]) for q in ev[0]["pair"])')"
+check "collision: only collisions have a pair" "True" \
+  "$(val collision $prog 'all(("pair" in e) == (e["code"] == 1) for e in j["events"])')"
+check "collision: log line" "True" \
+  "$(val collision $prog '" Collision : Outil 10 (Palpeur 3D bille D6) / Pièce (Bloc_100x80x40.stl)" in [l["text"] for l in j["log"]]')"
 simulate collision_off Centre_3X $prog --workpiece "$H/Pieces/Bloc_100x80x40.stl"
 check "no collision test: exit 0" 0 "$code"
 check "no collision test: no event" 0 "$(val collision_off $prog 'len(ev)')"

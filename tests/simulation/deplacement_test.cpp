@@ -241,7 +241,8 @@ TEST_F(MoveTest, CollisionStopsTheLinearMoveAtTheCollidingStep) {
     EXPECT_NEAR(axis_values().Z, 0.0, 1e-6);
     EXPECT_EQ(app.program_state.Voyant, kLampFailure);
     ASSERT_FALSE(app.message_log.lines().empty());
-    EXPECT_EQ(app.message_log.lines().back().text, MyLoadResString(app, 1616));
+    // The line names the two solids that met (the workpiece without a file name).
+    EXPECT_EQ(app.message_log.lines().back().text, MyLoadResString(app, 1616) + " : Elément 4 (Broche) / Pièce");
     EXPECT_EQ(app.message_log.lines().back().type, LogKind::Error);
     EXPECT_EQ(app.collision.Paire_Collision.found, 1);
     // Ten steps made, plus the end point.
@@ -618,7 +619,8 @@ TEST_F(MoveTest, CollisionStopsTheArc) {
     EXPECT_LE(app.program_state.position.Z, 0.35 + 1e-9);
     EXPECT_GT(app.program_state.position.Z, -1.0);
     EXPECT_EQ(app.program_state.Voyant, kLampFailure);
-    EXPECT_EQ(app.message_log.lines().back().text, MyLoadResString(app, 1616));
+    // The line names the two solids that met (the workpiece without a file name).
+    EXPECT_EQ(app.message_log.lines().back().text, MyLoadResString(app, 1616) + " : Elément 4 (Broche) / Pièce");
 }
 
 // ---- measuring move -----------------------------------------------------------------------------

@@ -1,0 +1,253 @@
+// A collision event names the two solids that met, from the step that found the collision: in the
+// event, the log line, the report tree and the XML report. The machine is a gantry written in code
+// (X, Y, Z carry a spindle over a fixed table) with a stop block on the table, a workpiece at the
+// origin and, for some runs, a 3D tool; the lines go through the driver as a program's would.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/catalogue.h"
+#include "base/file_io.h"
+#include "base/message_log.h"
+#include "collision/controle_collision.h"
+#include "machine/kinematics.h"
+#include "session/app_state.h"
+#include "simulation/collision_pair.h"
+#include "simulation/driver.h"
+#include "simulation/manual_commands.h"
+#include "simulation/report_tree_nodes.h"
+#include "simulation/report_xml.h"
+#include "support/collision_fixtures.h"
+#include "support/recording_ui.h"
+#include "support/temp_dir.h"
+#include "support/test_machines.h"
+
+namespace kestrel {
+namespace {
+
+using testing::cuboid;
+using testing::solid_element;
+
+constexpr int kTool = 3;
+
+class CollisionPairTest : public ::testing::Test {
+protected:
+    CollisionPairTest() : app(ui) {
+        // The texts are compared in French.
+        app.user_settings.MYLangId = kLanguageFrench;
+        app.catalogue = Charger_Catalogue(kLanguageFrench);
+        app.machine = testing::gantry_3_axes(100.0f);
+        Definition_Machine& m = app.machine;
+        // Element 0 carries a stop block beside the workpiece (X 40..50, up to Z 5); element 4 is
+        // the spindle, 2 × 2 × 10 mm above the driven point.
+        m.Elements[0] = solid_element(app, cuboid({40, -5, -20}, {50, 5, 5}), 2, "Butee");
+        Element_Machine broche = solid_element(app, cuboid({-1, -1, 0}, {1, 1, 10}), 2, "Broche");
+        broche.Vecteur = {0, 0, 1};
+        m.Elements[4] = broche;
+        m.Table_Collision.reset_size(m.Element);
+        m.Table_Collision.set_cell(4, 0, kPairFacets);
+        m.Table_Collision.set_cell(4, m.Element + 1, kPairWorkpiece);
+        // The workpiece: a 40 × 40 slab whose top is Z 0.
+        workpiece = solid_element(app, cuboid({-20, -20, -10}, {20, 20, 0}), 2, "piece");
+        app.workpiece.Fichier = "Bloc.stl";
+        Preparer_Piece_Collision(app.collision, workpiece, true);
+        forget_placements(app.collision);
+        Placer_Elements(m, app.kinematics);
+        app.tool_library.Tsets.resize(kTool + 1);
+        app.tool_library.Tsets[kTool].Ident = "Palpeur";
+        app.program_state.simulation_step = 1.0;
+        app.machine_settings.CodeIso.Type_G02G03 = 2;  // I J K relative to the start
+        app.collision.Test_Collision_Actif = true;
+    }
+
+    // A 3D tool 2 × 2 × 20 mm hanging below the spindle nose, mounted as tool kTool.
+    void mount_tool() {
+        Definition_Machine& m = app.machine;
+        m.Niveau_Decomposition = 2;  // as deep as the workpiece's
+        prepare_3d_tool_element(app, app.mesh_statistics, m, app.collision, cuboid({-1, -1, -20}, {1, 1, 0}));
+        ASSERT_TRUE(m.tool_3d_active);
+        m.Outil_Courant = kTool;
+    }
+
+    LineResult line(const std::string& text) { return Executer_Ligne(app, text, 0, false); }
+
+    // Moves without the collision test, so that a move starting inside a solid can leave it.
+    void move_clear(const std::string& text) {
+        app.collision.Test_Collision_Actif = false;
+        line(text);
+        app.collision.Test_Collision_Actif = true;
+    }
+
+    const Evenement& last_event() const { return app.program_state.Evenements.back(); }
+
+    static NamedSolid element(int n, const char* name) { return {SolidKind::Element, n, name}; }
+    static NamedSolid the_workpiece() { return {SolidKind::Workpiece, 0, "Bloc.stl"}; }
+    static NamedSolid the_tool() { return {SolidKind::Tool, kTool, "Palpeur"}; }
+
+    testing::RecordingUi ui;
+    AppState app;
+    Element_Machine workpiece;
+};
+
+// Every move kind that can collide carries the pair of its colliding step into its event, and
+// the log line of the collision names it after " Collision".
+TEST_F(CollisionPairTest, EveryMoveKindNamesThePairInItsEventAndLogLine) {
+    struct CaseRow {
+        const char* name;
+        const char* start;  // reached without the test
+        const char* move;
+        int message;  // the event's text, unchanged
+    };
+    const CaseRow cas[] = {
+        {"G0", "G0 X0 Y0 Z10", "G0 Z-5", 1643},
+        {"G1", "G0 X0 Y0 Z10", "G1 Z-5 F1000", 1647},
+        // Half circles in the XZ plane about (0, 0, 9) that dip to Z -1 at their bottom.
+        {"G2", "G0 X-10 Y0 Z9", "G18 G2 X10 Y0 Z9 I10 J0 K0", 1691},
+        {"G3", "G0 X10 Y0 Z9", "G18 G3 X-10 Y0 Z9 I-10 J0 K0", 1694},
+        {"G74", "G0 X0 Y0 Z10", "G74 Z-50", 1667},
+        {"G52", "G0 X0 Y0 Z10", "G52 X0 Y0 Z-5", 1661},
+    };
+    for (const CaseRow& c : cas) {
+        SCOPED_TRACE(c.name);
+        move_clear("G17 G0 Z30");
+        move_clear(c.start);
+        const std::size_t before = app.program_state.Evenements.size();
+        EXPECT_EQ(line(c.move).code, kCodeCollision);
+        ASSERT_EQ(app.program_state.Evenements.size(), before + 1);
+        const Evenement& e = last_event();
+        EXPECT_EQ(e.Texte, MyLoadResString(app, c.message));
+        ASSERT_TRUE(e.pair.has_value());
+        EXPECT_EQ(*e.pair, (CollisionPair{element(4, "Broche"), the_workpiece()}));
+        const auto& log = app.message_log.lines();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const LogLine& l) {
+            return l.text == " Collision : Elément 4 (Broche) / Pièce (Bloc.stl)" && l.type == LogKind::Error;
+        }));
+        app.message_log.clear();
+    }
+}
+
+// Each collision names its own pair, not the one of a collision before it; other events name none.
+TEST_F(CollisionPairTest, EachCollisionNamesItsOwnPairAndOtherEventsNone) {
+    move_clear("G0 X0 Y0 Z10");
+    EXPECT_EQ(line("G1 Z-5 F1000").code, kCodeCollision);
+    EXPECT_EQ(*last_event().pair, (CollisionPair{element(4, "Broche"), the_workpiece()}));
+
+    // Above the workpiece, then sideways into the stop block.
+    move_clear("G0 Z2");
+    EXPECT_EQ(line("G1 X60").code, kCodeCollision);
+    EXPECT_EQ(*last_event().pair, (CollisionPair{element(4, "Broche"), element(0, "Butee")}));
+    EXPECT_EQ(app.message_log.lines().end()[-2].text, " Collision : Elément 4 (Broche) / Elément 0 (Butee)");
+
+    // A travel limit and an assignment: events without a pair.
+    move_clear("G0 X0 Z30");
+    EXPECT_EQ(line("G0 X500").code, kCodeLimit);
+    EXPECT_EQ(last_event().code, kCodeLimit);
+    EXPECT_FALSE(last_event().pair.has_value());
+    EXPECT_EQ(line("$#1=2").code, kCodeAssignment);
+    EXPECT_EQ(last_event().Type, kEventAssignment);
+    EXPECT_FALSE(last_event().pair.has_value());
+
+    // Without a contact the collision state names no solids.
+    EXPECT_EQ(line("G0 X0 Y0 Z20").code, kCodeNone);
+    EXPECT_FALSE(last_collision_pair(app).has_value());
+}
+
+// The mounted 3D tool against the workpiece is named by its number and its name in the tool list
+// (the collision test records it as element 0 against the workpiece, which the pair tells apart),
+// in the event, the log, the report tree and the XML report.
+TEST_F(CollisionPairTest, ToolAgainstWorkpieceInEventTreeXmlAndLog) {
+    mount_tool();
+    move_clear("G0 X0 Y0 Z40");
+    EXPECT_EQ(line("G0 Z5").code, kCodeCollision);
+    const CollisionPair expected{the_tool(), the_workpiece()};
+    ASSERT_TRUE(last_event().pair.has_value());
+    EXPECT_EQ(*last_event().pair, expected);
+    EXPECT_EQ(app.collision.Paire_Collision, (ElementPair{1, 0, static_cast<std::int16_t>(app.machine.Element + 1)}));
+    const auto& log = app.message_log.lines();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const LogLine& l) {
+        return l.text == " Collision : Outil 3 (Palpeur) / Pièce (Bloc.stl)";
+    }));
+    // A single step adds the last event's nodes alone: the pair's among them.
+    std::vector<ReportNode> step;
+    Ajouter_Evenement_Arbre(app, step);
+    EXPECT_TRUE(std::any_of(step.begin(), step.end(), [](const ReportNode& n) {
+        return n.key == "Pt_Event_1_Paire" && n.Texte == "Solides : Outil 3 (Palpeur) / Pièce (Bloc.stl)";
+    }));
+    // A second event, without a pair, after it.
+    ASSERT_EQ(line("$#1=2").code, kCodeAssignment);
+
+    // The tree: a child of the collision's node names the pair; the assignment's node has none.
+    const std::vector<ReportNode> tree = Remplir_Arbre_Rapport(app);
+    const auto node = [&](const std::string& key) -> const ReportNode* {
+        const auto it = std::find_if(tree.begin(), tree.end(), [&](const ReportNode& n) { return n.key == key; });
+        return it == tree.end() ? nullptr : &*it;
+    };
+    const ReportNode* paire = node("Pt_Event_1_Paire");
+    ASSERT_NE(paire, nullptr);
+    EXPECT_EQ(paire->Parent, "Pt_Event_1");
+    EXPECT_EQ(paire->Texte, "Solides : Outil 3 (Palpeur) / Pièce (Bloc.stl)");
+    EXPECT_EQ(node("Pt_Event_2_Paire"), nullptr);
+
+    // The XML report: the two solids inside the collision's event, after its Ligne; nothing in the
+    // assignment's.
+    testing::TempDir dir;
+    const auto xml = dir / "Rapport.xml";
+    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kReportWritten);
+    const std::string text = read_file(xml);
+    const std::string collision =
+        "         <Texte>Collision sur G0</Texte>\r\n"
+        "         <Ligne>G0 Z5</Ligne>\r\n"
+        "         <Solide_1>\r\n"
+        "             <Genre>tool</Genre>\r\n"
+        "             <Numero>3</Numero>\r\n"
+        "             <Nom>Palpeur</Nom>\r\n"
+        "         </Solide_1>\r\n"
+        "         <Solide_2>\r\n"
+        "             <Genre>workpiece</Genre>\r\n"
+        "             <Nom>Bloc.stl</Nom>\r\n"
+        "         </Solide_2>\r\n"
+        "    </Evenement>\r\n"
+        "    <Evenement>\r\n";
+    EXPECT_NE(text.find(collision), std::string::npos) << text;
+    EXPECT_EQ(text.find("<Solide_1>"), text.rfind("<Solide_1>"));
+}
+
+// A manual move records no event, but its collision line names the pair all the same.
+TEST_F(CollisionPairTest, ManualMoveNamesThePairInItsLogLine) {
+    move_clear("G0 X0 Y0 Z10");
+    app.program_state.previous_axis_values = {};
+    app.program_state.previous_axis_values[3] = 10.0;
+    app.program_state.target_axis_values = app.program_state.previous_axis_values;
+    app.program_state.target_axis_values[3] = -5.0;
+    EXPECT_FALSE(Execute_mouvement(app, false));
+    ASSERT_FALSE(app.message_log.lines().empty());
+    EXPECT_EQ(app.message_log.lines().back().text,
+              MyLoadResString(app, 2011) + " : Elément 4 (Broche) / Pièce (Bloc.stl)");
+}
+
+// The solid texts in the other languages: English words, and the debug catalogue's numbers.
+TEST_F(CollisionPairTest, PairTextsFollowTheLanguage) {
+    const CollisionPair pair{element(4, "Broche"), {SolidKind::Tool, 7, ""}};
+    struct CaseRow {
+        int language;
+        const char *log, *tree;
+    };
+    const CaseRow cas[] = {
+        {kLanguageFrench, " : Elément 4 (Broche) / Outil 7", "Solides : Elément 4 (Broche) / Outil 7"},
+        {kLanguageEnglish, " - Element 4 (Broche) / Tool 7", "Solids: Element 4 (Broche) / Tool 7"},
+    };
+    for (const CaseRow& c : cas) {
+        SCOPED_TRACE(c.language);
+        app.catalogue = Charger_Catalogue(c.language);
+        app.user_settings.MYLangId = c.language;
+        EXPECT_EQ(pair_log_suffix(app, pair), c.log);
+        EXPECT_EQ(pair_tree_text(app, pair), c.tree);
+    }
+}
+
+}  // namespace
+}  // namespace kestrel
