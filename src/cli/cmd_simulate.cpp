@@ -37,6 +37,7 @@
 #include "cli/cli_ui.h"
 #include "cli/commands.h"
 #include "collision/piece.h"
+#include "machine/kinematics.h"
 #include "machine/machine_file.h"
 #include "machine/machine_list.h"
 #include "session/app_state.h"
@@ -200,6 +201,14 @@ nlohmann::ordered_json resume_json(const AppState& app, const RunReport& bilan, 
                                      {"position", position_json(e.position, e.auxiliary)}};
         // A collision names the two solids that met.
         if (e.pair) ev["pair"] = {solid_json(e.pair->first), solid_json(e.pair->second)};
+        // And, on a straight move, where contact began: the programmed position and the axis
+        // values, axis 1 first.
+        if (e.contact) {
+            nlohmann::ordered_json axes = nlohmann::ordered_json::array();
+            for (int k = 1; k <= axis_count(app.machine); ++k) axes.push_back(e.contact->axes[k]);
+            ev["contact"] = {{"position", position_json(e.contact->position, e.contact->auxiliary)},
+                             {"axes", std::move(axes)}};
+        }
         evenements.push_back(std::move(ev));
     }
     j["events"] = std::move(evenements);

@@ -95,6 +95,41 @@ void report_collision(SimulationState& app) {
     app.program_state.Voyant = kLampFailure;
 }
 
+// A straight move collided at the fraction `t1` of the way, clear at `t0`: the first contact, by
+// halving [t0, t1] until it is shorter than kContactPrecision along every axis. Nothing is drawn
+// or recorded meanwhile; the machine is placed and tested again at `t1` at the end, so that the
+// state the step left (its placement, its red solids, its pair) is the step's.
+FirstContact first_contact(SimulationState& app, const StraightPath& trajet, const Valeurs_Axes& at_t1, double t0,
+                           double t1) {
+    Definition_Machine& m = app.machine;
+    const ProgramState& prog = app.program_state;
+    const Valeurs_Axes v0 = [&] {
+        Position_Programme p;
+        Position_Auxiliaire a;
+        trajet.point(t0, p, a);
+        return Calculer_Axes(m, app.kinematics, prog.Origine_Programme, p, a);
+    }();
+    double span = 0.0;
+    for (std::size_t k = 0; k < at_t1.v.size(); ++k) span = std::max(span, std::abs(at_t1.v[k] - v0.v[k]));
+    Position_Programme p;
+    Position_Auxiliaire a;
+    for (int i = 0; i < 60 && (t1 - t0) * span > kContactPrecision; ++i) {
+        const double tm = 0.5 * (t0 + t1);
+        trajet.point(tm, p, a);
+        Placer_Elements(m, Calculer_Axes(m, app.kinematics, prog.Origine_Programme, p, a), app.kinematics);
+        if (Tester_Collisions(app, m, app.kinematics, app.collision))
+            t1 = tm;
+        else
+            t0 = tm;
+    }
+    FirstContact c;
+    trajet.point(t1, c.position, c.auxiliary);
+    c.axes = t1 >= 1.0 ? at_t1 : Calculer_Axes(m, app.kinematics, prog.Origine_Programme, c.position, c.auxiliary);
+    Placer_Elements(m, at_t1, app.kinematics);
+    Tester_Collisions(app, m, app.kinematics, app.collision);
+    return c;
+}
+
 // The step count asked for, or computed when the caller asks for it (below 2).
 int move_step_count(const SimulationState& app, const Valeurs_Axes& target, std::int16_t& nb_pas) {
     const int n = nb_pas >= 2 ? static_cast<int>(nb_pas) : step_count(app, target, app.program_state.simulation_step);
@@ -279,18 +314,22 @@ int Deplacement_Lineaire(SimulationState& app, Position_Programme& target, Posit
     const bool point = parcours_exact && prog.Voir_Parcours;
     Position_Programme p = trajet.p0;
     Position_Auxiliaire a = trajet.a0;
+    prog.last_contact.reset();
     for (int j = 1; j <= n; ++j) {
         bool collision;
+        Valeurs_Axes v = v_cible;
         if (j == n) {
             p = target;
             a = aux;
             collision = take_step(app, v_cible, point, colour, test_collisions);
         } else {
             trajet.point(static_cast<double>(j) / n, p, a);
-            collision = take_step(app, Calculer_Axes(m, app.kinematics, prog.Origine_Programme, p, a), point, colour,
-                                  test_collisions);
+            v = Calculer_Axes(m, app.kinematics, prog.Origine_Programme, p, a);
+            collision = take_step(app, v, point, colour, test_collisions);
         }
         if (collision) {
+            prog.last_contact =
+                first_contact(app, trajet, v, static_cast<double>(j - 1) / n, static_cast<double>(j) / n);
             report_collision(app);
             result = kMoveCollision;
             break;

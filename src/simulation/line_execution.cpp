@@ -42,7 +42,10 @@ std::int32_t class_line_colour(const SimulationState& app, LineColourClass class
 void event(SimulationState& app, int type, int code, std::string text, const Vecteur3D& target, std::string_view line) {
     if (Evenement* e = Enregistrer_Evenement(app, type, std::move(text), target, line)) {
         e->code = static_cast<std::int16_t>(code);
-        if (code == kCodeCollision) e->pair = last_collision_pair(app);
+        if (code == kCodeCollision) {
+            e->pair = last_collision_pair(app);
+            e->contact = app.program_state.last_contact;
+        }
     }
 }
 
@@ -594,7 +597,8 @@ LineResult Executer_Ligne(SimulationState& app, std::string_view line, std::int3
     if (modal.overtravel_request == gcode::kTravelTestsOn) p.Mode_Course = kTravelChecked;
     modal.overtravel_request = 0;
 
-    // 11. The move.
+    // 11. The move. Only a straight move finds where its contact began; no other leaves one behind.
+    p.last_contact.reset();
     LineResult r{colour, kCodeNone, false};
     const bool machine = modal.machine_coordinates || modal.motion_code == gcode::kMachineValues;
     if (b.present.axis_word && (b.present.motion_g || machine)) {

@@ -68,6 +68,14 @@ struct CollisionPair {
 };
 
 // One recorded event of a run.
+// Where contact began on a move: the programmed position and the machine's axis values there.
+struct FirstContact {
+    Position_Programme position;
+    Position_Auxiliaire auxiliary;
+    Valeurs_Axes axes;
+};
+inline constexpr double kContactPrecision = 0.01;  // mm along the move (degrees for rotary axes)
+
 struct Evenement {
     std::int16_t Type = 0;
     Vecteur3D target;  // target of the line when recorded
@@ -93,6 +101,9 @@ struct Evenement {
     // A collision event: the two solids that met, from the step that found the collision. Events of
     // other kinds have none.
     std::optional<CollisionPair> pair;
+    // A collision found on a straight move: where contact began, found between the last clear step
+    // and the colliding one to within kContactPrecision. `position` stays the colliding step's.
+    std::optional<FirstContact> contact;
 };
 
 // One tool call met during a run or an analysis.
@@ -212,6 +223,8 @@ struct ProgramState {
     }
 
     int Voyant = kLampNeutral;
+    // Where the last straight move that collided first touched; emptied when a move starts.
+    std::optional<FirstContact> last_contact;
 
     // Display and run switches of the main window.
     bool Voir_Parcours = true;    // "Voir parcours"

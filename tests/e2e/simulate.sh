@@ -182,6 +182,10 @@ check "collision: pair" "tool|10|Palpeur 3D bille D6 workpiece|null|Bloc_100x80x
   "$(val collision $prog '" ".join("%s|%s|%s" % (q["kind"], s(q["number"]), q["name"]) for q in ev[0]["pair"])')"
 check "collision: only collisions have a pair" "True" \
   "$(val collision $prog 'all(("pair" in e) == (e["code"] == 1) for e in j["events"])')"
+# The step found it 2.5 mm inside; the contact began at the block's top, to within a hundredth, and
+# the axis values there are given too.
+check "collision: first contact" "True|3" \
+  "$(val collision $prog '"%s|%s" % (-0.02 < ev[0]["contact"]["position"]["Z"] <= 0 < ev[0]["contact"]["position"]["Z"] - ev[0]["position"]["Z"], len(ev[0]["contact"]["axes"]))')"
 check "collision: log line" "True" \
   "$(val collision $prog '" Collision : Outil 10 (Palpeur 3D bille D6) / Pièce (Bloc_100x80x40.stl)" in [l["text"] for l in j["log"]]')"
 simulate collision_off Centre_3X $prog --workpiece "$H/Pieces/Bloc_100x80x40.stl"

@@ -249,5 +249,28 @@ TEST_F(CollisionPairTest, PairTextsFollowTheLanguage) {
     }
 }
 
+// A straight move taken in long steps finds a collision inside the solid; the event also says where
+// contact began, to within a hundredth, while its position stays the colliding step's.
+TEST_F(CollisionPairTest, StraightMovesTellWhereContactBegan) {
+    app.program_state.simulation_step = 10.0;
+    move_clear("G17 G0 X0 Y0 Z12");
+    EXPECT_EQ(line("G1 Z-8 F1000").code, kCodeCollision);
+    const Evenement& e = last_event();
+    ASSERT_TRUE(e.contact.has_value());
+    // The spindle's bottom is the driven point: it meets the slab's top, Z 0 (faces that only touch
+    // do not collide, so contact begins a hair below), not 8 mm down where the step found it.
+    EXPECT_NEAR(e.contact->position.Z, 0.0, 2 * kContactPrecision);
+    EXPECT_DOUBLE_EQ(e.position.Z, -8.0);  // the step that found it: 10 mm below the start
+    // The machine stays where the step left it, in collision with the same pair.
+    EXPECT_DOUBLE_EQ(app.program_state.position.Z, -8.0);
+    EXPECT_TRUE(app.collision.workpiece_red);
+    EXPECT_NEAR(e.contact->axes[3], e.contact->position.Z, 1e-6);
+
+    // An arc gives no contact; nor does any later event.
+    move_clear("G0 X-10 Y0 Z9");
+    EXPECT_EQ(line("G18 G2 X10 Y0 Z9 I10 J0 K0").code, kCodeCollision);
+    EXPECT_FALSE(last_event().contact.has_value());
+}
+
 }  // namespace
 }  // namespace kestrel
