@@ -102,29 +102,26 @@ void report_collision(SimulationState& app) {
 FirstContact first_contact(SimulationState& app, const StraightPath& trajet, const Valeurs_Axes& at_t1, double t0,
                            double t1) {
     Definition_Machine& m = app.machine;
-    const ProgramState& prog = app.program_state;
-    const Valeurs_Axes v0 = [&] {
-        Position_Programme p;
-        Position_Auxiliaire a;
-        trajet.point(t0, p, a);
-        return Calculer_Axes(m, app.kinematics, prog.Origine_Programme, p, a);
-    }();
+    FirstContact c;
+    // The point and the axis values at the fraction t of the way, into c.
+    const auto at = [&](double t) {
+        trajet.point(t, c.position, c.auxiliary);
+        c.axes = Calculer_Axes(m, app.kinematics, app.program_state.Origine_Programme, c.position, c.auxiliary);
+    };
+    at(t0);
     double span = 0.0;
-    for (std::size_t k = 0; k < at_t1.v.size(); ++k) span = std::max(span, std::abs(at_t1.v[k] - v0.v[k]));
-    Position_Programme p;
-    Position_Auxiliaire a;
+    for (std::size_t k = 0; k < at_t1.v.size(); ++k) span = std::max(span, std::abs(at_t1.v[k] - c.axes.v[k]));
     for (int i = 0; i < 60 && (t1 - t0) * span > kContactPrecision; ++i) {
         const double tm = 0.5 * (t0 + t1);
-        trajet.point(tm, p, a);
-        Placer_Elements(m, Calculer_Axes(m, app.kinematics, prog.Origine_Programme, p, a), app.kinematics);
+        at(tm);
+        Placer_Elements(m, c.axes, app.kinematics);
         if (Tester_Collisions(app, m, app.kinematics, app.collision))
             t1 = tm;
         else
             t0 = tm;
     }
-    FirstContact c;
-    trajet.point(t1, c.position, c.auxiliary);
-    c.axes = t1 >= 1.0 ? at_t1 : Calculer_Axes(m, app.kinematics, prog.Origine_Programme, c.position, c.auxiliary);
+    at(t1);
+    if (t1 >= 1.0) c.axes = at_t1;
     Placer_Elements(m, at_t1, app.kinematics);
     Tester_Collisions(app, m, app.kinematics, app.collision);
     return c;
@@ -315,21 +312,20 @@ int Deplacement_Lineaire(SimulationState& app, Position_Programme& target, Posit
     Position_Programme p = trajet.p0;
     Position_Auxiliaire a = trajet.a0;
     prog.last_contact.reset();
+    Valeurs_Axes v;
     for (int j = 1; j <= n; ++j) {
-        bool collision;
-        Valeurs_Axes v = v_cible;
+        // The last step takes the target axis values themselves.
         if (j == n) {
             p = target;
             a = aux;
-            collision = take_step(app, v_cible, point, colour, test_collisions);
         } else {
             trajet.point(static_cast<double>(j) / n, p, a);
             v = Calculer_Axes(m, app.kinematics, prog.Origine_Programme, p, a);
-            collision = take_step(app, v, point, colour, test_collisions);
         }
-        if (collision) {
+        const Valeurs_Axes& axes = j == n ? v_cible : v;
+        if (take_step(app, axes, point, colour, test_collisions)) {
             prog.last_contact =
-                first_contact(app, trajet, v, static_cast<double>(j - 1) / n, static_cast<double>(j) / n);
+                first_contact(app, trajet, axes, static_cast<double>(j - 1) / n, static_cast<double>(j) / n);
             report_collision(app);
             result = kMoveCollision;
             break;
