@@ -437,15 +437,6 @@ void fit_view(ViewState& view, std::span<const Vecteur3D> points, int width, int
     view.PosZ = static_cast<float>(-centre.Z);
 }
 
-void fit_view(ViewState& view, const Vecteur3D& box_min, const Vecteur3D& box_max, int width, int height) {
-    if (box_min.X > box_max.X || box_min.Y > box_max.Y || box_min.Z > box_max.Z) return;
-    std::array<Vecteur3D, 8> corners;
-    for (int i = 0; i < 8; ++i)
-        corners[static_cast<std::size_t>(i)] = {(i & 1) ? box_max.X : box_min.X, (i & 2) ? box_max.Y : box_min.Y,
-                                                (i & 4) ? box_max.Z : box_min.Z};
-    fit_view(view, corners, width, height);
-}
-
 void arm_zoom_window(ViewState& view) { view.zoom_window = Fenetre_Zoom::Armed; }
 
 PickResult Selection_Objet(SimulationState& app, ViewState& view, GlViewPort& port, int x, int y) {

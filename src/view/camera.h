@@ -119,8 +119,6 @@ inline constexpr double kFitMargin = 0.9;
 // turns them now, their extent on the screen goes to the middle of the view and fills it, less
 // the margin. No point, or points that are not finite, leave the view as it is.
 void fit_view(ViewState& view, std::span<const Vecteur3D> points, int width, int height);
-// The same for the eight corners of a box (an empty box, min above max, changes nothing).
-void fit_view(ViewState& view, const Vecteur3D& box_min, const Vecteur3D& box_max, int width, int height);
 
 // "Raz position": the translation back to 0.
 void reset_view_position(ViewState& view);

@@ -667,7 +667,10 @@ TEST_F(CameraTest, FitViewFramesABoxWhateverTheRotations) {
         app.view.Xm = c.Xm;
         app.view.Ym = c.Ym;
         app.view.Zm = c.Zm;
-        fit_view(app.view, c.lo, c.hi, PlanPort::width, PlanPort::height);
+        std::vector<Vecteur3D> corners;
+        for (int k = 0; k < 8; ++k)
+            corners.push_back({(k & 1) ? c.hi.X : c.lo.X, (k & 2) ? c.hi.Y : c.lo.Y, (k & 4) ? c.hi.Z : c.lo.Z});
+        fit_view(app.view, corners, PlanPort::width, PlanPort::height);
         port.draw_now();
         // Every corner on screen, and the box spans at least 85 % of the view one way.
         double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
@@ -685,9 +688,9 @@ TEST_F(CameraTest, FitViewFramesABoxWhateverTheRotations) {
         EXPECT_NEAR((x0 + x1) / 2, PlanPort::width / 2.0, 1.0);
         EXPECT_NEAR((y0 + y1) / 2, PlanPort::height / 2.0, 1.0);
     }
-    // An empty box changes nothing.
+    // Nothing to frame changes nothing.
     const ViewState before = app.view;
-    fit_view(app.view, {1, 1, 1}, {0, 0, 0}, PlanPort::width, PlanPort::height);
+    fit_view(app.view, std::span<const Vecteur3D>{}, PlanPort::width, PlanPort::height);
     EXPECT_EQ(app.view.Zoom, before.Zoom);
     EXPECT_EQ(app.view.PosX, before.PosX);
 }
