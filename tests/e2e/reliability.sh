@@ -90,7 +90,7 @@ check "endless loop: stopped" "stop" "$(json "$tmp/loop.json" 'j["stopped_by"]')
 has "endless loop: log says so" "$(cat "$tmp/loop")" "50000 événement(s) non conservé(s)"
 
 # --- Failures that used to exit 0 -------------------------------------------------------------
-printf 'G0 X0 Y0 Z0\r\nG77 H4242\r\nG0 X10\r\n' > "$tmp/g77.nc"
+printf 'G52 G0 X0 Y0 Z0\r\nG77 H4242\r\nG0 X10\r\n' > "$tmp/g77.nc"
 run g77 "$cli" simulate --home "$H" --machine "$M/Centre_3X" --program "$tmp/g77.nc" --json "$tmp/g77.json"
 check "missing sub-program: exit 1" 1 "$code"
 check "missing sub-program: error event" "10" "$(json "$tmp/g77.json" 'j["events"][-1]["code"]')"

@@ -19,6 +19,7 @@
 #include "base/message_log.h"
 #include "base/number_text.h"
 #include "base/text.h"
+#include "collision/piece.h"
 #include "geometry/matrices.h"
 #include "geometry/repere_programme.h"
 #include "machine/kinematics.h"
@@ -26,6 +27,7 @@
 #include "machine/machine_list.h"
 #include "mesh/import_stl.h"
 #include "session/app_state.h"
+#include "simulation/charger_machine.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 #include "toollib/assemblies.h"
@@ -194,7 +196,9 @@ TEST_P(DemoMachine, DialectPathsAndViewsAreSetForUse) {
     // Arc centres relative to the start point, as today's CAM posts write them.
     EXPECT_EQ(m.settings.CodeIso.Type_G02G03, 2);
     EXPECT_EQ(d.Extension_ISO, "*.nc");
-    EXPECT_EQ(d.Position_Origine.rfind("G52 ", 0), 0u) << d.Position_Origine;
+    // The start line sets the program origin on the top of the stock the demo programs machine,
+    // so that a workpiece opened before any run stands where the programs expect it.
+    EXPECT_EQ(d.Position_Origine.rfind("G59 X0 Y0 Z", 0), 0u) << d.Position_Origine;
     // The program folder is relative to the home and holds the demo programs.
     const fs::path programmes = kHome / d.Chemin_Iso;
     ASSERT_TRUE(fs::is_directory(programmes)) << d.Chemin_Iso;
@@ -210,6 +214,32 @@ TEST_P(DemoMachine, DialectPathsAndViewsAreSetForUse) {
     ASSERT_EQ(macro_count(d), 1);
     EXPECT_TRUE(fs::is_regular_file(m.folder / (d.Macros[1] + ".txt")));
     EXPECT_EQ(frame_count(d), 2);
+}
+
+// Loading a demo machine puts the program origin where its first stored frame puts the stock, so a
+// workpiece opened from the menu before any run stands there, not sunk into the table below it.
+TEST_P(DemoMachine, LoadPutsTheProgramOriginOnTheFirstStoredFrame) {
+    const ExpectedMachine& a = GetParam();
+    testing::RecordingUi ui;
+    AppState app{ui};
+    app.home = kHome;
+    const fs::path folder = kHome / "Machine_def" / a.repertoire;
+    MachineLoadOptions options;
+    options.write_version = false;
+    Charger_Machine(app, 0, folder, folder / (std::string(a.repertoire) + ".dat"), options);
+    ASSERT_TRUE(app.machine_loaded);
+    ASSERT_GE(frame_count(app.machine), 1);
+    const Repere_Machine& frame = app.machine.Reperes[1];
+    const Vecteur3D& o = app.program_state.Origine_Programme.origin;
+    EXPECT_EQ(o.X, frame.X);
+    EXPECT_EQ(o.Y, frame.Y);
+    EXPECT_EQ(o.Z, frame.Z);
+    // The start line left no axis out of its travel.
+    for (const Element_Machine& e : app.machine.Elements) EXPECT_EQ(e.Valeur, 0.0f) << e.Nom;
+
+    ASSERT_TRUE(Load_Piece(app.workpiece_environment(), app.workpiece, kHome / "Pieces" / "Bloc_100x80x40.stl",
+                           app.program_state.Origine_Programme));
+    EXPECT_EQ(app.workpiece.Origine_Piece.Z, frame.Z);
 }
 
 // The axes are elements 1..NB_axe named after their letters; the chain's roles are in place.

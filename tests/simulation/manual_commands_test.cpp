@@ -13,6 +13,7 @@
 #include "machine/kinematics.h"
 #include "session/app_state.h"
 #include "simulation/charger_machine.h"
+#include "simulation/driver.h"
 #include "simulation/manual_commands.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
@@ -94,7 +95,9 @@ TEST_F(ManualCommandsTest, ATargetOutsideTheTravelIsRefusedAndNothingMoves) {
 
 TEST_F(ManualCommandsTest, WithRtcpANewAngleKeepsTheDrivenPointInPlace) {
     load("Portique_5X");
-    // Somewhere inside the travel, head vertical, 200 mm below the start position.
+    // From machine zero (the demo's start line only sets the program origin), somewhere inside the
+    // travel, head vertical, 200 mm below.
+    ASSERT_NE(Executer_Ligne(app, "G52 X0 Y0 Z0", -1, false).code, kCodeLimit);
     ASSERT_TRUE(go_to(app, {100.0, 50.0, app.program_state.position.Z - 200.0, 0.0, 0.0, 0.0}));
     const Vecteur3D before = app.kinematics.Point_Pilote;
     const int y = axis_number(app.machine, 'Y'), z = axis_number(app.machine, 'Z');

@@ -389,7 +389,7 @@ MachineDemo machining_centre_3x() {
     m.Mode_Pivot = 0;
     m.MultiBroche = 0;
     common_machine_settings(m);
-    m.Position_Origine = "G52 X0 Y0 Z0";
+    m.Position_Origine = "G59 X0 Y0 Z40";
     m.NB_outil = kA_Places;
 
     const CouleurRVB gris_fonte = rvb(196, 201, 206), gris_table = rvb(96, 101, 108), bleu = rvb(38, 92, 160);
@@ -624,7 +624,7 @@ MachineDemo machine_portique_5x() {
     m.Mode_Pivot = 0;
     m.MultiBroche = 0;
     common_machine_settings(m);
-    m.Position_Origine = "G52 X0 Y0 Z0 A0 C0";
+    m.Position_Origine = "G59 X0 Y0 Z40";
     m.NB_outil = kB_Places;
 
     const CouleurRVB gris = rvb(200, 204, 209), anthracite = rvb(70, 76, 84), orange = rvb(230, 120, 30);
@@ -821,7 +821,7 @@ MachineDemo column_chuck_machine() {
     m.Mode_Pivot = 0;
     m.MultiBroche = 0;
     common_machine_settings(m);
-    m.Position_Origine = "G52 X0 Y0 Z0";
+    m.Position_Origine = "G59 X0 Y0 Z102";
     m.NB_outil = kC_Places;
 
     const CouleurRVB vert = rvb(70, 130, 100), creme = rvb(222, 220, 205), acier = rvb(150, 156, 162);
