@@ -85,6 +85,7 @@ void run(benchmark::State& state, const std::string& machine, const std::string&
     const fs::path program = bench_dir() / (machine + ".nc");
     write_file_atomic(program, text);
     long step = 0;
+    std::uint64_t tested = 0, passed_over = 0;
     for (auto _ : state) {
         state.PauseTiming();
         AppState app;
@@ -103,10 +104,17 @@ void run(benchmark::State& state, const std::string& machine, const std::string&
         for (const Evenement& e : app.program_state.Evenements)
             if (e.code != kCodeNone && e.code != kCodeAssignment) state.SkipWithError(e.Texte.c_str());
         step += static_cast<long>(app.program_state.Parcours_Outil.size());
+        tested += app.collision.pairs_tested;
+        passed_over += app.collision.pairs_passed_over;
         state.ResumeTiming();
     }
     state.counters["steps"] = benchmark::Counter(static_cast<double>(step) / state.iterations());
     state.counters["steps_per_s"] = benchmark::Counter(static_cast<double>(step), benchmark::Counter::kIsRate);
+    // Pair tests made from scratch and passed over by coherence between steps, per step.
+    if (collisions && step > 0) {
+        state.counters["pair_tests"] = static_cast<double>(tested) / static_cast<double>(step);
+        state.counters["passed_over"] = static_cast<double>(passed_over) / static_cast<double>(step);
+    }
 }
 
 void BM_Run3X_CollisionsOff(benchmark::State& state) { run(state, "Centre_3X", program_3x(100000), false, nullptr); }

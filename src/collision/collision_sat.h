@@ -99,4 +99,23 @@ inline bool faces_separate(const RelativeAxes& x, const Vecteur3D& ca, const dou
     return false;
 }
 
+// The largest separation of the two boxes along one of the six face axes: positive, it is a
+// lower bound on the distance between them (a projection never lengthens a segment); zero or
+// negative when no face axis sets them apart.
+inline double faces_gap(const RelativeAxes& x, const Vecteur3D& ca, const double* ea, const Vecteur3D& cb,
+                        const double* eb) {
+    const double(&R)[3][3] = x.R;
+    const double(&AbsR)[3][3] = x.AbsR;
+    const Vecteur3D d = cb - ca;
+    const double t[3] = {dot_product(d, x.a[0]), dot_product(d, x.a[1]), dot_product(d, x.a[2])};
+    double gap = -1e300;
+    for (int i = 0; i < 3; ++i)
+        gap = std::max(gap, std::fabs(t[i]) - (ea[i] + eb[0] * AbsR[i][0] + eb[1] * AbsR[i][1] + eb[2] * AbsR[i][2]));
+    for (int j = 0; j < 3; ++j) {
+        const double tb = t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j];
+        gap = std::max(gap, std::fabs(tb) - (eb[j] + ea[0] * AbsR[0][j] + ea[1] * AbsR[1][j] + ea[2] * AbsR[2][j]));
+    }
+    return gap;
+}
+
 }  // namespace kestrel::collision

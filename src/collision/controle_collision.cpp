@@ -507,6 +507,169 @@ private:
     collision::RelativeAxes axes_;
 };
 
+// ---- coherence between steps ---------------------------------------------------------------
+
+// A lower bound on the gap between two solids at their current placements: the least separation,
+// along a face axis, of the pairs of boxes the walk stops at. The walk goes down the pairs of boxes
+// that no face axis sets apart, as the collision walk does (children against children); two such
+// boxes of which one is a leaf and both hold facets may touch, and the bound is then zero. A leaf
+// facing an inner box, which the collision walk passes over, adds nothing.
+template <class A, class B>
+class ClearanceBound {
+public:
+    // Boxes closer than this are split further even when apart: the gap between two big boxes
+    // side by side says little about the solids inside them.
+    static constexpr double kRefineBelow = 50.0;
+
+    ClearanceBound(A& a, B& b) : a_(a), b_(b) {
+        usable_ = !a_.placement().degenerate && !b_.placement().degenerate;
+        if (usable_) collision::relate_axes(a_.placement().Axes, b_.placement().Axes, axes_);
+    }
+
+    double of_roots() {
+        if (!usable_) return 0.0;
+        const double g = gap(a_.box(0), b_.box(0));
+        if (std::isnan(g)) return 0.0;
+        if (g > 0.0) return g;
+        const double b = below(0, 0, std::numeric_limits<double>::infinity());
+        return std::isfinite(b) ? b : 0.0;
+    }
+
+private:
+    static bool within(const Boites& b, std::int32_t i) { return i >= 0 && static_cast<std::size_t>(i) < b.size(); }
+
+    double gap(const BoxView& x, const BoxView& y) const {
+        return collision::faces_gap(axes_, *x.centre, x.half, *y.centre, y.half);
+    }
+
+    double below(std::int32_t ia, std::int32_t ib, double best) {
+        const int na = a_.child_count(ia), nb = b_.child_count(ib);
+        for (int x = 0; x < na; ++x) {
+            const std::int32_t i = a_.child(ia, x);
+            if (!within(a_.source(), i)) continue;
+            const BoxView bi = a_.box(i);
+            for (int y = 0; y < nb; ++y) {
+                const std::int32_t j = b_.child(ib, y);
+                if (!within(b_.source(), j)) continue;
+                const double g = gap(bi, b_.box(j));
+                if (std::isnan(g)) return 0.0;
+                // A pair already farther apart than the best so far, or than is worth refining,
+                // bounds by its own gap.
+                if (g > 0.0 && (g >= best || g >= kRefineBelow)) {
+                    best = std::min(best, g);
+                    continue;
+                }
+                if (a_.feuille(i) || b_.feuille(j)) {
+                    if (!a_.has_facets(i) || !b_.has_facets(j)) continue;
+                    if (!a_.feuille(i) || !b_.feuille(j)) {
+                        if (!(g > 0.0)) return 0.0;
+                        best = std::min(best, g);
+                        continue;
+                    }
+                    const double f = std::max(g, leaves_gap(i, bi, j, b_.box(j)));
+                    if (!(f > 0.0)) return 0.0;
+                    best = std::min(best, f);
+                    continue;
+                }
+                best = below(i, j, best);
+                if (best <= 0.0) return 0.0;
+            }
+        }
+        return best;
+    }
+
+    // Two overlapping leaves: the facets of each against the other's box. Each facet's gap to the
+    // box is its separation from it along one of the box's axes; the least over one leaf's facets
+    // bounds the distance between the two facet sets, and either leaf's bound will do.
+    double leaves_gap(std::int32_t i, const BoxView& bi, std::int32_t j, const BoxView& bj) {
+        const double from_a = facets_gap(a_.facets(i), bj);
+        if (from_a > 0.0) return from_a;
+        return facets_gap(b_.facets(j), bi);
+    }
+
+    static double facets_gap(const FacetsView& f, const BoxView& box) {
+        double least = std::numeric_limits<double>::infinity();
+        for (std::size_t n = 0; n < f.count; ++n) {
+            const Facette& t = f.start[n];
+            double gap = -1.0;
+            for (int k = 0; k < 3; ++k) {
+                const Vecteur3D& axe = box.axes[k];
+                const double c = collision::dot_product(*box.centre, axe);
+                const double p1 = collision::dot_product(t.P1, axe), p2 = collision::dot_product(t.P2, axe),
+                             p3 = collision::dot_product(t.P3, axe);
+                const double low = std::min({p1, p2, p3}), high = std::max({p1, p2, p3});
+                gap = std::max({gap, low - (c + box.half[k]), (c - box.half[k]) - high});
+            }
+            if (!(gap > 0.0)) return 0.0;
+            least = std::min(least, gap);
+        }
+        return least;
+    }
+
+    A& a_;
+    B& b_;
+    bool usable_ = false;
+    collision::RelativeAxes axes_;
+};
+
+// The memory of the pair of element j and column k (the tool's when j < 0).
+PairMemory& pair_memory(CollisionState& engine_state, const Definition_Machine& m, int j, int k) {
+    const int N = last_element(m);
+    const std::size_t n = static_cast<std::size_t>(N + 1) * static_cast<std::size_t>(N + 2) + 1;
+    if (engine_state.pair_memory.size() < n) engine_state.pair_memory.resize(n);
+    if (j < 0) return engine_state.pair_memory[n - 1];
+    return engine_state
+        .pair_memory[static_cast<std::size_t>(j) * static_cast<std::size_t>(N + 2) + static_cast<std::size_t>(k)];
+}
+
+// One solid of a pair as coherence sees it: its hierarchy and its placement now. The workpiece
+// stays put within a revision (moves false).
+struct CoherentSolid {
+    const Boites& boxes;
+    PlacementSnapshot now;
+    bool moves = true;
+};
+
+// Whether the pair is still proven clear: its memory is of this revision, of the same hierarchies
+// and mode, and the two solids moved less since than its clearance less the margin.
+bool still_clear(const CollisionState& engine_state, const PairMemory& pm, std::int16_t mode,
+                 const CoherentSolid& first, const CoherentSolid& second) {
+    if (!engine_state.coherence || !pm.valid || pm.revision != engine_state.coherence_revision || pm.mode != mode ||
+        pm.first_source != &first.boxes || pm.first_size != first.boxes.size() || pm.second_source != &second.boxes ||
+        pm.second_size != second.boxes.size())
+        return false;
+    double motion = 0.0;
+    if (first.moves) motion += solid_motion(pm.first, first.now, first.boxes[0]);
+    if (second.moves) motion += solid_motion(pm.second, second.now, second.boxes[0]);
+    return motion + pm.margin < pm.clearance;
+}
+
+// After a test that found the pair clear: its clearance bound and the placements it holds at. The
+// first side is the row's solid (an element or the tool), the second its column's.
+template <class A, class B>
+void remember_clear(CollisionState& engine_state, PairMemory& pm, std::int16_t mode, A& a, B& b,
+                    const CoherentSolid& first, const CoherentSolid& second) {
+    if (!engine_state.coherence) return;
+    if (pm.valid && pm.revision == engine_state.coherence_revision && pm.clearance <= 0.0 && pm.rest > 0) {
+        --pm.rest;
+        return;
+    }
+    const double clearance = ClearanceBound<A, B>(a, b).of_roots();
+    const BoxView ra = a.box(0), rb = b.box(0);
+    pm.valid = true;
+    pm.margin = coherence_margin(*ra.centre, ra.half, *rb.centre, rb.half);
+    pm.clearance = clearance > pm.margin ? clearance : 0.0;
+    pm.rest = clearance > pm.margin ? 0 : 8;
+    pm.mode = mode;
+    pm.revision = engine_state.coherence_revision;
+    pm.first = first.now;
+    pm.second = second.now;
+    pm.first_source = &first.boxes;
+    pm.first_size = first.boxes.size();
+    pm.second_source = &second.boxes;
+    pm.second_size = second.boxes.size();
+}
+
 // A prepared workpiece that can be tested.
 bool workpiece_testable(const CollisionState& engine_state) {
     return engine_state.workpiece_prepared && !engine_state.workpiece_placement.degenerate &&
@@ -522,6 +685,35 @@ bool against_workpiece(CollisionState& engine_state, CollisionSolid& s, bool boi
     engine_state.Collision_Trouvee = false;
     Descente<WorkpieceSide, SolidSide> d(engine_state, workpiece, another, true);
     return d.descend(0, 0, boites_suffisent);
+}
+
+// The placement of a solid as coherence compares it, worked out once per test.
+const PlacementSnapshot& snapshot_for_test(const CollisionState& engine_state, CollisionSolid& slot,
+                                           const Matrice4x4& placement) {
+    if (slot.snapshot_call != engine_state.call_count) {
+        slot.snapshot = placement_snapshot(placement);
+        slot.snapshot_call = engine_state.call_count;
+    }
+    return slot.snapshot;
+}
+
+// A solid (an element or the tool, of hierarchy `boxes` placed by `placement`) against the
+// workpiece, passed over while coherence proves the pair clear.
+bool coherent_against_workpiece(CollisionState& engine_state, CollisionSolid& slot, const Boites& boxes,
+                                const Matrice4x4& placement, PairMemory& pm) {
+    const CoherentSolid first{boxes, snapshot_for_test(engine_state, slot, placement)};
+    const CoherentSolid second{engine_state.Piece_Collision.Boites, {}, false};
+    if (still_clear(engine_state, pm, kPairWorkpiece, first, second)) {
+        ++engine_state.pairs_passed_over;
+        return false;
+    }
+    ++engine_state.pairs_tested;
+    CollisionSolid& s = solid_for_test(engine_state, slot, boxes, placement);
+    if (against_workpiece(engine_state, s, true)) return true;
+    WorkpieceSide workpiece(engine_state);
+    SolidSide solid(engine_state, s);
+    remember_clear(engine_state, pm, kPairWorkpiece, solid, workpiece, first, second);
+    return false;
 }
 
 // One buffer per element the test reaches; sized before any is handed out (a resize moves them).
@@ -788,11 +980,13 @@ WorldBox place_box(const CollisionPlacement& p, const Boite_Decomposition& b) {
 // ---- operations ---------------------------------------------------------------------------------
 
 void forget_placements(CollisionState& engine_state) {
+    ++engine_state.coherence_revision;
     for (CollisionSolid& s : engine_state.placed_elements) s.source = nullptr;
     engine_state.placed_tool.source = nullptr;
 }
 
 void Preparer_Piece_Collision(CollisionState& engine_state, const Element_Machine& workpiece, bool piece_chargee) {
+    ++engine_state.coherence_revision;
     engine_state.workpiece_prepared = false;
     engine_state.workpiece_nested = false;
     engine_state.groups_ready = false;
@@ -838,9 +1032,8 @@ bool Tester_Collisions(Context& ctx, Definition_Machine& m, const KinematicsStat
 
     // The mounted 3D tool against the workpiece: a contact ends the test.
     if (avec_la_piece && m.tool_3d_active && hierarchy_usable(m.Element_Outil_3D.Boites)) {
-        CollisionSolid& tool = solid_for_test(engine_state, engine_state.placed_tool, m.Element_Outil_3D.Boites,
-                                              cinematique.tool_placement);
-        if (against_workpiece(engine_state, tool, true)) {
+        if (coherent_against_workpiece(engine_state, engine_state.placed_tool, m.Element_Outil_3D.Boites,
+                                       cinematique.tool_placement, pair_memory(engine_state, m, -1, 0))) {
             engine_state.Outil_Touche = true;
             engine_state.Element_Touche = kTool3DHit;
             engine_state.contact = {{SolidKind::Tool, m.Outil_Courant}, {SolidKind::Workpiece, 0}};
@@ -863,8 +1056,10 @@ bool Tester_Collisions(Context& ctx, Definition_Machine& m, const KinematicsStat
             switch (mode) {
                 case kPairWorkpiece: {
                     if (!avec_la_piece || !element_testable(m, j)) break;
-                    CollisionSolid& s = element_solid(engine_state, m, j);
-                    if (against_workpiece(engine_state, s, true)) {
+                    const Element_Machine& e = m.Elements[static_cast<std::size_t>(j)];
+                    if (coherent_against_workpiece(engine_state,
+                                                   engine_state.placed_elements[static_cast<std::size_t>(j)], e.Boites,
+                                                   e.Placement, pair_memory(engine_state, m, j, k))) {
                         engine_state.Element_Touche = j;
                         engine_state.contact = {{SolidKind::Element, j}, {SolidKind::Workpiece, 0}};
                         notify(ctx, engine_state, j, workpiece, workpiece);
@@ -876,10 +1071,30 @@ bool Tester_Collisions(Context& ctx, Definition_Machine& m, const KinematicsStat
                 case kPairHierarchy:
                 case kPairFacets: {
                     if (j == k || !element_testable(m, j) || !element_testable(m, k)) break;
+                    const Element_Machine& ej = m.Elements[static_cast<std::size_t>(j)];
+                    const Element_Machine& ek = m.Elements[static_cast<std::size_t>(k)];
+                    const CoherentSolid first{
+                        ej.Boites,
+                        snapshot_for_test(engine_state, engine_state.placed_elements[static_cast<std::size_t>(j)],
+                                          ej.Placement)};
+                    const CoherentSolid second{
+                        ek.Boites,
+                        snapshot_for_test(engine_state, engine_state.placed_elements[static_cast<std::size_t>(k)],
+                                          ek.Placement)};
+                    PairMemory& pm = pair_memory(engine_state, m, j, k);
+                    const auto mode16 = static_cast<std::int16_t>(mode);
+                    if (still_clear(engine_state, pm, mode16, first, second)) {
+                        ++engine_state.pairs_passed_over;
+                        break;
+                    }
+                    ++engine_state.pairs_tested;
                     CollisionSolid& sj = element_solid(engine_state, m, j);
                     CollisionSolid& sk = element_solid(engine_state, m, k);
                     SolidSide cj(engine_state, sj), ck(engine_state, sk);
-                    if (!chevauchent(ck.box(0), cj.box(0))) break;
+                    if (!chevauchent(ck.box(0), cj.box(0))) {
+                        remember_clear(engine_state, pm, mode16, cj, ck, first, second);
+                        break;
+                    }
                     bool contact = mode == kPairRootBoxes;
                     if (!contact) {
                         // Element k's hierarchy outside, element j's inside.
@@ -892,6 +1107,7 @@ bool Tester_Collisions(Context& ctx, Definition_Machine& m, const KinematicsStat
                         notify(ctx, engine_state, j, k, workpiece);
                         return true;
                     }
+                    remember_clear(engine_state, pm, mode16, cj, ck, first, second);
                     break;
                 }
                 default: break;
@@ -991,6 +1207,7 @@ void prepare_3d_tool_element(Context& ctx, MeshStats& stats, Definition_Machine&
                              const Maillage& solid) {
     m.tool_3d_active = false;
     engine_state.placed_tool.source = nullptr;
+    ++engine_state.coherence_revision;
     const int pilote = driven_element_index(m);
     if (pilote < 0) return;
 
@@ -1017,6 +1234,7 @@ bool mount_3d_tool_element(Context& ctx, MeshStats& stats, Definition_Machine& m
                            CollisionState& engine_state, int tool) {
     m.tool_3d_active = false;
     engine_state.placed_tool.source = nullptr;
+    ++engine_state.coherence_revision;
     if (tool < 1 || tool >= static_cast<int>(bib.Tsets.size())) return false;
     const Tset& place = bib.Tsets[static_cast<std::size_t>(tool)];
     // A single cutter (not an assembly) whose shape is a mesh.

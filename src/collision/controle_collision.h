@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "collision/contact_solids.h"
+#include "collision/step_coherence.h"
 #include "geometry/matrices.h"
 #include "geometry/vecteur3d.h"
 #include "machine/definition_machine.h"
@@ -110,6 +111,9 @@ struct CollisionSolid {
     std::uint64_t call_number = 0;  // the test that placed it last (CollisionState::Appel)
     CollisionPlacement placement;
     bool nested = false;  // every child box lies within its parent (checked at the layout)
+    // Its placement as coherence between steps compares it, taken once per test.
+    PlacementSnapshot snapshot;
+    std::uint64_t snapshot_call = 0;
 };
 
 // An axis-aligned box around a run of the workpiece's placed facets (centre, half extents), with
@@ -187,6 +191,17 @@ struct CollisionState {
     std::array<bool, kMaxElement + 1> element_marked{};
     bool workpiece_marked = false;
     bool tool_marked = false;
+
+    // Coherence between steps (collision/step_coherence.h): a pair proven clear at its last test
+    // is passed over while the motion since stays below its clearance. Off, every pair is tested
+    // from scratch at every step (the same verdicts; for tests). The memory is indexed by
+    // j·(Element + 2) + k for element j against column k, the last entry for the 3D tool; a
+    // memory of another revision is void (a machine, workpiece or tool change bumps it).
+    bool coherence = true;
+    std::vector<PairMemory> pair_memory;
+    std::uint64_t coherence_revision = 1;
+    std::uint64_t pairs_tested = 0;       // exact pair tests made
+    std::uint64_t pairs_passed_over = 0;  // pair tests passed over by coherence
 
     // Working buffers, reused from step to step.
     std::uint64_t call_count = 0;                 // counts the tests: a solid is placed once per test

@@ -8,6 +8,7 @@
 #include "base/catalogue.h"
 #include "base/file_names.h"
 #include "base/number_text.h"
+#include "collision/controle_collision.h"
 #include "geometry/rounding.h"
 #include "machine/definition_machine.h"
 #include "machine/kinematics.h"
@@ -34,6 +35,8 @@ double unit_factor(const SimulationState& app) { return app.user_settings.Facteu
 // anew and the placements follow the new origins and vectors at the current axis values.
 void machine_changed(SimulationState& app) {
     ++app.machine_generation;
+    // An edited mesh may keep its box count: nothing the collision test kept of the old one holds.
+    forget_placements(app.collision);
     if (app.machine_loaded) Placer_Elements(app.machine, current_axis_values(app.machine), app.kinematics);
 }
 
