@@ -73,6 +73,27 @@ double angle_of(Vec2 a, Vec2 b) {
     return std::atan2(b.y - a.y, b.x - a.x) / kDegToRad;
 }
 
+// The part of segment a-b inside the rectangle (edges included), Liang-Barsky.
+std::optional<std::pair<Vec2, Vec2>> clip_segment(Vec2 a, Vec2 b, const Box& r) {
+    double t0 = 0, t1 = 1;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - r.min.x, r.max.x - a.x, a.y - r.min.y, r.max.y - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return std::nullopt;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1) return std::nullopt;
+    }
+    return std::make_pair(Vec2{a.x + t0 * dx, a.y + t0 * dy}, Vec2{a.x + t1 * dx, a.y + t1 * dy});
+}
+
 double arc_sweep(const Arc& arc) {
     const double s = normalise_deg(static_cast<double>(arc.end_angle) - arc.start_angle);
     // 0 to 360 and 90 to 450 are full turns, as is an arc whose ends meet.

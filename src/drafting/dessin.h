@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrel::drafting {
@@ -214,6 +215,10 @@ std::optional<Box> drawing_extents(const Dessin& d);
 // a copy of the drawings, widened by a twentieth of its width and height on each side; as a `Line`
 // from the minimum to the maximum. Empty without a selected entity.
 std::optional<Line> selection_extents(const std::vector<Dessin>& drawings);
+
+// The part of segment a-b inside the rectangle, edges included (Liang-Barsky); none when the
+// segment misses it.
+std::optional<std::pair<Vec2, Vec2>> clip_segment(Vec2 a, Vec2 b, const Box& r);
 
 // --- Transforms (each changes the entity in place) --------------------------------------------
 

@@ -22,34 +22,11 @@ constexpr std::uint32_t kRed = rgb(255, 0, 0);
 // Two points closer than this are one: the chaining's joint and the probes' height.
 constexpr double kJoin = 0.1;
 
-// --- Clipping ---------------------------------------------------------------------------------
-
-// The part of segment a-b inside the rectangle (edges included), Liang-Barsky.
-std::optional<std::pair<Vec2, Vec2>> clip(Vec2 a, Vec2 b, const Box& r) {
-    double t0 = 0, t1 = 1;
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {a.x - r.min.x, r.max.x - a.x, a.y - r.min.y, r.max.y - a.y};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0) return std::nullopt;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-        if (t0 > t1) return std::nullopt;
-    }
-    return std::make_pair(Vec2{a.x + t0 * dx, a.y + t0 * dy}, Vec2{a.x + t1 * dx, a.y + t1 * dy});
-}
-
 bool inside(Vec2 v, const Box& r) { return v.x >= r.min.x && v.x <= r.max.x && v.y >= r.min.y && v.y <= r.max.y; }
 
 // The greatest X of the element's part inside the rectangle; none when it does not touch it.
 std::optional<double> max_x_inside(const Line& l, const Box& r) {
-    const auto c = clip(xy(l.start), xy(l.end), r);
+    const auto c = clip_segment(xy(l.start), xy(l.end), r);
     if (!c) return std::nullopt;
     return std::max(c->first.x, c->second.x);
 }
@@ -58,7 +35,7 @@ std::optional<double> max_x_inside(const Arc& a, const Box& r) {
     std::optional<double> best;
     const auto chords = arc_chords(a);
     for (std::size_t i = 0; i + 1 < chords.size(); ++i)
-        if (const auto c = clip(chords[i], chords[i + 1], r)) {
+        if (const auto c = clip_segment(chords[i], chords[i + 1], r)) {
             const double x = std::max(c->first.x, c->second.x);
             best = best ? std::max(*best, x) : x;
         }
@@ -172,7 +149,7 @@ void erase_marked(List& list) {
 
 }  // namespace
 
-bool touches(const Line& l, const Box& r) { return clip(xy(l.start), xy(l.end), r).has_value(); }
+bool touches(const Line& l, const Box& r) { return clip_segment(xy(l.start), xy(l.end), r).has_value(); }
 bool touches(const Arc& a, const Box& r) { return max_x_inside(a, r).has_value(); }
 
 void Afficher_Contour_Existant(Dessin& d, const std::vector<const std::vector<Point_Profil>*>& profiles) {
@@ -296,7 +273,7 @@ std::size_t select_left_of_axis(Dessin& d) {
     n += mark_if(d.ellipses, [&](const Ellipse& e) {
         const auto pts = ellipse_points(e);
         for (std::size_t i = 0; i + 1 < pts.size(); ++i)
-            if (clip(pts[i], pts[i + 1], r)) return true;
+            if (clip_segment(pts[i], pts[i + 1], r)) return true;
         return false;
     });
     n += mark_if(d.splines, [&](const Spline& s) { return std::any_of(s.points.begin(), s.points.end(), point_in); });

@@ -1,26 +1,30 @@
 #include "gui/form_def_profil.h"
 
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
+#include <QPushButton>
+#include <QSplitter>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <algorithm>
-#include <cmath>
+#include <set>
 
 #include "base/catalogue.h"
 #include "base/error.h"
 #include "base/number_text.h"
 #include "base/text.h"
+#include "drafting/box_selection.h"
 #include "drafting/dxf_reader.h"
+#include "drafting/edit_commands.h"
 #include "drafting/geo_file.h"
 #include "gui/qt_text.h"
 #include "session/app_state.h"
@@ -32,159 +36,101 @@ using namespace drafting;
 namespace {
 
 constexpr int kMsgNoProfile = 8712;
+constexpr int kMsgLinkLines = 8715;
+constexpr int kMsgSelectAll = 8716;
+constexpr int kMsgSelectNone = 8717;
+constexpr int kMsgUndo = 8718;
+constexpr int kMsgChain = 8719;
+constexpr int kMsgStepX = 8720;
+constexpr int kMsgStepY = 8721;
+constexpr int kMsgSelectedCount = 8722;
+constexpr int kMsgAllLayers = 8723;
+constexpr int kMsgLayerRoot = 10090;
 
-QColor entity_colour(const Attributs_Element& a) {
-    // Black and white entities show dark on the light canvas.
-    const QColor c = qt_colour(static_cast<std::int32_t>(a.colour));
-    return c.lightness() > 235 ? QColor(40, 40, 40) : c;
-}
-
-QPen entity_pen(const Attributs_Element& a) {
-    QPen p(entity_colour(a), std::clamp<int>(a.width, 1, 6));
-    p.setCosmetic(true);
-    if (a.line_type == 1) p.setStyle(Qt::DashLine);
-    if (a.line_type == 2) p.setStyle(Qt::DotLine);
-    if (a.line_type == 3) p.setStyle(Qt::DashDotLine);
-    if (a.line_type == 4) p.setStyle(Qt::DashDotDotLine);
-    return p;
+// The layer every new profile drawing starts with.
+Calque profile_layer() {
+    Calque c;
+    c.layer = "Def Profil";
+    c.colour = kGreen;
+    c.width = 3;
+    return c;
 }
 
 }  // namespace
 
-// --- The canvas ---------------------------------------------------------------------------------
-
-ProfileCanvas::ProfileCanvas(QWidget* parent) : QWidget(parent) {
-    setObjectName("ZoneDessin");
-    setMouseTracking(true);
-    setMinimumSize(320, 240);
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(250, 250, 246));
-    setPalette(p);
-}
-
-QPointF ProfileCanvas::to_screen(double x, double y) const {
-    return {origin_.x() + x * scale_, origin_.y() - y * scale_};
-}
-
-QPointF ProfileCanvas::to_drawing(QPointF p) const {
-    return {(p.x() - origin_.x()) / scale_, (origin_.y() - p.y()) / scale_};
-}
-
-void ProfileCanvas::fit() {
-    fitted_ = true;
-    const std::optional<Box> b = drawing_ ? drawing_extents(*drawing_) : std::nullopt;
-    if (!b) {
-        scale_ = 4.0;
-        origin_ = {width() / 2.0, height() / 2.0};
-        update();
-        return;
-    }
-    const double w = std::max(b->max.x - b->min.x, 1e-3), h = std::max(b->max.y - b->min.y, 1e-3);
-    scale_ = 0.9 * std::min(width() / w, height() / h);
-    const double cx = (b->min.x + b->max.x) / 2, cy = (b->min.y + b->max.y) / 2;
-    origin_ = {width() / 2.0 - cx * scale_, height() / 2.0 + cy * scale_};
-    update();
-}
-
-void ProfileCanvas::resizeEvent(QResizeEvent*) {
-    if (!fitted_) fit();
-}
-
-void ProfileCanvas::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    // The axis of revolution (Y) and the radial axis (X), faint.
-    p.setPen(QPen(QColor(200, 200, 210), 1, Qt::DashDotLine));
-    const QPointF o = to_screen(0, 0);
-    p.drawLine(QPointF(o.x(), 0), QPointF(o.x(), height()));
-    p.drawLine(QPointF(0, o.y()), QPointF(width(), o.y()));
-    if (!drawing_) return;
-    const Dessin& d = *drawing_;
-    const auto polyline = [&](const auto& pts, auto&& xy_of) {
-        if (pts.size() < 2) return;
-        QPainterPath path(to_screen(xy_of(pts[0]).x, xy_of(pts[0]).y));
-        for (std::size_t i = 1; i < pts.size(); ++i) path.lineTo(to_screen(xy_of(pts[i]).x, xy_of(pts[i]).y));
-        p.drawPath(path);
-    };
-    const auto same = [](const Vec2& v) { return v; };
-    for (const Line& l : d.lines) {
-        p.setPen(entity_pen(l.attributes));
-        p.drawLine(to_screen(l.start.X, l.start.Y), to_screen(l.end.X, l.end.Y));
-    }
-    for (const Arc& a : d.arcs) {
-        p.setPen(entity_pen(a.attributes));
-        polyline(arc_chords(a), same);
-    }
-    for (const Ellipse& e : d.ellipses) {
-        p.setPen(entity_pen(e.attributes));
-        polyline(ellipse_points(e), same);
-    }
-    for (const Spline& s : d.splines) {
-        p.setPen(entity_pen(s.attributes));
-        polyline(Tessellation_Spline(s), [](const Point& q) { return xy(q); });
-    }
-    for (const PolyLine& l : d.polylines) {
-        p.setPen(entity_pen(l.attributes));
-        polyline(l.vertices, [](const Point& q) { return xy(q); });
-    }
-    for (const Point& q : d.points) {
-        p.setPen(entity_pen(q.attributes));
-        const QPointF c = to_screen(q.X, q.Y);
-        p.drawLine(c - QPointF(3, 0), c + QPointF(3, 0));
-        p.drawLine(c - QPointF(0, 3), c + QPointF(0, 3));
-    }
-    for (const Text& t : d.texts) {
-        p.setPen(entity_colour(t.attributes));
-        p.drawText(to_screen(t.insertion.X, t.insertion.Y), QString::fromStdString(t.text));
-    }
-}
-
-void ProfileCanvas::wheelEvent(QWheelEvent* event) {
-    // About the point under the cursor, as in the 3D view.
-    const QPointF at = event->position();
-    const QPointF held = to_drawing(at);
-    scale_ *= std::pow(1.2, event->angleDelta().y() / 120.0);
-    scale_ = std::clamp(scale_, 1e-6, 1e6);
-    origin_ = {at.x() - held.x() * scale_, at.y() + held.y() * scale_};
-    update();
-}
-
-void ProfileCanvas::mousePressEvent(QMouseEvent* event) { grab_ = to_drawing(event->position()); }
-
-void ProfileCanvas::mouseMoveEvent(QMouseEvent* event) {
-    const QPointF at = event->position();
-    if (event->buttons() & Qt::LeftButton) {
-        origin_ = {at.x() - grab_.x() * scale_, at.y() + grab_.y() * scale_};
-        update();
-    }
-    const QPointF q = to_drawing(at);
-    emit cursor_moved(std::round(q.x() * 1000) / 1000, std::round(q.y() * 1000) / 1000);
-}
-
-// --- The window ---------------------------------------------------------------------------------
+// --- Building the window ----------------------------------------------------------------------
 
 FormDefProfil::FormDefProfil(AppState& app, Holder* holder, Cutter* cutter, ProfileBuildState& state, QWidget* parent)
     : QDialog(parent), app_(app), holder_(holder), cutter_(cutter), state_(state) {
     setObjectName("FormDef_Profil");
     setWindowTitle(catalogue_text(app_, 10121));
     drawings_.emplace_back().name = "0";
+    layers_ = {profile_layer()};
 
     auto* barre = new QToolBar(this);
-    const auto action = [&](int text, const char* name, auto f) {
-        QAction* a = barre->addAction(catalogue_text(app_, text), this, f);
+    const auto action = [&](QToolBar* bar, int text, const char* name, auto f) {
+        QAction* a = bar->addAction(catalogue_text(app_, text), this, f);
         a->setObjectName(name);
+        return a;
     };
-    action(10101, "OuvrirDXF", [this] { open_drawing(false); });
-    action(10031, "ChargerGeo", [this] { open_drawing(true); });
-    action(10030, "SauverGeo", [this] { save_drawing(); });
+    action(barre, 10101, "OuvrirDXF", [this] { open_drawing(false); });
+    action(barre, 10031, "ChargerGeo", [this] { open_drawing(true); });
+    action(barre, 10030, "SauverGeo", [this] { save_drawing(); });
+    action(barre, 10032, "EffaceDessin", [this] { clear_drawing(); });
     barre->addSeparator();
-    action(10104, "DetectionProfil", [this] { detect(); });
-    action(10110, "Simplifier", [this] { simplify(); });
-    action(10049, "ZoomGlobal", [this] { canvas_->fit(); });
+    action(barre, 10104, "DetectionProfil", [this] { detect(); });
+    action(barre, 10110, "Simplifier", [this] { simplify(); });
+    barre->addSeparator();
+    action(barre, 10049, "ZoomGlobal", [this] { canvas_->fit(); });
+    action(barre, 10063, "ZoomPlus", [this] { canvas_->zoom_by(2.0); });
+    action(barre, 10064, "ZoomMoins", [this] { canvas_->zoom_by(1 / 1.5); });
+
+    auto* edition = new QToolBar(this);
+    action(edition, kMsgUndo, "Annuler", [this] { undo(); })->setShortcut(QKeySequence::Undo);
+    edition->addSeparator();
+    action(edition, 10042, "CmdEfface", [this] { delete_selection(); })->setShortcut(QKeySequence::Delete);
+    action(edition, 10047, "CommandTrim", [this] { trim(); });
+    action(edition, kMsgLinkLines, "CommandLink", [this] { link_lines(); });
+    action(edition, kMsgSelectAll, "ToutSelectionner", [this] { select_all(); });
+    action(edition, kMsgSelectNone, "RienSelectionner", [this] { select_none(); });
+
+    auto* commandes = new QToolBar(this);
+    build_command_bar(commandes);
 
     canvas_ = new ProfileCanvas(this);
     canvas_->set_drawing(&drawings_.front());
+    connect(canvas_, &ProfileCanvas::entity_drawn, this, [this](const Dessin& made) {
+        edit([&](Dessin& d) {
+            for (const Line& l : made.lines) d.lines.push_back(l);
+            for (const Arc& a : made.arcs) d.arcs.push_back(a);
+            for (const PolyLine& p : made.polylines) d.polylines.push_back(p);
+            return true;
+        });
+    });
+    connect(canvas_, &ProfileCanvas::rectangle_chosen, this,
+            [this](QPointF from, QPointF to, double reach, Qt::KeyboardModifiers m) {
+                select_with_rectangle(drawings_.front(), {from.x(), from.y()}, {to.x(), to.y()}, reach,
+                                      selection_mode(m & Qt::ControlModifier, m & Qt::ShiftModifier));
+                refresh();
+            });
+    connect(canvas_, &ProfileCanvas::centre_fixed, this, [this](QPointF at) {
+        canvas_->settings().grid_origin = {at.x(), at.y()};
+        canvas_->update();
+    });
+    connect(canvas_, &ProfileCanvas::command_ended, this, [this] {
+        // The right button ends the command: the view goes back to panning.
+        check_tool("Translation");
+        canvas_->set_tool(CanvasTool::Pan);
+    });
+    connect(canvas_, &ProfileCanvas::double_clicked, this, [this] {
+        clear_selection(drawings_.front());
+        canvas_->fit();
+        refresh();
+    });
+    connect(canvas_, &ProfileCanvas::cursor_moved, this, [this](double x, double y) {
+        setWindowTitle(catalogue_text(app_, 10121) + "  " + catalogue_text(app_, 10120) +
+                       QString::fromStdString(format_mask(x, "0.000") + "," + format_mask(y, "0.000")) + ")");
+    });
 
     tolerance_ = new QLineEdit(QStringLiteral("0.55"), this);
     tolerance_->setObjectName("Tolerance");
@@ -208,26 +154,251 @@ FormDefProfil::FormDefProfil(AppState& app, Holder* holder, Cutter* cutter, Prof
 
     status_ = new QLabel(this);
     status_->setObjectName("Etat");
-    connect(canvas_, &ProfileCanvas::cursor_moved, this, [this](double x, double y) {
-        setWindowTitle(catalogue_text(app_, 10121) + "  " + catalogue_text(app_, 10120) +
-                       QString::fromStdString(format_mask(x, "0.000") + "," + format_mask(y, "0.000")) + ")");
-    });
+    selection_count_ = new QLabel(this);
+    selection_count_->setObjectName("NbSelection");
+    auto* bas = new QHBoxLayout;
+    bas->addWidget(status_, 1);
+    bas->addWidget(selection_count_);
 
     auto* boutons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(boutons, &QDialogButtonBox::accepted, this, &FormDefProfil::accept);
     connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // Enter finishes typing in a box, it does not close the editor.
+    for (QAbstractButton* b : boutons->buttons())
+        if (auto* pb = qobject_cast<QPushButton*>(b)) pb->setAutoDefault(false);
+
+    auto* centre = new QSplitter(this);
+    centre->addWidget(build_side_panel());
+    centre->addWidget(canvas_);
+    centre->setStretchFactor(1, 1);
 
     auto* d = new QVBoxLayout(this);
     d->addWidget(barre);
+    d->addWidget(edition);
+    d->addWidget(commandes);
     d->addLayout(reglages);
-    d->addWidget(canvas_, 1);
-    d->addWidget(status_);
+    d->addWidget(centre, 1);
+    d->addLayout(bas);
     d->addWidget(boutons);
-    resize(900, 650);
+    resize(1100, 750);
 
     // The item's present profile, drawn as the starting point.
     const std::vector<Point_Profil>* present = holder_ ? &holder_->Profil : cutter_ ? &cutter_->Profil : nullptr;
     if (present != nullptr) Afficher_Contour_Existant(drawings_.front(), {present});
+    refresh();
+}
+
+void FormDefProfil::build_command_bar(QToolBar* bar) {
+    // One tool at a time: the drawing commands, the selection, the centre, pan and zoom.
+    tools_ = new QActionGroup(this);
+    tools_->setExclusive(true);
+    const auto tool = [&](int text, int tip, const char* name, auto f) {
+        QAction* a = bar->addAction(catalogue_text(app_, text));
+        a->setObjectName(name);
+        a->setCheckable(true);
+        if (tip != 0) a->setToolTip(catalogue_text(app_, tip));
+        tools_->addAction(a);
+        connect(a, &QAction::triggered, this, f);
+        return a;
+    };
+    tool(10050, 0, "Ligne", [this] { start_command(DrawCommand::Line); });
+    tool(10051, 0, "Polyligne", [this] { start_command(DrawCommand::PolyLine); });
+    tool(10053, 0, "Arc3Points", [this] { start_command(DrawCommand::Arc3); });
+    tool(10054, 0, "Cercle", [this] { start_command(DrawCommand::Circle); });
+    tool(10055, 0, "Arc", [this] { start_command(DrawCommand::Arc); });
+    bar->addSeparator();
+    tool(10033, 10058, "SelectionGeometrie", [this] { start_box_select(); });
+    tool(10060, 0, "FixerCentre", [this] { canvas_->set_tool(CanvasTool::Centre); });
+    tool(10061, 0, "Translation", [this] { canvas_->set_tool(CanvasTool::Pan); })->setChecked(true);
+    tool(10062, 0, "Zoom", [this] { canvas_->set_tool(CanvasTool::Zoom); });
+}
+
+QWidget* FormDefProfil::build_side_panel() {
+    auto* panel = new QWidget(this);
+    auto* v = new QVBoxLayout(panel);
+    v->setContentsMargins(0, 0, 0, 0);
+    // Snapping: each box rebuilds the snap points.
+    const auto check = [&](int text, const char* name, bool on, auto f) {
+        auto* c = new QCheckBox(catalogue_text(app_, text), panel);
+        c->setObjectName(name);
+        c->setChecked(on);
+        connect(c, &QCheckBox::toggled, this, [this, f](bool value) {
+            f(canvas_->settings(), value);
+            canvas_->refresh_snap_points();
+        });
+        v->addWidget(c);
+        return c;
+    };
+    check(10020, "AccrocheFinMilieu", true, [](CanvasSettings& s, bool b) { s.snap.ends_and_middles = b; });
+    check(10022, "AccrochePointEdition", false, [](CanvasSettings& s, bool b) { s.snap.edit_points = b; });
+    check(10021, "AccrocheIntersection", false, [](CanvasSettings& s, bool b) { s.snap.crossings = b; });
+    check(10023, "AccrocheGrille", false, [](CanvasSettings& s, bool b) { s.grid_snap = b; });
+    check(10019, "Grille", false, [](CanvasSettings& s, bool b) { s.grid_shown = b; });
+    auto* pas = new QFormLayout;
+    const char* names[2] = {"txtGridX", "txtGridY"};
+    for (int k = 0; k < 2; ++k) {
+        grid_step_[k] = new QLineEdit(QStringLiteral("1"), panel);
+        grid_step_[k]->setObjectName(names[k]);
+        grid_step_[k]->setMaximumWidth(70);
+        connect(grid_step_[k], &QLineEdit::editingFinished, this, [this] { read_grid_boxes(); });
+        pas->addRow(catalogue_text(app_, k == 0 ? kMsgStepX : kMsgStepY), grid_step_[k]);
+    }
+    v->addLayout(pas);
+    chain_ = new QCheckBox(catalogue_text(app_, kMsgChain), panel);
+    chain_->setObjectName("chkChain");
+    connect(chain_, &QCheckBox::toggled, this, [this](bool on) { canvas_->construction().set_chain(on); });
+    v->addWidget(chain_);
+
+    // The layers: the root shows them all, a layer alone.
+    layer_tree_ = new QTreeWidget(panel);
+    layer_tree_->setObjectName("TreeViewCalques");
+    layer_tree_->setHeaderHidden(true);
+    connect(layer_tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        canvas_->settings().shown_layer = item->parent() ? item->text(0).toStdString() : std::string();
+        canvas_->update();
+    });
+    v->addWidget(layer_tree_, 1);
+    panel->setMaximumWidth(240);
+    return panel;
+}
+
+void FormDefProfil::read_grid_boxes() {
+    // A step that does not read as a number above 0 keeps the last good one.
+    Vec2& step = canvas_->settings().grid_step;
+    double* axis[2] = {&step.x, &step.y};
+    for (int k = 0; k < 2; ++k) {
+        const double v = parse_number(grid_step_[k]->text().toStdString());
+        if (v > 0 && std::isfinite(v))
+            *axis[k] = v;
+        else
+            grid_step_[k]->setText(QString::number(*axis[k], 'g', 10));
+    }
+    canvas_->update();
+}
+
+// --- Commands ------------------------------------------------------------------------------------
+
+template <class F>
+void FormDefProfil::edit(F&& change) {
+    Dessin before = drawings_.front();
+    if (change(drawings_.front())) history_.remember(before);
+    refresh();
+}
+
+void FormDefProfil::refresh() {
+    canvas_->refresh_snap_points();
+    show_selection_count();
+    fill_layer_tree();
+}
+
+void FormDefProfil::show_selection_count() {
+    const std::size_t n = selected_entities(drawings_.front()).size();
+    selection_count_->setText(QString::fromStdString(Format_Catalogue(app_, kMsgSelectedCount, n)));
+}
+
+void FormDefProfil::fill_layer_tree() {
+    // The layer table, then the layers drawing 0 uses that the table lacks (what the user draws,
+    // the item's present profile), so every entity can be shown alone.
+    std::vector<std::string> names;
+    for (const Calque& c : layers_)
+        if (!c.layer.empty() && std::find(names.begin(), names.end(), c.layer) == names.end()) names.push_back(c.layer);
+    for_each_attributes(drawings_.front(), [&](Attributs_Element& a) {
+        if (!a.layer.empty() && std::find(names.begin(), names.end(), a.layer) == names.end()) names.push_back(a.layer);
+    });
+    QTreeWidgetItem* root = layer_tree_->topLevelItem(0);
+    if (root != nullptr && root->childCount() == static_cast<int>(names.size())) {
+        bool same = true;
+        for (int i = 0; i < root->childCount(); ++i) same = same && root->child(i)->text(0).toStdString() == names[i];
+        if (same) return;
+    }
+    layer_tree_->clear();
+    root = new QTreeWidgetItem(layer_tree_, {catalogue_text(app_, kMsgLayerRoot)});
+    root->setData(0, Qt::UserRole, QStringLiteral("LAYER"));
+    root->setToolTip(0, catalogue_text(app_, kMsgAllLayers));
+    for (const std::string& n : names) new QTreeWidgetItem(root, {QString::fromStdString(n)});
+    root->setExpanded(true);
+    // A layer shown alone that is gone shows everything again.
+    std::string& shown = canvas_->settings().shown_layer;
+    if (!shown.empty() && std::find(names.begin(), names.end(), shown) == names.end()) shown.clear();
+}
+
+void FormDefProfil::check_tool(const char* name) {
+    // The tool buttons belong to their tool bar; the group only keeps one of them checked.
+    for (QAction* a : tools_->actions())
+        if (a->objectName() == QLatin1String(name)) a->setChecked(true);
+}
+
+void FormDefProfil::start_command(DrawCommand command) {
+    const char* names[] = {"", "Ligne", "Polyligne", "Arc3Points", "Cercle", "Arc"};
+    check_tool(names[static_cast<int>(command)]);
+    canvas_->set_tool(CanvasTool::Draw, command);
+    canvas_->construction().set_chain(chain_->isChecked());
+}
+
+void FormDefProfil::start_box_select() {
+    check_tool("SelectionGeometrie");
+    canvas_->set_tool(CanvasTool::BoxSelect);
+}
+
+void FormDefProfil::delete_selection() {
+    edit([](Dessin& d) {
+        if (selected_entities(d).empty()) return false;
+        delete_selected(d);
+        return true;
+    });
+}
+
+bool FormDefProfil::trim() {
+    bool done = false;
+    edit([&](Dessin& d) { return done = trim_to_corner(d); });
+    return done;
+}
+
+void FormDefProfil::link_lines() {
+    edit([](Dessin& d) { return link_selected_lines(d) > 0; });
+}
+
+void FormDefProfil::select_all() {
+    drafting::select_all(drawings_.front());
+    refresh();
+}
+
+void FormDefProfil::select_none() {
+    clear_selection(drawings_.front());
+    refresh();
+}
+
+bool FormDefProfil::undo() {
+    canvas_->cancel();
+    const bool done = history_.undo(drawings_.front());
+    refresh();
+    return done;
+}
+
+void FormDefProfil::keyPressEvent(QKeyEvent* event) {
+    // Escape drops the entity being drawn and the selection and asks a running scan to stop; it
+    // does not close the editor, whose drawing would be lost.
+    if (event->key() == Qt::Key_Escape) {
+        canvas_->cancel();
+        clear_selection(drawings_.front());
+        app_.Demande_Arret = true;
+        refresh();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void FormDefProfil::clear_drawing() {
+    edit([](Dessin& d) {
+        const bool had = d.entity_count() > 0;
+        d = Dessin{};
+        d.name = "0";
+        return had;
+    });
+    drawings_.resize(1);  // the blocks go with the drawing that inserted them
+    canvas_->settings().shown_layer.clear();
+    refresh();
 }
 
 ProfileSettings FormDefProfil::settings() const {
@@ -263,7 +434,10 @@ bool FormDefProfil::load(const QString& path) {
     layers_ = std::move(layers);
     offset_ = offset;
     canvas_->set_drawing(&drawings_.front());
+    canvas_->settings().shown_layer.clear();
     canvas_->fit();
+    history_.clear();
+    refresh();
     status_->setText(path);
     return true;
 }
@@ -289,6 +463,9 @@ void FormDefProfil::save_drawing() {
 
 bool FormDefProfil::detect() {
     std::vector<Point_Profil> profile;
+    // The detection turns, moves and cleans the drawing: one undo puts it back.
+    history_.remember(drawings_.front());
+    app_.Demande_Arret = false;
     try {
         profile = CmdFull_Click(app_, drawings_.front(), settings());
     } catch (const UserCancelled&) {
@@ -301,6 +478,8 @@ bool FormDefProfil::detect() {
 }
 
 void FormDefProfil::simplify() {
+    history_.remember(drawings_.front());
+    app_.Demande_Arret = false;
     try {
         take(CmdOrderSimple(app_, drawings_.front(), settings().tolerance, 1.0));
     } catch (const Error& e) {
@@ -317,6 +496,7 @@ bool FormDefProfil::take(std::vector<Point_Profil> profile) {
     }
     // The detection turns and moves the drawing: it is framed again.
     canvas_->fit();
+    refresh();
     status_->setText(points > 0 ? catalogue_text(app_, 10104) + QStringLiteral(" : %1 points").arg(points)
                                 : QString::fromStdString(MyLoadResString(app_, kMsgNoProfile)));
     return points > 0;

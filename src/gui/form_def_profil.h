@@ -1,18 +1,25 @@
 #pragma once
 // The profile editor's window: a supplier's drawing of a cutter's or holder's half-section, opened
-// from a DXF or ".geo" file, shown to scale, the profile detected in it, and handed over to the
-// item on closing. Drawing commands and snapping are not here yet: the drawing is imported.
+// from a DXF or ".geo" file or drawn with the mouse, cleaned, the profile detected in it, and
+// handed over to the item on closing. The geometry behind its commands lives in drafting/; the
+// window routes the user's actions to it and keeps the undo copies.
 
 #include <QDialog>
 #include <QPointF>
 #include <vector>
 
+#include "drafting/construction.h"
 #include "drafting/dessin.h"
+#include "drafting/drawing_history.h"
 #include "drafting/profile_detection.h"
+#include "gui/profile_canvas.h"
 
+class QActionGroup;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QToolBar;
+class QTreeWidget;
 
 namespace kestrel {
 struct AppState;
@@ -21,37 +28,6 @@ struct Cutter;
 }  // namespace kestrel
 
 namespace kestrel::gui {
-
-// Drawing 0 to scale: the wheel zooms about the cursor, a left drag pans; the position under the
-// cursor, in drawing units, goes to `on_cursor`.
-class ProfileCanvas : public QWidget {
-    Q_OBJECT
-public:
-    explicit ProfileCanvas(QWidget* parent = nullptr);
-    void set_drawing(const drafting::Dessin* d) { drawing_ = d; }
-    // The whole drawing in view, with a margin.
-    void fit();
-    // Where a point of the drawing shows in the widget.
-    QPointF to_screen(double x, double y) const;
-
-signals:
-    void cursor_moved(double x, double y);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QPointF to_drawing(QPointF p) const;
-    const drafting::Dessin* drawing_ = nullptr;
-    double scale_ = 1.0;    // pixels per drawing unit
-    QPointF origin_{0, 0};  // where the drawing's (0, 0) shows
-    QPointF grab_;          // the drawing point a drag holds under the cursor
-    bool fitted_ = false;
-};
 
 class FormDefProfil : public QDialog {
     Q_OBJECT
@@ -62,19 +38,44 @@ public:
                   QWidget* parent = nullptr);
 
     const drafting::Dessin& drawing() const { return drawings_.front(); }
+    const std::vector<drafting::Calque>& layers() const { return layers_; }
     ProfileCanvas* canvas() const { return canvas_; }
     // The steps behind the buttons, for the window and its tests.
     bool load(const QString& path);
     bool detect();
+    void start_command(drafting::DrawCommand command);
+    void start_box_select();
+    void delete_selection();
+    bool trim();
+    void link_lines();
+    void select_all();
+    void select_none();
+    bool undo();
     void accept() override;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    QWidget* build_side_panel();
+    void build_command_bar(QToolBar* bar);
+    // Shows the tool button of that name as the one in use.
+    void check_tool(const char* name);
     void open_drawing(bool geo);
     void save_drawing();
+    void clear_drawing();
     void simplify();
     drafting::ProfileSettings settings() const;
     // A profile found becomes the one built; the status line says what was found.
     bool take(std::vector<Point_Profil> profile);
+    // Runs a command that may change drawing 0: an undo copy is kept when it did.
+    template <class F>
+    void edit(F&& change);
+    // After a change: snap points, selection count, layer list, view.
+    void refresh();
+    void fill_layer_tree();
+    void read_grid_boxes();
+    void show_selection_count();
 
     AppState& app_;
     Holder* holder_;
@@ -82,12 +83,18 @@ private:
     drafting::ProfileBuildState& state_;
     std::vector<drafting::Dessin> drawings_;
     std::vector<drafting::Calque> layers_;
+    drafting::DrawingHistory history_;
     double offset_ = 0.0;  // the Y shift the drawing's texts propose
     ProfileCanvas* canvas_;
+    QActionGroup* tools_ = nullptr;
     QLineEdit* tolerance_;
     QCheckBox* layer_filter_;
     QLineEdit* kept_[2];
+    QLineEdit* grid_step_[2];
+    QCheckBox* chain_ = nullptr;
+    QTreeWidget* layer_tree_ = nullptr;
     QLabel* status_;
+    QLabel* selection_count_;
 };
 
 }  // namespace kestrel::gui
