@@ -81,7 +81,7 @@ void load(AppState& app, const std::string& machine) {
 }
 
 void run(benchmark::State& state, const std::string& machine, const std::string& text, bool collisions,
-         const char* workpiece) {
+         const char* workpiece, double clearance = 0.0) {
     const fs::path program = bench_dir() / (machine + ".nc");
     write_file_atomic(program, text);
     long step = 0;
@@ -95,6 +95,7 @@ void run(benchmark::State& state, const std::string& machine, const std::string&
             Load_Piece(app.workpiece_environment(), app.workpiece, kSamples / "Pieces" / workpiece,
                        app.program_state.Origine_Programme);
         app.collision.Test_Collision_Actif = collisions;
+        app.collision.clearance_setting = clearance;
         app.program_state.repaint = false;
         Load_ISO(app, program);
         state.ResumeTiming();
@@ -127,6 +128,10 @@ void BM_Run5X_Rtcp_CollisionsOff(benchmark::State& state) {
 void BM_Run5X_Rtcp_CollisionsOn(benchmark::State& state) {
     run(state, "Portique_5X", program_5x(100000), true, "Bloc_Poche_120x100x40.stl");
 }
+// The same with the clearance check at 2 mm: near misses and each pair's least distance.
+void BM_Run5X_Rtcp_Clearance2mm(benchmark::State& state) {
+    run(state, "Portique_5X", program_5x(100000), true, "Bloc_Poche_120x100x40.stl", 2.0);
+}
 
 void BM_Analyse_1M(benchmark::State& state) {
     const fs::path program = bench_dir() / "analyse.nc";
@@ -148,6 +153,7 @@ BENCHMARK(BM_Run3X_CollisionsOff)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Run3X_CollisionsOn)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Run5X_Rtcp_CollisionsOff)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Run5X_Rtcp_CollisionsOn)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Run5X_Rtcp_Clearance2mm)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Analyse_1M)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -4,7 +4,7 @@
 //
 //   kestrel-cli simulate --machine (N|FOLDER|FILE.dat) --program FILE.nc [--workpiece FILE.stl]
 //       [--collision] [--rtcp] [--stop-on-error] [--stop-on-contact] [--report OUT.xml] [--html]
-//       [--json OUT.json] [--home DIR] [--max-lines N]
+//       [--json OUT.json] [--home DIR] [--max-lines N] [--clearance MM]
 //
 // Exit 0 when the run completed without an error event, 1 when it had such events (collision,
 // travel limit, move error, a missing sub-program, a tool change the machine cannot make) or
@@ -44,6 +44,7 @@
 #include "simulation/charger_machine.h"
 #include "simulation/collision_pair.h"
 #include "simulation/driver.h"
+#include "simulation/near_misses.h"
 #include "simulation/report_html.h"
 #include "simulation/report_xml.h"
 
@@ -69,6 +70,7 @@ struct Options {
     std::string json;
     std::string home;
     long max_lines = 10'000'000;
+    double clearance = 0.0;      // mm; 0: no clearance check
     int lang = kLanguageFrench;  // the messages', the report's and its page's language
     bool json_stdout = false;    // analyse
 };
@@ -213,6 +215,27 @@ nlohmann::ordered_json resume_json(const AppState& app, const RunReport& bilan, 
     }
     j["events"] = std::move(evenements);
     j["events_dropped"] = p.events_dropped;
+    // The clearance check, when it ran: the near misses, and the least distance of each pair it
+    // measured.
+    if (app.collision.clearance_setting > 0.0) {
+        const auto point = [](const Vecteur3D& v) { return nlohmann::ordered_json{v.X, v.Y, v.Z}; };
+        nlohmann::ordered_json near = nlohmann::ordered_json::array();
+        for (const NearMiss& n : p.near_misses)
+            near.push_back({{"line", n.Ligne},
+                            {"line_number", number_json(n.editor_position >= 0 ? n.editor_position + 1 : 0)},
+                            {"distance", n.distance},
+                            {"pair", {solid_json(n.pair.first), solid_json(n.pair.second)}},
+                            {"points", {point(n.point_first), point(n.point_second)}}});
+        j["near_misses"] = std::move(near);
+        j["near_misses_dropped"] = p.near_misses_dropped;
+        nlohmann::ordered_json least = nlohmann::ordered_json::array();
+        for (const PairClearance& c : run_clearances(app))
+            least.push_back(
+                {{"pair", {solid_json(c.pair.first), solid_json(c.pair.second)}}, {"least_distance", c.least}});
+        j["clearance"] = {{"setting", app.collision.clearance_setting},
+                          {"search_limit", clearance_search_limit(app.collision.clearance_setting)},
+                          {"pairs", std::move(least)}};
+    }
     nlohmann::ordered_json tools = nlohmann::ordered_json::array();
     for (const ToolCall& o : p.Liste_Outils_Utilises)
         tools.push_back(
@@ -291,6 +314,7 @@ int simulate(const Options& opt) {
     p.StopContact = opt.stop_contact;
     p.repaint = false;
     p.max_lines = opt.max_lines;
+    app.collision.clearance_setting = opt.clearance;
 
     // What the loads logged (a mesh with facets left out, a library that did not read whole): the
     // run starts a new log.
@@ -418,6 +442,20 @@ void add_simulate_command(CLI::App& app) {
         ->check(CLI::IsMember({kLanguageFrench, kLanguageEnglish, kLanguageDebug}));
     cmd->add_option("--json", opt->json, "Write a JSON summary here");
     cmd->add_option("--home", opt->home, "Kestrel home (machine list, Machine_def/, Config/)");
+    cmd->add_option("--clearance", opt->clearance,
+                    "With --collision, report the tested pairs that come closer than this many mm, once per block, "
+                    "and each tested pair's least distance (0: off)")
+        ->check([](const std::string& t) -> std::string {
+            double v = 0.0;
+            try {
+                std::size_t n = 0;
+                v = std::stod(t, &n);
+                if (n != t.size()) return "a length in mm, 0 or more";
+            } catch (const std::exception&) {
+                return "a length in mm, 0 or more";
+            }
+            return std::isfinite(v) && v >= 0.0 ? "" : "a length in mm, 0 or more";
+        });
     cmd->add_option("--max-lines", opt->max_lines,
                     "Stop after this many executed lines, loops and sub-programs included (0: no limit)")
         ->capture_default_str();

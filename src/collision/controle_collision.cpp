@@ -11,6 +11,7 @@
 #include "base/context.h"
 #include "base/message_log.h"
 #include "collision/collision_sat.h"
+#include "collision/facet_distance.h"
 #include "machine/kinematics.h"
 #include "mesh/decomposition.h"
 #include "mesh/export_stl.h"
@@ -509,6 +510,20 @@ private:
 
 // ---- coherence between steps ---------------------------------------------------------------
 
+// The separation of a facet from a placed box along one of the box's axes: a lower bound on their
+// distance when positive.
+double facet_gap_to_box(const Facette& t, const BoxView& box) {
+    double gap = -1.0;
+    for (int k = 0; k < 3; ++k) {
+        const Vecteur3D& axe = box.axes[k];
+        const double c = collision::dot_product(*box.centre, axe);
+        const double p1 = collision::dot_product(t.P1, axe), p2 = collision::dot_product(t.P2, axe),
+                     p3 = collision::dot_product(t.P3, axe);
+        gap = std::max({gap, std::min({p1, p2, p3}) - (c + box.half[k]), (c - box.half[k]) - std::max({p1, p2, p3})});
+    }
+    return gap;
+}
+
 // A lower bound on the gap between two solids at their current placements: the least separation,
 // along a face axis, of the pairs of boxes the walk stops at. The walk goes down the pairs of boxes
 // that no face axis sets apart, as the collision walk does (children against children); two such
@@ -590,16 +605,7 @@ private:
     static double facets_gap(const FacetsView& f, const BoxView& box) {
         double least = std::numeric_limits<double>::infinity();
         for (std::size_t n = 0; n < f.count; ++n) {
-            const Facette& t = f.start[n];
-            double gap = -1.0;
-            for (int k = 0; k < 3; ++k) {
-                const Vecteur3D& axe = box.axes[k];
-                const double c = collision::dot_product(*box.centre, axe);
-                const double p1 = collision::dot_product(t.P1, axe), p2 = collision::dot_product(t.P2, axe),
-                             p3 = collision::dot_product(t.P3, axe);
-                const double low = std::min({p1, p2, p3}), high = std::max({p1, p2, p3});
-                gap = std::max({gap, low - (c + box.half[k]), (c - box.half[k]) - high});
-            }
+            const double gap = facet_gap_to_box(f.start[n], box);
             if (!(gap > 0.0)) return 0.0;
             least = std::min(least, gap);
         }
@@ -609,6 +615,104 @@ private:
     A& a_;
     B& b_;
     bool usable_ = false;
+    collision::RelativeAxes axes_;
+};
+
+// The least distance between two solids, searched below `cap`: pairs of boxes whose face gap is
+// below the best distance found so far are split (the larger box first; a leaf against an inner
+// box splits the inner one), and in a pair of leaves every facet is measured against every facet
+// of the other leaf, less those whose gap to the other leaf's box is not below the best.
+template <class A, class B>
+class LeastDistance {
+public:
+    LeastDistance(A& a, B& b, double cap) : a_(a), b_(b), best_(cap) {
+        usable_ = !a_.placement().degenerate && !b_.placement().degenerate;
+        if (usable_) collision::relate_axes(a_.placement().Axes, b_.placement().Axes, axes_);
+    }
+
+    // True when a distance below the cap was found.
+    bool run() {
+        if (usable_) pair(0, 0, 0);
+        return found_;
+    }
+    double distance() const { return best_; }
+    const Vecteur3D& point_a() const { return point_a_; }
+    const Vecteur3D& point_b() const { return point_b_; }
+
+private:
+    static bool within(const Boites& b, std::int32_t i) { return i >= 0 && static_cast<std::size_t>(i) < b.size(); }
+    static double size(const BoxView& x) { return std::max({x.half[0], x.half[1], x.half[2]}); }
+
+    void pair(std::int32_t i, std::int32_t j, int depth) {
+        if (depth > 256) return;
+        const BoxView bi = a_.box(i), bj = b_.box(j);
+        const double g = collision::faces_gap(axes_, *bi.centre, bi.half, *bj.centre, bj.half);
+        if (!(g < best_)) return;
+        const bool fa = a_.feuille(i), fb = b_.feuille(j);
+        if (fa && fb) {
+            if (a_.has_facets(i) && b_.has_facets(j)) leaves(i, bi, j, bj);
+            return;
+        }
+        if (!fa && (fb || size(bi) >= size(bj))) {
+            for (int x = 0; x < a_.child_count(i); ++x) {
+                const std::int32_t c = a_.child(i, x);
+                if (within(a_.source(), c)) pair(c, j, depth + 1);
+            }
+        } else {
+            for (int y = 0; y < b_.child_count(j); ++y) {
+                const std::int32_t c = b_.child(j, y);
+                if (within(b_.source(), c)) pair(i, c, depth + 1);
+            }
+        }
+    }
+
+    // A ball around a facet: its centroid and the farthest vertex's distance from it.
+    struct Ball {
+        Vecteur3D centre;
+        double radius;
+    };
+    static Ball ball(const Facette& f) {
+        const Vecteur3D c = (1.0 / 3.0) * (f.P1 + f.P2 + f.P3);
+        const auto d2 = [&](const Vecteur3D& p) {
+            const Vecteur3D v = p - c;
+            return v.X * v.X + v.Y * v.Y + v.Z * v.Z;
+        };
+        return {c, std::sqrt(std::max({d2(f.P1), d2(f.P2), d2(f.P3)}))};
+    }
+
+    void leaves(std::int32_t i, const BoxView& bi, std::int32_t j, const BoxView& bj) {
+        const FacetsView fi = a_.facets(i);
+        const FacetsView fj = b_.facets(j);
+        Vecteur3D pa, pb;
+        for (std::size_t n = 0; n < fi.count; ++n) {
+            const Facette& f = fi.start[n];
+            if (!(facet_gap_to_box(f, bj) < best_)) continue;
+            const Ball bf = ball(f);
+            for (std::size_t k = 0; k < fj.count; ++k) {
+                const Facette& t = fj.start[k];
+                // Balls farther apart than the best distance hold facets that are too.
+                const Ball bt = ball(t);
+                const Vecteur3D dc = bt.centre - bf.centre;
+                const double reach = best_ + bf.radius + bt.radius;
+                if (!(dc.X * dc.X + dc.Y * dc.Y + dc.Z * dc.Z < reach * reach)) continue;
+                if (!(facet_gap_to_box(t, bi) < best_)) continue;
+                const double d = facet_distance(f, t, pa, pb);
+                if (d < best_) {
+                    best_ = d;
+                    point_a_ = pa;
+                    point_b_ = pb;
+                    found_ = true;
+                }
+            }
+        }
+    }
+
+    A& a_;
+    B& b_;
+    double best_;
+    bool usable_ = false;
+    bool found_ = false;
+    Vecteur3D point_a_, point_b_;
     collision::RelativeAxes axes_;
 };
 
@@ -630,10 +734,11 @@ struct CoherentSolid {
     bool moves = true;
 };
 
-// Whether the pair is still proven clear: its memory is of this revision, of the same hierarchies
-// and mode, and the two solids moved less since than its clearance less the margin.
+// Whether the pair is still proven clear (and more than `farther_than` apart): its memory is of this
+// revision, of the same hierarchies and mode, and the two solids moved less since than its
+// clearance less the margin and `farther_than`.
 bool still_clear(const CollisionState& engine_state, const PairMemory& pm, std::int16_t mode,
-                 const CoherentSolid& first, const CoherentSolid& second) {
+                 const CoherentSolid& first, const CoherentSolid& second, double farther_than = 0.0) {
     if (!engine_state.coherence || !pm.valid || pm.revision != engine_state.coherence_revision || pm.mode != mode ||
         pm.first_source != &first.boxes || pm.first_size != first.boxes.size() || pm.second_source != &second.boxes ||
         pm.second_size != second.boxes.size())
@@ -641,7 +746,7 @@ bool still_clear(const CollisionState& engine_state, const PairMemory& pm, std::
     double motion = 0.0;
     if (first.moves) motion += solid_motion(pm.first, first.now, first.boxes[0]);
     if (second.moves) motion += solid_motion(pm.second, second.now, second.boxes[0]);
-    return motion + pm.margin < pm.clearance;
+    return motion + pm.margin + farther_than < pm.clearance;
 }
 
 // After a test that found the pair clear: its clearance bound and the placements it holds at. The
@@ -1020,6 +1125,118 @@ void Preparer_Piece_Collision(CollisionState& engine_state, const Element_Machin
     if (!copie.Boites.empty()) WorkpieceSide(engine_state).box(0);
 }
 
+namespace {
+
+// The pair's nearness record, laid out as pair_memory.
+PairNearness& nearness_of(CollisionState& engine_state, const Definition_Machine& m, int j, int k) {
+    const std::size_t n =
+        static_cast<std::size_t>(last_element(m) + 1) * static_cast<std::size_t>(last_element(m) + 2) + 1;
+    if (engine_state.nearness.size() < n) engine_state.nearness.resize(n);
+    if (j < 0) return engine_state.nearness[n - 1];
+    return engine_state.nearness[static_cast<std::size_t>(j) * static_cast<std::size_t>(last_element(m) + 2) +
+                                 static_cast<std::size_t>(k)];
+}
+
+// How close the pair comes now, searched only below what would change its figures: its least
+// distance over the run, and over the block below the clearance setting. Passed over while
+// coherence proves it farther than that.
+template <class A, class B>
+void measure_pair(CollisionState& engine_state, const PairMemory& pm, std::int16_t mode, PairNearness& near,
+                  const ContactSolids& solids, const CoherentSolid& first, const CoherentSolid& second, A& a, B& b) {
+    near.solids = solids;
+    // Figures are kept to within half a millimetre or 2 %: a pair that keeps its distance (a
+    // spindle over a face being cut) would otherwise be searched again at every step.
+    const auto finer = [](double d) { return d - std::max(kClearanceResolution, 0.02 * d); };
+    const double setting = engine_state.clearance_setting;
+    const double block_limit = std::isfinite(near.block_least) ? std::min(setting, finer(near.block_least)) : setting;
+    const double run_limit = std::isfinite(near.run_least) ? finer(near.run_least) : near.run_least;
+    const double limit = std::min(clearance_search_limit(setting), std::max(run_limit, block_limit));
+    if (!(limit > 0.0)) return;
+    if (std::isfinite(limit) && still_clear(engine_state, pm, mode, first, second, limit)) return;
+    // The last search proved the pair at least `known` apart: it cannot have come under the limit
+    // while the motion since stays below the difference.
+    const BoxView ra = a.box(0), rb = b.box(0);
+    const double margin = coherence_margin(*ra.centre, ra.half, *rb.centre, rb.half);
+    if (near.known_valid && near.known_revision == engine_state.coherence_revision && std::isfinite(limit)) {
+        double motion = 0.0;
+        if (first.moves) motion += solid_motion(near.known_first, first.now, first.boxes[0]);
+        if (second.moves) motion += solid_motion(near.known_second, second.now, second.boxes[0]);
+        if (motion + margin + limit < near.known) return;
+    }
+    LeastDistance<A, B> d(a, b, limit);
+    const bool found = d.run();
+    near.known_valid = true;
+    near.known = found ? d.distance() : limit;
+    near.known_first = first.now;
+    near.known_second = second.now;
+    near.known_revision = engine_state.coherence_revision;
+    if (!found) return;
+    near.run_least = std::min(near.run_least, d.distance());
+    if (d.distance() < engine_state.clearance_setting && d.distance() < near.block_least) {
+        near.block_least = d.distance();
+        near.block_point_first = d.point_b();
+        near.block_point_second = d.point_a();
+    }
+}
+
+// The clearance check of one step that found no contact: every pair the collision table tests.
+void check_clearance(Definition_Machine& m, const KinematicsState& cinematique, CollisionState& engine_state,
+                     bool avec_la_piece) {
+    const int N = last_element(m);
+    const int workpiece = N + 1;
+    const CoherentSolid the_workpiece{engine_state.Piece_Collision.Boites, {}, false};
+    if (avec_la_piece && m.tool_3d_active && hierarchy_usable(m.Element_Outil_3D.Boites)) {
+        const CoherentSolid tool{m.Element_Outil_3D.Boites,
+                                 snapshot_for_test(engine_state, engine_state.placed_tool, cinematique.tool_placement)};
+        CollisionSolid& s = solid_for_test(engine_state, engine_state.placed_tool, m.Element_Outil_3D.Boites,
+                                           cinematique.tool_placement);
+        WorkpieceSide w(engine_state);
+        SolidSide t(engine_state, s);
+        measure_pair(engine_state, pair_memory(engine_state, m, -1, 0), kPairWorkpiece,
+                     nearness_of(engine_state, m, -1, 0),
+                     {{SolidKind::Tool, m.Outil_Courant}, {SolidKind::Workpiece, 0}}, tool, the_workpiece, w, t);
+    }
+    for (int j = 0; j <= N; ++j) {
+        for (int k = 0; k <= workpiece; ++k) {
+            int mode = m.Table_Collision.cell(j, k);
+            if (k == workpiece && mode >= kPairRootBoxes && mode <= kPairFacets) mode = kPairWorkpiece;
+            if (mode < kPairRootBoxes || mode > kPairWorkpiece) continue;
+            if (!element_testable(m, j)) continue;
+            const Element_Machine& ej = m.Elements[static_cast<std::size_t>(j)];
+            const CoherentSolid first{
+                ej.Boites, snapshot_for_test(engine_state, engine_state.placed_elements[static_cast<std::size_t>(j)],
+                                             ej.Placement)};
+            if (mode == kPairWorkpiece) {
+                if (!avec_la_piece) continue;
+                SolidSide e(engine_state, element_solid(engine_state, m, j));
+                WorkpieceSide w(engine_state);
+                measure_pair(engine_state, pair_memory(engine_state, m, j, k), kPairWorkpiece,
+                             nearness_of(engine_state, m, j, k), {{SolidKind::Element, j}, {SolidKind::Workpiece, 0}},
+                             first, the_workpiece, w, e);
+                continue;
+            }
+            if (j == k || !element_testable(m, k)) continue;
+            const Element_Machine& ek = m.Elements[static_cast<std::size_t>(k)];
+            const CoherentSolid second{
+                ek.Boites, snapshot_for_test(engine_state, engine_state.placed_elements[static_cast<std::size_t>(k)],
+                                             ek.Placement)};
+            SolidSide cj(engine_state, element_solid(engine_state, m, j));
+            SolidSide ck(engine_state, element_solid(engine_state, m, k));
+            measure_pair(engine_state, pair_memory(engine_state, m, j, k), static_cast<std::int16_t>(mode),
+                         nearness_of(engine_state, m, j, k), {{SolidKind::Element, j}, {SolidKind::Element, k}}, first,
+                         second, ck, cj);
+        }
+    }
+}
+
+}  // namespace
+
+double clearance_search_limit(double setting) { return std::max(50.0, 10.0 * setting); }
+
+void reset_clearance(CollisionState& engine_state) {
+    for (PairNearness& n : engine_state.nearness) n = {};
+}
+
 bool Tester_Collisions(Context& ctx, Definition_Machine& m, const KinematicsState& cinematique,
                        CollisionState& engine_state, bool avec_piece) {
     engine_state.Outil_Touche = false;
@@ -1114,6 +1331,7 @@ bool Tester_Collisions(Context& ctx, Definition_Machine& m, const KinematicsStat
             }
         }
     }
+    if (engine_state.clearance_setting > 0.0) check_clearance(m, cinematique, engine_state, avec_la_piece);
     return false;
 }
 

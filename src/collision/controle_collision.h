@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "collision/contact_solids.h"
+#include "collision/near_miss.h"
 #include "collision/step_coherence.h"
 #include "geometry/matrices.h"
 #include "geometry/vecteur3d.h"
@@ -203,6 +204,14 @@ struct CollisionState {
     std::uint64_t pairs_tested = 0;       // exact pair tests made
     std::uint64_t pairs_passed_over = 0;  // pair tests passed over by coherence
 
+    // The clearance check: with a setting above 0 (mm), a test that finds no contact also works
+    // out how close each tested pair comes (collision/near_miss.h), indexed as pair_memory. The
+    // least distance is searched only below what could still change the pair's figures (its
+    // run's least, and the block's below the setting), and not at all while coherence proves the
+    // pair farther than that.
+    double clearance_setting = 0.0;
+    std::vector<PairNearness> nearness;
+
     // Working buffers, reused from step to step.
     std::uint64_t call_count = 0;                 // counts the tests: a solid is placed once per test
     std::vector<CollisionSolid> placed_elements;  // by element index
@@ -261,6 +270,17 @@ bool Confirmer_Contact(Context& ctx, Definition_Machine& machine, const Kinemati
 void Effacer_Collision(Context& ctx, CollisionState& engine_state);
 // A new run: no solid is marked as collided any more.
 void clear_collision_marks(CollisionState& engine_state);
+
+// A new run for the clearance check: no least distance known.
+void reset_clearance(CollisionState& engine_state);
+
+// The clearance check keeps each least distance to within this (mm) or 2 %, whichever is more:
+// a distance is searched for again only when it may have fallen that far below the last one.
+inline constexpr double kClearanceResolution = 0.5;
+
+// How far the clearance check looks for each pair's least distance: ten times the setting, and
+// at least 50 mm. A pair that stays farther has no least distance in the run's figures.
+double clearance_search_limit(double setting);
 
 // The toolbar and debug "Test collision": runs Tester_Collisions and logs message 1501
 // "Collision trouvée" (kind 3) or 1502 "Pas de collision" (kind 1).

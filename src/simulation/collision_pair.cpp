@@ -31,10 +31,14 @@ NamedSolid named(const SimulationState& app, const SolidRef& s) {
 
 }  // namespace
 
+CollisionPair named_pair(const SimulationState& app, const ContactSolids& solids) {
+    return {named(app, solids.first), named(app, solids.second)};
+}
+
 std::optional<CollisionPair> last_collision_pair(const SimulationState& app) {
     const ContactSolids& c = app.collision.contact;
     if (!c.found()) return std::nullopt;
-    return CollisionPair{named(app, c.first), named(app, c.second)};
+    return named_pair(app, c);
 }
 
 std::string solid_text(const Context& ctx, const NamedSolid& solid) {

@@ -18,6 +18,9 @@ struct SimulationState;
 // that test found no contact.
 std::optional<CollisionPair> last_collision_pair(const SimulationState& app);
 
+// The solids of a pair of the collision test, named.
+CollisionPair named_pair(const SimulationState& app, const ContactSolids& solids);
+
 // One solid in words of the catalogue: "Elément 3 (Tete_Z)", "Outil 10 (Palpeur)",
 // "Pièce (Bloc.stl)"; without the brackets when the solid has no name.
 std::string solid_text(const Context& ctx, const NamedSolid& solid);

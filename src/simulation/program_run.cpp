@@ -23,6 +23,7 @@
 #include "nc/l_constants.h"
 #include "simulation/charger_machine.h"
 #include "simulation/driver.h"
+#include "simulation/near_misses.h"
 #include "simulation/program_text.h"
 #include "simulation/simulation_state.h"
 
@@ -270,7 +271,10 @@ RunReport Executer_Programme(SimulationState& app, bool premiere_exemptee) {
     p.line_counter = 0;
     // A new run (from the caret or the start) shows only its own collisions; a continued run keeps
     // the marks of the part before its stop.
-    if (!premiere_exemptee) clear_collision_marks(app.collision);
+    if (!premiere_exemptee) {
+        clear_collision_marks(app.collision);
+        reset_clearance(app.collision);
+    }
     const long long start = seconds_of_day();
     Ecrire_Journal(app, format_time(start) + " " + MyLoadResString(app, 1462), LogKind::Information);
 
@@ -305,6 +309,7 @@ RunReport Executer_Programme(SimulationState& app, bool premiere_exemptee) {
         ++bilan.lines_run;
         if (*i < text.line_count()) text.set_line_colour(*i, r.colour);
         place_events(p, evenements, line, *i);
+        record_near_misses(app, line, *i);
         if (!p.jump_taken) text.set_caret(*i + 1);
         if (app.Demande_Arret) {
             bilan.end = RunEnd::Stopped;
@@ -387,6 +392,7 @@ LineResult Executer_Ligne_Suivante(SimulationState& app) {
     }
     if (*i < text.line_count()) text.set_line_colour(*i, r.colour);
     place_events(p, evenements, line, *i);
+    record_near_misses(app, line, *i);
     if (!p.jump_taken) text.set_caret(*i + 1);
     return r;
 }

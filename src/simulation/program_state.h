@@ -106,6 +106,16 @@ struct Evenement {
     std::optional<FirstContact> contact;
 };
 
+// A block that brought two solids closer than the clearance setting: their least distance over the
+// block and the closest points there (machine frame), once per block and pair.
+struct NearMiss {
+    CollisionPair pair;
+    double distance = 0.0;
+    Vecteur3D point_first, point_second;
+    std::string Ligne;
+    std::int32_t editor_position = -1;  // the block's line in the program text, from 0; -1 when not known
+};
+
 // One tool call met during a run or an analysis.
 struct ToolCall {
     std::string Texte;  // "T3 - (name)"
@@ -199,11 +209,16 @@ struct ProgramState {
     // Events and tool calls met past those limits.
     std::int64_t events_dropped = 0;
     std::int64_t tool_calls_dropped = 0;
+    // The clearance check's near misses (at most record_limits.events) and those met past that.
+    std::vector<NearMiss> near_misses;
+    std::int64_t near_misses_dropped = 0;
     void clear_events() {
         Evenements.clear();
         Liste_Outils_Utilises.clear();
         events_dropped = 0;
         tool_calls_dropped = 0;
+        near_misses.clear();
+        near_misses_dropped = 0;
     }
 
     // The recorded tool path: the driven point and, when asked, the tool tip (at most

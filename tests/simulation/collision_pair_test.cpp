@@ -19,6 +19,7 @@
 #include "simulation/collision_pair.h"
 #include "simulation/driver.h"
 #include "simulation/manual_commands.h"
+#include "simulation/near_misses.h"
 #include "simulation/report_tree_nodes.h"
 #include "simulation/report_xml.h"
 #include "support/collision_fixtures.h"
@@ -270,6 +271,70 @@ TEST_F(CollisionPairTest, StraightMovesTellWhereContactBegan) {
     move_clear("G0 X-10 Y0 Z9");
     EXPECT_EQ(line("G18 G2 X10 Y0 Z9 I10 J0 K0").code, kCodeCollision);
     EXPECT_FALSE(last_event().contact.has_value());
+}
+
+// With a clearance setting, each block that brings a tested pair closer than the setting is one
+// near miss with the block's least distance and the closest points; the run keeps each pair's
+// least distance. The spindle's bottom comes down to Z 6.5, 1.5 mm above the stop block, and
+// crosses over it to the workpiece, whose top is 6.5 mm below.
+TEST_F(CollisionPairTest, ClearanceReportsEachCloseBlockOnceWithItsLeastDistance) {
+    app.collision.clearance_setting = 2.0;
+    move_clear("G0 X45 Y0 Z20");
+    const char* lines[] = {"G1 Z6.5 F1000", "G1 X0", "G1 Z9"};
+    for (std::size_t k = 0; k < std::size(lines); ++k) {
+        const LineResult r = line(lines[k]);
+        EXPECT_EQ(r.code, kCodeNone) << lines[k];
+        record_near_misses(app, lines[k], k);
+    }
+    const std::vector<NearMiss>& near = app.program_state.near_misses;
+    ASSERT_EQ(near.size(), 2u);
+    for (std::size_t k = 0; k < near.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(near[k].Ligne, lines[k]);
+        EXPECT_EQ(near[k].editor_position, static_cast<std::int32_t>(k));
+        EXPECT_NEAR(near[k].distance, 1.5, 1e-6);
+        EXPECT_EQ(near[k].pair, (CollisionPair{element(4, "Broche"), element(0, "Butee")}));
+        // The spindle's point lies on its bottom face, the block's on its top.
+        EXPECT_NEAR(near[k].point_first.Z, 6.5, 1e-6);
+        EXPECT_NEAR(near[k].point_second.Z, 5.0, 1e-6);
+    }
+    const auto& log = app.message_log.lines();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const LogLine& l) {
+                                return l.text == "Approche à 1.5 mm : Elément 4 (Broche) / Elément 0 (Butee)";
+                            }),
+              2);
+
+    // The run's least distances, to within the check's resolution: the stop block's, and the
+    // workpiece's from above.
+    const std::vector<PairClearance> least = run_clearances(app);
+    ASSERT_EQ(least.size(), 2u);
+    EXPECT_EQ(least[0].pair, (CollisionPair{element(4, "Broche"), element(0, "Butee")}));
+    EXPECT_GE(least[0].least, 1.5 - 1e-9);
+    EXPECT_LE(least[0].least, 1.5 + kClearanceResolution);
+    EXPECT_EQ(least[1].pair, (CollisionPair{element(4, "Broche"), the_workpiece()}));
+    EXPECT_GE(least[1].least, 6.5 - 1e-9);
+    EXPECT_LE(least[1].least, 6.5 + kClearanceResolution);
+}
+
+// Without a setting nothing is measured; a setting of any size gives a defined, bounded record.
+TEST_F(CollisionPairTest, ClearanceOffMeasuresNothingAndAHugeOneStaysBounded) {
+    for (const char* l : {"G0 X45 Y0 Z20", "G1 Z6.5 F1000"}) {
+        line(l);
+        record_near_misses(app, l, 0);
+    }
+    EXPECT_TRUE(app.program_state.near_misses.empty());
+    EXPECT_TRUE(run_clearances(app).empty());
+
+    app.collision.clearance_setting = 1e9;
+    app.program_state.record_limits.events = 3;
+    for (int k = 0; k < 5; ++k) {
+        const std::string l = k % 2 ? "G1 X44" : "G1 X46";
+        line(l);
+        record_near_misses(app, l, static_cast<std::size_t>(k));
+    }
+    EXPECT_EQ(app.program_state.near_misses.size(), 3u);
+    EXPECT_GT(app.program_state.near_misses_dropped, 0);
 }
 
 }  // namespace
