@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "drafting/drawn_shapes.h"
+
 namespace kestrel::drafting {
 
 namespace {
@@ -21,7 +23,11 @@ std::size_t points_needed(DrawCommand c) {
         case DrawCommand::Circle: return 2;
         case DrawCommand::Arc3: return 3;
         case DrawCommand::Arc: return 4;
+        case DrawCommand::Ellipse: return 3;
+        case DrawCommand::OpenEllipse: return 5;
+        case DrawCommand::Dimension: return 3;
         case DrawCommand::PolyLine:
+        case DrawCommand::Spline:
         case DrawCommand::None: return 0;
     }
     return 0;
@@ -76,9 +82,11 @@ std::optional<Dessin> Construction::release(Vec2 p, bool right) {
     rubber_ = p;
     if (command_ == DrawCommand::None) return std::nullopt;
     if (right) {
+        // The entity under construction: an open-ended one as it stands, one a point short with
+        // the release point as its last.
         std::vector<Vec2> pts = points_;
-        if (command_ == DrawCommand::Line || command_ == DrawCommand::Circle)
-            if (pts.size() == 1 && !same(pts.back(), p)) pts.push_back(p);
+        const std::size_t needed = points_needed(command_);
+        if (needed > 0 && pts.size() + 1 == needed && !same(pts.back(), p)) pts.push_back(p);
         auto made = make(pts);
         command_ = DrawCommand::None;
         points_.clear();
@@ -153,6 +161,32 @@ std::optional<Dessin> Construction::make(const std::vector<Vec2>& pts) const {
             d.arcs.push_back(a);
             return d;
         }
+        case DrawCommand::Spline: {
+            // Two points would draw as one: a spline needs three.
+            if (pts.size() < 3) return std::nullopt;
+            Spline s;
+            s.degree = 3;
+            s.attributes = new_entity_attributes();
+            for (Vec2 v : pts) s.points.push_back(at(v));
+            s.fit_count = static_cast<std::int16_t>(std::min<std::size_t>(pts.size(), 32767));
+            d.splines.push_back(std::move(s));
+            return d;
+        }
+        case DrawCommand::Ellipse:
+        case DrawCommand::OpenEllipse: {
+            const bool open = command_ == DrawCommand::OpenEllipse;
+            if (pts.size() < (open ? 5u : 3u)) return std::nullopt;
+            const EllipseAxes axes = ellipse_axes(pts[0], pts[1], pts[2]);
+            const auto e =
+                open ? ellipse_from_axes(axes, ellipse_parameter_deg(axes, pts[3]), ellipse_parameter_deg(axes, pts[4]))
+                     : ellipse_from_axes(axes);
+            if (!e) return std::nullopt;
+            d.ellipses.push_back(*e);
+            return d;
+        }
+        case DrawCommand::Dimension:
+            if (pts.size() < 3) return std::nullopt;
+            return dimension_between(pts[0], pts[1], pts[2], text_height_);
     }
     return std::nullopt;
 }
@@ -162,6 +196,13 @@ Dessin Construction::preview() const {
     std::vector<Vec2> pts = points_;
     if (!same(pts.back(), rubber_)) pts.push_back(rubber_);
     if (auto d = make(pts)) return *d;
+    // An open ellipse choosing its ends shows the whole ellipse.
+    if (command_ == DrawCommand::OpenEllipse && pts.size() >= 3)
+        if (const auto e = ellipse_from_axes(ellipse_axes(pts[0], pts[1], pts[2]))) {
+            Dessin d;
+            d.ellipses.push_back(*e);
+            return d;
+        }
     // Not an entity yet (an arc waiting for its angles): the points joined by rubber-band lines.
     Dessin d;
     if (pts.size() >= 2) {

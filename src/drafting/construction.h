@@ -16,11 +16,15 @@ namespace kestrel::drafting {
 
 enum class DrawCommand {
     None,
-    Line,      // start, end
-    PolyLine,  // vertices, ended by the right button
-    Arc3,      // three points on the arc
-    Circle,    // centre, a point on the circle
-    Arc,       // centre, radius point, start point, end point
+    Line,         // start, end
+    PolyLine,     // vertices, ended by the right button
+    Arc3,         // three points on the arc
+    Circle,       // centre, a point on the circle
+    Arc,          // centre, radius point, start point, end point
+    Spline,       // points it passes through, ended by the right button
+    Ellipse,      // centre, end of one axis, a point at the other axis' distance from it
+    OpenEllipse,  // as Ellipse, then the start point and the end point (seen from the centre)
+    Dimension,    // "Ajout Cote": the two points measured, then where the dimension line goes
 };
 
 // Attributes of what the user draws: layer "0", blue, continuous, width 1, font "Arial".
@@ -38,13 +42,16 @@ public:
     bool under_way() const { return !points_.empty(); }
     // A new line starts where the last one ended.
     void set_chain(bool chain) { chain_ = chain; }
+    // The height of dimension texts ("Taille du texte").
+    void set_text_height(double height) { text_height_ = height; }
 
     void press(Vec2 at);
     void move(Vec2 at) { rubber_ = at; }
     // A release of the left button (right = false) or the right one. Returns the finished entity,
-    // as a drawing holding that one entity, when the command has its points. The right button ends
-    // a polyline (two vertices or more) and ends the command: a line or a circle waiting for its
-    // last point takes the rubber-band point, anything less is dropped.
+    // as a drawing holding that one entity (a dimension is several), when the command has its
+    // points. The right button ends the command: it ends a polyline (two vertices or more) or a
+    // spline (three points or more) without the rubber-band point; an entity waiting for its last
+    // point takes the release point as that point; anything less is dropped.
     std::optional<Dessin> release(Vec2 at, bool right = false);
     // Drops the points taken; the command stays.
     void cancel() { points_.clear(); }
@@ -64,6 +71,7 @@ private:
     std::vector<Vec2> points_;
     Vec2 rubber_{0, 0};
     bool chain_ = false;
+    double text_height_ = 5;
 };
 
 }  // namespace kestrel::drafting

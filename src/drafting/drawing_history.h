@@ -1,6 +1,7 @@
 #pragma once
-// Undo for the profile editor: a copy of drawing 0 taken before each command that changes it.
-// Drawings of a profile are small, so whole copies cost less than recording each change.
+// Undo and redo for the profile editor: a copy of drawing 0 taken before each command that changes
+// it. Drawings of a profile are small, so whole copies cost less than recording each change.
+// Undoing keeps the drawing it replaces for redo; a new command drops what could be redone.
 
 #include <cstddef>
 #include <deque>
@@ -18,11 +19,18 @@ public:
     void remember(const Dessin& before);
     // Puts back the drawing as it was before the last command; false when there is none.
     bool undo(Dessin& d);
+    // Puts back the drawing as it was before the last undo; false when there is none.
+    bool redo(Dessin& d);
     bool empty() const { return steps_.empty(); }
-    void clear() { steps_.clear(); }
+    bool can_redo() const { return !undone_.empty(); }
+    void clear() {
+        steps_.clear();
+        undone_.clear();
+    }
 
 private:
     std::deque<Dessin> steps_;
+    std::deque<Dessin> undone_;
 };
 
 }  // namespace kestrel::drafting

@@ -1,7 +1,10 @@
 #include "drafting/edit_commands.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "base/number_text.h"
+#include "base/text.h"
 #include "drafting/box_selection.h"
 #include "drafting/intersections.h"
 
@@ -93,6 +96,40 @@ std::size_t link_selected_lines(Dessin& d) {
     const std::size_t n = made.size();
     for (PolyLine& p : made) d.polylines.push_back(std::move(p));
     return n;
+}
+
+std::size_t select_layer(Dessin& d, const std::string& layer) {
+    std::size_t n = 0;
+    for_each_attributes(d, [&](Attributs_Element& a) {
+        if (a.selection_mark == kSelected) return;
+        if (layer.empty() || equals_ignore_case(a.layer, layer)) {
+            a.selection_mark = kSelected;
+            ++n;
+        }
+    });
+    return n;
+}
+
+void append_entities(Dessin& to, const Dessin& from) {
+    const auto add = [](auto& into, const auto& list) { into.insert(into.end(), list.begin(), list.end()); };
+    add(to.points, from.points);
+    add(to.lines, from.lines);
+    add(to.arcs, from.arcs);
+    add(to.ellipses, from.ellipses);
+    add(to.splines, from.splines);
+    add(to.polylines, from.polylines);
+    add(to.texts, from.texts);
+    add(to.inserts, from.inserts);
+    add(to.faces, from.faces);
+}
+
+std::optional<double> read_command_value(std::string_view text, double minimum, double maximum) {
+    std::string t(trim(text));
+    std::replace(t.begin(), t.end(), ',', '.');
+    if (t.empty() || number_length(t) != t.size()) return std::nullopt;
+    const double v = parse_number(t);
+    if (!std::isfinite(v) || v < minimum || v > maximum) return std::nullopt;
+    return v;
 }
 
 }  // namespace kestrel::drafting

@@ -2,6 +2,7 @@
 
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -23,6 +24,7 @@
 #include "base/number_text.h"
 #include "base/text.h"
 #include "drafting/box_selection.h"
+#include "drafting/drawn_shapes.h"
 #include "drafting/dxf_reader.h"
 #include "drafting/edit_commands.h"
 #include "drafting/geo_file.h"
@@ -45,6 +47,9 @@ constexpr int kMsgStepX = 8720;
 constexpr int kMsgStepY = 8721;
 constexpr int kMsgSelectedCount = 8722;
 constexpr int kMsgAllLayers = 8723;
+constexpr int kMsgRedo = 8724;
+constexpr int kMsgEntityDropped = 8725;
+constexpr int kMsgValueRefused = 8726;
 constexpr int kMsgLayerRoot = 10090;
 
 // The layer every new profile drawing starts with.
@@ -87,12 +92,22 @@ FormDefProfil::FormDefProfil(AppState& app, Holder* holder, Cutter* cutter, Prof
 
     auto* edition = new QToolBar(this);
     action(edition, kMsgUndo, "Annuler", [this] { undo(); })->setShortcut(QKeySequence::Undo);
+    action(edition, kMsgRedo, "Retablir", [this] {
+        redo();
+    })->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     edition->addSeparator();
     action(edition, 10042, "CmdEfface", [this] { delete_selection(); })->setShortcut(QKeySequence::Delete);
     action(edition, 10047, "CommandTrim", [this] { trim(); });
     action(edition, kMsgLinkLines, "CommandLink", [this] { link_lines(); });
     action(edition, kMsgSelectAll, "ToutSelectionner", [this] { select_all(); });
     action(edition, kMsgSelectNone, "RienSelectionner", [this] { select_none(); });
+    edition->addSeparator();
+    action(edition, 10109, "CommandExplode", [this] { explode(); });
+
+    auto* transformations = new QToolBar(this);
+    build_transform_bar(transformations);
+    auto* selections = new QToolBar(this);
+    build_selection_bar(selections);
 
     auto* commandes = new QToolBar(this);
     build_command_bar(commandes);
@@ -101,12 +116,12 @@ FormDefProfil::FormDefProfil(AppState& app, Holder* holder, Cutter* cutter, Prof
     canvas_->set_drawing(&drawings_.front());
     connect(canvas_, &ProfileCanvas::entity_drawn, this, [this](const Dessin& made) {
         edit([&](Dessin& d) {
-            for (const Line& l : made.lines) d.lines.push_back(l);
-            for (const Arc& a : made.arcs) d.arcs.push_back(a);
-            for (const PolyLine& p : made.polylines) d.polylines.push_back(p);
+            append_entities(d, made);
             return true;
         });
     });
+    connect(canvas_, &ProfileCanvas::entity_dropped, this,
+            [this] { status_->setText(catalogue_text(app_, kMsgEntityDropped)); });
     connect(canvas_, &ProfileCanvas::rectangle_chosen, this,
             [this](QPointF from, QPointF to, double reach, Qt::KeyboardModifiers m) {
                 select_with_rectangle(drawings_.front(), {from.x(), from.y()}, {to.x(), to.y()}, reach,
@@ -175,6 +190,8 @@ FormDefProfil::FormDefProfil(AppState& app, Holder* holder, Cutter* cutter, Prof
     auto* d = new QVBoxLayout(this);
     d->addWidget(barre);
     d->addWidget(edition);
+    d->addWidget(transformations);
+    d->addWidget(selections);
     d->addWidget(commandes);
     d->addLayout(reglages);
     d->addWidget(centre, 1);
@@ -206,11 +223,53 @@ void FormDefProfil::build_command_bar(QToolBar* bar) {
     tool(10053, 0, "Arc3Points", [this] { start_command(DrawCommand::Arc3); });
     tool(10054, 0, "Cercle", [this] { start_command(DrawCommand::Circle); });
     tool(10055, 0, "Arc", [this] { start_command(DrawCommand::Arc); });
+    tool(10052, 0, "Spline", [this] { start_command(DrawCommand::Spline); });
+    tool(10056, 0, "Ellipse", [this] { start_command(DrawCommand::Ellipse); });
+    tool(10057, 0, "EllipseOuverte", [this] { start_command(DrawCommand::OpenEllipse); });
+    tool(10059, 0, "AjoutCote", [this] { start_command(DrawCommand::Dimension); });
     bar->addSeparator();
     tool(10033, 10058, "SelectionGeometrie", [this] { start_box_select(); });
     tool(10060, 0, "FixerCentre", [this] { canvas_->set_tool(CanvasTool::Centre); });
     tool(10061, 0, "Translation", [this] { canvas_->set_tool(CanvasTool::Pan); })->setChecked(true);
     tool(10062, 0, "Zoom", [this] { canvas_->set_tool(CanvasTool::Zoom); });
+}
+
+void FormDefProfil::build_transform_bar(QToolBar* bar) {
+    const auto box = [&](int label, const char* name, const char* value) {
+        bar->addWidget(new QLabel(catalogue_text(app_, label) + QStringLiteral(" "), bar));
+        auto* e = new QLineEdit(QString::fromLatin1(value), bar);
+        e->setObjectName(name);
+        e->setMaximumWidth(80);
+        bar->addWidget(e);
+        return e;
+    };
+    bar->addAction(catalogue_text(app_, 10010), this, [this] { mirror(); })->setObjectName("CmdMirror");
+    bar->addSeparator();
+    rotation_ = box(10016, "AngleRotation", "90");
+    bar->addAction(catalogue_text(app_, 10012), this, [this] { rotate(); })->setObjectName("CmdRotation");
+    bar->addSeparator();
+    offset_ = box(10017, "ValeurDecalage", "0");
+    offsets_ = new QComboBox(bar);
+    offsets_->setObjectName("ListeDecalage");
+    offsets_->setToolTip(catalogue_text(app_, 10014));
+    offsets_->setMinimumWidth(80);
+    // Choosing a value the texts propose puts it in the offset box.
+    connect(offsets_, &QComboBox::textActivated, this, [this](const QString& v) { offset_->setText(v); });
+    bar->addWidget(offsets_);
+    bar->addAction(catalogue_text(app_, 10011), this, [this] { move_along_y(); })->setObjectName("CmdDeplacement");
+    bar->addAction(catalogue_text(app_, 10013), this, [this] { find_offset(); })->setObjectName("CmdAuto");
+}
+
+void FormDefProfil::build_selection_bar(QToolBar* bar) {
+    const auto button = [&](int text, const char* name, auto f) {
+        bar->addAction(catalogue_text(app_, text), this, f)->setObjectName(name);
+    };
+    button(10035, "CmdLayer", [this] { select_shown_layer(); });
+    button(10040, "CmdMultiLayer", [this] { select_other_layers(); });
+    button(10039, "CmdSelecttype", [this] { select_foreign(); });
+    button(10038, "CmdSelectBox", [this] { select_left(); });
+    button(10037, "CmdHorizontale", [this] { select_horizontals(); });
+    button(10067, "CmdSmall", [this] { select_small_elements(); });
 }
 
 QWidget* FormDefProfil::build_side_panel() {
@@ -248,6 +307,12 @@ QWidget* FormDefProfil::build_side_panel() {
     chain_->setObjectName("chkChain");
     connect(chain_, &QCheckBox::toggled, this, [this](bool on) { canvas_->construction().set_chain(on); });
     v->addWidget(chain_);
+    auto* texte = new QFormLayout;
+    text_size_ = new QLineEdit(QStringLiteral("5"), panel);
+    text_size_->setObjectName("TailleTexte");
+    text_size_->setMaximumWidth(70);
+    texte->addRow(catalogue_text(app_, 10046), text_size_);
+    v->addLayout(texte);
 
     // The layers: the root shows them all, a layer alone.
     layer_tree_ = new QTreeWidget(panel);
@@ -279,10 +344,29 @@ void FormDefProfil::read_grid_boxes() {
 // --- Commands ------------------------------------------------------------------------------------
 
 template <class F>
-void FormDefProfil::edit(F&& change) {
+bool FormDefProfil::edit(F&& change) {
     Dessin before = drawings_.front();
-    if (change(drawings_.front())) history_.remember(before);
+    const bool changed = change(drawings_.front());
+    if (changed) history_.remember(before);
     refresh();
+    return changed;
+}
+
+template <class F>
+bool FormDefProfil::select_with(F&& select) {
+    return edit([&](Dessin& d) {
+        const Liste_Selection before = selected_entities(d);
+        select(d);
+        return selected_entities(d) != before;
+    });
+}
+
+std::optional<double> FormDefProfil::box_value(QLineEdit* box, double minimum, double maximum) {
+    const std::optional<double> v = read_command_value(box->text().toStdString(), minimum, maximum);
+    if (!v)
+        status_->setText(QString::fromStdString(
+            Format_Catalogue(app_, kMsgValueRefused, box->text().toStdString(), minimum, maximum)));
+    return v;
 }
 
 void FormDefProfil::refresh() {
@@ -329,10 +413,26 @@ void FormDefProfil::check_tool(const char* name) {
 }
 
 void FormDefProfil::start_command(DrawCommand command) {
-    const char* names[] = {"", "Ligne", "Polyligne", "Arc3Points", "Cercle", "Arc"};
-    check_tool(names[static_cast<int>(command)]);
+    const char* name = "";
+    switch (command) {
+        case DrawCommand::None: break;
+        case DrawCommand::Line: name = "Ligne"; break;
+        case DrawCommand::PolyLine: name = "Polyligne"; break;
+        case DrawCommand::Arc3: name = "Arc3Points"; break;
+        case DrawCommand::Circle: name = "Cercle"; break;
+        case DrawCommand::Arc: name = "Arc"; break;
+        case DrawCommand::Spline: name = "Spline"; break;
+        case DrawCommand::Ellipse: name = "Ellipse"; break;
+        case DrawCommand::OpenEllipse: name = "EllipseOuverte"; break;
+        case DrawCommand::Dimension: name = "AjoutCote"; break;
+    }
+    check_tool(name);
     canvas_->set_tool(CanvasTool::Draw, command);
     canvas_->construction().set_chain(chain_->isChecked());
+    // A dimension takes the height in the box; one that is not acceptable keeps the last good one.
+    if (command == DrawCommand::Dimension)
+        if (const auto h = box_value(text_size_, kMinTextHeight, kMaxTextHeight))
+            canvas_->construction().set_text_height(*h);
 }
 
 void FormDefProfil::start_box_select() {
@@ -375,6 +475,94 @@ bool FormDefProfil::undo() {
     return done;
 }
 
+bool FormDefProfil::redo() {
+    canvas_->cancel();
+    const bool done = history_.redo(drawings_.front());
+    refresh();
+    return done;
+}
+
+bool FormDefProfil::explode() {
+    return edit([](Dessin& d) {
+        if (d.polylines.empty()) return false;
+        explode_polylines(d);
+        return true;
+    });
+}
+
+bool FormDefProfil::mirror() {
+    return edit([](Dessin& d) {
+        // Only points, lines and arcs are mirrored: without them nothing changes.
+        if (d.points.empty() && d.lines.empty() && d.arcs.empty()) return false;
+        mirror_drawing(d);
+        return true;
+    });
+}
+
+bool FormDefProfil::rotate() {
+    const std::optional<double> angle = box_value(rotation_, -kMaxRotationDeg, kMaxRotationDeg);
+    if (!angle) return false;
+    const bool done = edit([&](Dessin& d) {
+        if (*angle == 0 || d.entity_count() == 0) return false;
+        rotate_drawing(d, -*angle);  // clockwise
+        return true;
+    });
+    if (done) canvas_->fit();
+    return done;
+}
+
+bool FormDefProfil::move_along_y() {
+    const std::optional<double> dy = box_value(offset_, -kMaxMoveMm, kMaxMoveMm);
+    if (!dy) return false;
+    const bool done = edit([&](Dessin& d) {
+        if (*dy == 0 || d.entity_count() == 0) return false;
+        move_drawing(d, 0, *dy);
+        return true;
+    });
+    if (done) canvas_->fit();
+    return done;
+}
+
+void FormDefProfil::show_offsets(const OffsetSearch& found) {
+    offsets_->clear();
+    for (const double v : found.values) offsets_->addItem(QString::fromStdString(format_general(v, 15)));
+    if (found.offset) {
+        const QString v = QString::fromStdString(format_general(*found.offset, 15));
+        offset_->setText(v);
+        offsets_->setCurrentText(v);
+    }
+}
+
+void FormDefProfil::find_offset() { show_offsets(RechercheValeur(drawings_)); }
+
+bool FormDefProfil::select_shown_layer() {
+    return select_with([&](Dessin& d) { select_layer(d, canvas_->settings().shown_layer); });
+}
+
+bool FormDefProfil::select_other_layers() {
+    return select_with([&](Dessin& d) {
+        select_layers_except(d, {kept_[0]->text().toStdString(), kept_[1]->text().toStdString()});
+    });
+}
+
+bool FormDefProfil::select_foreign() {
+    return select_with([](Dessin& d) { select_foreign_kinds(d); });
+}
+
+bool FormDefProfil::select_left() {
+    return select_with([](Dessin& d) { select_left_of_axis(d); });
+}
+
+bool FormDefProfil::select_horizontals() {
+    return select_with([](Dessin& d) { select_horizontal(d); });
+}
+
+bool FormDefProfil::select_small_elements() {
+    const std::optional<double> tolerance = box_value(tolerance_, 0, kMaxMoveMm);
+    if (!tolerance) return false;
+    return select_with([&](Dessin& d) { select_small(d, *tolerance); });
+}
+
 void FormDefProfil::keyPressEvent(QKeyEvent* event) {
     // Escape drops the entity being drawn and the selection and asks a running scan to stop; it
     // does not close the editor, whose drawing would be lost.
@@ -405,7 +593,10 @@ ProfileSettings FormDefProfil::settings() const {
     ProfileSettings s;
     const double t = parse_number(tolerance_->text().toStdString());
     s.tolerance = t;  // the detection refuses a tolerance that is not above 0, with its reason
-    s.offset = offset_;
+    // The rotation and offset boxes as the buttons read them; `detect` refuses to run while one
+    // does not hold an acceptable number.
+    s.rotation_deg = read_command_value(rotation_->text().toStdString(), -kMaxRotationDeg, kMaxRotationDeg).value_or(0);
+    s.offset = read_command_value(offset_->text().toStdString(), -kMaxMoveMm, kMaxMoveMm).value_or(0);
     s.filter_layers = layer_filter_->isChecked();
     s.kept_layers = {kept_[0]->text().toStdString(), kept_[1]->text().toStdString()};
     return s;
@@ -415,7 +606,7 @@ bool FormDefProfil::load(const QString& path) {
     const std::filesystem::path file = std_path(path);
     std::vector<Dessin> drawings;
     std::vector<Calque> layers;
-    double offset = 0.0;
+    OffsetSearch offsets;
     try {
         if (to_lower_ascii(file.extension().string()) == ".geo") {
             Line view;
@@ -423,7 +614,7 @@ bool FormDefProfil::load(const QString& path) {
             layer_filter_->setChecked(false);  // a ".geo" drawing keeps no layers
         } else {
             Lire_DXF(app_, file, drawings, layers);
-            if (const auto found = RechercheValeur(drawings).offset) offset = *found;
+            offsets = RechercheValeur(drawings);
         }
     } catch (const Error& e) {
         QMessageBox::warning(this, windowTitle(), QString::fromStdString(e.what()));
@@ -432,7 +623,9 @@ bool FormDefProfil::load(const QString& path) {
     if (drawings.empty()) drawings.emplace_back().name = "0";
     drawings_ = std::move(drawings);
     layers_ = std::move(layers);
-    offset_ = offset;
+    // The offset the texts propose, 0 without one.
+    offset_->setText(QStringLiteral("0"));
+    show_offsets(offsets);
     canvas_->set_drawing(&drawings_.front());
     canvas_->settings().shown_layer.clear();
     canvas_->fit();
@@ -462,6 +655,8 @@ void FormDefProfil::save_drawing() {
 }
 
 bool FormDefProfil::detect() {
+    if (!box_value(rotation_, -kMaxRotationDeg, kMaxRotationDeg) || !box_value(offset_, -kMaxMoveMm, kMaxMoveMm))
+        return false;
     std::vector<Point_Profil> profile;
     // The detection turns, moves and cleans the drawing: one undo puts it back.
     history_.remember(drawings_.front());

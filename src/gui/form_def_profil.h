@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QPointF>
+#include <optional>
 #include <vector>
 
 #include "drafting/construction.h"
@@ -16,6 +17,7 @@
 
 class QActionGroup;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QToolBar;
@@ -51,6 +53,25 @@ public:
     void select_all();
     void select_none();
     bool undo();
+    bool redo();
+    // "Décompose Polyligne", "Miroir", "Rotation Dessin" (clockwise by the angle box), "Décalage Y-
+    // Dessin" (along Y by the offset box), the offset search over the texts; each returns whether
+    // the drawing changed. A box that does not hold an acceptable number changes nothing and says
+    // so on the status line.
+    bool explode();
+    bool mirror();
+    bool rotate();
+    bool move_along_y();
+    void find_offset();
+    // The selection buttons: the shown layer, every layer but the two kept, the kinds a profile
+    // does not use, left of the axis, horizontal lines, small elements. Each returns whether the
+    // selection grew.
+    bool select_shown_layer();
+    bool select_other_layers();
+    bool select_foreign();
+    bool select_left();
+    bool select_horizontals();
+    bool select_small_elements();
     void accept() override;
 
 protected:
@@ -59,6 +80,14 @@ protected:
 private:
     QWidget* build_side_panel();
     void build_command_bar(QToolBar* bar);
+    void build_transform_bar(QToolBar* bar);
+    void build_selection_bar(QToolBar* bar);
+    // The number in a box, within [minimum, maximum]; none (and the reason on the status line)
+    // otherwise.
+    std::optional<double> box_value(QLineEdit* box, double minimum, double maximum);
+    // Fills the offset list with the values the drawing's texts propose and puts the proposal in the
+    // offset box.
+    void show_offsets(const drafting::OffsetSearch& found);
     // Shows the tool button of that name as the one in use.
     void check_tool(const char* name);
     void open_drawing(bool geo);
@@ -68,9 +97,13 @@ private:
     drafting::ProfileSettings settings() const;
     // A profile found becomes the one built; the status line says what was found.
     bool take(std::vector<Point_Profil> profile);
-    // Runs a command that may change drawing 0: an undo copy is kept when it did.
+    // Runs a command that may change drawing 0: an undo copy is kept when it did. Returns whether
+    // it did.
     template <class F>
-    void edit(F&& change);
+    bool edit(F&& change);
+    // Runs a selection command: an undo copy is kept when the selection changed.
+    template <class F>
+    bool select_with(F&& select);
     // After a change: snap points, selection count, layer list, view.
     void refresh();
     void fill_layer_tree();
@@ -84,13 +117,16 @@ private:
     std::vector<drafting::Dessin> drawings_;
     std::vector<drafting::Calque> layers_;
     drafting::DrawingHistory history_;
-    double offset_ = 0.0;  // the Y shift the drawing's texts propose
     ProfileCanvas* canvas_;
     QActionGroup* tools_ = nullptr;
     QLineEdit* tolerance_;
     QCheckBox* layer_filter_;
     QLineEdit* kept_[2];
     QLineEdit* grid_step_[2];
+    QLineEdit* rotation_ = nullptr;   // "Angle Rotation", degrees
+    QLineEdit* offset_ = nullptr;     // "Valeur Décalage", along Y
+    QComboBox* offsets_ = nullptr;    // the offset values the drawing's texts propose
+    QLineEdit* text_size_ = nullptr;  // "Taille du texte" of dimensions
     QCheckBox* chain_ = nullptr;
     QTreeWidget* layer_tree_ = nullptr;
     QLabel* status_;

@@ -188,7 +188,19 @@ void ProfileCanvas::paint_entities(QPainter& p, const Dessin& d, bool preview) c
     for (const Text& t : d.texts)
         if (shown(t.attributes)) {
             p.setPen(entity_colour(t.attributes));
-            p.drawText(to_screen(t.insertion.X, t.insertion.Y), QString::fromStdString(t.text));
+            // At its height and turned with it; a text of no height (or too small to read at
+            // this zoom) keeps the canvas' font, a huge one is capped.
+            const double pixels = static_cast<double>(t.height) * scale_;
+            p.save();
+            p.translate(to_screen(t.insertion.X, t.insertion.Y));
+            if (std::isfinite(t.rotation)) p.rotate(-static_cast<double>(t.rotation));
+            if (std::isfinite(pixels) && pixels >= 4) {
+                QFont f = p.font();
+                f.setPixelSize(static_cast<int>(std::min(pixels, 2000.0)));
+                p.setFont(f);
+            }
+            p.drawText(QPointF(0, 0), QString::fromStdString(t.text));
+            p.restore();
         }
 }
 
@@ -301,9 +313,13 @@ void ProfileCanvas::mouseReleaseEvent(QMouseEvent* event) {
     const bool right = event->button() == Qt::RightButton;
     if (tool_ == CanvasTool::Draw && (right || event->button() == Qt::LeftButton)) {
         const Vec2 p = snapped(at).point;
-        const bool ends = right;
-        if (auto made = construction_.release(p, right)) emit entity_drawn(*made);
-        if (ends) emit command_ended();
+        const bool had_points = construction_.under_way();
+        auto made = construction_.release(p, right);
+        if (made) emit entity_drawn(*made);
+        if (right) {
+            if (had_points && !made) emit entity_dropped();
+            emit command_ended();
+        }
     } else if (dragging_rectangle_ && event->button() == Qt::LeftButton) {
         dragging_rectangle_ = false;
         rectangle_to_ = to_drawing(at);

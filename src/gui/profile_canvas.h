@@ -74,6 +74,8 @@ signals:
     void centre_fixed(QPointF at);
     // The right button ended the drawing command.
     void command_ended();
+    // The right button ended a command whose points made no entity yet: they were dropped.
+    void entity_dropped();
     void double_clicked();
 
 protected:

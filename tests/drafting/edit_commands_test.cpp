@@ -121,5 +121,89 @@ TEST(DrawingHistory, UndoesStepByStepAndForgetsTheOldest) {
     EXPECT_EQ(d.lines.size(), 5u);
 }
 
+TEST(DrawingHistory, RedoesWhatWasUndoneUntilANewCommand) {
+    DrawingHistory h;
+    Dessin d;
+    EXPECT_FALSE(h.redo(d));
+    for (int i = 0; i < 3; ++i) {
+        h.remember(d);
+        d.lines.push_back(line(i, 0, i, 1));
+    }
+    ASSERT_TRUE(h.undo(d));
+    ASSERT_TRUE(h.undo(d));
+    EXPECT_EQ(d.lines.size(), 1u);
+    // Redo walks forward again, one step at a time, and undo goes back over the redone step.
+    ASSERT_TRUE(h.redo(d));
+    EXPECT_EQ(d.lines.size(), 2u);
+    ASSERT_TRUE(h.undo(d));
+    EXPECT_EQ(d.lines.size(), 1u);
+    ASSERT_TRUE(h.redo(d));
+    ASSERT_TRUE(h.redo(d));
+    EXPECT_EQ(d.lines.size(), 3u);
+    EXPECT_TRUE(near(xy(d.lines[2].start), {2, 0}));
+    EXPECT_FALSE(h.redo(d));
+
+    // A new command after an undo drops the step that could have been redone.
+    ASSERT_TRUE(h.undo(d));
+    h.remember(d);
+    d.arcs.push_back(arc(0, 0, 1, 0, 90));
+    EXPECT_FALSE(h.can_redo());
+    EXPECT_FALSE(h.redo(d));
+    ASSERT_TRUE(h.undo(d));
+    EXPECT_TRUE(d.arcs.empty());
+    EXPECT_EQ(d.lines.size(), 2u);
+}
+
+TEST(SelectLayer, MarksTheEntitiesOfOneLayerInAnyCase) {
+    Dessin d;
+    d.lines = {line(0, 0, 1, 0), line(0, 1, 1, 1), line(0, 2, 1, 2)};
+    d.lines[0].attributes.layer = "Contour";
+    d.lines[1].attributes.layer = "CONTOUR";
+    d.lines[2].attributes.layer = "0";
+    d.arcs.push_back(arc(0, 0, 1, 0, 90));
+    d.arcs[0].attributes.layer = "2";
+    EXPECT_EQ(select_layer(d, "contour"), 2u);
+    EXPECT_EQ(selected_entities(d), (Liste_Selection{{EntityKind::Line, 0}, {EntityKind::Line, 1}}));
+    // Already marked: nothing more.
+    EXPECT_EQ(select_layer(d, "Contour"), 0u);
+    EXPECT_EQ(select_layer(d, "absent"), 0u);
+    // Every layer shown: everything.
+    EXPECT_EQ(select_layer(d, ""), 2u);
+    EXPECT_EQ(selected_entities(d).size(), 4u);
+}
+
+TEST(AppendEntities, KeepsEveryKind) {
+    Dessin to, from;
+    to.lines.push_back(line(0, 0, 1, 1));
+    from.lines.push_back(line(2, 2, 3, 3));
+    from.arcs.push_back(arc(0, 0, 1, 0, 90));
+    from.ellipses.emplace_back();
+    from.splines.emplace_back();
+    from.texts.emplace_back();
+    from.points.emplace_back();
+    append_entities(to, from);
+    EXPECT_EQ(to.entity_count(), 7u);
+    EXPECT_TRUE(near(xy(to.lines[1].start), {2, 2}));
+}
+
+TEST(ReadCommandValue, TakesWholeNumbersWithinTheirBounds) {
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"90", 90.0},          {" -12,5 ", -12.5},        {"1e3", 1000.0},
+        {".5", 0.5},           {"100000", 100000.0},      {"", std::nullopt},
+        {"  ", std::nullopt},  {"abc", std::nullopt},     {"12abc", std::nullopt},
+        {"1 2", std::nullopt}, {"nan", std::nullopt},     {"inf", std::nullopt},
+        {"1e9", std::nullopt}, {"-100001", std::nullopt}, {"1e400", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(read_command_value(c.text, -kMaxMoveMm, kMaxMoveMm), c.value);
+    }
+    EXPECT_EQ(read_command_value("0", kMinTextHeight, kMaxTextHeight), std::nullopt);
+}
+
 }  // namespace
 }  // namespace kestrel::drafting
