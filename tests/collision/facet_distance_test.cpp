@@ -41,9 +41,10 @@ TEST(FacetDistance, TableOfPlacements) {
         EXPECT_NEAR(d, c.distance, 1e-9);
         // The points lie that far apart (facets that meet give no meeting point), and the order of
         // the facets does not matter.
-        if (c.distance > 0.0)
+        if (c.distance > 0.0) {
             EXPECT_NEAR(std::sqrt((a.X - b.X) * (a.X - b.X) + (a.Y - b.Y) * (a.Y - b.Y) + (a.Z - b.Z) * (a.Z - b.Z)),
                         c.distance, 1e-9);
+        }
         Vecteur3D a2, b2;
         EXPECT_NEAR(facet_distance(c.other, base, a2, b2), c.distance, 1e-9);
     }

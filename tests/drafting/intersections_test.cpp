@@ -36,7 +36,9 @@ TEST(SegmentCrossing, CrossesTouchesAndMisses) {
             const auto got =
                 swapped ? segment_crossing(c.b1, c.b2, c.a1, c.a2) : segment_crossing(c.a1, c.a2, c.b1, c.b2);
             ASSERT_EQ(got.has_value(), c.expected.has_value());
-            if (got) EXPECT_TRUE(near(*got, *c.expected));
+            if (got) {
+                EXPECT_TRUE(near(*got, *c.expected));
+            }
         }
     }
 }
