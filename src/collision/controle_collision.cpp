@@ -716,14 +716,33 @@ private:
     collision::RelativeAxes axes_;
 };
 
-// The memory of the pair of element j and column k (the tool's when j < 0).
+// Where the records of the pair of element j and column k sit in the per-pair vectors
+// (pair_memory, nearness): row by row, the 3D tool's last (j < 0). `count` is their size.
+std::size_t pair_slot(const Definition_Machine& m, int j, int k, std::size_t& count) {
+    const auto columns = static_cast<std::size_t>(last_element(m) + 2);
+    count = (columns - 1) * columns + 1;
+    return j < 0 ? count - 1 : static_cast<std::size_t>(j) * columns + static_cast<std::size_t>(k);
+}
+
+// The record of a pair in one of the per-pair vectors, which grows to the machine's layout.
+template <class T>
+T& pair_record(std::vector<T>& records, const Definition_Machine& m, int j, int k) {
+    std::size_t count = 0;
+    const std::size_t slot = pair_slot(m, j, k, count);
+    if (records.size() < count) records.resize(count);
+    return records[slot];
+}
+
 PairMemory& pair_memory(CollisionState& engine_state, const Definition_Machine& m, int j, int k) {
-    const int N = last_element(m);
-    const std::size_t n = static_cast<std::size_t>(N + 1) * static_cast<std::size_t>(N + 2) + 1;
-    if (engine_state.pair_memory.size() < n) engine_state.pair_memory.resize(n);
-    if (j < 0) return engine_state.pair_memory[n - 1];
-    return engine_state
-        .pair_memory[static_cast<std::size_t>(j) * static_cast<std::size_t>(N + 2) + static_cast<std::size_t>(k)];
+    return pair_record(engine_state.pair_memory, m, j, k);
+}
+
+// What the collision table asks for element j against column k: the workpiece column always
+// means the workpiece.
+int tested_mode(const Definition_Machine& m, int j, int k) {
+    const int mode = m.Table_Collision.cell(j, k);
+    if (k == last_element(m) + 1 && mode >= kPairRootBoxes && mode <= kPairFacets) return kPairWorkpiece;
+    return mode;
 }
 
 // One solid of a pair as coherence sees it: its hierarchy and its placement now. The workpiece
@@ -734,6 +753,15 @@ struct CoherentSolid {
     bool moves = true;
 };
 
+// How far the two solids moved, together, since the placements `first_then` and `second_then`.
+double motion_since(const CoherentSolid& first, const PlacementSnapshot& first_then, const CoherentSolid& second,
+                    const PlacementSnapshot& second_then) {
+    double motion = 0.0;
+    if (first.moves) motion += solid_motion(first_then, first.now, first.boxes[0]);
+    if (second.moves) motion += solid_motion(second_then, second.now, second.boxes[0]);
+    return motion;
+}
+
 // Whether the pair is still proven clear (and more than `farther_than` apart): its memory is of this
 // revision, of the same hierarchies and mode, and the two solids moved less since than its
 // clearance less the margin and `farther_than`.
@@ -743,10 +771,7 @@ bool still_clear(const CollisionState& engine_state, const PairMemory& pm, std::
         pm.first_source != &first.boxes || pm.first_size != first.boxes.size() || pm.second_source != &second.boxes ||
         pm.second_size != second.boxes.size())
         return false;
-    double motion = 0.0;
-    if (first.moves) motion += solid_motion(pm.first, first.now, first.boxes[0]);
-    if (second.moves) motion += solid_motion(pm.second, second.now, second.boxes[0]);
-    return motion + pm.margin + farther_than < pm.clearance;
+    return motion_since(first, pm.first, second, pm.second) + pm.margin + farther_than < pm.clearance;
 }
 
 // After a test that found the pair clear: its clearance bound and the placements it holds at. The
@@ -800,6 +825,13 @@ const PlacementSnapshot& snapshot_for_test(const CollisionState& engine_state, C
         slot.snapshot_call = engine_state.call_count;
     }
     return slot.snapshot;
+}
+
+// Element e as coherence sees it at this test.
+CoherentSolid coherent_element(CollisionState& engine_state, const Definition_Machine& m, int e) {
+    const Element_Machine& el = m.Elements[static_cast<std::size_t>(e)];
+    return {el.Boites,
+            snapshot_for_test(engine_state, engine_state.placed_elements[static_cast<std::size_t>(e)], el.Placement)};
 }
 
 // A solid (an element or the tool, of hierarchy `boxes` placed by `placement`) against the
@@ -1127,55 +1159,57 @@ void Preparer_Piece_Collision(CollisionState& engine_state, const Element_Machin
 
 namespace {
 
-// The pair's nearness record, laid out as pair_memory.
-PairNearness& nearness_of(CollisionState& engine_state, const Definition_Machine& m, int j, int k) {
-    const std::size_t n =
-        static_cast<std::size_t>(last_element(m) + 1) * static_cast<std::size_t>(last_element(m) + 2) + 1;
-    if (engine_state.nearness.size() < n) engine_state.nearness.resize(n);
-    if (j < 0) return engine_state.nearness[n - 1];
-    return engine_state.nearness[static_cast<std::size_t>(j) * static_cast<std::size_t>(last_element(m) + 2) +
-                                 static_cast<std::size_t>(k)];
+// What a least-distance search found: the distance and a closest point on each solid of the pair
+// (the row's first), or nothing below its limit.
+struct Closest {
+    bool found = false;
+    double distance = 0.0;
+    Vecteur3D point_first, point_second;
+};
+
+// The search between the workpiece or element k (outside, `a`) and the row's solid (`b`).
+template <class A, class B>
+Closest search_closest(A& a, B& b, double limit) {
+    LeastDistance<A, B> d(a, b, limit);
+    if (!d.run()) return {};
+    return {true, d.distance(), d.point_b(), d.point_a()};
 }
 
 // How close the pair comes now, searched only below what would change its figures: its least
-// distance over the run, and over the block below the clearance setting. Passed over while
-// coherence proves it farther than that.
-template <class A, class B>
-void measure_pair(CollisionState& engine_state, const PairMemory& pm, std::int16_t mode, PairNearness& near,
-                  const ContactSolids& solids, const CoherentSolid& first, const CoherentSolid& second, A& a, B& b) {
+// distance over the run, and over the block below the clearance setting (to within half a
+// millimetre or 2 %, or a pair that keeps its distance, a spindle over a face being cut, would be
+// searched at every step). Nothing is placed while coherence proves the pair farther than that:
+// the pair's memory, or the last search's own finding. `search(limit)` places the solids and
+// searches.
+template <class Search>
+void measure_pair(const CollisionState& engine_state, const PairMemory& pm, std::int16_t mode, PairNearness& near,
+                  const ContactSolids& solids, const CoherentSolid& first, const CoherentSolid& second,
+                  Search&& search) {
     near.solids = solids;
-    // Figures are kept to within half a millimetre or 2 %: a pair that keeps its distance (a
-    // spindle over a face being cut) would otherwise be searched again at every step.
     const auto finer = [](double d) { return d - std::max(kClearanceResolution, 0.02 * d); };
     const double setting = engine_state.clearance_setting;
     const double block_limit = std::isfinite(near.block_least) ? std::min(setting, finer(near.block_least)) : setting;
     const double run_limit = std::isfinite(near.run_least) ? finer(near.run_least) : near.run_least;
     const double limit = std::min(clearance_search_limit(setting), std::max(run_limit, block_limit));
     if (!(limit > 0.0)) return;
-    if (std::isfinite(limit) && still_clear(engine_state, pm, mode, first, second, limit)) return;
-    // The last search proved the pair at least `known` apart: it cannot have come under the limit
-    // while the motion since stays below the difference.
-    const BoxView ra = a.box(0), rb = b.box(0);
-    const double margin = coherence_margin(*ra.centre, ra.half, *rb.centre, rb.half);
-    if (near.known_valid && near.known_revision == engine_state.coherence_revision && std::isfinite(limit)) {
-        double motion = 0.0;
-        if (first.moves) motion += solid_motion(near.known_first, first.now, first.boxes[0]);
-        if (second.moves) motion += solid_motion(near.known_second, second.now, second.boxes[0]);
-        if (motion + margin + limit < near.known) return;
-    }
-    LeastDistance<A, B> d(a, b, limit);
-    const bool found = d.run();
+    if (still_clear(engine_state, pm, mode, first, second, limit)) return;
+    // The margin is the pair memory's, worked out from the same two roots at its last test.
+    const bool memory_current = pm.valid && pm.revision == engine_state.coherence_revision;
+    if (near.known_valid && memory_current && near.known_revision == engine_state.coherence_revision &&
+        motion_since(first, near.known_first, second, near.known_second) + pm.margin + limit < near.known)
+        return;
+    const Closest c = search(limit);
     near.known_valid = true;
-    near.known = found ? d.distance() : limit;
+    near.known = c.found ? c.distance : limit;
     near.known_first = first.now;
     near.known_second = second.now;
     near.known_revision = engine_state.coherence_revision;
-    if (!found) return;
-    near.run_least = std::min(near.run_least, d.distance());
-    if (d.distance() < engine_state.clearance_setting && d.distance() < near.block_least) {
-        near.block_least = d.distance();
-        near.block_point_first = d.point_b();
-        near.block_point_second = d.point_a();
+    if (!c.found) return;
+    near.run_least = std::min(near.run_least, c.distance);
+    if (c.distance < setting && c.distance < near.block_least) {
+        near.block_least = c.distance;
+        near.block_point_first = c.point_first;
+        near.block_point_second = c.point_second;
     }
 }
 
@@ -1183,48 +1217,45 @@ void measure_pair(CollisionState& engine_state, const PairMemory& pm, std::int16
 void check_clearance(Definition_Machine& m, const KinematicsState& cinematique, CollisionState& engine_state,
                      bool avec_la_piece) {
     const int N = last_element(m);
-    const int workpiece = N + 1;
     const CoherentSolid the_workpiece{engine_state.Piece_Collision.Boites, {}, false};
     if (avec_la_piece && m.tool_3d_active && hierarchy_usable(m.Element_Outil_3D.Boites)) {
         const CoherentSolid tool{m.Element_Outil_3D.Boites,
                                  snapshot_for_test(engine_state, engine_state.placed_tool, cinematique.tool_placement)};
-        CollisionSolid& s = solid_for_test(engine_state, engine_state.placed_tool, m.Element_Outil_3D.Boites,
-                                           cinematique.tool_placement);
-        WorkpieceSide w(engine_state);
-        SolidSide t(engine_state, s);
-        measure_pair(engine_state, pair_memory(engine_state, m, -1, 0), kPairWorkpiece,
-                     nearness_of(engine_state, m, -1, 0),
-                     {{SolidKind::Tool, m.Outil_Courant}, {SolidKind::Workpiece, 0}}, tool, the_workpiece, w, t);
+        measure_pair(
+            engine_state, pair_memory(engine_state, m, -1, 0), kPairWorkpiece,
+            pair_record(engine_state.nearness, m, -1, 0),
+            {{SolidKind::Tool, m.Outil_Courant}, {SolidKind::Workpiece, 0}}, tool, the_workpiece, [&](double limit) {
+                WorkpieceSide w(engine_state);
+                SolidSide t(engine_state, solid_for_test(engine_state, engine_state.placed_tool,
+                                                         m.Element_Outil_3D.Boites, cinematique.tool_placement));
+                return search_closest(w, t, limit);
+            });
     }
     for (int j = 0; j <= N; ++j) {
-        for (int k = 0; k <= workpiece; ++k) {
-            int mode = m.Table_Collision.cell(j, k);
-            if (k == workpiece && mode >= kPairRootBoxes && mode <= kPairFacets) mode = kPairWorkpiece;
-            if (mode < kPairRootBoxes || mode > kPairWorkpiece) continue;
-            if (!element_testable(m, j)) continue;
-            const Element_Machine& ej = m.Elements[static_cast<std::size_t>(j)];
-            const CoherentSolid first{
-                ej.Boites, snapshot_for_test(engine_state, engine_state.placed_elements[static_cast<std::size_t>(j)],
-                                             ej.Placement)};
+        for (int k = 0; k <= N + 1; ++k) {
+            const int mode = tested_mode(m, j, k);
+            if (mode < kPairRootBoxes || mode > kPairWorkpiece || !element_testable(m, j)) continue;
+            const CoherentSolid first = coherent_element(engine_state, m, j);
+            PairNearness& near = pair_record(engine_state.nearness, m, j, k);
             if (mode == kPairWorkpiece) {
                 if (!avec_la_piece) continue;
-                SolidSide e(engine_state, element_solid(engine_state, m, j));
-                WorkpieceSide w(engine_state);
-                measure_pair(engine_state, pair_memory(engine_state, m, j, k), kPairWorkpiece,
-                             nearness_of(engine_state, m, j, k), {{SolidKind::Element, j}, {SolidKind::Workpiece, 0}},
-                             first, the_workpiece, w, e);
+                measure_pair(engine_state, pair_memory(engine_state, m, j, k), kPairWorkpiece, near,
+                             {{SolidKind::Element, j}, {SolidKind::Workpiece, 0}}, first, the_workpiece,
+                             [&](double limit) {
+                                 WorkpieceSide w(engine_state);
+                                 SolidSide e(engine_state, element_solid(engine_state, m, j));
+                                 return search_closest(w, e, limit);
+                             });
                 continue;
             }
             if (j == k || !element_testable(m, k)) continue;
-            const Element_Machine& ek = m.Elements[static_cast<std::size_t>(k)];
-            const CoherentSolid second{
-                ek.Boites, snapshot_for_test(engine_state, engine_state.placed_elements[static_cast<std::size_t>(k)],
-                                             ek.Placement)};
-            SolidSide cj(engine_state, element_solid(engine_state, m, j));
-            SolidSide ck(engine_state, element_solid(engine_state, m, k));
-            measure_pair(engine_state, pair_memory(engine_state, m, j, k), static_cast<std::int16_t>(mode),
-                         nearness_of(engine_state, m, j, k), {{SolidKind::Element, j}, {SolidKind::Element, k}}, first,
-                         second, ck, cj);
+            measure_pair(engine_state, pair_memory(engine_state, m, j, k), static_cast<std::int16_t>(mode), near,
+                         {{SolidKind::Element, j}, {SolidKind::Element, k}}, first,
+                         coherent_element(engine_state, m, k), [&](double limit) {
+                             SolidSide cj(engine_state, element_solid(engine_state, m, j));
+                             SolidSide ck(engine_state, element_solid(engine_state, m, k));
+                             return search_closest(ck, cj, limit);
+                         });
         }
     }
 }
@@ -1267,9 +1298,7 @@ bool Tester_Collisions(Context& ctx, Definition_Machine& m, const KinematicsStat
     // The collision table, row by row.
     for (int j = 0; j <= N; ++j) {
         for (int k = 0; k <= workpiece; ++k) {
-            int mode = m.Table_Collision.cell(j, k);
-            // The workpiece column always means the workpiece.
-            if (k == workpiece && mode >= kPairRootBoxes && mode <= kPairFacets) mode = kPairWorkpiece;
+            const int mode = tested_mode(m, j, k);
             switch (mode) {
                 case kPairWorkpiece: {
                     if (!avec_la_piece || !element_testable(m, j)) break;
@@ -1288,16 +1317,8 @@ bool Tester_Collisions(Context& ctx, Definition_Machine& m, const KinematicsStat
                 case kPairHierarchy:
                 case kPairFacets: {
                     if (j == k || !element_testable(m, j) || !element_testable(m, k)) break;
-                    const Element_Machine& ej = m.Elements[static_cast<std::size_t>(j)];
-                    const Element_Machine& ek = m.Elements[static_cast<std::size_t>(k)];
-                    const CoherentSolid first{
-                        ej.Boites,
-                        snapshot_for_test(engine_state, engine_state.placed_elements[static_cast<std::size_t>(j)],
-                                          ej.Placement)};
-                    const CoherentSolid second{
-                        ek.Boites,
-                        snapshot_for_test(engine_state, engine_state.placed_elements[static_cast<std::size_t>(k)],
-                                          ek.Placement)};
+                    const CoherentSolid first = coherent_element(engine_state, m, j);
+                    const CoherentSolid second = coherent_element(engine_state, m, k);
                     PairMemory& pm = pair_memory(engine_state, m, j, k);
                     const auto mode16 = static_cast<std::int16_t>(mode);
                     if (still_clear(engine_state, pm, mode16, first, second)) {
