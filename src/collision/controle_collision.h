@@ -34,6 +34,7 @@
 #include "collision/contact_solids.h"
 #include "collision/near_miss.h"
 #include "collision/step_coherence.h"
+#include "collision/sweep_start.h"
 #include "geometry/matrices.h"
 #include "geometry/vecteur3d.h"
 #include "machine/definition_machine.h"
@@ -211,6 +212,13 @@ struct CollisionState {
     // pair farther than that.
     double clearance_setting = 0.0;
     std::vector<PairNearness> nearness;
+
+    // The continuous mode (collision/swept_test.h): a step is tested over the whole of its motion,
+    // not only where it ends, so that no contact passes between two steps whatever their length.
+    // `sweep` is the last placement that mode tested clear, where the next step's motion starts.
+    bool continuous = false;
+    SweepStart sweep;
+    std::uint64_t sweep_tests = 0;  // placements tested between steps by the continuous mode
 
     // Working buffers, reused from step to step.
     std::uint64_t call_count = 0;                 // counts the tests: a solid is placed once per test
