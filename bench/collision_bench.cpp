@@ -13,7 +13,8 @@
 // are placed again; the workpiece stays placed. The FCL variants run the tool-workpiece query then
 // the table's pairs in the same order and stop at the first contact, as Tester_Collisions does.
 // Every timed step includes placing the machine (Placer_Elements, timed alone as well) for both;
-// ours / FCL is the ratio of the two times of a situation at one level, that placement taken off.
+// ours / FCL is the ratio of the two times of a situation at one level, that placement taken off;
+// the per-query ratio compares FCL with our test from scratch (coherence between steps off).
 
 #include <benchmark/benchmark.h>
 
@@ -246,9 +247,12 @@ void BM_PlaceElements(benchmark::State& state) {
     }
 }
 
-template <Situation S>
+// `Coherence`: whether the pairs proven clear at the last step may be passed over. Without it every
+// query is answered from scratch, as FCL answers it: the per-query comparison.
+template <Situation S, bool Coherence = true>
 void BM_TestCollisions(benchmark::State& state) {
     Banc& b = banc(static_cast<int>(state.range(0)));
+    b.engine_state.coherence = Coherence;
     long step = 0;
     bool result = false;
     for (auto _ : state) {
@@ -275,10 +279,13 @@ void BM_FCL(benchmark::State& state) {
 
 BENCHMARK(BM_PlaceElements)->DenseRange(1, 5);
 BENCHMARK(BM_TestCollisions<kLibre>)->DenseRange(1, 5);
+BENCHMARK(BM_TestCollisions<kLibre, false>)->DenseRange(1, 5);
 BENCHMARK(BM_FCL<kLibre>)->DenseRange(1, 5);
 BENCHMARK(BM_TestCollisions<kToolContact>)->DenseRange(1, 5);
+BENCHMARK(BM_TestCollisions<kToolContact, false>)->DenseRange(1, 5);
 BENCHMARK(BM_FCL<kToolContact>)->DenseRange(1, 5);
 BENCHMARK(BM_TestCollisions<kElementContact>)->DenseRange(1, 5);
+BENCHMARK(BM_TestCollisions<kElementContact, false>)->DenseRange(1, 5);
 BENCHMARK(BM_FCL<kElementContact>)->DenseRange(1, 5);
 
 }  // namespace

@@ -81,11 +81,11 @@ void load(AppState& app, const std::string& machine) {
 }
 
 void run(benchmark::State& state, const std::string& machine, const std::string& text, bool collisions,
-         const char* workpiece, double clearance = 0.0) {
+         const char* workpiece, double clearance = 0.0, bool continuous = false) {
     const fs::path program = bench_dir() / (machine + ".nc");
     write_file_atomic(program, text);
     long step = 0;
-    std::uint64_t tested = 0, passed_over = 0;
+    std::uint64_t tested = 0, passed_over = 0, swept = 0;
     for (auto _ : state) {
         state.PauseTiming();
         AppState app;
@@ -96,6 +96,7 @@ void run(benchmark::State& state, const std::string& machine, const std::string&
                        app.program_state.Origine_Programme);
         app.collision.Test_Collision_Actif = collisions;
         app.collision.clearance_setting = clearance;
+        app.collision.continuous = continuous;
         app.program_state.repaint = false;
         Load_ISO(app, program);
         state.ResumeTiming();
@@ -107,6 +108,7 @@ void run(benchmark::State& state, const std::string& machine, const std::string&
         step += static_cast<long>(app.program_state.Parcours_Outil.size());
         tested += app.collision.pairs_tested;
         passed_over += app.collision.pairs_passed_over;
+        swept += app.collision.sweep_tests;
         state.ResumeTiming();
     }
     state.counters["steps"] = benchmark::Counter(static_cast<double>(step) / state.iterations());
@@ -116,6 +118,8 @@ void run(benchmark::State& state, const std::string& machine, const std::string&
         state.counters["pair_tests"] = static_cast<double>(tested) / static_cast<double>(step);
         state.counters["passed_over"] = static_cast<double>(passed_over) / static_cast<double>(step);
     }
+    // Placements the continuous mode tested between the steps, per step.
+    if (continuous && step > 0) state.counters["between"] = static_cast<double>(swept) / static_cast<double>(step);
 }
 
 void BM_Run3X_CollisionsOff(benchmark::State& state) { run(state, "Centre_3X", program_3x(100000), false, nullptr); }
@@ -133,6 +137,13 @@ void BM_Run5X_Rtcp_Clearance2mm(benchmark::State& state) {
     run(state, "Portique_5X", program_5x(100000), true, "Bloc_Poche_120x100x40.stl", 2.0);
 }
 
+// The same in the continuous mode: every step tested over its whole motion.
+void BM_Run5X_Rtcp_Continuous(benchmark::State& state) {
+    run(state, "Portique_5X", program_5x(100000), true, "Bloc_Poche_120x100x40.stl", 0.0, true);
+}
+void BM_Run3X_Continuous(benchmark::State& state) {
+    run(state, "Centre_3X", program_3x(100000), true, "Bloc_100x80x40.stl", 0.0, true);
+}
 void BM_Analyse_1M(benchmark::State& state) {
     const fs::path program = bench_dir() / "analyse.nc";
     std::string t;
@@ -154,6 +165,8 @@ BENCHMARK(BM_Run3X_CollisionsOn)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Run5X_Rtcp_CollisionsOff)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Run5X_Rtcp_CollisionsOn)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Run5X_Rtcp_Clearance2mm)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Run5X_Rtcp_Continuous)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Run3X_Continuous)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Analyse_1M)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
