@@ -4,7 +4,7 @@
 //
 //   kestrel-cli simulate --machine (N|FOLDER|FILE.dat) --program FILE.nc [--workpiece FILE.stl]
 //       [--collision] [--rtcp] [--stop-on-error] [--stop-on-contact] [--report OUT.xml] [--html]
-//       [--json OUT.json] [--home DIR] [--max-lines N] [--clearance MM]
+//       [--json OUT.json] [--home DIR] [--max-lines N] [--clearance MM] [--continuous]
 //
 // Exit 0 when the run completed without an error event, 1 when it had such events (collision,
 // travel limit, move error, a missing sub-program, a tool change the machine cannot make) or
@@ -71,6 +71,7 @@ struct Options {
     std::string home;
     long max_lines = 10'000'000;
     double clearance = 0.0;      // mm; 0: no clearance check
+    bool continuous = false;     // test each step over its whole motion
     int lang = kLanguageFrench;  // the messages', the report's and its page's language
     bool json_stdout = false;    // analyse
 };
@@ -236,6 +237,8 @@ nlohmann::ordered_json resume_json(const AppState& app, const RunReport& bilan, 
                           {"search_limit", clearance_search_limit(app.collision.clearance_setting)},
                           {"pairs", std::move(least)}};
     }
+    // The continuous mode: how many placements it tested between the steps.
+    if (app.collision.continuous) j["continuous"] = {{"placements_tested", app.collision.sweep_tests}};
     nlohmann::ordered_json tools = nlohmann::ordered_json::array();
     for (const ToolCall& o : p.Liste_Outils_Utilises)
         tools.push_back(
@@ -315,6 +318,7 @@ int simulate(const Options& opt) {
     p.repaint = false;
     p.max_lines = opt.max_lines;
     app.collision.clearance_setting = opt.clearance;
+    app.collision.continuous = opt.continuous;
 
     // What the loads logged (a mesh with facets left out, a library that did not read whole): the
     // run starts a new log.
@@ -456,6 +460,9 @@ void add_simulate_command(CLI::App& app) {
             }
             return std::isfinite(v) && v >= 0.0 ? "" : "a length in mm, 0 or more";
         });
+    cmd->add_flag("--continuous", opt->continuous,
+                  "With --collision, test each step over its whole motion, so that no contact passes between two "
+                  "steps whatever their length");
     cmd->add_option("--max-lines", opt->max_lines,
                     "Stop after this many executed lines, loops and sub-programs included (0: no limit)")
         ->capture_default_str();

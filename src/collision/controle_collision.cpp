@@ -5,6 +5,7 @@
 #include <exception>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "base/catalogue.h"
@@ -12,6 +13,7 @@
 #include "base/message_log.h"
 #include "collision/collision_sat.h"
 #include "collision/facet_distance.h"
+#include "collision/swept_test.h"
 #include "machine/kinematics.h"
 #include "mesh/decomposition.h"
 #include "mesh/export_stl.h"
@@ -536,7 +538,9 @@ public:
     // side by side says little about the solids inside them.
     static constexpr double kRefineBelow = 50.0;
 
-    ClearanceBound(A& a, B& b) : a_(a), b_(b) {
+    // `boxes_at_first_level`: the collision walk takes two overlapping leaves just below the roots
+    // as a contact (kPairHierarchy, the workpiece), so their bound is their boxes' gap.
+    ClearanceBound(A& a, B& b, bool boxes_at_first_level) : a_(a), b_(b), boxes_at_first_level_(boxes_at_first_level) {
         usable_ = !a_.placement().degenerate && !b_.placement().degenerate;
         if (usable_) collision::relate_axes(a_.placement().Axes, b_.placement().Axes, axes_);
     }
@@ -581,7 +585,8 @@ private:
                         best = std::min(best, g);
                         continue;
                     }
-                    const double f = std::max(g, leaves_gap(i, bi, j, b_.box(j)));
+                    const double f =
+                        boxes_at_first_level_ && ia == 0 && ib == 0 ? g : std::max(g, leaves_gap(i, bi, j, b_.box(j)));
                     if (!(f > 0.0)) return 0.0;
                     best = std::min(best, f);
                     continue;
@@ -614,9 +619,14 @@ private:
 
     A& a_;
     B& b_;
+    bool boxes_at_first_level_ = false;
     bool usable_ = false;
     collision::RelativeAxes axes_;
 };
+
+// Whether the collision walk of a pair in `mode` may take two overlapping leaves just below the
+// roots as a contact without testing their facets.
+bool boxes_at_first_level(int mode) { return mode == kPairHierarchy || mode == kPairWorkpiece; }
 
 // The least distance between two solids, searched below `cap`: pairs of boxes whose face gap is
 // below the best distance found so far are split (the larger box first; a leaf against an inner
@@ -784,7 +794,7 @@ void remember_clear(CollisionState& engine_state, PairMemory& pm, std::int16_t m
         --pm.rest;
         return;
     }
-    const double clearance = ClearanceBound<A, B>(a, b).of_roots();
+    const double clearance = ClearanceBound<A, B>(a, b, boxes_at_first_level(mode)).of_roots();
     const BoxView ra = a.box(0), rb = b.box(0);
     pm.valid = true;
     pm.margin = coherence_margin(*ra.centre, ra.half, *rb.centre, rb.half);
@@ -1260,9 +1270,103 @@ void check_clearance(Definition_Machine& m, const KinematicsState& cinematique, 
     }
 }
 
+// Whether a leaf hangs right below the root: a walk that takes such leaves as a contact by their
+// boxes does not need their facets to meet.
+bool leaves_at_first_level(const Boites& b) {
+    for (int x = 0; x < children_count(b[0]); ++x) {
+        const std::int32_t c = b[0].Fils[static_cast<std::size_t>(x)];
+        if (c >= 0 && static_cast<std::size_t>(c) < b.size() && b[static_cast<std::size_t>(c)].NbFils == 0) return true;
+    }
+    return false;
+}
+
+// How far proven_gap searches a pair's least facet distance, mm.
+constexpr double kGapSearchCap = 20.0;
+
+// One pair's share of proven_gap: its gap over `moving` (how many of its solids move), up to
+// `wanted`. The pair's memory first; where it falls short, the bound worked out again at the
+// current placements, and where contact means facets meeting, the least facet distance.
+// `sides(f)` places the two solids and calls f(outside, row's solid).
+template <class Sides>
+double pair_gap(const CollisionState& engine_state, const PairMemory& pm, std::int16_t mode, const CoherentSolid& first,
+                const CoherentSolid& second, int moving, double wanted, Sides&& sides) {
+    const double need = wanted * moving;
+    double gap = 0.0;
+    if (engine_state.coherence && pm.valid && pm.revision == engine_state.coherence_revision && pm.mode == mode &&
+        pm.first_source == &first.boxes && pm.first_size == first.boxes.size() && pm.second_source == &second.boxes &&
+        pm.second_size == second.boxes.size())
+        gap = pm.clearance - motion_since(first, pm.first, second, pm.second) - pm.margin;
+    if (gap >= need) return wanted;
+    const bool facets_meet = mode == kPairFacets || (mode != kPairRootBoxes && !leaves_at_first_level(first.boxes) &&
+                                                     !leaves_at_first_level(second.boxes));
+    return sides([&](auto& outside, auto& row) {
+        using A = std::remove_reference_t<decltype(outside)>;
+        using B = std::remove_reference_t<decltype(row)>;
+        const BoxView ra = outside.box(0), rb = row.box(0);
+        const double margin = coherence_margin(*ra.centre, ra.half, *rb.centre, rb.half);
+        double best = std::max(gap, ClearanceBound<B, A>(row, outside, boxes_at_first_level(mode)).of_roots() - margin);
+        // The search costs with its cap: past a few centimetres the caller rather halves its step.
+        const double cap = std::min(need, kGapSearchCap);
+        if (best < cap && facets_meet) {
+            LeastDistance<A, B> d(outside, row, cap);
+            best = std::max(best, d.run() ? d.distance() - margin : cap);
+        }
+        return std::max(0.0, std::min(best, need)) / moving;
+    });
+}
+
 }  // namespace
 
 double clearance_search_limit(double setting) { return std::max(50.0, 10.0 * setting); }
+
+double proven_gap(Definition_Machine& m, const KinematicsState& cinematique, CollisionState& engine_state,
+                  double wanted) {
+    if (!(wanted > 0.0)) return 0.0;
+    const int N = last_element(m);
+    resize_elements(engine_state, m);
+    double least = wanted;
+    const bool avec_la_piece = workpiece_testable(engine_state);
+    const CoherentSolid the_workpiece{engine_state.Piece_Collision.Boites, {}, false};
+    if (avec_la_piece && m.tool_3d_active && hierarchy_usable(m.Element_Outil_3D.Boites)) {
+        const CoherentSolid tool{m.Element_Outil_3D.Boites,
+                                 snapshot_for_test(engine_state, engine_state.placed_tool, cinematique.tool_placement)};
+        least = std::min(least, pair_gap(engine_state, pair_memory(engine_state, m, -1, 0), kPairWorkpiece, tool,
+                                         the_workpiece, 1, least, [&](auto&& f) {
+                                             WorkpieceSide w(engine_state);
+                                             SolidSide t(
+                                                 engine_state,
+                                                 solid_for_test(engine_state, engine_state.placed_tool,
+                                                                m.Element_Outil_3D.Boites, cinematique.tool_placement));
+                                             return f(w, t);
+                                         }));
+    }
+    for (int j = 0; j <= N && least > 0.0; ++j) {
+        for (int k = 0; k <= N + 1 && least > 0.0; ++k) {
+            const int mode = tested_mode(m, j, k);
+            if (mode < kPairRootBoxes || mode > kPairWorkpiece || !element_testable(m, j)) continue;
+            const CoherentSolid first = coherent_element(engine_state, m, j);
+            if (mode == kPairWorkpiece) {
+                if (!avec_la_piece) continue;
+                least = std::min(least, pair_gap(engine_state, pair_memory(engine_state, m, j, k), kPairWorkpiece,
+                                                 first, the_workpiece, 1, least, [&](auto&& f) {
+                                                     WorkpieceSide w(engine_state);
+                                                     SolidSide e(engine_state, element_solid(engine_state, m, j));
+                                                     return f(w, e);
+                                                 }));
+                continue;
+            }
+            if (j == k || !element_testable(m, k)) continue;
+            least = std::min(least,
+                             pair_gap(engine_state, pair_memory(engine_state, m, j, k), static_cast<std::int16_t>(mode),
+                                      first, coherent_element(engine_state, m, k), 2, least, [&](auto&& f) {
+                                          SolidSide cj(engine_state, element_solid(engine_state, m, j));
+                                          SolidSide ck(engine_state, element_solid(engine_state, m, k));
+                                          return f(ck, cj);
+                                      }));
+        }
+    }
+    return least;
+}
 
 void reset_clearance(CollisionState& engine_state) {
     for (PairNearness& n : engine_state.nearness) n = {};

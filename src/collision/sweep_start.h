@@ -12,8 +12,8 @@ namespace kestrel {
 struct SweepStart {
     bool valid = false;
     Valeurs_Axes axes;
-    double gap = 0.0;    // a lower bound on every tested pair's gap there, per moving solid (mm)
-    double reach = 0.0;  // how far a tested solid reaches from a rotary axis's pivot there (mm)
+    double gap = 0.0;            // a lower bound on every tested pair's gap there, per moving solid (mm)
+    double reach = 0.0;          // how far a tested solid reaches from a rotary axis's pivot there (mm)
     std::uint64_t call = 0;      // CollisionState::call_count after that test
     std::uint64_t revision = 0;  // CollisionState::coherence_revision then
 };

@@ -11,6 +11,7 @@
 #include "base/message_log.h"
 #include "base/number_text.h"
 #include "collision/controle_collision.h"
+#include "collision/swept_test.h"
 #include "geometry/angle_constants.h"
 #include "machine/kinematics.h"
 #include "nc/block_reader.h"
@@ -79,12 +80,34 @@ void add_time(SimulationState& app, double len) {
 
 // --- Steps ---
 
-// Places the machine at `v`, records a path point when asked, runs the collision test when asked.
-// True on a collision.
-bool take_step(SimulationState& app, const Valeurs_Axes& v, bool point, const CouleurRVB& colour, bool collisions) {
-    Placer_Elements(app.machine, v, app.kinematics);
+// Places the machine at `v`, runs the collision test when asked and records a path point when
+// asked. In the continuous mode (unless `swept` is off) the test covers the whole motion from where
+// the machine stood; on a contact found on the way the machine stays placed there.
+SweptStep take_step(SimulationState& app, const Valeurs_Axes& v, bool point, const CouleurRVB& colour, bool collisions,
+                    bool swept = true) {
+    SweptStep r;
+    if (collisions && swept && app.collision.continuous) {
+        r = test_swept_step(app, app.machine, app.kinematics, app.collision, v);
+    } else {
+        Placer_Elements(app.machine, v, app.kinematics);
+        r.collision = collisions && Tester_Collisions(app, app.machine, app.kinematics, app.collision);
+    }
     if (point) record_path_point(app, colour);
-    return collisions && Tester_Collisions(app, app.machine, app.kinematics, app.collision);
+    return r;
+}
+
+// The point at the fraction t of the chord from `a` to `b`.
+Position_Programme between(const Position_Programme& a, const Position_Programme& b, double t) {
+    const auto f = [t](float x, float y) { return static_cast<float>(x + t * (static_cast<double>(y) - x)); };
+    return {a.X + t * (b.X - a.X), a.Y + t * (b.Y - a.Y), a.Z + t * (b.Z - a.Z), f(a.A, b.A), f(a.B, b.B), f(a.C, b.C)};
+}
+
+// The axis values at the fraction t of the way from `a` to `b`, as a swept step moves them.
+Valeurs_Axes axes_between(const Valeurs_Axes& a, const Valeurs_Axes& b, double t) {
+    Valeurs_Axes v = b;
+    if (t >= 1.0) return v;
+    for (std::size_t i = 0; i < v.v.size(); ++i) v.v[i] = a.v[i] + t * (b.v[i] - a.v[i]);
+    return v;
 }
 
 // The collision's log line names the two solids that met.
@@ -95,12 +118,14 @@ void report_collision(SimulationState& app) {
     app.program_state.Voyant = kLampFailure;
 }
 
-// A straight move collided at the fraction `t1` of the way, clear at `t0`: the first contact, by
-// halving [t0, t1] until it is shorter than kContactPrecision along every axis. Nothing is drawn
-// or recorded meanwhile; the machine is placed and tested again at `t1` at the end, so that the
-// state the step left (its placement, its red solids, its pair) is the step's.
-FirstContact first_contact(SimulationState& app, const StraightPath& trajet, const Valeurs_Axes& at_t1, double t0,
-                           double t1) {
+// A move collided at `t1` along its path (`trajet.point(t, p, a)`, which reaches the target at
+// `end`), clear at `t0`: the first contact, by halving [t0, t1] until it is shorter than
+// kContactPrecision along every axis. Nothing is drawn or recorded meanwhile; the machine is placed
+// and tested again at `t1` at the end, so that the state the step left (its placement, its red
+// solids, its pair) is the step's.
+template <class Path>
+FirstContact first_contact(SimulationState& app, const Path& trajet, const Valeurs_Axes& at_t1, double t0, double t1,
+                           double end = 1.0) {
     Definition_Machine& m = app.machine;
     FirstContact c;
     // The point and the axis values at the fraction t of the way, into c.
@@ -109,9 +134,11 @@ FirstContact first_contact(SimulationState& app, const StraightPath& trajet, con
         c.axes = Calculer_Axes(m, app.kinematics, app.program_state.Origine_Programme, c.position, c.auxiliary);
     };
     at(t0);
+    // The largest axis change per unit of t over [t0, t1].
     double span = 0.0;
     for (std::size_t k = 0; k < at_t1.v.size(); ++k) span = std::max(span, std::abs(at_t1.v[k] - c.axes.v[k]));
-    for (int i = 0; i < 60 && (t1 - t0) * span > kContactPrecision; ++i) {
+    const double rate = t1 > t0 ? span / (t1 - t0) : 0.0;
+    for (int i = 0; i < 60 && (t1 - t0) * rate > kContactPrecision; ++i) {
         const double tm = 0.5 * (t0 + t1);
         at(tm);
         Placer_Elements(m, c.axes, app.kinematics);
@@ -121,7 +148,7 @@ FirstContact first_contact(SimulationState& app, const StraightPath& trajet, con
             t0 = tm;
     }
     at(t1);
-    if (t1 >= 1.0) c.axes = at_t1;
+    if (t1 >= end) c.axes = at_t1;
     Placer_Elements(m, at_t1, app.kinematics);
     Tester_Collisions(app, m, app.kinematics, app.collision);
     return c;
@@ -312,7 +339,7 @@ int Deplacement_Lineaire(SimulationState& app, Position_Programme& target, Posit
     Position_Programme p = trajet.p0;
     Position_Auxiliaire a = trajet.a0;
     prog.last_contact.reset();
-    Valeurs_Axes v;
+    Valeurs_Axes v, before = current_axis_values(m);
     for (int j = 1; j <= n; ++j) {
         // The last step takes the target axis values themselves.
         if (j == n) {
@@ -323,13 +350,18 @@ int Deplacement_Lineaire(SimulationState& app, Position_Programme& target, Posit
             v = Calculer_Axes(m, app.kinematics, prog.Origine_Programme, p, a);
         }
         const Valeurs_Axes& axes = j == n ? v_cible : v;
-        if (take_step(app, axes, point, colour, test_collisions)) {
+        const SweptStep step = take_step(app, axes, point, colour, test_collisions);
+        if (step.collision) {
+            // A contact the continuous mode found on the way ends the move there.
+            const double t1 = (j - 1 + step.at) / n;
+            if (step.at < 1.0) trajet.point(t1, p, a);
             prog.last_contact =
-                first_contact(app, trajet, axes, static_cast<double>(j - 1) / n, static_cast<double>(j) / n);
+                first_contact(app, trajet, axes_between(before, axes, step.at), static_cast<double>(j - 1) / n, t1);
             report_collision(app);
             result = kMoveCollision;
             break;
         }
+        before = axes;
         if (repaint) app.ui().redraw();
     }
 
@@ -368,19 +400,19 @@ int Deplacement_Machine(SimulationState& app, const Bloc_ISO& block, bool repain
     int result = kMoveDone;
     double fait = 1.0;
     for (int j = 1; j <= n; ++j) {
-        bool collision;
+        SweptStep step;
         if (j == n) {
-            collision = take_step(app, v_cible, parcours_exact, colour, test_collisions);
+            step = take_step(app, v_cible, parcours_exact, colour, test_collisions);
         } else {
             const double t = static_cast<double>(j) / n;
             Valeurs_Axes v = v_depart;
             for (int i = 1; i <= nb; ++i) v[i] = v_depart[i] + t * (v_cible[i] - v_depart[i]);
-            collision = take_step(app, v, parcours_exact, colour, test_collisions);
+            step = take_step(app, v, parcours_exact, colour, test_collisions);
         }
-        if (collision) {
+        if (step.collision) {
             report_collision(app);
             result = kMoveCollision;
-            fait = static_cast<double>(j) / n;
+            fait = (j - 1 + step.at) / n;
             break;
         }
         if (repaint) app.ui().redraw();
@@ -447,7 +479,8 @@ int Cycle_Palpage(SimulationState& app, Position_Programme& target, Position_Aux
             trajet.point(static_cast<double>(j) / n, p, a);
             v = Calculer_Axes(m, app.kinematics, prog.Origine_Programme, p, a);
         }
-        if (take_step(app, v, path_points, colour, true)) {
+        // Probing finds its contact by its own steps, whatever the collision mode.
+        if (take_step(app, v, path_points, colour, true, false).collision) {
             contact = j;
             break;
         }
@@ -623,6 +656,28 @@ int Execute_Deplacement_Circulaire(SimulationState& app, bool repaint, bool test
     const double dA = (static_cast<double>(cercle.Arc.A) - depart.A) / nb_pas;
     const double dB = (static_cast<double>(cercle.Arc.B) - depart.B) / nb_pas;
     const double dC = (static_cast<double>(cercle.Arc.C) - depart.C) / nb_pas;
+    const double radians = radians_per_degree();
+    // The point `a_deg` degrees along the arc (the target itself at its end).
+    const auto arc_point = [&](double a_deg) -> Position_Programme {
+        if (a_deg >= fin_deg) return target;
+        const double a = a_deg * radians, k = a_deg / step_deg;
+        const Vecteur3D pt =
+            centre + (r * std::cos(a)) * nx + (r * std::sin(a)) * ny + (s_n + (e_n - s_n) * (a_deg / fin_deg)) * nz;
+        return {pt.X,
+                pt.Y,
+                pt.Z,
+                static_cast<float>(depart.A + k * dA),
+                static_cast<float>(depart.B + k * dB),
+                static_cast<float>(depart.C + k * dC)};
+    };
+    struct ArcPath {
+        const decltype(arc_point)& at_angle;
+        const Position_Auxiliaire& aux;
+        void point(double a_deg, Position_Programme& p, Position_Auxiliaire& a) const {
+            p = at_angle(a_deg);
+            a = aux;
+        }
+    };
 
     // 5, 6. The steps on the arc, then the target itself.
     const bool limites = prog.Mode_Course != kTravelFree;
@@ -630,24 +685,11 @@ int Execute_Deplacement_Circulaire(SimulationState& app, bool repaint, bool test
     double angle_fait = 0.0;
     bool bouge = false;
     int result = kMoveDone;
-    const double radians = radians_per_degree();
+    Valeurs_Axes before = current_axis_values(m);
     for (int k = 1;; ++k) {
         const double a_deg = k * step_deg;
         const bool last = !(a_deg <= fin_deg - step_deg + 1e-9);
-        Position_Programme q;
-        if (last) {
-            q = target;
-        } else {
-            const double a = a_deg * radians;
-            const Vecteur3D pt =
-                centre + (r * std::cos(a)) * nx + (r * std::sin(a)) * ny + (s_n + (e_n - s_n) * (a_deg / fin_deg)) * nz;
-            q = {pt.X,
-                 pt.Y,
-                 pt.Z,
-                 static_cast<float>(depart.A + k * dA),
-                 static_cast<float>(depart.B + k * dB),
-                 static_cast<float>(depart.C + k * dC)};
-        }
+        const Position_Programme q = last ? target : arc_point(a_deg);
         const Valeurs_Axes v = Calculer_Axes(m, app.kinematics, prog.Origine_Programme, q, aux);
         if (limites && !within_travel(app, v)) {
             result = kMoveLimit;
@@ -655,15 +697,20 @@ int Execute_Deplacement_Circulaire(SimulationState& app, bool repaint, bool test
         }
         // The arc's points go to the path whenever the path display is on, redrawn or not: a
         // headless run records its arcs as a windowed one does.
-        const bool collision = take_step(app, v, prog.Voir_Parcours, colour, test_collisions);
-        p = q;
+        const SweptStep step = take_step(app, v, prog.Voir_Parcours, colour, test_collisions);
+        // A contact the continuous mode found within the step: the point that far along its chord.
+        p = step.collision && step.at < 1.0 ? between(p, q, step.at) : q;
         bouge = true;
-        angle_fait = last ? fin_deg : a_deg;
-        if (collision) {
+        const double angle_avant = (k - 1) * step_deg, angle_pas = last ? fin_deg : a_deg;
+        angle_fait = angle_avant + (step.collision ? step.at : 1.0) * (angle_pas - angle_avant);
+        if (step.collision) {
+            prog.last_contact = first_contact(app, ArcPath{arc_point, aux}, axes_between(before, v, step.at),
+                                              angle_avant, angle_fait, fin_deg);
             report_collision(app);
             result = kMoveCollision;
             break;
         }
+        before = v;
         if (repaint) app.ui().redraw();
         if (last) break;
     }

@@ -597,7 +597,7 @@ LineResult Executer_Ligne(SimulationState& app, std::string_view line, std::int3
     if (modal.overtravel_request == gcode::kTravelTestsOn) p.Mode_Course = kTravelChecked;
     modal.overtravel_request = 0;
 
-    // 11. The move. Only a straight move finds where its contact began; no other leaves one behind.
+    // 11. The move. Straight moves and arcs find where their contact began; no other leaves one behind.
     p.last_contact.reset();
     LineResult r{colour, kCodeNone, false};
     const bool machine = modal.machine_coordinates || modal.motion_code == gcode::kMachineValues;

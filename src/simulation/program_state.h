@@ -101,8 +101,9 @@ struct Evenement {
     // A collision event: the two solids that met, from the step that found the collision. Events of
     // other kinds have none.
     std::optional<CollisionPair> pair;
-    // A collision found on a straight move: where contact began, found between the last clear step
-    // and the colliding one to within kContactPrecision. `position` stays the colliding step's.
+    // A collision found on a straight move or an arc: where contact began, found between the last
+    // clear step and the colliding one to within kContactPrecision. `position` stays the colliding
+    // step's (in the continuous mode, where along the step the contact was found).
     std::optional<FirstContact> contact;
 };
 
@@ -238,7 +239,7 @@ struct ProgramState {
     }
 
     int Voyant = kLampNeutral;
-    // Where the last straight move that collided first touched; emptied when a move starts.
+    // Where the last straight move or arc that collided first touched; emptied when a move starts.
     std::optional<FirstContact> last_contact;
 
     // Display and run switches of the main window.

@@ -282,6 +282,14 @@ for bad in -1 nan abc; do
   check "clearance $bad: refused" "True" "$([ "$code" -ne 0 ] && echo True || echo False)"
 done
 
+# --- Continuous mode --------------------------------------------------------------------------------
+# The same run tested over the whole motion of every step: the same verdicts (no collision), and
+# the JSON says how many placements it tested between the steps.
+simulate continu Centre_3X $prog --workpiece "$H/Pieces/Bloc_100x80x40.stl" --collision --continuous
+check "continuous: exit 0" 0 "$code"
+check "continuous: no event, count given" "0 True" \
+  "$(val continu $prog '"%d %s" % (len([e for e in j["events"] if "pair" in e]), j["continuous"]["placements_tested"] >= 0)')"
+
 # The demo home the runs worked on was a copy; the build's home is as it was.
 if diff -rq "$samples" "$H" >/dev/null; then echo "ok   home copy unchanged"; else echo "note the runs wrote into the home copy:"; diff -rq "$samples" "$H" || true; fi
 exit $fail

@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/catalogue.h"
+#include "base/error.h"
 #include "base/file_io.h"
 #include "base/message_log.h"
 #include "collision/controle_collision.h"
+#include "collision/swept_test.h"
 #include "machine/kinematics.h"
 #include "session/app_state.h"
 #include "simulation/collision_pair.h"
@@ -250,9 +253,9 @@ TEST_F(CollisionPairTest, PairTextsFollowTheLanguage) {
     }
 }
 
-// A straight move taken in long steps finds a collision inside the solid; the event also says where
-// contact began, to within a hundredth, while its position stays the colliding step's.
-TEST_F(CollisionPairTest, StraightMovesTellWhereContactBegan) {
+// A move taken in long steps finds a collision inside the solid; the event also says where contact
+// began, to within a hundredth, while its position stays the colliding step's.
+TEST_F(CollisionPairTest, MovesTellWhereContactBegan) {
     app.program_state.simulation_step = 10.0;
     move_clear("G17 G0 X0 Y0 Z12");
     EXPECT_EQ(line("G1 Z-8 F1000").code, kCodeCollision);
@@ -267,9 +270,17 @@ TEST_F(CollisionPairTest, StraightMovesTellWhereContactBegan) {
     EXPECT_TRUE(app.collision.workpiece_red);
     EXPECT_NEAR(e.contact->axes[3], e.contact->position.Z, 1e-6);
 
-    // An arc gives no contact; nor does any later event.
+    // An arc finds its contact on the arc: the half circle about (0, 0, 9) of radius 10 comes down
+    // to the slab's top where Z is 0, 4.36 mm from the centre across X.
     move_clear("G0 X-10 Y0 Z9");
     EXPECT_EQ(line("G18 G2 X10 Y0 Z9 I10 J0 K0").code, kCodeCollision);
+    ASSERT_TRUE(last_event().contact.has_value());
+    const Position_Programme arc = last_event().contact->position;
+    EXPECT_NEAR(arc.Z, 0.0, 2 * kContactPrecision);
+    EXPECT_NEAR(std::hypot(arc.X, arc.Z - 9.0), 10.0, 1e-6);  // on the arc
+    EXPECT_NEAR(std::abs(arc.X), std::sqrt(19.0), 0.05);
+    // No later event takes it.
+    EXPECT_EQ(line("$#1=2").code, kCodeAssignment);
     EXPECT_FALSE(last_event().contact.has_value());
 }
 
@@ -335,6 +346,66 @@ TEST_F(CollisionPairTest, ClearanceOffMeasuresNothingAndAHugeOneStaysBounded) {
     }
     EXPECT_EQ(app.program_state.near_misses.size(), 3u);
     EXPECT_GT(app.program_state.near_misses_dropped, 0);
+}
+
+// A wall 1 mm thick across the spindle's way, and moves made in 25 mm steps that land on either
+// side of it: the step test sees nothing, the continuous mode stops each move where the spindle
+// meets the wall (its side at X 60, the spindle 1 mm wide about the driven point: X 59).
+TEST_F(CollisionPairTest, ContinuousModeCatchesAThinWallTheStepsJumpOver) {
+    Definition_Machine& m = app.machine;
+    m.Elements[0] = solid_element(app, cuboid({60, -20, -20}, {61, 20, 40}), 2, "Paroi");
+    forget_placements(app.collision);
+    app.program_state.simulation_step = 25.0;
+    struct CaseRow {
+        const char* move;
+        double contact_x;  // where the first contact lies (NaN: the move gives none)
+    };
+    const CaseRow moves[] = {
+        {"G1 X100 F1000", 59.0},
+        {"G0 X100", 59.0},
+        {"G52 X100 Y0 Z10", std::nan("")},
+    };
+    for (const bool continuous : {false, true}) {
+        app.collision.continuous = continuous;
+        for (const CaseRow& c : moves) {
+            SCOPED_TRACE(std::string(c.move) + (continuous ? " continuous" : " steps"));
+            move_clear("G0 X0 Y0 Z10");
+            const std::uint64_t tested = app.collision.sweep_tests;
+            const LineResult r = line(c.move);
+            if (!continuous) {
+                EXPECT_EQ(r.code, kCodeNone);
+                continue;
+            }
+            ASSERT_EQ(r.code, kCodeCollision);
+            EXPECT_GT(app.collision.sweep_tests, tested);
+            ASSERT_TRUE(last_event().pair.has_value());
+            EXPECT_EQ(*last_event().pair, (CollisionPair{element(4, "Broche"), element(0, "Paroi")}));
+            // The machine stays where the contact was found, within the wall's reach and short of
+            // the step's end; a straight move also gives the first contact to within its precision.
+            const double x = m.Elements[1].Valeur;
+            EXPECT_GE(x, 59.0 - 1e-6);
+            EXPECT_LT(x, 62.0);
+            if (!std::isnan(c.contact_x) && last_event().contact) {
+                EXPECT_NEAR(last_event().contact->position.X, c.contact_x, 2 * kContactPrecision);
+            }
+            EXPECT_NEAR(app.program_state.position.X, x, 0.02);
+        }
+    }
+}
+
+// The continuous mode over a clear way tests nothing between the steps when the solids stay far
+// apart, and refuses axis values it cannot bound rather than answer "no contact".
+TEST_F(CollisionPairTest, ContinuousModeIsFreeWhenFarAndRefusesWhatItCannotBound) {
+    app.collision.continuous = true;
+    app.program_state.simulation_step = 25.0;
+    move_clear("G0 X-50 Y0 Z60");
+    const std::uint64_t tested = app.collision.sweep_tests;
+    EXPECT_EQ(line("G1 X-20 Y30 F1000").code, kCodeNone);
+    EXPECT_EQ(app.collision.sweep_tests, tested);
+
+    Valeurs_Axes nan_axes = current_axis_values(app.machine);
+    nan_axes[1] = std::nan("");
+    EXPECT_THROW(test_swept_step(app, app.machine, app.kinematics, app.collision, nan_axes), Error);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // Coherence between steps passes over the pairs that cannot have come into contact since their last
-// test. It must never change a verdict: random walks of the axes on the demo machines, with their
-// workpiece and a 3D probe, are tested step by step with coherence and from scratch, and every
-// step's verdict, pair, touching solid and leaves agree.
+// test, and the continuous mode relies on the same kind of bounds to test a whole step at once.
+// Neither may miss a contact: random walks of the axes on the demo machines, with their workpiece
+// and a 3D probe, are tested step by step with coherence and from scratch, and every step's
+// verdict, pair, touching solid and leaves agree; random moves tested as one swept step meet every
+// contact that fine steps along them meet.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -14,6 +17,7 @@
 #include "base/catalogue.h"
 #include "collision/controle_collision.h"
 #include "collision/piece.h"
+#include "collision/swept_test.h"
 #include "machine/kinematics.h"
 #include "session/app_state.h"
 #include "simulation/charger_machine.h"
@@ -112,6 +116,79 @@ TEST_P(StepCoherence, EveryStepGetsTheVerdictOfATestFromScratch) {
                 static_cast<unsigned long long>(on.collision.pairs_tested),
                 static_cast<unsigned long long>(on.collision.pairs_passed_over));
 }
+
+// The continuous mode misses no contact between two placements. Random straight moves of the axes,
+// each tested as one swept step and as fine steps of a tenth (mm or degree): wherever a fine step
+// meets a solid, the swept step has met one no later along the move (to within its resolution).
+class SweptSteps : public ::testing::TestWithParam<Walk> {};
+
+TEST_P(SweptSteps, MeetEveryContactTheFineStepsMeet) {
+    testing::RecordingUi ui_swept, ui_fine;
+    AppState swept{ui_swept}, fine{ui_fine};
+    load(swept, GetParam());
+    load(fine, GetParam());
+    swept.collision.continuous = true;
+
+    Definition_Machine& m = fine.machine;
+    const int n = axis_count(m);
+    std::mt19937 random(20261215);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double lengths[] = {2.0, 30.0, 300.0};
+    int met = 0, clear_moves = 0;
+    for (int move = 0; move < 300; ++move) {
+        // A start above the workpiece, mostly, and a target some way off.
+        Valeurs_Axes from = current_axis_values(m), to = from;
+        const double length = lengths[random() % std::size(lengths)];
+        for (int a = 1; a <= n; ++a) {
+            const Element_Machine& e = m.Elements[static_cast<std::size_t>(a)];
+            const double low = std::max<double>(e.Mini_axe, -720.0), high = std::min<double>(e.Maxi_axe, 720.0);
+            const double around = e.Type_axe == kAxisLinear ? 150.0 : 20.0;
+            from[a] = axis_letter(e) == 'Z' ? low + unit(random) * (high - low)
+                                            : std::clamp(around * (2.0 * unit(random) - 1.0), low, high);
+            // Z anywhere in its travel, so that many moves reach down to the workpiece.
+            to[a] = axis_letter(e) == 'Z' ? low + unit(random) * (high - low)
+                                          : std::clamp(from[a] + length * (2.0 * unit(random) - 1.0), low, high);
+        }
+        Placer_Elements(fine.machine, from, fine.kinematics);
+        Effacer_Collision(fine, fine.collision);
+        if (Tester_Collisions(fine, fine.machine, fine.kinematics, fine.collision)) continue;
+
+        double span = 0.0;
+        for (int a = 1; a <= n; ++a) span = std::max(span, std::abs(to[a] - from[a]));
+        const int steps = std::max(1, static_cast<int>(std::ceil(span / 0.1)));
+        double first = 2.0;
+        for (int k = 1; k <= steps && first > 1.0; ++k) {
+            const double t = static_cast<double>(k) / steps;
+            Valeurs_Axes v = from;
+            for (int a = 1; a <= n; ++a) v[a] = from[a] + t * (to[a] - from[a]);
+            Placer_Elements(fine.machine, v, fine.kinematics);
+            if (Tester_Collisions(fine, fine.machine, fine.kinematics, fine.collision)) first = t;
+        }
+
+        Placer_Elements(swept.machine, from, swept.kinematics);
+        Effacer_Collision(swept, swept.collision);
+        const SweptStep r = test_swept_step(swept, swept.machine, swept.kinematics, swept.collision, to);
+        if (first <= 1.0) {
+            ++met;
+            ASSERT_TRUE(r.collision) << "move " << move << ": the fine steps meet a solid at " << first;
+            // The swept step's contact is the first to within its resolution.
+            ASSERT_LE(r.at, first + kSweepResolution / span + 1e-12) << "move " << move;
+        } else if (!r.collision) {
+            ++clear_moves;
+        }
+    }
+    EXPECT_GT(met, 0);
+    EXPECT_GT(clear_moves, 0);
+    std::printf("%s: %d moves meet a solid, %d clear; %llu placements tested between the ends\n", GetParam().machine,
+                met, clear_moves, static_cast<unsigned long long>(swept.collision.sweep_tests));
+}
+
+// Portique_5X's head seldom reaches its table: its turns are tested on a fixture of their own
+// (swept_step_test.cpp).
+INSTANTIATE_TEST_SUITE_P(Demo, SweptSteps,
+                         ::testing::Values(Walk{"Centre_3X", "Bloc_Poche_120x100x40.stl", 10},
+                                           Walk{"Montant_Mandrin", "Piece_Tournee_D80.stl", 0}),
+                         [](const auto& info) { return std::string(info.param.machine); });
 
 INSTANTIATE_TEST_SUITE_P(Demo, StepCoherence,
                          ::testing::Values(Walk{"Centre_3X", "Bloc_Poche_120x100x40.stl", 10},
