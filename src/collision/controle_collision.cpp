@@ -784,6 +784,9 @@ bool still_clear(const CollisionState& engine_state, const PairMemory& pm, std::
     return motion_since(first, pm.first, second, pm.second) + pm.margin + farther_than < pm.clearance;
 }
 
+void remember_bound(const CollisionState& engine_state, PairMemory& pm, std::int16_t mode, const CoherentSolid& first,
+                    const CoherentSolid& second, double clearance, double margin);
+
 // After a test that found the pair clear: its clearance bound and the placements it holds at. The
 // first side is the row's solid (an element or the tool), the second its column's.
 template <class A, class B>
@@ -796,10 +799,18 @@ void remember_clear(CollisionState& engine_state, PairMemory& pm, std::int16_t m
     }
     const double clearance = ClearanceBound<A, B>(a, b, boxes_at_first_level(mode)).of_roots();
     const BoxView ra = a.box(0), rb = b.box(0);
+    const double margin = coherence_margin(*ra.centre, ra.half, *rb.centre, rb.half);
+    remember_bound(engine_state, pm, mode, first, second, clearance > margin ? clearance : 0.0, margin);
+    pm.rest = clearance > margin ? 0 : 8;
+}
+
+// That the pair's gap at the current placements is at least `clearance` less `margin`.
+void remember_bound(const CollisionState& engine_state, PairMemory& pm, std::int16_t mode, const CoherentSolid& first,
+                    const CoherentSolid& second, double clearance, double margin) {
     pm.valid = true;
-    pm.margin = coherence_margin(*ra.centre, ra.half, *rb.centre, rb.half);
-    pm.clearance = clearance > pm.margin ? clearance : 0.0;
-    pm.rest = clearance > pm.margin ? 0 : 8;
+    pm.margin = margin;
+    pm.clearance = clearance;
+    pm.rest = 0;
     pm.mode = mode;
     pm.revision = engine_state.coherence_revision;
     pm.first = first.now;
@@ -1288,7 +1299,7 @@ constexpr double kGapSearchCap = 20.0;
 // current placements, and where contact means facets meeting, the least facet distance.
 // `sides(f)` places the two solids and calls f(outside, row's solid).
 template <class Sides>
-double pair_gap(const CollisionState& engine_state, const PairMemory& pm, std::int16_t mode, const CoherentSolid& first,
+double pair_gap(const CollisionState& engine_state, PairMemory& pm, std::int16_t mode, const CoherentSolid& first,
                 const CoherentSolid& second, int moving, double wanted, Sides&& sides) {
     const double need = wanted * moving;
     double gap = 0.0;
@@ -1309,8 +1320,11 @@ double pair_gap(const CollisionState& engine_state, const PairMemory& pm, std::i
         const double cap = std::min(need, kGapSearchCap);
         if (best < cap && facets_meet) {
             LeastDistance<A, B> d(outside, row, cap);
-            best = std::max(best, d.run() ? d.distance() - margin : cap);
+            best = std::max(best, (d.run() ? d.distance() : cap) - margin);
         }
+        // What was proven holds for the steps after as coherence's memory does, in its place.
+        if (engine_state.coherence && best > gap && best > 0.0)
+            remember_bound(engine_state, pm, mode, first, second, best + margin, margin);
         return std::max(0.0, std::min(best, need)) / moving;
     });
 }
