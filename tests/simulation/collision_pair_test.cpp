@@ -408,5 +408,32 @@ TEST_F(CollisionPairTest, ContinuousModeIsFreeWhenFarAndRefusesWhatItCannotBound
     EXPECT_THROW(test_swept_step(app, app.machine, app.kinematics, app.collision, nan_axes), Error);
 }
 
+// Solids the checks cannot measure — a mesh of facets that are only points and segments, and an
+// element without facets — give a defined answer in every mode: the moves run, nothing is met.
+TEST_F(CollisionPairTest, DegenerateSolidsGiveADefinedAnswerInEveryMode) {
+    Definition_Machine& m = app.machine;
+    const Vecteur3D far{500, 500, 500}, along{510, 500, 500};
+    m.Elements[0] = solid_element(app, testing::mesh_of_facets({{far, far, far}, {far, along, along}}), 2, "Plat");
+    Element_Machine vide = solid_element(app, Maillage{}, 2, "Vide");
+    m.Elements.push_back(vide);
+    m.Element = static_cast<std::int16_t>(m.Elements.size() - 1);
+    m.Table_Collision.resize_keeping(m.Element);
+    m.Table_Collision.set_cell(4, m.Element, kPairFacets);
+    m.Table_Collision.set_cell(m.Element, 0, kPairFacets);
+    forget_placements(app.collision);
+    app.program_state.simulation_step = 25.0;
+    for (const bool continuous : {false, true}) {
+        SCOPED_TRACE(continuous ? "continuous" : "steps");
+        app.collision.continuous = continuous;
+        app.collision.clearance_setting = 5.0;
+        move_clear("G0 X0 Y0 Z10");
+        for (const char* l : {"G1 X90 Y50 F1000", "G0 X-50 Z40", "G52 X0 Y0 Z10"}) {
+            EXPECT_EQ(line(l).code, kCodeNone) << l;
+            record_near_misses(app, l, 0);
+        }
+        EXPECT_TRUE(app.program_state.near_misses.empty());
+    }
+}
+
 }  // namespace
 }  // namespace kestrel
