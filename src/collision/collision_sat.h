@@ -118,4 +118,18 @@ inline double faces_gap(const RelativeAxes& x, const Vecteur3D& ca, const double
     return gap;
 }
 
+// A lower bound on the distance between two boxes: the face axes' separation, or the gap between
+// the spheres around them (centre distance less both half diagonals), whichever is more. Boxes set
+// diagonally apart, which no face axis separates by much, are told apart by their spheres. The
+// spheres are looked at only when the face axes give less than `enough`.
+inline double boxes_gap(const RelativeAxes& x, const Vecteur3D& ca, const double* ea, const Vecteur3D& cb,
+                        const double* eb, double enough) {
+    const double faces = faces_gap(x, ca, ea, cb, eb);
+    if (faces >= enough) return faces;
+    const Vecteur3D d = cb - ca;
+    const double spheres = std::sqrt(dot_product(d, d)) - std::sqrt(ea[0] * ea[0] + ea[1] * ea[1] + ea[2] * ea[2]) -
+                           std::sqrt(eb[0] * eb[0] + eb[1] * eb[1] + eb[2] * eb[2]);
+    return std::max(faces, spheres);
+}
+
 }  // namespace kestrel::collision

@@ -547,7 +547,7 @@ public:
 
     double of_roots() {
         if (!usable_) return 0.0;
-        const double g = gap(a_.box(0), b_.box(0));
+        const double g = gap(a_.box(0), b_.box(0), std::numeric_limits<double>::infinity());
         if (std::isnan(g)) return 0.0;
         if (g > 0.0) return g;
         const double b = below(0, 0, std::numeric_limits<double>::infinity());
@@ -557,8 +557,9 @@ public:
 private:
     static bool within(const Boites& b, std::int32_t i) { return i >= 0 && static_cast<std::size_t>(i) < b.size(); }
 
-    double gap(const BoxView& x, const BoxView& y) const {
-        return collision::faces_gap(axes_, *x.centre, x.half, *y.centre, y.half);
+    // Past `enough`, a closer look changes nothing for the caller.
+    double gap(const BoxView& x, const BoxView& y, double enough) const {
+        return collision::boxes_gap(axes_, *x.centre, x.half, *y.centre, y.half, enough);
     }
 
     double below(std::int32_t ia, std::int32_t ib, double best) {
@@ -570,7 +571,7 @@ private:
             for (int y = 0; y < nb; ++y) {
                 const std::int32_t j = b_.child(ib, y);
                 if (!within(b_.source(), j)) continue;
-                const double g = gap(bi, b_.box(j));
+                const double g = gap(bi, b_.box(j), std::min(best, kRefineBelow));
                 if (std::isnan(g)) return 0.0;
                 // A pair already farther apart than the best so far, or than is worth refining,
                 // bounds by its own gap.
@@ -656,7 +657,7 @@ private:
     void pair(std::int32_t i, std::int32_t j, int depth) {
         if (depth > 256) return;
         const BoxView bi = a_.box(i), bj = b_.box(j);
-        const double g = collision::faces_gap(axes_, *bi.centre, bi.half, *bj.centre, bj.half);
+        const double g = collision::boxes_gap(axes_, *bi.centre, bi.half, *bj.centre, bj.half, best_);
         if (!(g < best_)) return;
         const bool fa = a_.feuille(i), fb = b_.feuille(j);
         if (fa && fb) {
