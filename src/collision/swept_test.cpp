@@ -41,13 +41,6 @@ double half_diagonal(const Boite_Decomposition& b) {
                      b.DemiTailles[2] * b.DemiTailles[2]);
 }
 
-Valeurs_Axes between(const Valeurs_Axes& a, const Valeurs_Axes& b, double t) {
-    Valeurs_Axes v = b;
-    if (t >= 1.0) return v;
-    for (std::size_t i = 0; i < v.v.size(); ++i) v.v[i] = a.v[i] + t * (b.v[i] - a.v[i]);
-    return v;
-}
-
 // Whether the machine still stands where the sweep's start was tested: no test since, no change
 // of machine, workpiece or tool, and every axis at the stored value (to its stored precision).
 bool start_current(const Definition_Machine& m, const CollisionState& s) {
@@ -77,6 +70,13 @@ bool finite(const Valeurs_Axes& v) {
 }
 
 }  // namespace
+
+Valeurs_Axes axes_between(const Valeurs_Axes& a, const Valeurs_Axes& b, double t) {
+    Valeurs_Axes v = b;
+    if (t >= 1.0) return v;
+    for (std::size_t i = 0; i < v.v.size(); ++i) v.v[i] = a.v[i] + t * (b.v[i] - a.v[i]);
+    return v;
+}
 
 double rotary_reach(const Definition_Machine& m, const KinematicsState& cinematique) {
     const int n = axis_count(m);
@@ -155,13 +155,13 @@ SweptStep test_swept_step(Context& ctx, Definition_Machine& m, KinematicsState& 
     std::uint64_t tests = 0;
     while (open > 0) {
         const Span p = spans[--open];
-        const Valeurs_Axes a = between(from, to, p.ta), b = between(from, to, p.tb);
+        const Valeurs_Axes a = axes_between(from, to, p.ta), b = axes_between(from, to, p.tb);
         const double motion = std::min(motion_bound(m, a, b, p.reach_a), motion_bound(m, a, b, p.reach_b));
         if (p.gap_a + p.gap_b > motion) continue;
         if (motion <= kSweepResolution || p.depth >= kMaxDepth) continue;
         if (++tests > kMaxTestsPerStep) throw Error(Format_Catalogue(ctx, 8781, kMaxTestsPerStep));
         const double tm = 0.5 * (p.ta + p.tb);
-        Placer_Elements(m, between(from, to, tm), cinematique);
+        Placer_Elements(m, axes_between(from, to, tm), cinematique);
         moved = true;
         ++s.sweep_tests;
         const double reach_m = rotary_reach(m, cinematique);
@@ -180,7 +180,7 @@ SweptStep test_swept_step(Context& ctx, Definition_Machine& m, KinematicsState& 
     // leaves it.
     const double at = std::min(hit, 1.0);
     if (moved) {
-        Placer_Elements(m, between(from, to, at), cinematique);
+        Placer_Elements(m, axes_between(from, to, at), cinematique);
         const bool contact = Tester_Collisions(ctx, m, cinematique, s);
         if (hit > 1.0 && contact) return {true, 1.0};
     }

@@ -33,6 +33,10 @@ struct SweptStep {
     double at = 1.0;
 };
 
+// The axis values at the fraction t of the way from `a` to `b`, as a swept step moves them (`b`
+// itself from t = 1 on).
+Valeurs_Axes axes_between(const Valeurs_Axes& a, const Valeurs_Axes& b, double t);
+
 // The collision test of the step from the current placement to `to` in the continuous mode
 // (CollisionState::continuous). Leaves the machine placed at `to` when the step is clear. A
 // failure inside the test propagates, as from Tester_Collisions.

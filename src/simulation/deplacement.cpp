@@ -102,14 +102,6 @@ Position_Programme between(const Position_Programme& a, const Position_Programme
     return {a.X + t * (b.X - a.X), a.Y + t * (b.Y - a.Y), a.Z + t * (b.Z - a.Z), f(a.A, b.A), f(a.B, b.B), f(a.C, b.C)};
 }
 
-// The axis values at the fraction t of the way from `a` to `b`, as a swept step moves them.
-Valeurs_Axes axes_between(const Valeurs_Axes& a, const Valeurs_Axes& b, double t) {
-    Valeurs_Axes v = b;
-    if (t >= 1.0) return v;
-    for (std::size_t i = 0; i < v.v.size(); ++i) v.v[i] = a.v[i] + t * (b.v[i] - a.v[i]);
-    return v;
-}
-
 // The collision's log line names the two solids that met.
 void report_collision(SimulationState& app) {
     const std::optional<CollisionPair> pair = last_collision_pair(app);
