@@ -288,7 +288,9 @@ int simulate(const Options& opt) {
     fix_the_date(opt.date);
     CliUi ui;
     AppState app(ui);
-    if (!opt.home.empty()) app.home = opt.home;
+    // Absolute, so that the style sheet's path the report names (made from the home) is not taken
+    // relative to the home a second time.
+    if (!opt.home.empty()) app.home = fs::absolute(opt.home);
     app.user_settings.MYLangId = opt.lang;
     app.catalogue = Charger_Catalogue(opt.lang);
 

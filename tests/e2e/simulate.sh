@@ -248,6 +248,18 @@ else
   echo "FAIL report: no HTML page at $tmp/rapport.html"
   fail=1
 fi
+# A home and a report given relative to the working folder: the page is made with the home's style
+# sheet all the same.
+code=0
+cli_path=$(cd "$(dirname "$cli")" && pwd)/$(basename "$cli")
+(cd "$tmp" && "$cli_path" simulate --home home --machine home/Machine_def/Centre_3X \
+  --program home/Programmes/Evenements_Boucle_G79.nc --report relatif/R.xml --html) >/dev/null 2>&1 || code=$?
+check "report: relative home, exit 0" 0 "$code"
+if [ -s "$tmp/relatif/R.html" ] && grep -qi '<html' "$tmp/relatif/R.html"; then
+  ok "report: relative home, HTML page made"
+else
+  ko "report: relative home, no HTML page at $tmp/relatif/R.html"
+fi
 
 # --- analyse ----------------------------------------------------------------------------------------
 out=$("$cli" analyse "$P/Evenements_Sous_Programmes_G77.nc" --home "$H" --machine "$M/Centre_3X" --json)
