@@ -2,6 +2,14 @@
 
 #include <fmt/core.h>
 
+#include <exception>
+
+#include "base/jpeg_file.h"
+#include "machine/machine_file.h"
+#include "session/app_state.h"
+#include "view/camera.h"
+#include "view/scene.h"
+
 namespace kestrel::cli {
 
 MessageResult CliUi::message(const MessageBoxRequest& box) {
@@ -13,5 +21,27 @@ MessageResult CliUi::message(const MessageBoxRequest& box) {
 }
 
 void CliUi::wait_for_user(WaitKind kind, const std::string& text) { fmt::print(stderr, "{} (continuing)\n", text); }
+
+bool CliUi::save_view_picture(const std::filesystem::path& jpeg, int quality) {
+    if (app_ == nullptr) return false;
+    try {
+        // The machine's base view as the desktop program opens it. Read again from the file, a
+        // missing one has a zoom of 0: the whole scene is then framed from three quarters.
+        ViewState view = app_->view;
+        if (!(read_machine_view(app_->machine_file, stored_view_suffix(StoredView::Base)).Zoom > 0.0f)) {
+            view.Xm = kThreeQuarterView.Xm;
+            view.Ym = kThreeQuarterView.Ym;
+            view.Zm = kThreeQuarterView.Zm;
+            fit_scene(*app_, view, kPictureWidth, kPictureHeight);
+        }
+        if (!renderer_.render(*app_, view, kPictureWidth, kPictureHeight)) return false;
+        const RgbPicture& picture = renderer_.picture();
+        write_jpeg_file(jpeg, picture.rgb, picture.width, picture.height, quality);
+        return true;
+    } catch (const std::exception& e) {
+        fmt::print(stderr, "kestrel-cli: the view's picture {} was not written: {}\n", jpeg.string(), e.what());
+        return false;
+    }
+}
 
 }  // namespace kestrel::cli

@@ -6,6 +6,9 @@
 //       [--collision] [--rtcp] [--stop-on-error] [--stop-on-contact] [--report OUT.xml] [--html]
 //       [--json OUT.json] [--home DIR] [--max-lines N] [--clearance MM] [--continuous]
 //
+// The XML report carries a picture of the view where the run stopped (at the first collision
+// with --stop-on-error, else at the end), drawn on the CPU by the CLI's UI port.
+//
 // Exit 0 when the run completed without an error event, 1 when it had such events (collision,
 // travel limit, move error, a missing sub-program, a tool change the machine cannot make) or
 // stopped before the end, 2 when an input could not be read or an output not written (report, HTML
@@ -288,7 +291,11 @@ int simulate(const Options& opt) {
     fix_the_date(opt.date);
     CliUi ui;
     AppState app(ui);
-    if (!opt.home.empty()) app.home = opt.home;
+    // The report's picture is this session's view, drawn where the run stopped.
+    ui.show_view_of(&app);
+    // Absolute, so that the style sheet's path the report names (made from the home) is not taken
+    // relative to the home a second time.
+    if (!opt.home.empty()) app.home = fs::absolute(opt.home);
     app.user_settings.MYLangId = opt.lang;
     app.catalogue = Charger_Catalogue(opt.lang);
 

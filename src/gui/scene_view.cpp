@@ -540,12 +540,8 @@ void SceneView::keyPressEvent(QKeyEvent* e) {
 }
 
 void SceneView::fit_all() {
-    ScenePlan plan;
-    plan_scene(app_, app_.view, plan);
-    std::vector<Vecteur3D> points;
-    visible_points(plan, points);
     const auto [w, h] = pixel_size();
-    fit_view(app_.view, points, w, h);
+    fit_scene(app_, app_.view, w, h);
     update();
 }
 

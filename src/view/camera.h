@@ -75,6 +75,10 @@ struct ViewAngles {
     friend bool operator==(const ViewAngles&, const ViewAngles&) = default;
 };
 
+// A three-quarter view with Z up, seen from 30° above the XY plane: the demo machines' base view,
+// for a picture of a machine whose file stores no camera.
+inline constexpr ViewAngles kThreeQuarterView{0.0f, 60.0f, -125.0f};
+
 // "Vue X+" … "Vue Z-": the caption of the command and its rotations. Zoom and position stay.
 std::string_view standard_view_title(StandardView v);
 ViewAngles standard_view_angles(StandardView v);

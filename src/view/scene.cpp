@@ -163,6 +163,14 @@ void visible_points(const ScenePlan& plan, std::vector<Vecteur3D>& points) {
     }
 }
 
+void fit_scene(const SimulationState& app, ViewState& view, int width, int height) {
+    ScenePlan plan;
+    plan_scene(app, view, plan);
+    std::vector<Vecteur3D> points;
+    visible_points(plan, points);
+    fit_view(view, points, width, height);
+}
+
 void Construire_Grille(const SimulationState& app, ViewMesh& grille) {
     grille.clear();
     const double P = app.machine_settings.PasGrille;

@@ -83,6 +83,10 @@ void plan_scene(const SimulationState& app, const ViewState& view, ScenePlan& pl
 // workpiece): what a zoom to fit frames. `points` is emptied first.
 void visible_points(const ScenePlan& plan, std::vector<Vecteur3D>& points);
 
+// Zooms and pans `view` (its angles stay) so that the solids the plan of `app` draws fill a view
+// of width × height pixels, less the margin of fit_view: the view's zoom to fit.
+void fit_scene(const SimulationState& app, ViewState& view, int width, int height);
+
 // The alpha of a solid: (100 − Transparence)/100 when it has a transparency, else the global one.
 float solid_alpha(int transparence, float alpha_global);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# kestrel-cli simulate --date: two runs of the same inputs give byte-identical XML reports and HTML
-# pages, and JSON summaries that differ only in elapsed_s; SOURCE_DATE_EPOCH does the same; a date
-# that is not YYYY-MM-DD is refused. The report's style-sheet line names the style sheet used.
+# kestrel-cli simulate --date: two runs of the same inputs give byte-identical XML reports, HTML
+# pages and pictures of the view, and JSON summaries that differ only in elapsed_s;
+# SOURCE_DATE_EPOCH does the same; a date that is not YYYY-MM-DD is refused. The report's
+# style-sheet line names the style sheet used.
 set -euo pipefail
 source "$2/tests/e2e/lib.sh"
 cli=$1
@@ -9,11 +10,14 @@ H=$3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
+# Each run writes to the same place, as the same inputs name the same report (the report names its
+# picture by its path), and its files are then moved to a folder of their own.
 run() {  # folder, extra arguments...
   local out=$1; shift
-  mkdir -p "$tmp/$out"
+  mkdir -p "$tmp/run"
   "$cli" simulate --home "$H" --machine "$H/Machine_def/Centre_3X" --program "$H/Programmes/Surfacage_Contour_Poche.nc" \
-    --report "$tmp/$out/R.xml" --html --json "$tmp/$out/R.json" "$@" > /dev/null 2>&1
+    --report "$tmp/run/R.xml" --html --json "$tmp/run/R.json" "$@" > /dev/null 2>&1
+  mv "$tmp/run" "$tmp/$out"
 }
 without_elapsed() { python3 -c 'import json,sys; j=json.load(open(sys.argv[1])); j.pop("elapsed_s", None); print(json.dumps(j, sort_keys=True))' "$1"; }
 
@@ -22,6 +26,9 @@ sleep 1.1
 run b --date 2026-01-02
 cmp -s "$tmp/a/R.xml" "$tmp/b/R.xml" && ok "--date: same XML report" || ko "--date: the XML reports differ"
 cmp -s "$tmp/a/R.html" "$tmp/b/R.html" && ok "--date: same HTML page" || ko "--date: the HTML pages differ"
+picture=R_Image/Surfacage_Contour_Poche.jpg
+[ -s "$tmp/a/$picture" ] && cmp -s "$tmp/a/$picture" "$tmp/b/$picture" && ok "--date: same picture" ||
+  ko "--date: no picture, or the pictures differ"
 check "--date: JSON differs only in elapsed_s" "$(without_elapsed "$tmp/a/R.json")" "$(without_elapsed "$tmp/b/R.json")"
 has "--date: the report's date" "$(cat "$tmp/a/R.xml")" "<Date>2026-01-02</Date>"
 has "the report names the style sheet its page was made with" "$(sed -n 3p "$tmp/a/R.xml")" "fiche_ref.xsl\" ?>"
@@ -30,6 +37,7 @@ SOURCE_DATE_EPOCH=1767312000 run c
 sleep 1.1
 SOURCE_DATE_EPOCH=1767312000 run d
 cmp -s "$tmp/c/R.xml" "$tmp/d/R.xml" && ok "SOURCE_DATE_EPOCH: same XML report" || ko "SOURCE_DATE_EPOCH: the reports differ"
+cmp -s "$tmp/c/$picture" "$tmp/d/$picture" && ok "SOURCE_DATE_EPOCH: same picture" || ko "SOURCE_DATE_EPOCH: the pictures differ"
 check "SOURCE_DATE_EPOCH: JSON differs only in elapsed_s" "$(without_elapsed "$tmp/c/R.json")" "$(without_elapsed "$tmp/d/R.json")"
 
 set +e

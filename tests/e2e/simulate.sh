@@ -248,6 +248,57 @@ else
   echo "FAIL report: no HTML page at $tmp/rapport.html"
   fail=1
 fi
+# A home and a report given relative to the working folder: the page is made with the home's style
+# sheet all the same.
+code=0
+cli_path=$(cd "$(dirname "$cli")" && pwd)/$(basename "$cli")
+(cd "$tmp" && "$cli_path" simulate --home home --machine home/Machine_def/Centre_3X \
+  --program home/Programmes/Evenements_Boucle_G79.nc --report relatif/R.xml --html) >/dev/null 2>&1 || code=$?
+check "report: relative home, exit 0" 0 "$code"
+if [ -s "$tmp/relatif/R.html" ] && grep -qi '<html' "$tmp/relatif/R.html"; then
+  ok "report: relative home, HTML page made"
+else
+  ko "report: relative home, no HTML page at $tmp/relatif/R.html"
+fi
+
+# The report carries a picture of the view, drawn without any display: a JPEG in the report's
+# picture folder, named after the program, that the report and its page name.
+# What a JPEG's first bytes, last bytes and frame header say: "magic end width x height".
+jpeg_facts() {  # file
+  python3 - "$1" <<'PY'
+import sys
+b = open(sys.argv[1], "rb").read()
+size = "none"
+i = 2
+while i + 9 < len(b) and b[i] == 0xFF:
+    marker, length = b[i + 1], int.from_bytes(b[i + 2:i + 4], "big")
+    if marker in (0xC0, 0xC1, 0xC2):
+        size = "%dx%d" % (int.from_bytes(b[i + 7:i + 9], "big"), int.from_bytes(b[i + 5:i + 7], "big"))
+        break
+    i += 2 + length
+print(b[:2].hex(), b[-2:].hex(), size)
+PY
+}
+picture="$tmp/rapport_Image/Evenements_Depassement_Course.jpg"
+check "report: names its picture" "$picture" \
+  "$(python3 -c 'import sys, xml.etree.ElementTree as ET; print(ET.parse(sys.argv[1]).getroot().find("General").findtext("Image").strip())' "$tmp/rapport.xml")"
+check "report: the picture is a JPEG of 1024 x 768" "ffd8 ffd9 1024x768" "$(jpeg_facts "$picture")"
+has "report: the page shows the picture" "$(cat "$tmp/rapport.html")" "<img src=\"$picture\""
+# Where the run stopped: at the first collision with --stop-on-error, at the end otherwise (the
+# probe back up), so the two pictures differ.
+prog=Evenements_Collision_Piece.nc
+for run in stop go; do
+  extra=(); [ $run = stop ] && extra=(--stop-on-error)
+  simulate "picture_$run" Centre_3X $prog --workpiece "$H/Pieces/Bloc_100x80x40.stl" --collision "${extra[@]}" \
+    --report "$tmp/picture_$run.xml"
+  check "collision picture ($run): a JPEG" "ffd8 ffd9 1024x768" \
+    "$(jpeg_facts "$tmp/picture_${run}_Image/Evenements_Collision_Piece.jpg")"
+done
+if cmp -s "$tmp/picture_stop_Image/Evenements_Collision_Piece.jpg" "$tmp/picture_go_Image/Evenements_Collision_Piece.jpg"; then
+  ko "collision picture: the same at the collision and at the end"
+else
+  ok "collision picture: the machine where the run stopped"
+fi
 
 # --- analyse ----------------------------------------------------------------------------------------
 out=$("$cli" analyse "$P/Evenements_Sous_Programmes_G77.nc" --home "$H" --machine "$M/Centre_3X" --json)
