@@ -45,6 +45,16 @@
     <k:l id="solids"           fr="Solides :"              en="Solids:"/>
     <k:l id="element"          fr="Elément"                en="Element"/>
     <k:l id="workpiece"        fr="Pièce"                  en="Workpiece"/>
+    <!-- the clearance check: near misses and each pair's least distance -->
+    <k:l id="near-misses"      fr="Approches"              en="Near misses"/>
+    <k:l id="clearance"        fr="Distance d'approche :"  en="Clearance:"/>
+    <k:l id="search-limit"     fr="Limite de recherche :"  en="Search limit:"/>
+    <k:l id="pair-solids"      fr="Solides"                en="Solids"/>
+    <k:l id="distance-mm"      fr="Distance (mm)"          en="Distance (mm)"/>
+    <k:l id="closest-points"   fr="Points les plus proches" en="Closest points"/>
+    <k:l id="no-near-miss"     fr="Aucune approche sous la distance d'approche." en="No near miss below the clearance."/>
+    <k:l id="near-misses-dropped" fr="approche(s) non conservée(s) (limite atteinte)" en="near miss(es) not kept (limit reached)"/>
+    <k:l id="least-distances"  fr="Distance minimale de chaque paire" en="Least distance of each pair"/>
     <!-- event kinds, by the report's <Type> -->
     <k:l id="motion-error"     fr="Erreur de déplacement"  en="Motion error"/>    <!-- 0 -->
     <k:l id="collision"        fr="Collision"              en="Collision"/>       <!-- 1 -->
@@ -145,6 +155,9 @@
       td.ligne { white-space: pre-wrap; word-break: break-all; }
       .badge { display: inline-block; padding: 1px 8px; border-radius: 10px; font-size: 12px;
                font-weight: 600; color: #fff; white-space: nowrap; }
+      section.carte h3 { margin: 16px 0 8px; font-size: 14px; font-weight: 600; color: var(--doux); }
+      p.note { color: var(--doux); margin: 0 0 10px; }
+      tr.approche td { background: #fff8e1; }
       tr.type-1 td { background: #fdecec; }  tr.type-2 td { background: #fff4e5; }
       tr.type-7 td { background: #f9ebf2; }  tr.type-0 td { background: #f2f2f2; }
       .type-0 .badge { background: #7b8794; }  .type-1 .badge { background: #c62828; }
@@ -255,6 +268,13 @@
                 <xsl:text> </xsl:text>
                 <span><xsl:call-template name="t"><xsl:with-param name="id" select="'events'"/></xsl:call-template></span>
               </div>
+              <xsl:if test="$g/NB_Approche">
+                <div class="chiffre">
+                  <b><xsl:value-of select="$g/NB_Approche"/></b>
+                  <xsl:text> </xsl:text>
+                  <span><xsl:call-template name="t"><xsl:with-param name="id" select="'near-misses'"/></xsl:call-template></span>
+                </div>
+              </xsl:if>
               <div class="chiffre">
                 <b><xsl:call-template name="duree"><xsl:with-param name="secondes" select="$g/Temps_Deplacement"/></xsl:call-template></b>
                 <xsl:text> </xsl:text>
@@ -313,6 +333,10 @@
               </xsl:otherwise>
             </xsl:choose>
           </section>
+
+          <xsl:if test="$g/NB_Approche or Approche">
+            <xsl:call-template name="approches"/>
+          </xsl:if>
 
           <footer>Kestrel · <xsl:call-template name="t"><xsl:with-param name="id" select="'report-footer'"/></xsl:call-template></footer>
         </div>
@@ -375,6 +399,83 @@
       </td>
       <td class="ligne"><xsl:value-of select="Ligne"/></td>
     </tr>
+  </xsl:template>
+
+  <!-- The clearance check's card: its setting, the near misses, each pair's least distance. -->
+  <xsl:template name="approches">
+    <xsl:variable name="g" select="General"/>
+    <section class="carte">
+      <h2><xsl:call-template name="t"><xsl:with-param name="id" select="'near-misses'"/></xsl:call-template></h2>
+      <xsl:if test="normalize-space($g/Distance_Approche) != ''">
+        <p class="note">
+          <xsl:call-template name="t"><xsl:with-param name="id" select="'clearance'"/></xsl:call-template>
+          <xsl:text> </xsl:text>
+          <xsl:call-template name="nombre"><xsl:with-param name="valeur" select="$g/Distance_Approche"/></xsl:call-template>
+          <xsl:text> mm · </xsl:text>
+          <xsl:call-template name="t"><xsl:with-param name="id" select="'search-limit'"/></xsl:call-template>
+          <xsl:text> </xsl:text>
+          <xsl:call-template name="nombre"><xsl:with-param name="valeur" select="$g/Limite_Recherche_Approche"/></xsl:call-template>
+          <xsl:text> mm</xsl:text>
+        </p>
+      </xsl:if>
+      <xsl:choose>
+        <xsl:when test="Approche">
+          <table>
+            <tr>
+              <th class="nombre"><xsl:call-template name="t"><xsl:with-param name="id" select="'number'"/></xsl:call-template></th>
+              <th class="nombre"><xsl:call-template name="t"><xsl:with-param name="id" select="'distance-mm'"/></xsl:call-template></th>
+              <th><xsl:call-template name="t"><xsl:with-param name="id" select="'pair-solids'"/></xsl:call-template></th>
+              <th><xsl:call-template name="t"><xsl:with-param name="id" select="'program-line'"/></xsl:call-template></th>
+              <th><xsl:call-template name="t"><xsl:with-param name="id" select="'closest-points'"/></xsl:call-template></th>
+            </tr>
+            <xsl:apply-templates select="Approche"/>
+          </table>
+        </xsl:when>
+        <xsl:otherwise>
+          <p class="vide"><xsl:call-template name="t"><xsl:with-param name="id" select="'no-near-miss'"/></xsl:call-template></p>
+        </xsl:otherwise>
+      </xsl:choose>
+      <xsl:if test="normalize-space($g/Approches_Non_Conservees) != ''">
+        <p class="vide">
+          <xsl:value-of select="$g/Approches_Non_Conservees"/>
+          <xsl:text> </xsl:text>
+          <xsl:call-template name="t"><xsl:with-param name="id" select="'near-misses-dropped'"/></xsl:call-template>
+        </p>
+      </xsl:if>
+      <xsl:if test="Distance_Paire">
+        <h3><xsl:call-template name="t"><xsl:with-param name="id" select="'least-distances'"/></xsl:call-template></h3>
+        <table>
+          <tr>
+            <th><xsl:call-template name="t"><xsl:with-param name="id" select="'pair-solids'"/></xsl:call-template></th>
+            <th class="nombre"><xsl:call-template name="t"><xsl:with-param name="id" select="'distance-mm'"/></xsl:call-template></th>
+          </tr>
+          <xsl:for-each select="Distance_Paire">
+            <tr>
+              <td><xsl:apply-templates select="Solide_1"/><xsl:text> / </xsl:text><xsl:apply-templates select="Solide_2"/></td>
+              <td class="nombre"><xsl:call-template name="nombre"><xsl:with-param name="valeur" select="Distance"/></xsl:call-template></td>
+            </tr>
+          </xsl:for-each>
+        </table>
+      </xsl:if>
+    </section>
+  </xsl:template>
+
+  <!-- One near miss: its distance, its two solids, its line and where they came closest. -->
+  <xsl:template match="Approche">
+    <tr class="approche">
+      <td class="nombre"><xsl:value-of select="Numero"/></td>
+      <td class="nombre"><xsl:call-template name="nombre"><xsl:with-param name="valeur" select="Distance"/></xsl:call-template></td>
+      <td><xsl:apply-templates select="Solide_1"/><xsl:text> / </xsl:text><xsl:apply-templates select="Solide_2"/></td>
+      <td class="ligne"><xsl:value-of select="Ligne"/></td>
+      <td><xsl:apply-templates select="Point_1"/><xsl:text> / </xsl:text><xsl:apply-templates select="Point_2"/></td>
+    </tr>
+  </xsl:template>
+
+  <!-- A point of the machine frame: "X1.500 Y0.000 Z6.500". -->
+  <xsl:template match="Point_1 | Point_2">
+    <xsl:text>X</xsl:text><xsl:call-template name="nombre"><xsl:with-param name="valeur" select="X"/></xsl:call-template>
+    <xsl:text> Y</xsl:text><xsl:call-template name="nombre"><xsl:with-param name="valeur" select="Y"/></xsl:call-template>
+    <xsl:text> Z</xsl:text><xsl:call-template name="nombre"><xsl:with-param name="valeur" select="Z"/></xsl:call-template>
   </xsl:template>
 
   <!-- One solid of a collision: its kind in the page's language, its number, its name in brackets. -->

@@ -4,7 +4,10 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <string>
 #include <system_error>
+
+#include "base/text.h"
 
 namespace kestrel {
 namespace {
@@ -159,6 +162,15 @@ std::size_t number_length(std::string_view s) {
         }
     }
     return i;
+}
+
+std::optional<double> parse_typed_number(std::string_view text, double minimum, double maximum) {
+    std::string t(trim(text));
+    std::replace(t.begin(), t.end(), ',', '.');
+    if (t.empty() || number_length(t) != t.size()) return std::nullopt;
+    const double v = parse_number(t);
+    if (!std::isfinite(v) || v < minimum || v > maximum) return std::nullopt;
+    return v;
 }
 
 std::string format_mask(double value, std::string_view masque) {

@@ -4,6 +4,7 @@
 // separator is always a point.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,12 @@ double parse_number(std::string_view text);
 // The length of the number that starts the text (no blank skipped), by the same rule: sign, digits,
 // one point, an exponent only when a digit follows it; 0 when the text does not start with one.
 std::size_t number_length(std::string_view text);
+
+// A number a user typed in a box: blanks around it allowed, a comma read as a point (as French
+// users type it), nothing else after it. None for an empty text, text that is not wholly a number
+// ("12mm", "nan", "1 2"), or a value outside [minimum, maximum], bounds included -- so that a slip
+// of the finger (1e9 for a length) is refused rather than applied. " 2,5 " → 2.5, "1e3" → 1000.
+std::optional<double> parse_typed_number(std::string_view text, double minimum, double maximum);
 
 // A number formatted with a format mask of digit placeholders: "0" always shows a digit, "#" shows
 // one only when significant; one "." splits the integer and decimal parts; any other character is

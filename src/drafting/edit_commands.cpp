@@ -124,12 +124,7 @@ void append_entities(Dessin& to, const Dessin& from) {
 }
 
 std::optional<double> read_command_value(std::string_view text, double minimum, double maximum) {
-    std::string t(trim(text));
-    std::replace(t.begin(), t.end(), ',', '.');
-    if (t.empty() || number_length(t) != t.size()) return std::nullopt;
-    const double v = parse_number(t);
-    if (!std::isfinite(v) || v < minimum || v > maximum) return std::nullopt;
-    return v;
+    return parse_typed_number(text, minimum, maximum);
 }
 
 }  // namespace kestrel::drafting

@@ -38,9 +38,8 @@ std::size_t select_layer(Dessin& d, const std::string& layer);
 void append_entities(Dessin& to, const Dessin& from);
 
 // A number typed in one of the editor's boxes ("Angle Rotation", "Valeur Décalage", "Taille du
-// texte"): blanks around it allowed, a comma read as a point, nothing else after it. None for an
-// empty text, text that is not wholly a number, or a value outside [minimum, maximum] -- so that a
-// slip of the finger (1e9 for a move) does not throw the drawing out of any sensible view.
+// texte"), by the rule of typed numbers (parse_typed_number): so that a slip of the finger (1e9 for
+// a move) does not throw the drawing out of any sensible view.
 std::optional<double> read_command_value(std::string_view text, double minimum, double maximum);
 
 // The bounds of those boxes: a move along Y in millimetres, a rotation in degrees, a text height.

@@ -17,13 +17,17 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "base/catalogue.h"
 #include "base/number_text.h"
+#include "base/text.h"
 #include "base/user_settings.h"
 #include "geometry/rounding.h"
 #include "gui/qt_text.h"
 #include "session/app_state.h"
+#include "simulation/near_misses.h"
 
 namespace kestrel::gui {
 
@@ -144,6 +148,27 @@ FormOption::FormOption(AppState& app, QWidget* parent) : QDialog(parent), app_(a
     tolerance_->setToolTip(catalogue_text(app_, 4030));
     formulaire->addRow(catalogue_text(app_, 4029), tolerance_);
 
+    // The collision check: the clearance and the continuous mode, with the reason a clearance is
+    // refused below them.
+    auto* cadre_collision = new QGroupBox(catalogue_text(app_, 8760), this);
+    cadre_collision->setObjectName("CadreCollision");
+    collision_group_ = cadre_collision;
+    auto* formulaire_collision = new QFormLayout(cadre_collision);
+    clearance_ = new QLineEdit(cadre_collision);
+    clearance_->setObjectName("DistanceApproche");
+    clearance_->setToolTip(catalogue_text(app_, 8762));
+    formulaire_collision->addRow(catalogue_text(app_, 8761), clearance_);
+    continuous_ = new QCheckBox(catalogue_text(app_, 8763), cadre_collision);
+    continuous_->setObjectName("CollisionContinue");
+    continuous_->setToolTip(catalogue_text(app_, 8764));
+    formulaire_collision->addRow(continuous_);
+    clearance_message_ = new QLabel(cadre_collision);
+    clearance_message_->setObjectName("MessageApproche");
+    clearance_message_->setWordWrap(true);
+    clearance_message_->setStyleSheet(QStringLiteral("color: #b00020;"));
+    clearance_message_->hide();
+    formulaire_collision->addRow(clearance_message_);
+
     auto* boutons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::close);
 
@@ -152,7 +177,8 @@ FormOption::FormOption(AppState& app, QWidget* parent) : QDialog(parent), app_(a
     grille->addWidget(cadre_outil, 1, 0);
     grille->addWidget(cadre_piece, 0, 1, 2, 1);
     grille->addWidget(cadre_doc, 2, 0, 1, 2);
-    grille->addWidget(boutons, 3, 0, 1, 2);
+    grille->addWidget(cadre_collision, 3, 0, 1, 2);
+    grille->addWidget(boutons, 4, 0, 1, 2);
 
     connect(wireframe_, &QCheckBox::toggled, this, [this](bool filaire) {
         if (filling_) return;
@@ -164,6 +190,18 @@ FormOption::FormOption(AppState& app, QWidget* parent) : QDialog(parent), app_(a
         app_.workpiece.Transparence = static_cast<std::int16_t>(value);
         emit_display_changed();
     });
+    connect(continuous_, &QCheckBox::toggled, this, [this](bool continu) {
+        if (!filling_) app_.collision.continuous = continu;
+    });
+    connect(clearance_, &QLineEdit::editingFinished, this, [this] {
+        if (!filling_) apply_clearance();
+    });
+    // No button answers Enter: in a box it ends the typing (the clearance applies), rather than
+    // pressing the first button in the dialog (the background colour's picker) or closing it.
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
     // Only a user's choice counts, not the filling of the boxes.
     connect(unit_, &QComboBox::activated, this, [this](int entree) { set_unit(entree); });
     connect(language_, &QComboBox::activated, this, [this](int entree) { set_language(language_->itemText(entree)); });
@@ -198,6 +236,45 @@ void FormOption::fill() {
     limit_->setText(QString::number(r.Limite_Affichage));
     tolerance_->setText(QString::fromStdString(format_general(r.ToleranceCalcul, 7)));
     filling_ = false;
+    show_collision_check();
+}
+
+void FormOption::show_collision_check() {
+    const bool filling = filling_;
+    filling_ = true;
+    show_clearance();
+    continuous_->setChecked(app_.collision.continuous);
+    filling_ = filling;
+}
+
+void FormOption::show_clearance() {
+    clearance_->setText(QString::fromStdString(format_general(app_.collision.clearance_setting, 15)));
+    clearance_message_->clear();
+    clearance_message_->hide();
+}
+
+bool FormOption::apply_clearance() {
+    const std::string text = clearance_->text().toStdString();
+    const std::optional<double> v = parse_typed_number(text, 0.0, kMaxClearanceSetting);
+    if (!v) {
+        clearance_message_->setText(
+            QString::fromStdString(Format_Catalogue(app_, 8765, std::string(trim(text)), kMaxClearanceSetting)));
+        clearance_message_->show();
+        return false;
+    }
+    app_.collision.clearance_setting = *v + 0.0;  // -0 as 0
+    clearance_message_->clear();
+    clearance_message_->hide();
+    return true;
+}
+
+void FormOption::set_running(bool running) {
+    if (running == running_) return;
+    running_ = running;
+    // Either way the boxes show what is in force: the setting a run goes by (not a text it did not
+    // take), and what the task that ended left (a project opened sets both).
+    show_collision_check();
+    collision_group_->setEnabled(!running);
 }
 
 void FormOption::show_swatch(Swatch e) {
@@ -276,8 +353,16 @@ void FormOption::save() {
 }
 
 void FormOption::done(int result) {
-    // Closing, by the window's close button, Esc or "Close", writes the settings.
-    if (isVisible()) save();
+    // Closing, by the window's close button, Esc or "Close", writes the settings; a clearance the
+    // dialog cannot take keeps it open on that box, with the reason shown.
+    if (isVisible()) {
+        if (collision_group_->isEnabled() && !apply_clearance()) {
+            clearance_->setFocus();
+            clearance_->selectAll();
+            return;
+        }
+        save();
+    }
     QDialog::done(result);
 }
 

@@ -250,6 +250,8 @@ private:
     // The frame pop-up: 0 add, 1 delete, 2 update from the workpiece's placement.
     void cmd_machine_frame(int operation);
     void restore_event(std::size_t indice);
+    // A near miss's node: its block's line is selected in the editor.
+    void show_near_miss(std::size_t indice);
     void turn_magazine(int place);
 
     QtUi ui_;

@@ -20,6 +20,8 @@
 #include "simulation/deplacement.h"
 #include "simulation/driver.h"
 #include "simulation/manual_commands.h"
+#include "simulation/program_text.h"
+#include "simulation/text_search.h"
 
 namespace kestrel::gui {
 
@@ -96,6 +98,11 @@ void MainWindow::tree_clicked(const QString& key) {
             restore_event(static_cast<std::size_t>(k));
         return;
     }
+    if (const int k = key_number(key, "Pt_Approche_"); k >= 1) {
+        if (static_cast<std::size_t>(k) <= app_.program_state.near_misses.size())
+            show_near_miss(static_cast<std::size_t>(k));
+        return;
+    }
     if (const int n = key_number(key, "Outil_Machine_"); n >= 0) {
         turn_magazine(n);
         return;
@@ -125,6 +132,20 @@ void MainWindow::restore_event(std::size_t indice) {
                                  app_.program_state.VisuExacte, path_colour(app_, COULEUR_G01), 0);
         },
         false);
+}
+
+void MainWindow::show_near_miss(std::size_t indice) {
+    // The block's own line while the text still holds it there (the same block may stand on
+    // several lines); else the first line with its text, as for an event.
+    const NearMiss& n = app_.program_state.near_misses[indice - 1];
+    const ProgramText& text = app_.program_text;
+    const auto line = static_cast<std::size_t>(n.editor_position);
+    if (n.editor_position >= 0 && line < text.line_count() && text.line(line).text == n.Ligne) {
+        editor_->sync();
+        select_match(*editor_, app_, TextMatch{line, 0, n.Ligne.size()});
+        return;
+    }
+    Cherche_Le_Texte(QString::fromStdString(n.Ligne));
 }
 
 void MainWindow::turn_magazine(int place) {

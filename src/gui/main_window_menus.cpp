@@ -17,6 +17,7 @@
 #include "gui/axis_panel.h"
 #include "gui/cherche.h"
 #include "gui/form_config.h"
+#include "gui/form_option.h"
 #include "gui/icons.h"
 #include "gui/log_view.h"
 #include "gui/main_window.h"
@@ -530,6 +531,8 @@ void MainWindow::update_commands() {
     // The configuration editor edits the loaded machine, never one a run is moving.
     action("mnuEditConfigMachine")->setEnabled(!running_ && app_.machine_loaded);
     if (config_editor_) config_editor_->centralWidget()->setEnabled(!running_);
+    // A run takes its clearance check from one setting: the options lock it while it runs.
+    if (options_dialog_) options_dialog_->set_running(running_);
 }
 
 bool* MainWindow::toggle_flag(const QString& key) {

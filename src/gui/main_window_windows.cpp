@@ -71,9 +71,14 @@ void MainWindow::cmd_options() {
             view_command(QStringLiteral("Repeindre"));
         });
         connect(options_dialog_, &FormOption::unit_changed, this, [this] { refresh(); });
-        // A language chosen in the dialog shows in this window's texts once it closes.
-        connect(options_dialog_, &QDialog::finished, this, [this] { apply_translations(); });
+        // A language chosen in the dialog shows in this window's texts once it closes; the report
+        // tree shows the near-miss group while the clearance check is on.
+        connect(options_dialog_, &QDialog::finished, this, [this] {
+            apply_translations();
+            if (!running_) fill_report_tree();
+        });
     }
+    options_dialog_->set_running(running_);
     options_dialog_->open_dialog();
 }
 

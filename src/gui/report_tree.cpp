@@ -44,7 +44,7 @@ void ReportTree::fill(const std::vector<ReportNode>& noeuds) {
     for (auto it = items_.cbegin(); it != items_.cend(); ++it) {
         const bool racine = it.value()->parent() == nullptr;
         if (ouverts.contains(it.key()) || (premiere_fois && racine) || it.key() == "EVENEMENTEvent_" ||
-            it.key() == "EVENEMENT")
+            it.key() == "EVENEMENTApproche_" || it.key() == "EVENEMENT")
             it.value()->setExpanded(true);
     }
     setUpdatesEnabled(true);

@@ -24,6 +24,7 @@
 #include "session/app_state.h"
 #include "simulation/charger_machine.h"
 #include "simulation/driver.h"
+#include "simulation/near_misses.h"
 
 namespace kestrel {
 namespace {
@@ -36,6 +37,9 @@ constexpr std::string_view kPiece = "Piece";
 constexpr std::string_view kIso = "Iso";
 constexpr std::string_view kLumieres = "COULEUR_OPENGL";
 constexpr std::string_view kCleDefinitionLumieres = "DéfinitionLumières";
+// The clearance check's two settings, beside the collision switch.
+constexpr std::string_view kCleDistanceApproche = "Distance_Approche";
+constexpr std::string_view kCleCollisionContinue = "Collision_Continue";
 
 // The four parameters of a light, in the order of the light keys: "aflLight" + name + number.
 constexpr std::string_view kParametresLumiere[] = {"Ambient", "Diffuse", "Position", "Specular"};
@@ -167,6 +171,27 @@ bool set_slider(SliderRange& c, int position) {
     return true;
 }
 
+// The clearance check's settings. Unlike the other values, one the project holds but that is not
+// valid is named in the log (kind 2): dropped in silence, it would leave the user believing in a
+// check that does not run. The setting is a distance of 0 to kMaxClearanceSetting mm; the
+// continuous mode a flag, any number but 0 setting it.
+void restore_clearance_settings(AppState& app, const Reading& l) {
+    if (const std::optional<std::string> t = l.text(kKestrel, kCleDistanceApproche)) {
+        const std::optional<double> v = parse_value(*t);
+        if (v && *v >= 0.0 && *v <= kMaxClearanceSetting)
+            app.collision.clearance_setting = *v + 0.0;  // -0 as 0
+        else
+            Ecrire_Journal(app, Format_Catalogue(app, 8769, kCleDistanceApproche, *t, kMaxClearanceSetting),
+                           LogKind::Warning);
+    }
+    if (const std::optional<std::string> t = l.text(kKestrel, kCleCollisionContinue)) {
+        if (const std::optional<double> v = parse_value(*t))
+            app.collision.continuous = *v != 0.0;
+        else
+            Ecrire_Journal(app, Format_Catalogue(app, 8770, kCleCollisionContinue, *t), LogKind::Warning);
+    }
+}
+
 // Runs restore step `number`; an operation that fails ends that step only, and the log says which
 // step and why (kind 2).
 template <class F>
@@ -221,6 +246,8 @@ bool Sauver_Projet(const AppState& app, const fs::path& file_path, const WindowL
         // The switches and the sliders.
         write(kKestrel, "Grille", flag_text(v.show_frame));
         write(kKestrel, "Collision", flag_text(app.collision.Test_Collision_Actif));
+        write(kKestrel, kCleDistanceApproche, double_text(app.collision.clearance_setting));
+        write(kKestrel, kCleCollisionContinue, flag_text(app.collision.continuous));
         write(kKestrel, "Voir_Parcours", flag_text(app.program_state.Voir_Parcours));
         write(kKestrel, "RTCP", flag_text(app.kinematics.RTCP));
         write(kKestrel, "VisuExacte", flag_text(app.program_state.VisuExacte));
@@ -284,8 +311,11 @@ ProjectLoadResult Charger_Projet(AppState& app, const fs::path& file_path) {
     const Reading l(doc);
     Definition_Machine& m = app.machine;
 
-    // 1. The collision test off while the project comes in.
+    // 1. The collision test off while the project comes in; the clearance check and the
+    // continuous mode off unless the project sets them (projects older than both do not).
     app.collision.Test_Collision_Actif = false;
+    app.collision.clearance_setting = 0.0;
+    app.collision.continuous = false;
 
     // 2. The window's layout, for the window to apply.
     etape(app, 2, [&] {
@@ -374,6 +404,7 @@ ProjectLoadResult Charger_Projet(AppState& app, const fs::path& file_path) {
         read(l.drapeau(kKestrel, "VisuExacte"), app.program_state.VisuExacte);
         read(l.drapeau(kKestrel, "VisuManuel"), app.program_state.VisuManuel);
         read(l.drapeau(kKestrel, "PieceVisible"), app.view.PieceVisible);
+        restore_clearance_settings(app, l);
     });
 
     // 10. The step slider (its position is the step length of the next moves) and the chuck slider.

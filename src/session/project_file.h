@@ -6,17 +6,17 @@
 //
 //   [Machine]         Fichier_Machine, Repertoire, Ref_Machine, Outil_Courant, Position_Actuelle
 //   [Kestrel]         Xm Ym Zm, Zoom, PosX PosY PosZ, Outil, Transparence, Grille, Collision,
-//                     Voir_Parcours, RTCP, VisuExacte, VisuManuel, PieceVisible, Increment,
-//                     Mandrin, AxeOrigineX Y Z, AxeRotation, ParcoursOrigineX Y Z,
-//                     RotationParcours, resize_shape_H, resize_shape_H2, resize_shape_V,
-//                     WindowState
+//                     Distance_Approche, Collision_Continue, Voir_Parcours, RTCP, VisuExacte,
+//                     VisuManuel, PieceVisible, Increment, Mandrin, AxeOrigineX Y Z, AxeRotation,
+//                     ParcoursOrigineX Y Z, RotationParcours, resize_shape_H, resize_shape_H2,
+//                     resize_shape_V, WindowState
 //   [Piece]           Fichier_Piece, Couleur_Piece_Rouge Vert Bleu, Transparence_Piece
 //   [Iso]             Fichier_Iso
 //   [COULEUR_OPENGL]  DéfinitionLumières, aflLightAmbient1 Diffuse1 Position1 Specular1, and 2
 //
 // Numbers are plain decimal text with a point: 32-bit values with up to 7 significant digits,
-// 64-bit ones (the origins) with up to 15, integers without a blank; flags are 0 or 1. Lengths are
-// millimetres, angles degrees.
+// 64-bit ones (the origins, the clearance) with up to 15, integers without a blank; flags are 0 or
+// 1. Lengths are millimetres, angles degrees.
 
 #include <filesystem>
 
@@ -59,17 +59,21 @@ struct ProjectLoadResult {
 // does not report it).
 bool Sauver_Projet(const AppState& app, const std::filesystem::path& file_path, const WindowLayout& disposition);
 
-// Restores a project, in this order: collision test off; the window layout (returned); the machine
-// when the file names another definition file than the current one; workpiece origin; program
-// origin; the tool in the spindle (Changer_Outil); the axis values; the view; the switches
-// Collision, Voir_Parcours, Grille, RTCP, VisuExacte, VisuManuel, PieceVisible; the step and chuck
-// sliders; the lights; the workpiece when its file exists and is another one or the machine
-// changed; the NC program when its file exists (Load_ISO); a redraw.
+// Restores a project, in this order: collision test, clearance check (clearance_setting 0) and
+// continuous mode off; the window layout (returned); the machine when the file names another
+// definition file than the current one; workpiece origin; program origin; the tool in the spindle
+// (Changer_Outil); the axis values; the view; the switches Collision, Voir_Parcours, Grille, RTCP,
+// VisuExacte, VisuManuel, PieceVisible, and the clearance check's Distance_Approche and
+// Collision_Continue; the step and chuck sliders; the lights; the workpiece when its file exists
+// and is another one or the machine changed; the NC program when its file exists (Load_ISO); a
+// redraw.
 //
 // Each step stands alone: a key that is missing or is not a number, a value outside what its
 // target holds, or a file that does not exist leaves that target as it was, without a message; an
-// operation that fails leaves it as it was and logs which step failed and why (kind 2). Values are read as INI reads
-// give them, cut to 254 characters.
+// operation that fails leaves it as it was and logs which step failed and why (kind 2). The
+// clearance check's two keys alone name a bad value in the log (kind 2) and leave the check off: a
+// Distance_Approche that is not a distance of 0 to 10,000 mm, a Collision_Continue that is not a
+// number. Values are read as INI reads give them, cut to 254 characters.
 ProjectLoadResult Charger_Projet(AppState& app, const std::filesystem::path& file_path);
 
 }  // namespace kestrel

@@ -12,6 +12,10 @@ namespace kestrel {
 
 struct SimulationState;
 
+// The largest clearance setting (mm) the options dialog and the project file take: a larger one is
+// a slip of the finger rather than a distance between machine parts.
+inline constexpr double kMaxClearanceSetting = 10'000.0;
+
 // After a block: every pair the block brought closer than the clearance setting becomes a near
 // miss (logged and recorded, up to the record limit) and the block's figures start again.
 // `indice` is the block's line in the program text. Nothing without a setting above 0.

@@ -17,6 +17,8 @@ namespace {
 // The parents of the event and tool-call nodes: "EVENEMENT" followed by "Event_" / "Outil_".
 constexpr std::string_view kCleEvenements = "EVENEMENTEvent_";
 constexpr std::string_view kCleOutils = "EVENEMENTOutil_";
+// The parent of the near-miss nodes, beside them.
+constexpr std::string_view kCleApproches = "EVENEMENTApproche_";
 
 class TreeBuilder {
 public:
@@ -60,6 +62,20 @@ void add_event_nodes(const SimulationState& app, TreeBuilder& arbre, std::size_t
         arbre.add(key, key + "_Cpt", MyLoadResString(app, 1548) + std::to_string(e.repetition));
         arbre.add(key, key + "_LigneAppel", e.g77_line);
     }
+}
+
+// A point of the machine frame: "X1.5 Y0 Z6.5".
+std::string point_text(const Vecteur3D& p) { return "X" + r3(p.X) + " Y" + r3(p.Y) + " Z" + r3(p.Z); }
+
+// The nodes of near miss j (from 1): its distance, then its line, the two solids and where they
+// came closest, as a collision's nodes give its line and pair.
+void add_near_miss_nodes(const SimulationState& app, TreeBuilder& arbre, std::size_t j) {
+    const NearMiss& n = app.program_state.near_misses[j - 1];
+    const std::string key = "Pt_Approche_" + std::to_string(j);
+    arbre.add(kCleApproches, key, Format_Catalogue(app, 8755, r3(n.distance)));
+    arbre.add(key, key + "_Ligne", n.Ligne);
+    arbre.add(key, key + "_Paire", pair_tree_text(app, n.pair));
+    arbre.add(key, key + "_Points", Format_Catalogue(app, 8768, point_text(n.point_first), point_text(n.point_second)));
 }
 
 // The text of an occupied magazine place: the identifier of what sits there, with its remark.
@@ -152,6 +168,11 @@ std::vector<ReportNode> Remplir_Arbre_Rapport(const SimulationState& app) {
     }
     arbre.add("EVENEMENT", std::string(kCleEvenements), MyLoadResString(app, 1542));
     for (std::size_t j = 1; j <= prog.Evenements.size(); ++j) add_event_nodes(app, arbre, j);
+    // The clearance check's near misses, when it is on or found some.
+    if (app.collision.clearance_setting > 0.0 || !prog.near_misses.empty() || prog.near_misses_dropped > 0) {
+        arbre.add("EVENEMENT", std::string(kCleApproches), MyLoadResString(app, 8766));
+        for (std::size_t j = 1; j <= prog.near_misses.size(); ++j) add_near_miss_nodes(app, arbre, j);
+    }
     // What a run that reached its limits left out.
     const auto non_conserves = [&](std::string_view key, std::int64_t n, int message) {
         if (n > 0) arbre.add("EVENEMENT", std::string(key), std::to_string(n) + MyLoadResString(app, message));
@@ -159,6 +180,7 @@ std::vector<ReportNode> Remplir_Arbre_Rapport(const SimulationState& app) {
     non_conserves("EVENEMENTS_NON_CONSERVES", prog.events_dropped, 8005);
     non_conserves("OUTILS_NON_CONSERVES", prog.tool_calls_dropped, 8006);
     non_conserves("POINTS_NON_CONSERVES", prog.path_points_dropped, 8007);
+    non_conserves("APPROCHES_NON_CONSERVEES", prog.near_misses_dropped, 8767);
 
     // Movement time; a value that is not a sensible duration shows as none.
     arbre.add("", "TEMPS", MyLoadResString(app, 1543));

@@ -23,9 +23,16 @@
 //       Pt_Event_<j>                 event j (from 1), with an image by event type
 //         Pt_Event_<j>_LPoint        the position, except for types 4 and 6
 //         Pt_Event_<j>_Ligne
-//         Pt_Event_<j>_Paire       a collision: the two solids that met
+//         Pt_Event_<j>_Paire         a collision: the two solids that met
 //         Pt_Event_<j>_Cpt           inside a G77 repetition
 //         Pt_Event_<j>_LigneAppel    inside a G77 repetition
+//     EVENEMENTApproche_             while the clearance check is on, or when it found near misses
+//       Pt_Approche_<j>              near miss j (from 1): the block's least distance
+//         Pt_Approche_<j>_Ligne
+//         Pt_Approche_<j>_Paire      the two solids
+//         Pt_Approche_<j>_Points     their closest points, machine frame
+//     EVENEMENTS_NON_CONSERVES, OUTILS_NON_CONSERVES, POINTS_NON_CONSERVES, APPROCHES_NON_CONSERVEES
+//                                    what a run that reached its limits left out, when it did
 //   TEMPS
 //     TEMPS_DEPLACEMENT
 //   ZONE

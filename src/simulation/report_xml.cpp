@@ -14,7 +14,9 @@
 #include "base/file_io.h"
 #include "base/number_text.h"
 #include "base/reproducible_time.h"
+#include "collision/controle_collision.h"
 #include "simulation/collision_pair.h"
+#include "simulation/near_misses.h"
 #include "simulation/simulation_state.h"
 
 namespace kestrel {
@@ -43,23 +45,78 @@ void element_line(std::string& out, std::string_view retrait, std::string_view n
     out += kFinLigne;
 }
 
-// One solid of a collision's pair: its kind ("element", "tool", "workpiece"), its number (not for
-// the workpiece) and its name, one element a line inside the solid's own.
-void solid_lines(std::string& out, std::string_view tag, const NamedSolid& solid) {
-    constexpr std::string_view kRetraitSolide = "             ";  // 13 blanks
+constexpr std::string_view kRetraitInterieur = "             ";  // 13 blanks
+
+// An element of an event (or near miss) that holds elements of its own, one a line: `body` writes
+// them, indented by kRetraitInterieur.
+template <class Body>
+void nested_lines(std::string& out, std::string_view tag, Body&& body) {
     out += kRetraitEvenement;
     out += '<';
     out += tag;
     out += '>';
     out += kFinLigne;
-    element_line(out, kRetraitSolide, "Genre", solid_kind_key(solid.kind));
-    if (solid.kind != SolidKind::Workpiece) element_line(out, kRetraitSolide, "Numero", std::to_string(solid.number));
-    element_line(out, kRetraitSolide, "Nom", report_xml_text(solid.name));
+    body();
     out += kRetraitEvenement;
     out += "</";
     out += tag;
     out += '>';
     out += kFinLigne;
+}
+
+// One solid of a collision's pair: its kind ("element", "tool", "workpiece"), its number (not for
+// the workpiece) and its name, one element a line inside the solid's own.
+void solid_lines(std::string& out, std::string_view tag, const NamedSolid& solid) {
+    nested_lines(out, tag, [&] {
+        element_line(out, kRetraitInterieur, "Genre", solid_kind_key(solid.kind));
+        if (solid.kind != SolidKind::Workpiece)
+            element_line(out, kRetraitInterieur, "Numero", std::to_string(solid.number));
+        element_line(out, kRetraitInterieur, "Nom", report_xml_text(solid.name));
+    });
+}
+
+void pair_lines(std::string& out, const CollisionPair& pair) {
+    solid_lines(out, "Solide_1", pair.first);
+    solid_lines(out, "Solide_2", pair.second);
+}
+
+// A point of the machine frame: <X>, <Y>, <Z> inside the point's own element.
+void point_lines(std::string& out, std::string_view tag, const Vecteur3D& p) {
+    nested_lines(out, tag, [&] {
+        element_line(out, kRetraitInterieur, "X", format_general(p.X, 15));
+        element_line(out, kRetraitInterieur, "Y", format_general(p.Y, 15));
+        element_line(out, kRetraitInterieur, "Z", format_general(p.Z, 15));
+    });
+}
+
+// The clearance check's part of a report: the near misses, each with its distance, line, pair and
+// closest points, then, while the check is on, each measured pair's least distance over the run.
+void clearance_elements(std::string& out, const SimulationState& app) {
+    const ProgramState& prog = app.program_state;
+    for (std::size_t i = 0; i < prog.near_misses.size(); ++i) {
+        const NearMiss& n = prog.near_misses[i];
+        out += "    <Approche>";
+        out += kFinLigne;
+        element_line(out, kRetraitEvenement, "Numero", std::to_string(i + 1));
+        element_line(out, kRetraitEvenement, "Distance", format_general(n.distance, 15));
+        element_line(out, kRetraitEvenement, "Ligne", report_xml_text(n.Ligne));
+        if (n.editor_position >= 0)
+            element_line(out, kRetraitEvenement, "Numero_Ligne", std::to_string(std::int64_t{n.editor_position} + 1));
+        pair_lines(out, n.pair);
+        point_lines(out, "Point_1", n.point_first);
+        point_lines(out, "Point_2", n.point_second);
+        out += "    </Approche>";
+        out += kFinLigne;
+    }
+    if (!(app.collision.clearance_setting > 0.0)) return;
+    for (const PairClearance& c : run_clearances(app)) {
+        out += "    <Distance_Paire>";
+        out += kFinLigne;
+        element_line(out, kRetraitEvenement, "Distance", format_general(c.least, 15));
+        pair_lines(out, c.pair);
+        out += "    </Distance_Paire>";
+        out += kFinLigne;
+    }
 }
 
 // The report's date, year-month-day, the same on every system and in every language: the one set
@@ -101,7 +158,7 @@ std::string report_text(const SimulationState& app) {
     const ProgramState& prog = app.program_state;
     const Rapport_Simulation& r = prog.report;
     std::string out;
-    out.reserve(4096 + 256 * prog.Evenements.size());
+    out.reserve(4096 + 256 * prog.Evenements.size() + 768 * prog.near_misses.size());
 
     // Style sheet instructions: a pseudo-attribute value takes the same references as an element.
     out += "<?xml-stylesheet type=\"text/xsl\"?>";
@@ -138,6 +195,16 @@ std::string report_text(const SimulationState& app) {
     general("P_Maxi_X", format_general(r.max_corner.X, 15));
     general("P_Maxi_Y", format_general(r.max_corner.Y, 15));
     general("P_Maxi_Z", format_general(r.max_corner.Z, 15));
+    // The clearance check: its setting and how far it searched, while it is on; the near misses
+    // counted, and those it left out, whenever there are any.
+    const double clearance = app.collision.clearance_setting;
+    if (clearance > 0.0) {
+        general("Distance_Approche", format_general(clearance, 15));
+        general("Limite_Recherche_Approche", format_general(clearance_search_limit(clearance), 15));
+    }
+    if (clearance > 0.0 || !prog.near_misses.empty() || prog.near_misses_dropped > 0)
+        general("NB_Approche", std::to_string(prog.near_misses.size()));
+    if (prog.near_misses_dropped > 0) general("Approches_Non_Conservees", std::to_string(prog.near_misses_dropped));
     out += "    </General>";
     out += kFinLigne;
     out += kFinLigne;
@@ -150,13 +217,11 @@ std::string report_text(const SimulationState& app) {
         element_line(out, kRetraitEvenement, "Type", std::to_string(e.Type));
         element_line(out, kRetraitEvenement, "Texte", report_xml_text(e.Texte));
         element_line(out, kRetraitEvenement, "Ligne", report_xml_text(e.Ligne));
-        if (e.pair) {
-            solid_lines(out, "Solide_1", e.pair->first);
-            solid_lines(out, "Solide_2", e.pair->second);
-        }
+        if (e.pair) pair_lines(out, *e.pair);
         out += "    </Evenement>";
         out += kFinLigne;
     }
+    clearance_elements(out, app);
     out += kFinLigne;
     out += "</Simulation>";
     out += kFinLigne;

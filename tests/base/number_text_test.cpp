@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <string>
 
 namespace kestrel {
@@ -268,6 +269,35 @@ TEST(NumberText, MaskedTextReadsBackAsTheRoundedValue) {
         SCOPED_TRACE(x);
         EXPECT_NEAR(parse_number(format_mask(x, "####0.000")), x, 0.0005 + 1e-12);
         EXPECT_NEAR(parse_number(format_mask(x, "0.000000")), x, 0.0000005 + 1e-12);
+    }
+}
+
+// Typed numbers: the whole text is the number, and the bounds are part of the range.
+TEST(NumberText, TypedNumbersAreWholeAndWithinTheirBounds) {
+    struct Case {
+        const char* text;
+        std::optional<double> value;  // within [0, 10000]
+    };
+    const Case cases[] = {
+        {"0", 0.0},
+        {"10000", 10000.0},
+        {"\t2,5 ", 2.5},
+        {"+1e3", 1000.0},
+        {"1E4", 10000.0},
+        {"-0", 0.0},
+        {"10000.001", std::nullopt},
+        {"-0.001", std::nullopt},
+        {"2.5mm", std::nullopt},
+        {"2,5,0", std::nullopt},
+        {"", std::nullopt},
+        {"nan", std::nullopt},
+        {"1e999", std::nullopt},
+        {"-", std::nullopt},
+        {"1 000", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("text \"") + c.text + "\"");
+        EXPECT_EQ(parse_typed_number(c.text, 0.0, 10000.0), c.value);
     }
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # kestrel-cli simulate --date: two runs of the same inputs give byte-identical XML reports, HTML
 # pages and pictures of the view, and JSON summaries that differ only in elapsed_s;
-# SOURCE_DATE_EPOCH does the same; a date that is not YYYY-MM-DD is refused. The report's
-# style-sheet line names the style sheet used.
+# SOURCE_DATE_EPOCH does the same; a date that is not YYYY-MM-DD is refused, and reports with the
+# clearance check's near misses are as reproducible. The report's style-sheet line names the style
+# sheet used.
 set -euo pipefail
 source "$2/tests/e2e/lib.sh"
 cli=$1
@@ -39,6 +40,15 @@ SOURCE_DATE_EPOCH=1767312000 run d
 cmp -s "$tmp/c/R.xml" "$tmp/d/R.xml" && ok "SOURCE_DATE_EPOCH: same XML report" || ko "SOURCE_DATE_EPOCH: the reports differ"
 cmp -s "$tmp/c/$picture" "$tmp/d/$picture" && ok "SOURCE_DATE_EPOCH: same picture" || ko "SOURCE_DATE_EPOCH: the pictures differ"
 check "SOURCE_DATE_EPOCH: JSON differs only in elapsed_s" "$(without_elapsed "$tmp/c/R.json")" "$(without_elapsed "$tmp/d/R.json")"
+
+# With the clearance check the near misses and each pair's least distance are in the report, the
+# same in every run (150 mm brings the spindle's carriage within reach of the table).
+run e --date 2026-01-02 --collision --clearance 150
+run f --date 2026-01-02 --collision --clearance 150
+cmp -s "$tmp/e/R.xml" "$tmp/f/R.xml" && ok "clearance: same XML report" || ko "clearance: the XML reports differ"
+cmp -s "$tmp/e/R.html" "$tmp/f/R.html" && ok "clearance: same HTML page" || ko "clearance: the HTML pages differ"
+has "clearance: near misses in the report" "$(cat "$tmp/e/R.xml")" "<Approche>"
+has "clearance: each pair's least distance in the report" "$(cat "$tmp/e/R.xml")" "<Distance_Paire>"
 
 set +e
 "$cli" simulate --program x --date 2026-13-01 > /dev/null 2>&1; code=$?

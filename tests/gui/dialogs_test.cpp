@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -83,6 +84,7 @@ private slots:
     void options_unreadable_numbers();
     void unit_applied_at_once();
     void workpiece_display_applied_at_once();
+    void options_collision_check();
 
     void variables_in_the_grids();
     void grid_editing_by_keyboard();
@@ -562,6 +564,102 @@ void DialogsTest::workpiece_display_applied_at_once() {
     QCOMPARE(app_->user_settings.MYLangId, kLanguageEnglish);
     QCOMPARE(ui_.boxes.size(), std::size_t{1});
     options.close();
+}
+
+void DialogsTest::options_collision_check() {
+    app_->collision.clearance_setting = 1.5;
+    FormOption options(*app_);
+    options.open_dialog();
+    QVERIFY(QTest::qWaitForWindowExposed(&options));
+    QLineEdit* distance = options.clearance_field();
+    QCheckBox* continu = options.continuous_checkbox();
+    QCOMPARE(distance->text(), QString("1.5"));
+    QVERIFY(!continu->isChecked());
+    QCOMPARE(continu->text(), QString("Contrôle continu des collisions"));
+    QVERIFY(!continu->toolTip().isEmpty());
+    QVERIFY(!distance->toolTip().isEmpty());
+    QVERIFY(options.clearance_message()->isHidden());
+
+    // Enter in a box presses no button (the first one is the background colour's picker).
+    for (const QPushButton* b : options.findChildren<QPushButton*>())
+        QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->objectName()));
+
+    // The continuous mode applies once ticked; a clearance once typed, with a comma as French
+    // users type it.
+    QTest::mouseClick(continu, Qt::LeftButton, {}, QPoint(8, continu->height() / 2));
+    QVERIFY(app_->collision.continuous);
+    distance->setFocus();
+    distance->selectAll();
+    QTest::keyClicks(distance, " 2,5 ");
+    QTest::keyClick(distance, Qt::Key_Return);
+    QCOMPARE(app_->collision.clearance_setting, 2.5);
+    QVERIFY(options.clearance_message()->isHidden());
+
+    // What is no distance of 0 to 10,000 mm is refused, by Enter as by closing (button, Esc): the
+    // setting in force stays, the dialog says why and stays open on the box.
+    const struct {
+        const char* text;
+        const char* shown;  // in the message
+    } refus[] = {{"-1", "-1"},       {"deux", "deux"},     {"nan", "nan"}, {"10000.5", "10000.5"},
+                 {"1e999", "1e999"}, {"2.5 mm", "2.5 mm"}, {"  ", ""}};
+    int k = 0;
+    for (const auto& r : refus) {
+        const QString trace = QString("« %1 »").arg(r.text);
+        distance->setText(r.text);
+        switch (k++ % 3) {
+            case 0: QTest::keyClick(distance, Qt::Key_Return); break;
+            case 1: options.close(); break;
+            default: QTest::keyClick(&options, Qt::Key_Escape); break;
+        }
+        QVERIFY2(options.isVisible(), qPrintable(trace));
+        QVERIFY2(!options.clearance_message()->isHidden(), qPrintable(trace));
+        QCOMPARE(options.clearance_message()->text(),
+                 QString("Distance d'approche « %1 » refusée : un nombre de 0 à 10000 mm est attendu").arg(r.shown));
+        QCOMPARE(app_->collision.clearance_setting, 2.5);
+    }
+    options.close();
+    QVERIFY(options.isVisible());
+
+    // A value it takes closes it; the bounds are distances it takes.
+    distance->setText("10000");
+    options.close();
+    QVERIFY(!options.isVisible());
+    QCOMPARE(app_->collision.clearance_setting, 10000.0);
+    QVERIFY(app_->collision.continuous);
+    options.open_dialog();
+    QCOMPARE(distance->text(), QString("10000"));
+    QVERIFY(continu->isChecked());
+    distance->setText("0");
+    continu->setChecked(false);
+    options.close();
+    QCOMPARE(app_->collision.clearance_setting, 0.0);
+    QVERIFY(!app_->collision.continuous);
+
+    // A run locks both boxes; a refused text goes back to the setting in force, and closing during
+    // the run changes nothing of the check.
+    app_->collision.clearance_setting = 3.0;
+    options.open_dialog();
+    distance->setText("-3");
+    QVERIFY(!options.apply_clearance());
+    options.set_running(true);
+    QVERIFY(!distance->isEnabled());
+    QVERIFY(!continu->isEnabled());
+    QCOMPARE(distance->text(), QString("3"));
+    QVERIFY(options.clearance_message()->isHidden());
+    options.close();
+    QVERIFY(!options.isVisible());
+    QCOMPARE(app_->collision.clearance_setting, 3.0);
+
+    // What the task changed (a project opened) shows when it ends.
+    options.open_dialog();
+    app_->collision.clearance_setting = 4.0;
+    app_->collision.continuous = true;
+    options.set_running(false);
+    QVERIFY(distance->isEnabled());
+    QCOMPARE(distance->text(), QString("4"));
+    QVERIFY(continu->isChecked());
+    options.close();
+    QCOMPARE(app_->collision.clearance_setting, 4.0);
 }
 
 // ----------------------------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include "base/catalogue.h"
 #include "collision/piece.h"
 #include "gui/axis_panel.h"
+#include "gui/form_option.h"
 #include "gui/frm_g77.h"
 #include "gui/log_view.h"
 #include "gui/main_window.h"
@@ -63,6 +64,7 @@ private slots:
     void edit_written_back_to_text();
     void program_of_100000_lines();
     void file_from_the_command_line();
+    void clearance_check_from_the_options_to_the_tree();
 
 private:
     fs::path write_program(const std::string& name, const std::string& text) {
@@ -611,6 +613,71 @@ void MainWindowTest::file_from_the_command_line() {
     QVERIFY(!command_line_file({d + "/mon programme.nc", "autre"}).has_value());
     QVERIFY(!command_line_file({d + "/absent.nc"}).has_value());
     QVERIFY(!command_line_file({}).has_value());
+}
+
+// The clearance set in the options serves the next run, which locks it while it runs; its near
+// misses show in the report tree, and a near miss's node selects its own block in the editor.
+void MainWindowTest::clearance_check_from_the_options_to_the_tree() {
+    AppState& app = window_->app();
+    // The move to X0 Y0 from the machine's zero passes the spindle 35 mm over the table; the same
+    // block comes again after the M00.
+    QVERIFY(window_->open_program(write_program("approche.nc", "G0 X0 Y0 Z150\nM00\nG0 X0 Y0 Z150\n")));
+    app.collision.Test_Collision_Actif = true;
+    window_->action("mnuColor")->trigger();
+    FormOption* options = window_->options_dialog();
+    QVERIFY(options != nullptr && options->isVisible());
+    options->clearance_field()->setText("40");
+    QTest::keyClick(options->clearance_field(), Qt::Key_Return);
+    QCOMPARE(app.collision.clearance_setting, 40.0);
+    QVERIFY(options->isVisible());
+
+    // During the run (here while it waits at the M00) both boxes are locked.
+    int locked = -1;
+    QTimer sonde;
+    sonde.setInterval(10);
+    connect(&sonde, &QTimer::timeout, this, [&] {
+        UserActionDialog* f = window_->m00_window();
+        if (!f->isVisible() || locked >= 0) return;
+        locked = !options->clearance_field()->isEnabled() && !options->continuous_checkbox()->isEnabled();
+        QTest::mouseClick(f->findChild<QPushButton*>("ok"), Qt::LeftButton);
+    });
+    sonde.start();
+    window_->action("Simulation_richtext_debut")->trigger();
+    sonde.stop();
+    QCOMPARE(locked, 1);
+    QVERIFY(options->clearance_field()->isEnabled());
+    QVERIFY(window_->last_run_report()->completed());
+
+    const std::vector<NearMiss>& near = app.program_state.near_misses;
+    QVERIFY(!near.empty());
+    QCOMPARE(near.front().editor_position, 0);
+    QVERIFY(window_->report_tree()->item("EVENEMENTApproche_") != nullptr);
+
+    // A node selects its own block: the first near miss's line, another at the same block's second
+    // line, and one whose line no longer holds its block the first line that does.
+    NearMiss second = near.front();
+    second.editor_position = 2;
+    NearMiss stale = near.front();
+    stale.editor_position = 1;
+    app.program_state.near_misses = {near.front(), second, stale};
+    window_->fill_report_tree();
+    const int expected[] = {0, 2, 0};
+    for (int k = 1; k <= 3; ++k) {
+        QTreeWidgetItem* item = window_->report_tree()->item(QString("Pt_Approche_%1").arg(k));
+        QVERIFY(item != nullptr);
+        window_->editor()->moveCursor(QTextCursor::End);
+        window_->report_tree()->scrollToItem(item);
+        QTest::mouseClick(window_->report_tree()->viewport(), Qt::LeftButton, {},
+                          window_->report_tree()->visualItemRect(item).center());
+        QCOMPARE(window_->editor()->textCursor().blockNumber(), expected[k - 1]);
+        QCOMPARE(window_->editor()->textCursor().selectedText(), QString("G0 X0 Y0 Z150"));
+    }
+
+    options->clearance_field()->setText("0");
+    options->close();
+    QVERIFY(!options->isVisible());
+    QCOMPARE(app.collision.clearance_setting, 0.0);
+    app.collision.Test_Collision_Actif = false;
 }
 
 QTEST_MAIN(MainWindowTest)

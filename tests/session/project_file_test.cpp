@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include <cmath>
@@ -134,6 +136,8 @@ TEST_F(ProjectTest, ANewFileGetsEveryKeyInTheTableOrder) {
                                                "Transparence",
                                                "Grille",
                                                "Collision",
+                                               "Distance_Approche",
+                                               "Collision_Continue",
                                                "Voir_Parcours",
                                                "RTCP",
                                                "VisuExacte",
@@ -438,6 +442,103 @@ TEST_F(ProjectTest, AMissingSwitchKeyLeavesTheSwitch) {
         EXPECT_FALSE(app.program_state.Voir_Parcours);
         EXPECT_EQ(r.layout, WindowLayout{});
         EXPECT_FALSE(r.place_splitters);
+    }
+}
+
+// The clearance check's two settings come back from a project; a project without them (older
+// than both) leaves the check and the continuous mode off, whatever the session had.
+TEST_F(ProjectTest, TheClearanceSettingsComeBackAndOlderProjectsLeaveThemOff) {
+    app.collision.clearance_setting = 0.1;
+    app.collision.continuous = true;
+    ASSERT_TRUE(Sauver_Projet(app, project, {}));
+    const IniDocument doc = IniDocument::load(project);
+    EXPECT_EQ(doc.get("Kestrel", "Distance_Approche").value_or("<absent>"), "0.1");
+    EXPECT_EQ(doc.get("Kestrel", "Collision_Continue").value_or("<absent>"), "1");
+
+    app.collision.clearance_setting = 0.0;
+    app.collision.continuous = false;
+    ASSERT_TRUE(Charger_Projet(app, project).loaded);
+    EXPECT_EQ(app.collision.clearance_setting, 0.1);
+    EXPECT_TRUE(app.collision.continuous);
+
+    // The same project written before the clearance check existed.
+    std::istringstream lines(read_text_file(project));
+    std::string older, line;
+    while (std::getline(lines, line))
+        if (line.rfind("Distance_Approche=", 0) != 0 && line.rfind("Collision_Continue=", 0) != 0) older += line + "\n";
+    write_text_file_cp1252(project, older);
+    ASSERT_EQ(IniDocument::load(project).get("Kestrel", "Distance_Approche"), std::nullopt);
+    const std::size_t log_line_count = app.message_log.lines().size();
+    ASSERT_TRUE(Charger_Projet(app, project).loaded);
+    EXPECT_EQ(app.collision.clearance_setting, 0.0);
+    EXPECT_FALSE(app.collision.continuous);
+    // Nothing is said of keys the project does not have (the tool change says the tool is the same).
+    const auto& log = app.message_log.lines();
+    EXPECT_TRUE(
+        std::none_of(log.begin() + static_cast<std::ptrdiff_t>(log_line_count), log.end(), [](const LogLine& l) {
+            return l.text.find("Distance_Approche") != std::string::npos ||
+                   l.text.find("Collision_Continue") != std::string::npos;
+        }));
+}
+
+// A value of either key that the check cannot take is named in the log and leaves the check off;
+// the distance is read by the file's leading-number rule, the flag as the other switches.
+TEST_F(ProjectTest, AClearanceSettingThatIsNoDistanceIsLoggedAndLeavesTheCheckOff) {
+    struct Case {
+        const char* key;
+        const char* value;
+        double clearance;  // after the restore
+        bool continuous;
+        const char* log;  // the warning, or nullptr for none
+    };
+    const Case cases[] = {
+        {"Distance_Approche", "2.5", 2.5, false, nullptr},
+        {"Distance_Approche", "10000", 10000.0, false, nullptr},
+        {"Distance_Approche", "7.5 mm", 7.5, false, nullptr},
+        {"Distance_Approche", "0", 0.0, false, nullptr},
+        {"Distance_Approche", "-1", 0.0, false,
+         "Projet : Distance_Approche « -1 » ignoré : une distance de 0 à 10000 mm est attendue"},
+        {"Distance_Approche", "10000.5", 0.0, false,
+         "Projet : Distance_Approche « 10000.5 » ignoré : une distance de 0 à 10000 mm est attendue"},
+        {"Distance_Approche", "nan", 0.0, false,
+         "Projet : Distance_Approche « nan » ignoré : une distance de 0 à 10000 mm est attendue"},
+        {"Distance_Approche", "1e999", 0.0, false,
+         "Projet : Distance_Approche « 1e999 » ignoré : une distance de 0 à 10000 mm est attendue"},
+        {"Distance_Approche", "deux", 0.0, false,
+         "Projet : Distance_Approche « deux » ignoré : une distance de 0 à 10000 mm est attendue"},
+        {"Distance_Approche", "", 0.0, false,
+         "Projet : Distance_Approche «  » ignoré : une distance de 0 à 10000 mm est attendue"},
+        {"Collision_Continue", "1", 0.0, true, nullptr},
+        {"Collision_Continue", "2", 0.0, true, nullptr},
+        {"Collision_Continue", "0", 0.0, false, nullptr},
+        {"Collision_Continue", "oui", 0.0, false,
+         "Projet : Collision_Continue « oui » ignoré : 0 (arrêt) ou 1 (marche) est attendu"},
+        {"Collision_Continue", "nan", 0.0, false,
+         "Projet : Collision_Continue « nan » ignoré : 0 (arrêt) ou 1 (marche) est attendu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        write_text_file_cp1252(project, std::string("[Kestrel]\nCollision=1\n") + c.key + "=" + c.value + "\n");
+        app.collision.clearance_setting = 5.0;
+        app.collision.continuous = true;
+        app.message_log.clear();
+
+        ASSERT_TRUE(Charger_Projet(app, project).loaded);
+        EXPECT_EQ(app.collision.clearance_setting, c.clearance);
+        EXPECT_EQ(app.collision.continuous, c.continuous);
+        // The collision switch beside them is restored either way.
+        EXPECT_TRUE(app.collision.Test_Collision_Actif);
+        const auto& log = app.message_log.lines();
+        const auto warnings =
+            std::count_if(log.begin(), log.end(), [](const LogLine& l) { return l.type == LogKind::Warning; });
+        if (c.log == nullptr) {
+            EXPECT_EQ(warnings, 0);
+        } else {
+            EXPECT_EQ(warnings, 1);
+            EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                                    [&](const LogLine& l) { return l.type == LogKind::Warning && l.text == c.log; }));
+        }
+        EXPECT_TRUE(ui.boxes.empty());
     }
 }
 

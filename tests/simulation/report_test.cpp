@@ -18,10 +18,14 @@
 
 #include "base/catalogue.h"
 #include "base/file_io.h"
+#include "base/number_text.h"
+#include "collision/controle_collision.h"
 #include "session/app_state.h"
+#include "simulation/near_misses.h"
 #include "simulation/report_html.h"
 #include "simulation/report_tree_nodes.h"
 #include "simulation/report_xml.h"
+#include "support/clearance_fixture.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
@@ -470,6 +474,254 @@ TEST(XmlReport, ValuesAreEscapedToAscii) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The clearance check in the tree and the XML report
+
+// The spindle passes 1.5 mm over the stop block in two blocks, with the clearance check at 2 mm
+// (support/clearance_fixture.h).
+class ClearanceReportTest : public ReportTest {
+protected:
+    ClearanceReportTest() {
+        testing::spindle_over_stop_block(app);
+        app.program_file = dir / "Passe.nc";
+        app.program_state.report.Fichier = "Passe.nc";
+    }
+
+    // What a run leaves of the check: nothing recorded, no least distance known.
+    void forget_the_run() {
+        app.program_state.clear_events();
+        reset_clearance(app.collision);
+    }
+
+    std::string write_report() {
+        const fs::path xml = dir / "Rapport.xml";
+        EXPECT_EQ(Ecrire_Rapport_XML(app, xml), kReportWritten);
+        return read_file(xml);
+    }
+};
+
+// The elements of an XML element, in order.
+std::vector<xmlNode*> children(xmlNode* parent, const char* name = nullptr) {
+    std::vector<xmlNode*> r;
+    for (xmlNode* n = parent->children; n != nullptr; n = n->next)
+        if (n->type == XML_ELEMENT_NODE && (name == nullptr || xmlStrcmp(n->name, BAD_CAST name) == 0)) r.push_back(n);
+    return r;
+}
+
+// The text of the element at `path` below `parent` ("Solide_1/Nom"); "(absent)" when there is none.
+std::string value_at(xmlNode* parent, const std::string& path) {
+    xmlNode* n = parent;
+    std::size_t from = 0;
+    while (n != nullptr && from <= path.size()) {
+        const std::size_t slash = std::min(path.find('/', from), path.size());
+        const std::vector<xmlNode*> c = children(n, path.substr(from, slash - from).c_str());
+        n = c.empty() ? nullptr : c.front();
+        from = slash + 1;
+    }
+    if (n == nullptr) return "(absent)";
+    xmlChar* c = xmlNodeGetContent(n);
+    std::string r(reinterpret_cast<const char*>(c));
+    xmlFree(c);
+    return r;
+}
+
+std::vector<std::string> names(const std::vector<xmlNode*>& nodes) {
+    std::vector<std::string> r;
+    for (const xmlNode* n : nodes) r.emplace_back(reinterpret_cast<const char*>(n->name));
+    return r;
+}
+
+// Each near miss is a node of its own group beside the events, with its distance, then its line
+// and pair as a collision's node gives them, and the closest points: the spindle's bottom at Z 6.5,
+// the block's top at Z 5.
+TEST_F(ClearanceReportTest, TreeShowsEachNearMissWithItsDistanceLinePairAndPoints) {
+    testing::run_clearance_pass(app);
+    ASSERT_EQ(app.program_state.near_misses.size(), 2u);
+    const std::vector<ReportNode> arbre = Remplir_Arbre_Rapport(app);
+
+    // The group follows the events' and comes before the movement time.
+    const auto at = [&](const std::string& key) {
+        return std::find_if(arbre.begin(), arbre.end(), [&](const ReportNode& n) { return n.key == key; });
+    };
+    ASSERT_NE(at("EVENEMENTApproche_"), arbre.end());
+    std::vector<std::pair<std::string, std::string>> cles;
+    for (auto it = at("EVENEMENTApproche_"); it != at("TEMPS"); ++it) cles.emplace_back(it->key, it->Parent);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"EVENEMENTApproche_", "EVENEMENT"},       {"Pt_Approche_1", "EVENEMENTApproche_"},
+        {"Pt_Approche_1_Ligne", "Pt_Approche_1"},  {"Pt_Approche_1_Paire", "Pt_Approche_1"},
+        {"Pt_Approche_1_Points", "Pt_Approche_1"}, {"Pt_Approche_2", "EVENEMENTApproche_"},
+        {"Pt_Approche_2_Ligne", "Pt_Approche_2"},  {"Pt_Approche_2_Paire", "Pt_Approche_2"},
+        {"Pt_Approche_2_Points", "Pt_Approche_2"},
+    };
+    EXPECT_EQ(cles, expected);
+    EXPECT_LT(at("EVENEMENTEvent_"), at("EVENEMENTApproche_"));
+
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {"EVENEMENTApproche_", "Approche(s)"},
+        {"Pt_Approche_1", "Approche à 1.5 mm"},
+        {"Pt_Approche_1_Ligne", "G1 Z6.5 F1000"},
+        {"Pt_Approche_1_Paire", "Solides : Elément 4 (Broche) / Elément 0 (Butee)"},
+        {"Pt_Approche_2", "Approche à 1.5 mm"},
+        {"Pt_Approche_2_Ligne", "G1 X0"},
+        {"Pt_Approche_2_Paire", "Solides : Elément 4 (Broche) / Elément 0 (Butee)"},
+    };
+    for (const auto& [key, text] : texts) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(at(key)->Texte, text);
+    }
+    // Where on the faces they came closest is any point both faces cover; its height is known.
+    for (const char* key : {"Pt_Approche_1_Points", "Pt_Approche_2_Points"}) {
+        SCOPED_TRACE(key);
+        const std::string& t = at(key)->Texte;
+        EXPECT_EQ(t.rfind("Points les plus proches : X", 0), 0u) << t;
+        EXPECT_NE(t.find(" Z6.5 / X"), std::string::npos) << t;
+        EXPECT_EQ(t.substr(t.size() - 3), " Z5") << t;
+    }
+
+    // In English.
+    app.catalogue = Charger_Catalogue(kLanguageEnglish);
+    app.user_settings.MYLangId = kLanguageEnglish;
+    const std::vector<ReportNode> en = Remplir_Arbre_Rapport(app);
+    EXPECT_EQ(noeud(en, "EVENEMENTApproche_")->Texte, "Near miss(es)");
+    EXPECT_EQ(noeud(en, "Pt_Approche_1")->Texte, "Near miss at 1.5 mm");
+    EXPECT_EQ(noeud(en, "Pt_Approche_1_Points")->Texte.rfind("Closest points: X", 0), 0u);
+}
+
+// The XML report: the check's setting and count in <General>, one <Approche> per near miss after
+// the events, then each measured pair's least distance, the solids named as a collision names them.
+TEST_F(ClearanceReportTest, XmlReportHasEachNearMissAndEachPairsLeastDistance) {
+    testing::run_clearance_pass(app);
+    const std::string text = write_report();
+    xmlDoc* doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "Rapport.xml", nullptr,
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    ASSERT_NE(doc, nullptr) << "not well-formed:\n" << text;
+    xmlNode* racine = xmlDocGetRootElement(doc);
+
+    xmlNode* general = children(racine, "General").front();
+    EXPECT_EQ(value_at(general, "Distance_Approche"), "2");
+    EXPECT_EQ(value_at(general, "Limite_Recherche_Approche"), "50");
+    EXPECT_EQ(value_at(general, "NB_Approche"), "2");
+    EXPECT_EQ(value_at(general, "Approches_Non_Conservees"), "(absent)");
+    // After the elements every report has.
+    EXPECT_EQ(names(children(general)).back(), "NB_Approche");
+
+    const std::vector<xmlNode*> approches = children(racine, "Approche");
+    ASSERT_EQ(approches.size(), 2u);
+    const std::vector<std::string> layout = {"Numero",   "Distance", "Ligne",   "Numero_Ligne",
+                                             "Solide_1", "Solide_2", "Point_1", "Point_2"};
+    for (std::size_t k = 0; k < approches.size(); ++k) {
+        SCOPED_TRACE(k);
+        xmlNode* a = approches[k];
+        EXPECT_EQ(names(children(a)), layout);
+        EXPECT_EQ(value_at(a, "Numero"), std::to_string(k + 1));
+        EXPECT_NEAR(parse_number(value_at(a, "Distance")), 1.5, 1e-6);
+        EXPECT_EQ(value_at(a, "Ligne"), testing::kClearancePass[k]);
+        EXPECT_EQ(value_at(a, "Numero_Ligne"), std::to_string(k + 1));
+        EXPECT_EQ(value_at(a, "Solide_1/Genre"), "element");
+        EXPECT_EQ(value_at(a, "Solide_1/Numero"), "4");
+        EXPECT_EQ(value_at(a, "Solide_1/Nom"), "Broche");
+        EXPECT_EQ(value_at(a, "Solide_2/Numero"), "0");
+        EXPECT_EQ(value_at(a, "Solide_2/Nom"), "Butee");
+        EXPECT_NEAR(parse_number(value_at(a, "Point_1/Z")), 6.5, 1e-6);
+        EXPECT_NEAR(parse_number(value_at(a, "Point_2/Z")), 5.0, 1e-6);
+        // The closest points lie on both faces: over the block, under the spindle.
+        const double x = parse_number(value_at(a, "Point_1/X"));
+        EXPECT_NEAR(parse_number(value_at(a, "Point_2/X")), x, 1e-6);
+        EXPECT_GE(x, 40.0 - 1e-6);
+        EXPECT_LE(x, 50.0 + 1e-6);
+    }
+
+    // Each pair's least distance over the run, to within the check's resolution, in the collision
+    // table's order: the block's, then the workpiece's from above.
+    const std::vector<xmlNode*> paires = children(racine, "Distance_Paire");
+    ASSERT_EQ(paires.size(), 2u);
+    EXPECT_EQ(names(children(paires[0])), (std::vector<std::string>{"Distance", "Solide_1", "Solide_2"}));
+    const double bloc = parse_number(value_at(paires[0], "Distance"));
+    EXPECT_GE(bloc, 1.5 - 1e-9);
+    EXPECT_LE(bloc, 1.5 + kClearanceResolution);
+    EXPECT_EQ(value_at(paires[0], "Solide_2/Nom"), "Butee");
+    const double piece = parse_number(value_at(paires[1], "Distance"));
+    EXPECT_GE(piece, 6.5 - 1e-9);
+    EXPECT_LE(piece, 6.5 + kClearanceResolution);
+    EXPECT_EQ(value_at(paires[1], "Solide_1/Nom"), "Broche");
+    EXPECT_EQ(value_at(paires[1], "Solide_2/Genre"), "workpiece");
+    EXPECT_EQ(value_at(paires[1], "Solide_2/Numero"), "(absent)");
+    EXPECT_EQ(value_at(paires[1], "Solide_2/Nom"), "Bloc.stl");
+    xmlFreeDoc(doc);
+
+    // The solids are written line for line as a collision's, after the events.
+    EXPECT_NE(text.find("    <Approche>\r\n"
+                        "         <Numero>2</Numero>\r\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("         <Ligne>G1 X0</Ligne>\r\n"
+                        "         <Numero_Ligne>2</Numero_Ligne>\r\n"
+                        "         <Solide_1>\r\n"
+                        "             <Genre>element</Genre>\r\n"
+                        "             <Numero>4</Numero>\r\n"
+                        "             <Nom>Broche</Nom>\r\n"
+                        "         </Solide_1>\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_LT(text.find("</General>"), text.find("<Approche>"));
+    EXPECT_LT(text.rfind("</Approche>"), text.find("<Distance_Paire>"));
+}
+
+// Whether the tree and the report hold the check's part, by what the run did and the setting in
+// force: nothing at all for a run without it, so that such reports stay as they were.
+TEST_F(ClearanceReportTest, TheCheckShowsWhenItIsOnOrFoundNearMisses) {
+    struct Case {
+        const char* name;
+        double setting;        // during the pass
+        double setting_after;  // when the tree and the report are made
+        std::size_t limit;     // near misses a run keeps
+        std::size_t kept;
+        std::int64_t dropped;
+        bool shown;  // the group, <NB_Approche>
+        bool pairs;  // <Distance_Paire>, <Distance_Approche>
+    };
+    const Case cases[] = {
+        {"off", 0.0, 0.0, 10000, 0, 0, false, false},
+        {"on", 2.0, 2.0, 10000, 2, 0, true, true},
+        {"on, nothing closer", 1.0, 1.0, 10000, 0, 0, true, true},
+        {"a near miss left out", 2.0, 2.0, 1, 1, 1, true, true},
+        {"switched off after the run", 2.0, 0.0, 10000, 2, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forget_the_run();
+        app.program_state.record_limits.events = c.limit;
+        testing::run_clearance_pass(app, c.setting);
+        app.collision.clearance_setting = c.setting_after;
+        ASSERT_EQ(app.program_state.near_misses.size(), c.kept);
+        ASSERT_EQ(app.program_state.near_misses_dropped, c.dropped);
+
+        const std::vector<ReportNode> arbre = Remplir_Arbre_Rapport(app);
+        EXPECT_EQ(noeud(arbre, "EVENEMENTApproche_") != nullptr, c.shown);
+        EXPECT_EQ(std::count_if(arbre.begin(), arbre.end(),
+                                [](const ReportNode& n) { return n.Parent == "EVENEMENTApproche_"; }),
+                  static_cast<std::ptrdiff_t>(c.kept));
+        const ReportNode* non_conservees = noeud(arbre, "APPROCHES_NON_CONSERVEES");
+        if (c.dropped > 0) {
+            ASSERT_NE(non_conservees, nullptr);
+            EXPECT_EQ(non_conservees->Parent, "EVENEMENT");
+            EXPECT_EQ(non_conservees->Texte, "1 approche(s) non conservée(s) (limite atteinte)");
+        } else {
+            EXPECT_EQ(non_conservees, nullptr);
+        }
+
+        const std::string text = write_report();
+        EXPECT_EQ(text.find("<NB_Approche>") != std::string::npos, c.shown);
+        if (c.shown)
+            EXPECT_NE(text.find("<NB_Approche>" + std::to_string(c.kept) + "</NB_Approche>"), std::string::npos);
+        EXPECT_EQ(text.find("<Distance_Approche>") != std::string::npos, c.pairs);
+        EXPECT_EQ(text.find("<Distance_Paire>") != std::string::npos, c.pairs);
+        EXPECT_EQ(text.find("<Approche>") != std::string::npos, c.kept > 0);
+        EXPECT_EQ(text.find("<Approches_Non_Conservees>1</Approches_Non_Conservees>") != std::string::npos,
+                  c.dropped > 0);
+        EXPECT_EQ(text.find("Approche") != std::string::npos, c.shown);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Well-formedness and the HTML page
 
 std::string contenu_element(xmlDoc* doc, const char* name) {
@@ -523,6 +775,43 @@ TEST_F(ReportTest, PageOfAReportWithoutEventOrPicture) {
     const std::string page = read_file(dir / "Rapport.html");
     EXPECT_NE(page.find("Aucun événement"), std::string::npos) << page;
     EXPECT_EQ(page.find("<img"), std::string::npos);
+}
+
+// The check's card in the sheet's two languages: the setting and the search limit, each near miss
+// with its distance, solids, line and closest points, and each pair's least distance. A report of
+// a run without the check has no such card.
+TEST_F(ClearanceReportTest, PageShowsTheNearMissesInBothLanguages) {
+    testing::run_clearance_pass(app);
+    const fs::path xml = dir / "Rapport.xml";
+    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kReportWritten);
+    const fs::path xsl = fs::path(KESTREL_SOURCE_DIR) / "samples" / "Config" / "fiche_ref.xsl";
+    struct Case {
+        const char* lang;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"fr",
+         {"Approches", "Distance d'approche : 2.000 mm", "Limite de recherche : 50.000 mm", ">1.500<",
+          "Elément 4 (Broche) / Elément 0 (Butee)", "G1 Z6.5 F1000", "Z6.500 / X", "Z5.000<",
+          "Distance minimale de chaque paire", "Elément 4 (Broche) / Pièce (Bloc.stl)"}},
+        {"en",
+         {"Near misses", "Clearance: 2.000 mm", "Search limit: 50.000 mm", ">1.500<",
+          "Element 4 (Broche) / Element 0 (Butee)", "G1 X0", "Least distance of each pair",
+          "Element 4 (Broche) / Workpiece (Bloc.stl)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        ASSERT_TRUE(Afficher_Rapport_HTML(app.home, xml, xsl, c.lang));
+        const std::string page = read_file(dir / "Rapport.html");
+        for (const std::string& t : c.texts) EXPECT_NE(page.find(t), std::string::npos) << t << "\n" << page;
+    }
+
+    forget_the_run();
+    app.collision.clearance_setting = 0.0;
+    testing::run_clearance_pass(app, 0.0);
+    ASSERT_EQ(Ecrire_Rapport_XML(app, xml), kReportWritten);
+    ASSERT_TRUE(Afficher_Rapport_HTML(app.home, xml, xsl, "fr"));
+    EXPECT_EQ(read_file(dir / "Rapport.html").find("Approche"), std::string::npos);
 }
 
 TEST_F(ReportTest, PageIsNotWrittenWhenTheTransformationFails) {
