@@ -36,6 +36,7 @@
 #include "base/catalogue.h"
 #include "base/file_io.h"
 #include "base/message_log.h"
+#include "base/number_text.h"
 #include "base/text.h"
 #include "cli/cli_ui.h"
 #include "cli/commands.h"
@@ -455,17 +456,11 @@ void add_simulate_command(CLI::App& app) {
     cmd->add_option("--home", opt->home, "Kestrel home (machine list, Machine_def/, Config/)");
     cmd->add_option("--clearance", opt->clearance,
                     "With --collision, report the tested pairs that come closer than this many mm, once per block, "
-                    "and each tested pair's least distance (0: off)")
+                    "and each tested pair's least distance (0: off; at most 10000)")
         ->check([](const std::string& t) -> std::string {
-            double v = 0.0;
-            try {
-                std::size_t n = 0;
-                v = std::stod(t, &n);
-                if (n != t.size()) return "a length in mm, 0 or more";
-            } catch (const std::exception&) {
-                return "a length in mm, 0 or more";
-            }
-            return std::isfinite(v) && v >= 0.0 ? "" : "a length in mm, 0 or more";
+            // The same bounds as the options dialog and the project file.
+            const std::optional<double> v = parse_typed_number(t, 0.0, kMaxClearanceSetting);
+            return v ? "" : fmt::format("a length in mm, from 0 to {}", kMaxClearanceSetting);
         });
     cmd->add_flag("--continuous", opt->continuous,
                   "With --collision, test each step over its whole motion, so that no contact passes between two "

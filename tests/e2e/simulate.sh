@@ -320,7 +320,7 @@ rm -f "$P/Boucle_Sans_Fin.nc"
 # --- Clearance check --------------------------------------------------------------------------------
 # The facing program keeps the spindle well above the block (the cutters are not solids of the
 # test): no near miss at 20 mm, and the least distance of each pair that comes within the search
-# limit (200 mm). A clearance that is not a length of 0 or more is refused.
+# limit (200 mm). A clearance that is not a length of 0 to 10,000 mm is refused.
 prog=Surfacage_Contour_Poche.nc
 simulate clear20 Centre_3X $prog --workpiece "$H/Pieces/Bloc_100x80x40.stl" --collision --clearance 20
 check "clearance 20: exit 0" 0 "$code"
@@ -328,7 +328,7 @@ check "clearance 20: setting and limit" "20.0 200.0" "$(val clear20 $prog '"%s %
 check "clearance 20: no near miss" "0" "$(val clear20 $prog 'len(j["near_misses"])')"
 check "clearance 20: pairs measured, none closer than 20" "True" \
   "$(val clear20 $prog 'len(j["clearance"]["pairs"]) > 0 and all(p["least_distance"] >= 20 for p in j["clearance"]["pairs"])')"
-for bad in -1 nan abc; do
+for bad in -1 nan abc 1e9; do
   simulate "clearbad$bad" Centre_3X $prog --collision --clearance "$bad"
   check "clearance $bad: refused" "True" "$([ "$code" -ne 0 ] && echo True || echo False)"
 done
