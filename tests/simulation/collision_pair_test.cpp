@@ -3,6 +3,7 @@
 // (X, Y, Z carry a spindle over a fixed table) with a stop block on the table, a workpiece at the
 // origin and, for some runs, a 3D tool; the lines go through the driver as a program's would.
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -269,6 +270,16 @@ TEST_F(CollisionPairTest, MovesTellWhereContactBegan) {
     EXPECT_DOUBLE_EQ(app.program_state.position.Z, -8.0);
     EXPECT_TRUE(app.collision.workpiece_red);
     EXPECT_NEAR(e.contact->axes[3], e.contact->position.Z, 1e-6);
+
+    // The precision holds along the colliding step however many steps the move has: moves of six to
+    // nine 10 mm steps from starts at different heights all give Z 0 to within a hundredth.
+    for (const double start : {40.05, 52.3, 61.7, 73.9, 88.15}) {
+        SCOPED_TRACE(start);
+        move_clear(fmt::format("G0 X0 Y0 Z{}", start));
+        ASSERT_EQ(line("G1 Z-8 F1000").code, kCodeCollision);
+        ASSERT_TRUE(last_event().contact.has_value());
+        EXPECT_LE(std::abs(last_event().contact->position.Z), kContactPrecision + 1e-9);
+    }
 
     // An arc finds its contact on the arc: the half circle about (0, 0, 9) of radius 10 comes down
     // to the slab's top where Z is 0, 4.36 mm from the centre across X.
