@@ -50,6 +50,11 @@ inline constexpr std::int16_t kAxisChuck = 9;
 inline constexpr std::int16_t kAxisWorkpiece = 10;
 inline constexpr std::int16_t kAxisFixedAsRead = 99;  // what the reader stores where the file has 0
 
+// The kinds whose own motion turns about the element's vector, its value in degrees.
+inline bool is_rotary_kind(int type) {
+    return type == kAxisRotary || type == kAxisRotaryRollOver || type == kAxisRotaryModulo || type == kAxisAuxRotary;
+}
+
 // One element of the machine: a rigid body with a mesh, optionally moved by one axis.
 struct Element_Machine {
     std::int16_t Numero = 0;  // runtime: index + 1

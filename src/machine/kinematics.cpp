@@ -34,10 +34,6 @@ Vecteur3D origin(const Element_Machine& e) {
     return {fini_ou_zero(e.Origine.X), fini_ou_zero(e.Origine.Y), fini_ou_zero(e.Origine.Z)};
 }
 
-bool is_rotation(int type) {
-    return type == kAxisRotary || type == kAxisRotaryRollOver || type == kAxisRotaryModulo || type == kAxisAuxRotary;
-}
-
 // Kinds whose own motion carries nothing numbered after them: the next element of the main walk
 // is placed on what carried them.
 bool is_branch(int type) { return type == kAxisAuxMagazine || type == kAxisAuxLinear || type == kAxisLinked; }
@@ -78,7 +74,7 @@ void appliquer_element(Matrice4x4& M, const Element_Machine& e, double value, bo
         return;
     }
     translater(M, origin(e));
-    if (is_rotation(type) && !rotations_nulles && value != 0.0) {
+    if (is_rotary_kind(type) && !rotations_nulles && value != 0.0) {
         const Vecteur3D u = direction(e.Vecteur);
         if (u.X != 0.0 || u.Y != 0.0 || u.Z != 0.0) rotate(M, rotation(u, value * radians_per_degree()));
     }

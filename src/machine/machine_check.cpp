@@ -16,10 +16,6 @@
 namespace kestrel {
 namespace {
 
-bool is_rotary(int type) {
-    return type == kAxisRotary || type == kAxisRotaryRollOver || type == kAxisRotaryModulo || type == kAxisAuxRotary;
-}
-
 // Kinds that are not axes: fixed parts, associated parts, the chuck, the part.
 bool is_not_axis(int type) {
     return type == kAxisFixed || type == kAxisFixedAsRead || type == kAxisLinked || type == kAxisChuck ||
@@ -235,7 +231,7 @@ std::vector<Finding> check_machine(const Context& ctx, const Definition_Machine&
                 if (!place(a) || e(a).Type_axe != kAxisLinear || (letter != 'X' && letter != 'Y' && letter != 'Z'))
                     continue;
                 for (int r = 0; r <= der; ++r) {
-                    if (!place(r) || !is_rotary(e(r).Type_axe) || porte(r, a) == porte(r, f)) continue;
+                    if (!place(r) || !is_rotary_kind(e(r).Type_axe) || porte(r, a) == porte(r, f)) continue;
                     probleme(8114, Format_Catalogue(ctx, 8114, element_name(ctx, m, r), f, element_name(ctx, m, a)));
                 }
             }
