@@ -11,16 +11,12 @@
 #include "base/error.h"
 #include "collision/controle_collision.h"
 #include "geometry/angle_constants.h"
+#include "geometry/matrices.h"
 #include "machine/definition_machine.h"
 #include "machine/kinematics.h"
 
 namespace kestrel {
 namespace {
-
-bool turns(const Element_Machine& e) {
-    return e.Type_axe == kAxisRotary || e.Type_axe == kAxisRotaryRollOver || e.Type_axe == kAxisRotaryModulo ||
-           e.Type_axe == kAxisAuxRotary;
-}
 
 // Degrees per unit of an axis value: a carousel magazine turns by places.
 double degrees_per_unit(const Definition_Machine& m, int axis) {
@@ -30,11 +26,6 @@ double degrees_per_unit(const Definition_Machine& m, int axis) {
 }
 
 Vecteur3D origin_of(const Matrice4x4& p) { return {p.m[12], p.m[13], p.m[14]}; }
-
-Vecteur3D place_point(const Matrice4x4& p, const Vecteur3D& c) {
-    return {p.m[0] * c.X + p.m[4] * c.Y + p.m[8] * c.Z + p.m[12], p.m[1] * c.X + p.m[5] * c.Y + p.m[9] * c.Z + p.m[13],
-            p.m[2] * c.X + p.m[6] * c.Y + p.m[10] * c.Z + p.m[14]};
-}
 
 double half_diagonal(const Boite_Decomposition& b) {
     return std::sqrt(b.DemiTailles[0] * b.DemiTailles[0] + b.DemiTailles[1] * b.DemiTailles[1] +
@@ -65,6 +56,9 @@ constexpr int kMaxDepth = 60;
 // a metre of rapid move needs 10^5.
 constexpr std::uint64_t kMaxTestsPerStep = 1u << 18;
 
+// The gap worth proving for a motion: all of it, or, for one too large to bound, any gap at all.
+double wanted_for(double motion) { return std::isfinite(motion) ? motion : 1e9; }
+
 bool finite(const Valeurs_Axes& v) {
     return std::all_of(v.v.begin(), v.v.end(), [](double x) { return std::isfinite(x); });
 }
@@ -84,7 +78,7 @@ double rotary_reach(const Definition_Machine& m, const KinematicsState& cinemati
     int count = 0;
     for (int i = 1; i <= n; ++i) {
         const Element_Machine& e = m.Elements[static_cast<std::size_t>(i)];
-        if (turns(e)) pivots[static_cast<std::size_t>(count++)] = origin_of(e.Placement);
+        if (is_rotary_kind(e.Type_axe)) pivots[static_cast<std::size_t>(count++)] = origin_of(e.Placement);
     }
     if (count == 0) return 0.0;
     double reach = 0.0;
@@ -94,10 +88,10 @@ double rotary_reach(const Definition_Machine& m, const KinematicsState& cinemati
     };
     for (int p = 0; p < count; ++p) take(pivots[static_cast<std::size_t>(p)], 0.0);
     for (const Element_Machine& e : m.Elements)
-        if (!e.Boites.empty()) take(place_point(e.Placement, e.Boites[0].Centre), half_diagonal(e.Boites[0]));
+        if (!e.Boites.empty()) take(apply(e.Placement, e.Boites[0].Centre), half_diagonal(e.Boites[0]));
     if (m.tool_3d_active && !m.Element_Outil_3D.Boites.empty()) {
         const Boite_Decomposition& root = m.Element_Outil_3D.Boites[0];
-        take(place_point(cinematique.tool_placement, root.Centre), half_diagonal(root));
+        take(apply(cinematique.tool_placement, root.Centre), half_diagonal(root));
     }
     return reach;
 }
@@ -107,7 +101,7 @@ double motion_bound(const Definition_Machine& m, const Valeurs_Axes& from, const
     double straight = 0.0, turn = 0.0;
     for (int i = 1; i <= n; ++i) {
         const double change = std::fabs(to[i] - from[i]);
-        if (turns(m.Elements[static_cast<std::size_t>(i)]))
+        if (is_rotary_kind(m.Elements[static_cast<std::size_t>(i)].Type_axe))
             turn += change * degrees_per_unit(m, i) * radians_per_degree();
         else
             straight += change;
@@ -125,13 +119,12 @@ SweptStep test_swept_step(Context& ctx, Definition_Machine& m, KinematicsState& 
 
     // The start: where the last swept step ended, or the machine as it stands, tested first.
     if (!start_current(m, s)) {
-        s.sweep.valid = false;
         const Valeurs_Axes here = current_axis_values(m);
         Placer_Elements(m, here, cinematique);
         if (Tester_Collisions(ctx, m, cinematique, s)) return {true, 0.0};
         s.sweep.axes = here;
         s.sweep.reach = rotary_reach(m, cinematique);
-        s.sweep.gap = proven_gap(m, cinematique, s, motion_bound(m, here, to, s.sweep.reach));
+        s.sweep.gap = proven_gap(m, cinematique, s, wanted_for(motion_bound(m, here, to, s.sweep.reach)));
     }
     s.sweep.valid = false;
     const Valeurs_Axes from = s.sweep.axes;
@@ -142,7 +135,7 @@ SweptStep test_swept_step(Context& ctx, Definition_Machine& m, KinematicsState& 
     double hit = Tester_Collisions(ctx, m, cinematique, s) ? 1.0 : 2.0;
     const double reach_to = rotary_reach(m, cinematique);
     const double whole = std::min(motion_bound(m, from, to, s.sweep.reach), motion_bound(m, from, to, reach_to));
-    const double gap_to = hit <= 1.0 ? 0.0 : proven_gap(m, cinematique, s, std::isfinite(whole) ? whole : 1e9);
+    const double gap_to = hit <= 1.0 ? 0.0 : proven_gap(m, cinematique, s, wanted_for(whole));
 
     // What lies between, halved while the gaps at the ends of a part do not cover its motion. The
     // first half is looked at first; a contact drops whatever lies after it (all of it still
@@ -171,7 +164,7 @@ SweptStep test_swept_step(Context& ctx, Definition_Machine& m, KinematicsState& 
             spans[open++] = {p.ta, tm, p.gap_a, 0.0, p.reach_a, reach_m, p.depth + 1};
             continue;
         }
-        const double gap_m = proven_gap(m, cinematique, s, std::isfinite(motion) ? motion : 1e9);
+        const double gap_m = proven_gap(m, cinematique, s, wanted_for(motion));
         spans[open++] = {tm, p.tb, gap_m, p.gap_b, reach_m, p.reach_b, p.depth + 1};
         spans[open++] = {p.ta, tm, p.gap_a, gap_m, p.reach_a, reach_m, p.depth + 1};
     }
