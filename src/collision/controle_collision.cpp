@@ -773,16 +773,22 @@ double motion_since(const CoherentSolid& first, const PlacementSnapshot& first_t
     return motion;
 }
 
+// Whether the pair's memory speaks of these two solids now: coherence on, a memory of this revision,
+// of the same hierarchies and mode.
+bool memory_holds(const CollisionState& engine_state, const PairMemory& pm, std::int16_t mode,
+                  const CoherentSolid& first, const CoherentSolid& second) {
+    return engine_state.coherence && pm.valid && pm.revision == engine_state.coherence_revision && pm.mode == mode &&
+           pm.first_source == &first.boxes && pm.first_size == first.boxes.size() &&
+           pm.second_source == &second.boxes && pm.second_size == second.boxes.size();
+}
+
 // Whether the pair is still proven clear (and more than `farther_than` apart): its memory is of this
 // revision, of the same hierarchies and mode, and the two solids moved less since than its
 // clearance less the margin and `farther_than`.
 bool still_clear(const CollisionState& engine_state, const PairMemory& pm, std::int16_t mode,
                  const CoherentSolid& first, const CoherentSolid& second, double farther_than = 0.0) {
-    if (!engine_state.coherence || !pm.valid || pm.revision != engine_state.coherence_revision || pm.mode != mode ||
-        pm.first_source != &first.boxes || pm.first_size != first.boxes.size() || pm.second_source != &second.boxes ||
-        pm.second_size != second.boxes.size())
-        return false;
-    return motion_since(first, pm.first, second, pm.second) + pm.margin + farther_than < pm.clearance;
+    return memory_holds(engine_state, pm, mode, first, second) &&
+           motion_since(first, pm.first, second, pm.second) + pm.margin + farther_than < pm.clearance;
 }
 
 void remember_bound(const CollisionState& engine_state, PairMemory& pm, std::int16_t mode, const CoherentSolid& first,
@@ -1303,11 +1309,9 @@ template <class Sides>
 double pair_gap(const CollisionState& engine_state, PairMemory& pm, std::int16_t mode, const CoherentSolid& first,
                 const CoherentSolid& second, int moving, double wanted, Sides&& sides) {
     const double need = wanted * moving;
-    double gap = 0.0;
-    if (engine_state.coherence && pm.valid && pm.revision == engine_state.coherence_revision && pm.mode == mode &&
-        pm.first_source == &first.boxes && pm.first_size == first.boxes.size() && pm.second_source == &second.boxes &&
-        pm.second_size == second.boxes.size())
-        gap = pm.clearance - motion_since(first, pm.first, second, pm.second) - pm.margin;
+    const double gap = memory_holds(engine_state, pm, mode, first, second)
+                           ? pm.clearance - motion_since(first, pm.first, second, pm.second) - pm.margin
+                           : 0.0;
     if (gap >= need) return wanted;
     const bool facets_meet = mode == kPairFacets || (mode != kPairRootBoxes && !leaves_at_first_level(first.boxes) &&
                                                      !leaves_at_first_level(second.boxes));
