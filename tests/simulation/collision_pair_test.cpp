@@ -26,6 +26,7 @@
 #include "simulation/near_misses.h"
 #include "simulation/report_tree_nodes.h"
 #include "simulation/report_xml.h"
+#include "support/clearance_fixture.h"
 #include "support/collision_fixtures.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
@@ -45,28 +46,12 @@ protected:
         // The texts are compared in French.
         app.user_settings.MYLangId = kLanguageFrench;
         app.catalogue = Charger_Catalogue(kLanguageFrench);
-        app.machine = testing::gantry_3_axes(100.0f);
-        Definition_Machine& m = app.machine;
-        // Element 0 carries a stop block beside the workpiece (X 40..50, up to Z 5); element 4 is
-        // the spindle, 2 × 2 × 10 mm above the driven point.
-        m.Elements[0] = solid_element(app, cuboid({40, -5, -20}, {50, 5, 5}), 2, "Butee");
-        Element_Machine broche = solid_element(app, cuboid({-1, -1, 0}, {1, 1, 10}), 2, "Broche");
-        broche.Vecteur = {0, 0, 1};
-        m.Elements[4] = broche;
-        m.Table_Collision.reset_size(m.Element);
-        m.Table_Collision.set_cell(4, 0, kPairFacets);
-        m.Table_Collision.set_cell(4, m.Element + 1, kPairWorkpiece);
-        // The workpiece: a 40 × 40 slab whose top is Z 0.
-        workpiece = solid_element(app, cuboid({-20, -20, -10}, {20, 20, 0}), 2, "piece");
-        app.workpiece.Fichier = "Bloc.stl";
-        Preparer_Piece_Collision(app.collision, workpiece, true);
-        forget_placements(app.collision);
-        Placer_Elements(m, app.kinematics);
+        // The stop block "Butee" (element 0), the spindle "Broche" (element 4) and the slab
+        // "Bloc.stl" (support/clearance_fixture.h), the collision test on.
+        testing::spindle_over_stop_block(app);
         app.tool_library.Tsets.resize(kTool + 1);
         app.tool_library.Tsets[kTool].Ident = "Palpeur";
-        app.program_state.simulation_step = 1.0;
         app.machine_settings.CodeIso.Type_G02G03 = 2;  // I J K relative to the start
-        app.collision.Test_Collision_Actif = true;
     }
 
     // A 3D tool 2 × 2 × 20 mm hanging below the spindle nose, mounted as tool kTool.
@@ -95,7 +80,6 @@ protected:
 
     testing::RecordingUi ui;
     AppState app;
-    Element_Machine workpiece;
 };
 
 // Every move kind that can collide carries the pair of its colliding step into its event, and
@@ -300,14 +284,9 @@ TEST_F(CollisionPairTest, MovesTellWhereContactBegan) {
 // least distance. The spindle's bottom comes down to Z 6.5, 1.5 mm above the stop block, and
 // crosses over it to the workpiece, whose top is 6.5 mm below.
 TEST_F(CollisionPairTest, ClearanceReportsEachCloseBlockOnceWithItsLeastDistance) {
-    app.collision.clearance_setting = 2.0;
-    move_clear("G0 X45 Y0 Z20");
-    const char* lines[] = {"G1 Z6.5 F1000", "G1 X0", "G1 Z9"};
-    for (std::size_t k = 0; k < std::size(lines); ++k) {
-        const LineResult r = line(lines[k]);
-        EXPECT_EQ(r.code, kCodeNone) << lines[k];
-        record_near_misses(app, lines[k], k);
-    }
+    testing::run_clearance_pass(app, 2.0);
+    const auto& lines = testing::kClearancePass;
+    EXPECT_TRUE(app.program_state.Evenements.empty());
     const std::vector<NearMiss>& near = app.program_state.near_misses;
     ASSERT_EQ(near.size(), 2u);
     for (std::size_t k = 0; k < near.size(); ++k) {
