@@ -166,6 +166,12 @@ FormOption::FormOption(AppState& app, QWidget* parent) : QDialog(parent), app_(a
     clearance_message_->setObjectName("MessageApproche");
     clearance_message_->setWordWrap(true);
     clearance_message_->setStyleSheet(QStringLiteral("color: #b00020;"));
+    // Its room is kept while it is hidden, two lines of it, so that the dialog does not jump under
+    // the pointer when a reason comes or goes.
+    QSizePolicy place = clearance_message_->sizePolicy();
+    place.setRetainSizeWhenHidden(true);
+    clearance_message_->setSizePolicy(place);
+    clearance_message_->setMinimumHeight(2 * clearance_message_->fontMetrics().lineSpacing());
     clearance_message_->hide();
     formulaire_collision->addRow(clearance_message_);
 
