@@ -162,18 +162,20 @@ FormOption::FormOption(AppState& app, QWidget* parent) : QDialog(parent), app_(a
     continuous_->setObjectName("CollisionContinue");
     continuous_->setToolTip(catalogue_text(app_, 8764));
     formulaire_collision->addRow(continuous_);
-    clearance_message_ = new QLabel(cadre_collision);
+    // The reason a clearance is refused, in a place two lines high that stays while it is hidden,
+    // so that the dialog does not grow and jump under the pointer when a reason comes or goes.
+    auto* place_message = new QWidget(cadre_collision);
+    auto* pile_message = new QVBoxLayout(place_message);
+    pile_message->setContentsMargins(0, 0, 0, 0);
+    clearance_message_ = new QLabel(place_message);
     clearance_message_->setObjectName("MessageApproche");
     clearance_message_->setWordWrap(true);
     clearance_message_->setStyleSheet(QStringLiteral("color: #b00020;"));
-    // Its room is kept while it is hidden, two lines of it, so that the dialog does not jump under
-    // the pointer when a reason comes or goes.
-    QSizePolicy place = clearance_message_->sizePolicy();
-    place.setRetainSizeWhenHidden(true);
-    clearance_message_->setSizePolicy(place);
-    clearance_message_->setMinimumHeight(2 * clearance_message_->fontMetrics().lineSpacing());
     clearance_message_->hide();
-    formulaire_collision->addRow(clearance_message_);
+    pile_message->addWidget(clearance_message_);
+    pile_message->addStretch();
+    place_message->setMinimumHeight(2 * clearance_message_->fontMetrics().lineSpacing());
+    formulaire_collision->addRow(place_message);
 
     auto* boutons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::close);
