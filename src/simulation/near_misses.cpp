@@ -9,10 +9,20 @@
 #include "base/catalogue.h"
 #include "base/message_log.h"
 #include "base/number_text.h"
+#include "collision/controle_collision.h"
 #include "simulation/collision_pair.h"
 #include "simulation/simulation_state.h"
 
 namespace kestrel {
+
+void start_clearance_check(SimulationState& app, bool continued) {
+    ProgramState& p = app.program_state;
+    if (!continued) {
+        reset_clearance(app.collision);
+        p.clearance_checked = 0.0;
+    }
+    p.clearance_checked = std::max(p.clearance_checked, app.collision.clearance_setting);
+}
 
 void record_near_misses(SimulationState& app, std::string_view line, std::size_t indice) {
     CollisionState& c = app.collision;

@@ -16,6 +16,11 @@ struct SimulationState;
 // a slip of the finger rather than a distance between machine parts.
 inline constexpr double kMaxClearanceSetting = 10'000.0;
 
+// When a run starts: a new run forgets the figures of the last (`continued` false); either way the
+// run's findings are from then on reported against the setting in force, or against the larger
+// setting when a run was stopped and continued with another.
+void start_clearance_check(SimulationState& app, bool continued);
+
 // After a block: every pair the block brought closer than the clearance setting becomes a near
 // miss (logged and recorded, up to the record limit) and the block's figures start again.
 // `indice` is the block's line in the program text. Nothing without a setting above 0.

@@ -271,10 +271,8 @@ RunReport Executer_Programme(SimulationState& app, bool premiere_exemptee) {
     p.line_counter = 0;
     // A new run (from the caret or the start) shows only its own collisions; a continued run keeps
     // the marks of the part before its stop.
-    if (!premiere_exemptee) {
-        clear_collision_marks(app.collision);
-        reset_clearance(app.collision);
-    }
+    if (!premiere_exemptee) clear_collision_marks(app.collision);
+    start_clearance_check(app, premiere_exemptee);
     const long long start = seconds_of_day();
     Ecrire_Journal(app, format_time(start) + " " + MyLoadResString(app, 1462), LogKind::Information);
 

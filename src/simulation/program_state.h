@@ -213,6 +213,9 @@ struct ProgramState {
     // The clearance check's near misses (at most record_limits.events) and those met past that.
     std::vector<NearMiss> near_misses;
     std::int64_t near_misses_dropped = 0;
+    // The clearance setting (mm) the recorded run was checked with, 0 while none was: what the
+    // run's findings are reported against, whatever the setting has become since.
+    double clearance_checked = 0.0;
     void clear_events() {
         Evenements.clear();
         Liste_Outils_Utilises.clear();
@@ -220,6 +223,7 @@ struct ProgramState {
         tool_calls_dropped = 0;
         near_misses.clear();
         near_misses_dropped = 0;
+        clearance_checked = 0.0;
     }
 
     // The recorded tool path: the driven point and, when asked, the tool tip (at most

@@ -168,8 +168,8 @@ std::vector<ReportNode> Remplir_Arbre_Rapport(const SimulationState& app) {
     }
     arbre.add("EVENEMENT", std::string(kCleEvenements), MyLoadResString(app, 1542));
     for (std::size_t j = 1; j <= prog.Evenements.size(); ++j) add_event_nodes(app, arbre, j);
-    // The clearance check's near misses, when it is on or found some.
-    if (app.collision.clearance_setting > 0.0 || !prog.near_misses.empty() || prog.near_misses_dropped > 0) {
+    // The clearance check's near misses, when the run was checked or found some.
+    if (prog.clearance_checked > 0.0 || !prog.near_misses.empty() || prog.near_misses_dropped > 0) {
         arbre.add("EVENEMENT", std::string(kCleApproches), MyLoadResString(app, 8766));
         for (std::size_t j = 1; j <= prog.near_misses.size(); ++j) add_near_miss_nodes(app, arbre, j);
     }

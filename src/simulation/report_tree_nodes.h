@@ -26,7 +26,7 @@
 //         Pt_Event_<j>_Paire         a collision: the two solids that met
 //         Pt_Event_<j>_Cpt           inside a G77 repetition
 //         Pt_Event_<j>_LigneAppel    inside a G77 repetition
-//     EVENEMENTApproche_             while the clearance check is on, or when it found near misses
+//     EVENEMENTApproche_             when the run was checked for clearance, or found near misses
 //       Pt_Approche_<j>              near miss j (from 1): the block's least distance
 //         Pt_Approche_<j>_Ligne
 //         Pt_Approche_<j>_Paire      the two solids

@@ -90,7 +90,7 @@ void point_lines(std::string& out, std::string_view tag, const Vecteur3D& p) {
 }
 
 // The clearance check's part of a report: the near misses, each with its distance, line, pair and
-// closest points, then, while the check is on, each measured pair's least distance over the run.
+// closest points, then, when the run was checked, each measured pair's least distance over it.
 void clearance_elements(std::string& out, const SimulationState& app) {
     const ProgramState& prog = app.program_state;
     for (std::size_t i = 0; i < prog.near_misses.size(); ++i) {
@@ -108,7 +108,7 @@ void clearance_elements(std::string& out, const SimulationState& app) {
         out += "    </Approche>";
         out += kFinLigne;
     }
-    if (!(app.collision.clearance_setting > 0.0)) return;
+    if (!(prog.clearance_checked > 0.0)) return;
     for (const PairClearance& c : run_clearances(app)) {
         out += "    <Distance_Paire>";
         out += kFinLigne;
@@ -195,9 +195,9 @@ std::string report_text(const SimulationState& app) {
     general("P_Maxi_X", format_general(r.max_corner.X, 15));
     general("P_Maxi_Y", format_general(r.max_corner.Y, 15));
     general("P_Maxi_Z", format_general(r.max_corner.Z, 15));
-    // The clearance check: its setting and how far it searched, while it is on; the near misses
-    // counted, and those it left out, whenever there are any.
-    const double clearance = app.collision.clearance_setting;
+    // The clearance check: the setting the run was checked with and how far it searched; the near
+    // misses counted, and those it left out, whenever there are any.
+    const double clearance = prog.clearance_checked;
     if (clearance > 0.0) {
         general("Distance_Approche", format_general(clearance, 15));
         general("Limite_Recherche_Approche", format_general(clearance_search_limit(clearance), 15));

@@ -14,16 +14,16 @@
 // number; none for the workpiece) and <Nom>. Other events, and so reports of runs without a
 // collision, have neither.
 //
-// The clearance check adds, only when it is on (a clearance setting above 0) or recorded near
-// misses, and so leaves every other report as it was: in <General>, after the others,
-// <Distance_Approche> (the setting, mm) and <Limite_Recherche_Approche> (how far it looks) while
-// on, <NB_Approche>, and <Approches_Non_Conservees> when the run left near misses out; after the
-// events, one <Approche> per near miss (<Numero> from 1, <Distance> the block's least distance in
-// mm, <Ligne>, <Numero_Ligne> the block's line from 1 when known, <Solide_1> and <Solide_2> as a
-// collision names them, <Point_1> and <Point_2> the closest points of each, machine frame, each
-// with <X>, <Y>, <Z>); then, while on, one <Distance_Paire> per pair it measured (within its search
-// limit), in the collision table's order: <Distance>, the pair's least distance over the run, and
-// the two solids.
+// The clearance check adds, only when the run was checked (with a clearance setting above 0) or
+// recorded near misses, and so leaves every other report as it was: in <General>, after the
+// others, <Distance_Approche> (the setting the run was checked with, mm, not the one in force when
+// the report is written) and <Limite_Recherche_Approche> (how far it looked) when checked, <NB_Approche>, and
+// <Approches_Non_Conservees> when the run left near misses out; after the events, one <Approche> per near miss
+// (<Numero> from 1, <Distance> the block's least distance in mm, <Ligne>, <Numero_Ligne> the block's line from 1 when
+// known, <Solide_1> and <Solide_2> as a collision names them, <Point_1> and <Point_2> the closest points of each,
+// machine frame, each with <X>, <Y>, <Z>); then, when checked, one <Distance_Paire> per pair it measured (within its
+// search limit), in the collision table's order: <Distance>, the pair's least distance over the run, and the two
+// solids.
 
 #include <filesystem>
 #include <string>

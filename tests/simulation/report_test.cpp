@@ -665,8 +665,9 @@ TEST_F(ClearanceReportTest, XmlReportHasEachNearMissAndEachPairsLeastDistance) {
     EXPECT_LT(text.rfind("</Approche>"), text.find("<Distance_Paire>"));
 }
 
-// Whether the tree and the report hold the check's part, by what the run did and the setting in
-// force: nothing at all for a run without it, so that such reports stay as they were.
+// Whether the tree and the report hold the check's part, by what the run did: nothing at all for a
+// run without it, so that such reports stay as they were. The setting changed after the run
+// changes nothing: the report gives the one the run was checked with.
 TEST_F(ClearanceReportTest, TheCheckShowsWhenItIsOnOrFoundNearMisses) {
     struct Case {
         const char* name;
@@ -683,7 +684,9 @@ TEST_F(ClearanceReportTest, TheCheckShowsWhenItIsOnOrFoundNearMisses) {
         {"on", 2.0, 2.0, 10000, 2, 0, true, true},
         {"on, nothing closer", 1.0, 1.0, 10000, 0, 0, true, true},
         {"a near miss left out", 2.0, 2.0, 1, 1, 1, true, true},
-        {"switched off after the run", 2.0, 0.0, 10000, 2, 0, true, false},
+        {"switched off after the run", 2.0, 0.0, 10000, 2, 0, true, true},
+        {"changed after the run", 2.0, 5.0, 10000, 2, 0, true, true},
+        {"switched on after the run", 0.0, 2.0, 10000, 0, 0, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -713,6 +716,9 @@ TEST_F(ClearanceReportTest, TheCheckShowsWhenItIsOnOrFoundNearMisses) {
         if (c.shown)
             EXPECT_NE(text.find("<NB_Approche>" + std::to_string(c.kept) + "</NB_Approche>"), std::string::npos);
         EXPECT_EQ(text.find("<Distance_Approche>") != std::string::npos, c.pairs);
+        if (c.pairs)
+            EXPECT_NE(text.find("<Distance_Approche>" + format_general(c.setting, 15) + "</Distance_Approche>"),
+                      std::string::npos);
         EXPECT_EQ(text.find("<Distance_Paire>") != std::string::npos, c.pairs);
         EXPECT_EQ(text.find("<Approche>") != std::string::npos, c.kept > 0);
         EXPECT_EQ(text.find("<Approches_Non_Conservees>1</Approches_Non_Conservees>") != std::string::npos,

@@ -54,6 +54,7 @@ inline void run_clearance_pass(AppState& app, double setting = 2.0) {
     Executer_Ligne(app, "G0 X45 Y0 Z20", 0, false);
     app.collision.Test_Collision_Actif = true;
     app.collision.clearance_setting = setting;
+    start_clearance_check(app, false);
     for (std::size_t k = 0; k < std::size(kClearancePass); ++k) {
         Executer_Ligne(app, kClearancePass[k], 0, false);
         record_near_misses(app, kClearancePass[k], k);
