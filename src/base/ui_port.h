@@ -49,6 +49,10 @@ public:
     // Progress of long work ("Chargement ..."): a text and a fraction in 0..1, or < 0 when unknown.
     virtual void progress(const std::string& text, double fraction) {}
 
+    // A collision was recorded: the machine stands where the collision test found it. Called for
+    // every collision event, kept or not.
+    virtual void collision_recorded() {}
+
     // Saves the 3D view, at its size on screen, as a JPEG of the given quality (1..100). Gives
     // whether the file was written; without a view there is nothing to save.
     virtual bool save_view_picture(const std::filesystem::path& jpeg, int quality) { return false; }

@@ -28,15 +28,27 @@ public:
     // The session whose view the pictures show; without one there is no picture.
     void show_view_of(const AppState* app) { app_ = app; }
 
-    // Draws the session's view as it stands (kPictureWidth × kPictureHeight) and writes it as a
-    // JPEG, atomically. The machine file's base view is the camera; a machine file that stores
-    // none gets a three-quarter view (kThreeQuarterView) zoomed to fit the whole scene. A picture
-    // that cannot be drawn or written is said on stderr and gives false.
+    // With `keep` on, the view is drawn once more at the first collision recorded, and that
+    // drawing is the picture saved: the machine where it met, whatever the run did after.
+    void picture_first_collision(bool keep) { keep_first_collision_ = keep; }
+    void collision_recorded() override;
+
+    // Writes the view's picture (kPictureWidth × kPictureHeight) as a JPEG, atomically: the one
+    // kept at the first collision, else the view as it stands. The machine file's base view is the
+    // camera; a machine file that stores none gets a three-quarter view (kThreeQuarterView) zoomed
+    // to fit the whole scene. A picture that cannot be drawn or written is said on stderr and gives
+    // false.
     bool save_view_picture(const std::filesystem::path& jpeg, int quality) override;
 
 private:
+    // Draws the view as it stands into renderer_'s picture.
+    bool draw_view();
+
     const AppState* app_ = nullptr;
     SoftwareRenderer renderer_;
+    bool keep_first_collision_ = false;
+    bool collision_drawn_ = false;  // the picture at the first collision was drawn
+    RgbPicture at_collision_;
 };
 
 }  // namespace kestrel::cli

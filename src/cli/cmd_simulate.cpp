@@ -6,8 +6,8 @@
 //       [--collision] [--rtcp] [--stop-on-error] [--stop-on-contact] [--report OUT.xml] [--html]
 //       [--json OUT.json] [--home DIR] [--max-lines N] [--clearance MM] [--continuous]
 //
-// The XML report carries a picture of the view where the run stopped (at the first collision
-// with --stop-on-error, else at the end), drawn on the CPU by the CLI's UI port.
+// The XML report carries a picture of the view at the first collision, or where the run stopped
+// when it met none, drawn on the CPU by the CLI's UI port.
 //
 // Exit 0 when the run completed without an error event, 1 when it had such events (collision,
 // travel limit, move error, a missing sub-program, a tool change the machine cannot make) or
@@ -292,8 +292,10 @@ int simulate(const Options& opt) {
     fix_the_date(opt.date);
     CliUi ui;
     AppState app(ui);
-    // The report's picture is this session's view, drawn where the run stopped.
+    // The report's picture is this session's view, drawn at the first collision, else where the
+    // run stopped.
     ui.show_view_of(&app);
+    ui.picture_first_collision(!opt.report.empty());
     // Absolute, so that the style sheet's path the report names (made from the home) is not taken
     // relative to the home a second time.
     if (!opt.home.empty()) app.home = fs::absolute(opt.home);

@@ -47,6 +47,7 @@ void event(SimulationState& app, int type, int code, std::string text, const Vec
             e->contact = app.program_state.last_contact;
         }
     }
+    if (code == kCodeCollision) app.ui().collision_recorded();
 }
 
 void log_interruption(SimulationState& app) { Ecrire_Journal(app, MyLoadResString(app, 1641), LogKind::Warning); }

@@ -284,20 +284,25 @@ check "report: names its picture" "$picture" \
   "$(python3 -c 'import sys, xml.etree.ElementTree as ET; print(ET.parse(sys.argv[1]).getroot().find("General").findtext("Image").strip())' "$tmp/rapport.xml")"
 check "report: the picture is a JPEG of 1024 x 768" "ffd8 ffd9 1024x768" "$(jpeg_facts "$picture")"
 has "report: the page shows the picture" "$(cat "$tmp/rapport.html")" "<img src=\"$picture\""
-# Where the run stopped: at the first collision with --stop-on-error, at the end otherwise (the
-# probe back up), so the two pictures differ.
+# The picture shows the machine at the first collision, whether the run stopped there or went on
+# (the probe back up at the end); a run without the collision test shows the end.
 prog=Evenements_Collision_Piece.nc
-for run in stop go; do
-  extra=(); [ $run = stop ] && extra=(--stop-on-error)
-  simulate "picture_$run" Centre_3X $prog --workpiece "$H/Pieces/Bloc_100x80x40.stl" --collision "${extra[@]}" \
+for run in stop go end; do
+  extra=(--collision); [ $run = stop ] && extra+=(--stop-on-error); [ $run = end ] && extra=()
+  simulate "picture_$run" Centre_3X $prog --workpiece "$H/Pieces/Bloc_100x80x40.stl" "${extra[@]}" \
     --report "$tmp/picture_$run.xml"
   check "collision picture ($run): a JPEG" "ffd8 ffd9 1024x768" \
     "$(jpeg_facts "$tmp/picture_${run}_Image/Evenements_Collision_Piece.jpg")"
 done
 if cmp -s "$tmp/picture_stop_Image/Evenements_Collision_Piece.jpg" "$tmp/picture_go_Image/Evenements_Collision_Piece.jpg"; then
+  ok "collision picture: the machine at the collision when the run goes on"
+else
+  ko "collision picture: a run that goes on shows another moment than the one that stops at the collision"
+fi
+if cmp -s "$tmp/picture_go_Image/Evenements_Collision_Piece.jpg" "$tmp/picture_end_Image/Evenements_Collision_Piece.jpg"; then
   ko "collision picture: the same at the collision and at the end"
 else
-  ok "collision picture: the machine where the run stopped"
+  ok "collision picture: the end differs from the collision"
 fi
 
 # --- analyse ----------------------------------------------------------------------------------------
