@@ -629,24 +629,52 @@ private:
 // roots as a contact without testing their facets.
 bool boxes_at_first_level(int mode) { return mode == kPairHierarchy || mode == kPairWorkpiece; }
 
-// The least distance between two solids, searched below `cap`: pairs of boxes whose face gap is
-// below the best distance found so far are split (the larger box first; a leaf against an inner
-// box splits the inner one), and in a pair of leaves every facet is measured against every facet
-// of the other leaf, less those whose gap to the other leaf's box is not below the best.
+// The least distance between two solids, searched below `cap`. Pairs of boxes whose gap is below
+// the best distance found so far are split (the larger box first; a leaf against an inner box
+// splits the inner one), nearest children first, so that a close distance is found early and
+// prunes the rest. In a pair of leaves, every facet is measured against every facet of the other
+// leaf, less those that the other leaf's box, the two facets' balls or their planes prove too far:
+// the workpiece's groups and super-groups of facets are passed over whole when their box is.
+//
+// Below `exact_below` the search is exact. Above it, once a distance is found, what could be only
+// clearance_tolerance() closer is passed over: a flat face under a flat spindle, at the same
+// distance everywhere, would otherwise be measured facet by facet. The distance found is then
+// within that tolerance of the least, and never below it.
+//
+// `floor()` is what the search proved: the least distance is at least that (the distance found
+// when exact; the cap when nothing was found and nothing passed over below the cap).
 template <class A, class B>
 class LeastDistance {
 public:
-    LeastDistance(A& a, B& b, double cap) : a_(a), b_(b), best_(cap) {
+    using FacetBall = CollisionState::FacetBall;
+
+    // The search reuses the state's buffers near_facets and reaching_facets.
+    LeastDistance(A& a, B& b, double cap, double exact_below, CollisionState& engine_state)
+        : a_(a),
+          b_(b),
+          best_(cap),
+          cut_(cap),
+          exact_below_(exact_below),
+          floor_(std::numeric_limits<double>::infinity()),
+          near_(engine_state.near_facets),
+          reaching_(engine_state.reaching_facets) {
         usable_ = !a_.placement().degenerate && !b_.placement().degenerate;
         if (usable_) collision::relate_axes(a_.placement().Axes, b_.placement().Axes, axes_);
     }
 
     // True when a distance below the cap was found.
     bool run() {
-        if (usable_) pair(0, 0, 0);
+        if (!usable_) return false;
+        const BoxView ra = a_.box(0), rb = b_.box(0);
+        const double g = gap(ra, rb);
+        if (g < cut_)
+            pair(0, ra, 0, rb, 0);
+        else
+            prune(g);
         return found_;
     }
     double distance() const { return best_; }
+    double floor() const { return std::min(best_, floor_); }
     const Vecteur3D& point_a() const { return point_a_; }
     const Vecteur3D& point_b() const { return point_b_; }
 
@@ -654,66 +682,219 @@ private:
     static bool within(const Boites& b, std::int32_t i) { return i >= 0 && static_cast<std::size_t>(i) < b.size(); }
     static double size(const BoxView& x) { return std::max({x.half[0], x.half[1], x.half[2]}); }
 
-    void pair(std::int32_t i, std::int32_t j, int depth) {
+    double gap(const BoxView& x, const BoxView& y) const {
+        return collision::boxes_gap(axes_, *x.centre, x.half, *y.centre, y.half, cut_);
+    }
+    // A lower bound that was not below the cut: past it nothing was searched.
+    void prune(double bound) {
+        if (bound < floor_) floor_ = bound;
+    }
+    // A closer distance: what is searched from now on.
+    void found(double d, const Vecteur3D& pa, const Vecteur3D& pb) {
+        best_ = d;
+        point_a_ = pa;
+        point_b_ = pb;
+        found_ = true;
+        cut_ = std::min(best_, std::max(exact_below_, best_ - clearance_tolerance(best_)));
+    }
+
+    // The children of one box against the other box, nearest first. A box has at most eight
+    // children as the decomposition builds them; more are taken in their order.
+    struct Child {
+        double gap;
+        std::int32_t index;
+        BoxView box;
+    };
+    static constexpr int kSortedChildren = 8;
+
+    template <class Split, class Visit>
+    void children(Split& side, std::int32_t parent, const BoxView& other, bool split_first, Visit&& visit) {
+        Child c[kSortedChildren];
+        int n = 0;
+        const int count = side.child_count(parent);
+        for (int x = 0; x < count; ++x) {
+            const std::int32_t k = side.child(parent, x);
+            if (!within(side.source(), k)) continue;
+            const BoxView bk = side.box(k);
+            const double g = split_first ? gap(bk, other) : gap(other, bk);
+            if (!(g < cut_)) {
+                prune(g);
+                continue;
+            }
+            if (n == kSortedChildren) {
+                visit(k, bk);
+                continue;
+            }
+            c[n++] = {g, k, bk};
+        }
+        for (int x = 1; x < n; ++x)  // insertion sort: at most eight
+            for (int y = x; y > 0 && c[y].gap < c[y - 1].gap; --y) std::swap(c[y], c[y - 1]);
+        for (int x = 0; x < n; ++x) {
+            if (c[x].gap < cut_)
+                visit(c[x].index, c[x].box);
+            else
+                prune(c[x].gap);
+        }
+    }
+
+    // Boxes i and j, whose gap is below the best.
+    void pair(std::int32_t i, const BoxView& bi, std::int32_t j, const BoxView& bj, int depth) {
         if (depth > 256) return;
-        const BoxView bi = a_.box(i), bj = b_.box(j);
-        const double g = collision::boxes_gap(axes_, *bi.centre, bi.half, *bj.centre, bj.half, best_);
-        if (!(g < best_)) return;
         const bool fa = a_.feuille(i), fb = b_.feuille(j);
         if (fa && fb) {
             if (a_.has_facets(i) && b_.has_facets(j)) leaves(i, bi, j, bj);
             return;
         }
         if (!fa && (fb || size(bi) >= size(bj))) {
-            for (int x = 0; x < a_.child_count(i); ++x) {
-                const std::int32_t c = a_.child(i, x);
-                if (within(a_.source(), c)) pair(c, j, depth + 1);
-            }
+            children(a_, i, bj, true, [&](std::int32_t c, const BoxView& bc) { pair(c, bc, j, bj, depth + 1); });
         } else {
-            for (int y = 0; y < b_.child_count(j); ++y) {
-                const std::int32_t c = b_.child(j, y);
-                if (within(b_.source(), c)) pair(i, c, depth + 1);
-            }
+            children(b_, j, bi, false, [&](std::int32_t c, const BoxView& bc) { pair(i, bi, c, bc, depth + 1); });
         }
     }
 
-    // A ball around a facet: its centroid and the farthest vertex's distance from it.
-    struct Ball {
-        Vecteur3D centre;
-        double radius;
-    };
-    static Ball ball(const Facette& f) {
+    static FacetBall ball(const Facette& f) {
         const Vecteur3D c = (1.0 / 3.0) * (f.P1 + f.P2 + f.P3);
         const auto d2 = [&](const Vecteur3D& p) {
             const Vecteur3D v = p - c;
             return v.X * v.X + v.Y * v.Y + v.Z * v.Z;
         };
-        return {c, std::sqrt(std::max({d2(f.P1), d2(f.P2), d2(f.P3)}))};
+        const Vecteur3D u = f.P2 - f.P1, v = f.P3 - f.P1;
+        Vecteur3D n{u.Y * v.Z - u.Z * v.Y, u.Z * v.X - u.X * v.Z, u.X * v.Y - u.Y * v.X};
+        const double l = std::sqrt(dot3(n, n));
+        n = l > 0.0 && std::isfinite(l) ? (1.0 / l) * n : Vecteur3D{};
+        const Vecteur3D low{std::min({f.P1.X, f.P2.X, f.P3.X}), std::min({f.P1.Y, f.P2.Y, f.P3.Y}),
+                            std::min({f.P1.Z, f.P2.Z, f.P3.Z})};
+        const Vecteur3D high{std::max({f.P1.X, f.P2.X, f.P3.X}), std::max({f.P1.Y, f.P2.Y, f.P3.Y}),
+                             std::max({f.P1.Z, f.P2.Z, f.P3.Z})};
+        return {&f, c, std::sqrt(std::max({d2(f.P1), d2(f.P2), d2(f.P3)})), n, dot3(n, c), low, high};
+    }
+
+    // The distance between two axis-aligned boxes (low and high corners): 0 when they meet.
+    static double aabb_gap(const Vecteur3D& low_a, const Vecteur3D& high_a, const Vecteur3D& low_b,
+                           const Vecteur3D& high_b) {
+        const auto apart = [](double lo_a, double hi_a, double lo_b, double hi_b) {
+            return std::max({0.0, lo_b - hi_a, lo_a - hi_b});
+        };
+        const double x = apart(low_a.X, high_a.X, low_b.X, high_b.X), y = apart(low_a.Y, high_a.Y, low_b.Y, high_b.Y),
+                     z = apart(low_a.Z, high_a.Z, low_b.Z, high_b.Z);
+        return std::sqrt(x * x + y * y + z * z);
+    }
+
+    // How far a facet lies from a plane (unit normal n, offset o): 0 when it crosses it. A lower
+    // bound on its distance from any facet in that plane.
+    static double facet_plane_gap(const Facette& t, const Vecteur3D& n, double o) {
+        const double s1 = dot3(n, t.P1) - o, s2 = dot3(n, t.P2) - o, s3 = dot3(n, t.P3) - o;
+        if (s1 > 0.0 && s2 > 0.0 && s3 > 0.0) return std::min({s1, s2, s3});
+        if (s1 < 0.0 && s2 < 0.0 && s3 < 0.0) return -std::max({s1, s2, s3});
+        return 0.0;
+    }
+
+    // The separation of a group of facets (an axis-aligned box) from a placed box along one of the
+    // box's axes: a lower bound on their distance when positive.
+    static double group_gap_to_box(const FacetGroup& g, const BoxView& box) {
+        double out = -1.0;
+        for (int k = 0; k < 3; ++k) {
+            const Vecteur3D& axis = box.axes[k];
+            const double s = std::fabs(dot3(g.Centre, axis) - dot3(*box.centre, axis));
+            const double radius = g.half_extent.X * std::fabs(axis.X) + g.half_extent.Y * std::fabs(axis.Y) +
+                                  g.half_extent.Z * std::fabs(axis.Z);
+            out = std::max(out, s - radius - box.half[k]);
+        }
+        return out;
     }
 
     void leaves(std::int32_t i, const BoxView& bi, std::int32_t j, const BoxView& bj) {
-        const FacetsView fi = a_.facets(i);
+        // The facets of leaf j that may come within the best of leaf i, gathered once.
         const FacetsView fj = b_.facets(j);
-        Vecteur3D pa, pb;
-        for (std::size_t n = 0; n < fi.count; ++n) {
-            const Facette& f = fi.start[n];
-            if (!(facet_gap_to_box(f, bj) < best_)) continue;
-            const Ball bf = ball(f);
-            for (std::size_t k = 0; k < fj.count; ++k) {
-                const Facette& t = fj.start[k];
-                // Balls farther apart than the best distance hold facets that are too.
-                const Ball bt = ball(t);
-                const Vecteur3D dc = bt.centre - bf.centre;
-                const double reach = best_ + bf.radius + bt.radius;
-                if (!(dc.X * dc.X + dc.Y * dc.Y + dc.Z * dc.Z < reach * reach)) continue;
-                if (!(facet_gap_to_box(t, bi) < best_)) continue;
-                const double d = facet_distance(f, t, pa, pb);
-                if (d < best_) {
-                    best_ = d;
-                    point_a_ = pa;
-                    point_b_ = pb;
-                    found_ = true;
+        near_.clear();
+        for (std::size_t k = 0; k < fj.count; ++k) {
+            const double g = facet_gap_to_box(fj.start[k], bi);
+            if (g < cut_)
+                near_.push_back(ball(fj.start[k]));
+            else
+                prune(g);
+        }
+        if (near_.empty()) return;
+        const FacetsView fi = a_.facets(i);
+        GroupsView groups;
+        if (!a_.groups(i, groups)) {
+            reaching_.clear();
+            for (const FacetBall& t : near_) reaching_.push_back(&t);
+            facets_against_reaching(fi.start, fi.count, bj);
+            return;
+        }
+        // A workpiece leaf: its super-groups, then their groups, passed over whole when far from
+        // leaf j's box; in a group, its facets against those of leaf j that come near its box.
+        for (std::size_t s = 0; s < groups.super_group_count; ++s) {
+            const double gs = group_gap_to_box(groups.super_groups[s], bj);
+            if (!(gs < cut_)) {
+                prune(gs);
+                continue;
+            }
+            const std::size_t g_end = std::min(groups.group_count, (s + 1) * kGroupsPerSuperGroup);
+            for (std::size_t g = s * kGroupsPerSuperGroup; g < g_end; ++g) {
+                const FacetGroup& group = groups.groups[g];
+                const double gg = group_gap_to_box(group, bj);
+                if (!(gg < cut_)) {
+                    prune(gg);
+                    continue;
                 }
+                const std::size_t first = g * kFacetsPerGroup;
+                if (first >= fi.count) break;
+                const Vecteur3D low = group.Centre - group.half_extent, high = group.Centre + group.half_extent;
+                reaching_.clear();
+                for (const FacetBall& t : near_) {
+                    const double gt = aabb_gap(low, high, t.low, t.high);
+                    if (gt < cut_)
+                        reaching_.push_back(&t);
+                    else
+                        prune(gt);
+                }
+                if (!reaching_.empty())
+                    facets_against_reaching(fi.start + first, std::min(kFacetsPerGroup, fi.count - first), bj);
+            }
+        }
+    }
+
+    // Facets of leaf i against the gathered facets of leaf j (of box bj) that reach them.
+    void facets_against_reaching(const Facette* facets, std::size_t count, const BoxView& bj) {
+        Vecteur3D pa, pb;
+        for (std::size_t n = 0; n < count; ++n) {
+            const Facette& f = facets[n];
+            const double gf = facet_gap_to_box(f, bj);
+            if (!(gf < cut_)) {
+                prune(gf);
+                continue;
+            }
+            const FacetBall bf = ball(f);
+            for (const FacetBall* t : reaching_) {
+                const FacetBall& bt = *t;
+                // The boxes around the two facets, the balls, then each facet's plane: the other's
+                // distance from it bounds theirs. A long facet (a spindle's side) has a wide ball
+                // and may have a plane that passes near, but its box still tells.
+                const double gb = aabb_gap(bf.low, bf.high, bt.low, bt.high);
+                if (!(gb < cut_)) {
+                    prune(gb);
+                    continue;
+                }
+                const Vecteur3D dc = bt.centre - bf.centre;
+                const double reach = cut_ + bf.radius + bt.radius;
+                const double d2 = dc.X * dc.X + dc.Y * dc.Y + dc.Z * dc.Z;
+                if (!(d2 < reach * reach)) {
+                    prune(std::sqrt(d2) - bf.radius - bt.radius);
+                    continue;
+                }
+                const double from_t = facet_plane_gap(f, bt.normal, bt.offset);
+                const double from_f = facet_plane_gap(*bt.facet, bf.normal, bf.offset);
+                if (!(std::max(from_t, from_f) < cut_)) {
+                    prune(std::max(from_t, from_f));
+                    continue;
+                }
+                const double d = facet_distance(f, *bt.facet, pa, pb);
+                if (d < best_)
+                    found(d, pa, pb);
+                else
+                    prune(d);
             }
         }
     }
@@ -721,6 +902,11 @@ private:
     A& a_;
     B& b_;
     double best_;
+    double cut_;  // below which the search goes on: best_, less the tolerance above exact_below_
+    double exact_below_;
+    double floor_;
+    std::vector<FacetBall>& near_;
+    std::vector<const FacetBall*>& reaching_;
     bool usable_ = false;
     bool found_ = false;
     Vecteur3D point_a_, point_b_;
@@ -1188,19 +1374,26 @@ void Preparer_Piece_Collision(CollisionState& engine_state, const Element_Machin
 namespace {
 
 // What a least-distance search found: the distance and a closest point on each solid of the pair
-// (the row's first), or nothing below its limit.
+// (the row's first), or nothing below its limit; and how close the pair may be at the least.
 struct Closest {
     bool found = false;
     double distance = 0.0;
+    double floor = 0.0;
     Vecteur3D point_first, point_second;
 };
 
-// The search between the workpiece or element k (outside, `a`) and the row's solid (`b`).
+// The search between the workpiece or element k (outside, `a`) and the row's solid (`b`): exact
+// below the clearance setting, to within clearance_tolerance() above it.
 template <class A, class B>
-Closest search_closest(A& a, B& b, double limit) {
-    LeastDistance<A, B> d(a, b, limit);
-    if (!d.run()) return {};
-    return {true, d.distance(), d.point_b(), d.point_a()};
+Closest search_closest(CollisionState& engine_state, A& a, B& b, double limit) {
+    LeastDistance<A, B> d(a, b, limit, engine_state.clearance_setting, engine_state);
+    Closest c;
+    c.found = d.run();
+    c.distance = d.distance();
+    c.floor = d.floor();
+    c.point_first = d.point_b();
+    c.point_second = d.point_a();
+    return c;
 }
 
 // How close the pair comes now, searched only below what would change its figures: its least
@@ -1228,7 +1421,7 @@ void measure_pair(const CollisionState& engine_state, const PairMemory& pm, std:
         return;
     const Closest c = search(limit);
     near.known_valid = true;
-    near.known = c.found ? c.distance : limit;
+    near.known = c.floor;
     near.known_first = first.now;
     near.known_second = second.now;
     near.known_revision = engine_state.coherence_revision;
@@ -1256,7 +1449,7 @@ void check_clearance(Definition_Machine& m, const KinematicsState& cinematique, 
                 WorkpieceSide w(engine_state);
                 SolidSide t(engine_state, solid_for_test(engine_state, engine_state.placed_tool,
                                                          m.Element_Outil_3D.Boites, cinematique.tool_placement));
-                return search_closest(w, t, limit);
+                return search_closest(engine_state, w, t, limit);
             });
     }
     for (int j = 0; j <= N; ++j) {
@@ -1272,7 +1465,7 @@ void check_clearance(Definition_Machine& m, const KinematicsState& cinematique, 
                              [&](double limit) {
                                  WorkpieceSide w(engine_state);
                                  SolidSide e(engine_state, element_solid(engine_state, m, j));
-                                 return search_closest(w, e, limit);
+                                 return search_closest(engine_state, w, e, limit);
                              });
                 continue;
             }
@@ -1282,7 +1475,7 @@ void check_clearance(Definition_Machine& m, const KinematicsState& cinematique, 
                          coherent_element(engine_state, m, k), [&](double limit) {
                              SolidSide cj(engine_state, element_solid(engine_state, m, j));
                              SolidSide ck(engine_state, element_solid(engine_state, m, k));
-                             return search_closest(ck, cj, limit);
+                             return search_closest(engine_state, ck, cj, limit);
                          });
         }
     }
@@ -1306,7 +1499,7 @@ constexpr double kGapSearchCap = 20.0;
 // current placements, and where contact means facets meeting, the least facet distance.
 // `sides(f)` places the two solids and calls f(outside, row's solid).
 template <class Sides>
-double pair_gap(const CollisionState& engine_state, PairMemory& pm, std::int16_t mode, const CoherentSolid& first,
+double pair_gap(CollisionState& engine_state, PairMemory& pm, std::int16_t mode, const CoherentSolid& first,
                 const CoherentSolid& second, int moving, double wanted, Sides&& sides) {
     const double need = wanted * moving;
     const double gap = memory_holds(engine_state, pm, mode, first, second)
@@ -1324,8 +1517,10 @@ double pair_gap(const CollisionState& engine_state, PairMemory& pm, std::int16_t
         // The search costs with its cap: past a few centimetres the caller rather halves its step.
         const double cap = std::min(need, kGapSearchCap);
         if (best < cap && facets_meet) {
-            LeastDistance<A, B> d(outside, row, cap);
-            best = std::max(best, (d.run() ? d.distance() : cap) - margin);
+            // Only a bound is wanted: the search may stop within its tolerance of the least.
+            LeastDistance<A, B> d(outside, row, cap, 0.0, engine_state);
+            d.run();
+            best = std::max(best, d.floor() - margin);
         }
         // What was proven holds for the steps after as coherence's memory does, in its place.
         if (engine_state.coherence && best > gap && best > 0.0)

@@ -26,6 +26,7 @@
 // was red once keeps a mark (element_marked, …) after the next move clears the red, so that a run
 // that goes on after a collision still shows what met; the marks last until a new run begins.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -226,6 +227,19 @@ struct CollisionState {
     CollisionSolid placed_tool;
     CollisionPlacement workpiece_placement;
     std::vector<std::int32_t> kept_facets;  // facet filter of Tester_Facettes
+    // The least-distance search's facets of one leaf that may come near the other leaf, each with
+    // a ball and an axis-aligned box around it and its plane (unit normal and offset; a zero normal
+    // for a facet of no area); and those of them that may come near one group of facets.
+    struct FacetBall {
+        const Facette* facet;
+        Vecteur3D centre;
+        double radius;
+        Vecteur3D normal;
+        double offset;
+        Vecteur3D low, high;
+    };
+    std::vector<FacetBall> near_facets;
+    std::vector<const FacetBall*> reaching_facets;
 };
 
 // Whether two boxes (centre, axes, half extents) overlap: the separating-axis test over the six
@@ -283,8 +297,10 @@ void clear_collision_marks(CollisionState& engine_state);
 void reset_clearance(CollisionState& engine_state);
 
 // The clearance check keeps each least distance to within this (mm) or 2 %, whichever is more:
-// a distance is searched for again only when it may have fallen that far below the last one.
+// a distance is searched for again only when it may have fallen that far below the last one, and
+// a distance above the setting is searched to within that much (below the setting, exactly).
 inline constexpr double kClearanceResolution = 0.5;
+inline double clearance_tolerance(double distance) { return std::max(kClearanceResolution, 0.02 * distance); }
 
 // How far the clearance check looks for each pair's least distance: ten times the setting, and
 // at least 50 mm. A pair that stays farther has no least distance in the run's figures.

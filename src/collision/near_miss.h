@@ -19,7 +19,8 @@ struct PairNearness {
     // The closest points of the block's least distance, in the machine frame.
     Vecteur3D block_point_first, block_point_second;
     // The last search's finding, for coherence between steps: the distance at the placements it
-    // was made at is at least `known` (the distance found, or the search's limit).
+    // was made at is at least `known` (what the search proved: the distance found, less the
+    // search's tolerance above the setting, or the search's limit when it found none).
     bool known_valid = false;
     double known = 0.0;
     PlacementSnapshot known_first, known_second;

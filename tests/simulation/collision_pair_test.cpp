@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "base/file_io.h"
 #include "base/message_log.h"
 #include "collision/controle_collision.h"
+#include "collision/facet_distance.h"
 #include "collision/swept_test.h"
 #include "machine/kinematics.h"
 #include "session/app_state.h"
@@ -316,6 +319,77 @@ TEST_F(CollisionPairTest, ClearanceReportsEachCloseBlockOnceWithItsLeastDistance
     EXPECT_EQ(least[1].pair, (CollisionPair{element(4, "Broche"), the_workpiece()}));
     EXPECT_GE(least[1].least, 6.5 - 1e-9);
     EXPECT_LE(least[1].least, 6.5 + kClearanceResolution);
+}
+
+// The least distance the clearance check finds against every facet pair measured one by one: exact
+// below the setting, and above it never below the least and within the check's tolerance of it.
+// The workpiece is a dense waved sheet and the spindle a cylinder whose sides are long facets, so
+// that the search's shortcuts (groups of facets, the boxes, balls and planes around facets, the
+// tolerance above the setting) all take part; a cut that drops a closer pair fails here.
+TEST_F(CollisionPairTest, ClearanceFindsTheLeastFacetDistance) {
+    Definition_Machine& m = app.machine;
+    const std::vector<Facette> spindle = testing::cylinder_facets({0, 0, 0}, 2, 6.0, 80.0, 12);
+    Element_Machine broche = solid_element(app, testing::mesh_of_facets(spindle), 2, "Broche");
+    broche.Vecteur = {0, 0, 1};
+    m.Elements[4] = broche;
+    std::vector<Facette> sheet;
+    const int cells = 40;
+    const auto at = [&](int i, int j) {
+        const double x = -20.0 + 40.0 * i / cells, y = -20.0 + 40.0 * j / cells;
+        return Vecteur3D{x, y, -0.4 * (1.0 + std::sin(0.3 * x) * std::cos(0.25 * y))};
+    };
+    for (int i = 0; i < cells; ++i)
+        for (int j = 0; j < cells; ++j) {
+            sheet.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+            sheet.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+        }
+    Preparer_Piece_Collision(app.collision, solid_element(app, testing::mesh_of_facets(sheet), 2, "piece"), true);
+    forget_placements(app.collision);
+    const double setting = 3.0;
+    const double limit = clearance_search_limit(setting);
+
+    std::mt19937 random(20261214);
+    std::uniform_real_distribution<double> across(-32.0, 32.0), over(-18.0, 18.0), height(0.2, 40.0);
+    int below = 0, above = 0;
+    for (int n = 0; n < 30; ++n) {
+        // Low over the sheet for half the places, anywhere for the rest.
+        const bool low = n % 2 == 0;
+        const Vecteur3D p{low ? over(random) : across(random), low ? over(random) : across(random),
+                          low ? 0.2 + 0.1 * height(random) : height(random)};
+        SCOPED_TRACE(fmt::format("spindle at {} {} {}", p.X, p.Y, p.Z));
+        move_clear(fmt::format("G0 X{:.4f} Y{:.4f} Z{:.4f}", p.X, p.Y, p.Z));
+        // Every facet pair, the spindle's facets placed as the test places them.
+        const CollisionPlacement c = collision_placement(m.Elements[4].Placement);
+        const auto place = [&](const Vecteur3D& v) { return transform_point(c.rotation, c.translation, v); };
+        double least = std::numeric_limits<double>::infinity();
+        Vecteur3D a, b;
+        for (const Facette& s : spindle) {
+            const Facette placed{place(s.P1), place(s.P2), place(s.P3)};
+            for (const Facette& t : sheet) least = std::min(least, facet_distance(placed, t, a, b));
+        }
+        ASSERT_GT(least, 0.0);
+        // Each place measured on its own: the figures of the places before are forgotten.
+        reset_clearance(app.collision);
+        app.collision.clearance_setting = setting;
+        ASSERT_FALSE(Tester_Collisions(app, m, app.kinematics, app.collision, true));
+        app.collision.clearance_setting = 0.0;
+        const std::vector<PairClearance> figures = run_clearances(app);
+        const auto found = std::find_if(figures.begin(), figures.end(), [](const PairClearance& c) {
+            return c.pair.second.kind == SolidKind::Workpiece;
+        });
+        if (least >= limit - clearance_tolerance(limit)) continue;  // beyond the search, or at its edge
+        ASSERT_NE(found, figures.end());
+        if (least < setting) {
+            EXPECT_NEAR(found->least, least, 1e-9);
+            ++below;
+        } else {
+            EXPECT_GE(found->least, least - 1e-9);
+            EXPECT_LE(found->least, least + clearance_tolerance(least));
+            ++above;
+        }
+    }
+    EXPECT_GE(below, 5);
+    EXPECT_GE(above, 10);
 }
 
 // Without a setting nothing is measured; a setting of any size gives a defined, bounded record.
