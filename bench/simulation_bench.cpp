@@ -1,14 +1,17 @@
 // Whole-program runs on the demo machines, repaint off: a generated 3-axis program of 100,000
 // moves (lines and arcs) on Centre_3X with collisions off and on (workpiece loaded, the tool
 // passing 0.5 mm above it, so every step runs the full test without contact), the same kind of
-// program on Portique_5X with RTCP on and the head tilting, and the analysis of a 1,000,000-line
-// program. Steps are counted as recorded path points (exact path on: one per step).
+// program on Portique_5X with RTCP on and the head tilting, the facing demo with the clearance
+// check over a dense workpiece, and the analysis of a 1,000,000-line program. Steps are counted as
+// recorded path points (exact path on: one per step).
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -80,6 +83,56 @@ void load(AppState& app, const std::string& machine) {
     Charger_Machine(app, 0, folder, folder / (machine + ".dat"), options);
 }
 
+// A waved block as a binary STL: 100 x 80 x 40 mm, centred in X and Y, whose top is a grid of
+// `cells` x 0.8·`cells` squares, two facets each, 0.6 mm deep at most (a finished surface as a
+// CAM system tessellates it); the sides and bottom are two facets each.
+fs::path waved_block(int cells) {
+    const fs::path path = bench_dir() / fmt::format("bloc_ondule_{}.stl", cells);
+    if (fs::exists(path)) return path;
+    const int rows = cells * 4 / 5;
+    const auto top = [&](int i, int j) {
+        return Vecteur3D{-50.0 + 100.0 * i / cells, -40.0 + 80.0 * j / rows,
+                         40.0 - 0.3 * (1.0 + std::sin(0.05 * i) * std::cos(0.07 * j))};
+    };
+    std::vector<Facette> f;
+    f.reserve(static_cast<std::size_t>(2 * cells * rows + 10));
+    for (int i = 0; i < cells; ++i)
+        for (int j = 0; j < rows; ++j) {
+            f.push_back({top(i, j), top(i + 1, j), top(i + 1, j + 1)});
+            f.push_back({top(i, j), top(i + 1, j + 1), top(i, j + 1)});
+        }
+    const Vecteur3D b[4] = {{-50, -40, 0}, {50, -40, 0}, {50, 40, 0}, {-50, 40, 0}};
+    const Vecteur3D t[4] = {{-50, -40, 40}, {50, -40, 40}, {50, 40, 40}, {-50, 40, 40}};
+    f.push_back({b[0], b[2], b[1]});
+    f.push_back({b[0], b[3], b[2]});
+    for (int k = 0; k < 4; ++k) {
+        f.push_back({b[k], b[(k + 1) % 4], t[(k + 1) % 4]});
+        f.push_back({b[k], t[(k + 1) % 4], t[k]});
+    }
+    std::string stl(80, '\0');
+    const auto put = [&](const void* p, std::size_t n) { stl.append(static_cast<const char*>(p), n); };
+    const auto count = static_cast<std::uint32_t>(f.size());
+    put(&count, 4);
+    for (const Facette& x : f) {
+        const float v[12] = {0,
+                             0,
+                             0,
+                             float(x.P1.X),
+                             float(x.P1.Y),
+                             float(x.P1.Z),
+                             float(x.P2.X),
+                             float(x.P2.Y),
+                             float(x.P2.Z),
+                             float(x.P3.X),
+                             float(x.P3.Y),
+                             float(x.P3.Z)};
+        put(v, sizeof v);
+        stl.append(2, '\0');
+    }
+    write_file_atomic(path, stl);
+    return path;
+}
+
 void run(benchmark::State& state, const std::string& machine, const std::string& text, bool collisions,
          const char* workpiece, double clearance = 0.0, bool continuous = false) {
     const fs::path program = bench_dir() / (machine + ".nc");
@@ -91,6 +144,7 @@ void run(benchmark::State& state, const std::string& machine, const std::string&
         AppState app;
         app.home = kSamples;
         load(app, machine);
+        // A bare name is one of the sample workpieces; an absolute path is taken as it is.
         if (workpiece)
             Load_Piece(app.workpiece_environment(), app.workpiece, kSamples / "Pieces" / workpiece,
                        app.program_state.Origine_Programme);
@@ -144,6 +198,14 @@ void BM_Run5X_Rtcp_Continuous(benchmark::State& state) {
 void BM_Run3X_Continuous(benchmark::State& state) {
     run(state, "Centre_3X", program_3x(100000), true, "Bloc_100x80x40.stl", 0.0, true);
 }
+// The facing, contour and pocket demo with the clearance check at 20 mm over a waved block of
+// 200,000 facets: the spindle and its slide pass 40 to 140 mm over a dense face, within the
+// check's 200 mm search limit, at every step.
+void BM_Demo3X_Clearance20mm_DenseWorkpiece(benchmark::State& state) {
+    const std::string block = waved_block(354).string();
+    run(state, "Centre_3X", read_file(kSamples / "Programmes" / "Surfacage_Contour_Poche.nc"), true, block.c_str(),
+        20.0);
+}
 void BM_Analyse_1M(benchmark::State& state) {
     const fs::path program = bench_dir() / "analyse.nc";
     std::string t;
@@ -167,6 +229,7 @@ BENCHMARK(BM_Run5X_Rtcp_CollisionsOn)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_Run5X_Rtcp_Clearance2mm)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Run5X_Rtcp_Continuous)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Run3X_Continuous)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Demo3X_Clearance20mm_DenseWorkpiece)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Analyse_1M)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
