@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +19,8 @@
 #include "session/app_state.h"
 #include "simulation/charger_machine.h"
 #include "simulation/driver.h"
+#include "support/collision_fixtures.h"
+#include "support/stl_fixtures.h"
 
 namespace {
 
@@ -90,17 +91,10 @@ fs::path waved_block(int cells) {
     const fs::path path = bench_dir() / fmt::format("bloc_ondule_{}.stl", cells);
     if (fs::exists(path)) return path;
     const int rows = cells * 4 / 5;
-    const auto top = [&](int i, int j) {
+    std::vector<Facette> f = testing::grid_facets(cells, rows, [&](int i, int j) {
         return Vecteur3D{-50.0 + 100.0 * i / cells, -40.0 + 80.0 * j / rows,
                          40.0 - 0.3 * (1.0 + std::sin(0.05 * i) * std::cos(0.07 * j))};
-    };
-    std::vector<Facette> f;
-    f.reserve(static_cast<std::size_t>(2 * cells * rows + 10));
-    for (int i = 0; i < cells; ++i)
-        for (int j = 0; j < rows; ++j) {
-            f.push_back({top(i, j), top(i + 1, j), top(i + 1, j + 1)});
-            f.push_back({top(i, j), top(i + 1, j + 1), top(i, j + 1)});
-        }
+    });
     const Vecteur3D b[4] = {{-50, -40, 0}, {50, -40, 0}, {50, 40, 0}, {-50, 40, 0}};
     const Vecteur3D t[4] = {{-50, -40, 40}, {50, -40, 40}, {50, 40, 40}, {-50, 40, 40}};
     f.push_back({b[0], b[2], b[1]});
@@ -109,27 +103,10 @@ fs::path waved_block(int cells) {
         f.push_back({b[k], b[(k + 1) % 4], t[(k + 1) % 4]});
         f.push_back({b[k], t[(k + 1) % 4], t[k]});
     }
-    std::string stl(80, '\0');
-    const auto put = [&](const void* p, std::size_t n) { stl.append(static_cast<const char*>(p), n); };
-    const auto count = static_cast<std::uint32_t>(f.size());
-    put(&count, 4);
-    for (const Facette& x : f) {
-        const float v[12] = {0,
-                             0,
-                             0,
-                             float(x.P1.X),
-                             float(x.P1.Y),
-                             float(x.P1.Z),
-                             float(x.P2.X),
-                             float(x.P2.Y),
-                             float(x.P2.Z),
-                             float(x.P3.X),
-                             float(x.P3.Y),
-                             float(x.P3.Z)};
-        put(v, sizeof v);
-        stl.append(2, '\0');
-    }
-    write_file_atomic(path, stl);
+    std::vector<testing::NormalFacet> facets;
+    facets.reserve(f.size());
+    for (const Facette& x : f) facets.push_back({triangle_normal(x.P2, x.P1, x.P3), x});
+    write_file_atomic(path, testing::binary_stl(facets, "waved block"));
     return path;
 }
 

@@ -332,17 +332,11 @@ TEST_F(CollisionPairTest, ClearanceFindsTheLeastFacetDistance) {
     Element_Machine broche = solid_element(app, testing::mesh_of_facets(spindle), 2, "Broche");
     broche.Vecteur = {0, 0, 1};
     m.Elements[4] = broche;
-    std::vector<Facette> sheet;
     const int cells = 40;
-    const auto at = [&](int i, int j) {
+    const std::vector<Facette> sheet = testing::grid_facets(cells, cells, [&](int i, int j) {
         const double x = -20.0 + 40.0 * i / cells, y = -20.0 + 40.0 * j / cells;
         return Vecteur3D{x, y, -0.4 * (1.0 + std::sin(0.3 * x) * std::cos(0.25 * y))};
-    };
-    for (int i = 0; i < cells; ++i)
-        for (int j = 0; j < cells; ++j) {
-            sheet.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
-            sheet.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
-        }
+    });
     Preparer_Piece_Collision(app.collision, solid_element(app, testing::mesh_of_facets(sheet), 2, "piece"), true);
     forget_placements(app.collision);
     const double setting = 3.0;

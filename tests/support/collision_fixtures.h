@@ -31,6 +31,20 @@ inline Maillage mesh_of_facets(const std::vector<Facette>& facets) {
     return m;
 }
 
+// A grid of nx × ny cells, two facets each: cell (i, j) has the corners point(i, j) to
+// point(i + 1, j + 1), for a sheet or a face as a CAM system tessellates it.
+template <class Point>
+std::vector<Facette> grid_facets(int nx, int ny, Point&& point) {
+    std::vector<Facette> f;
+    f.reserve(static_cast<std::size_t>(2 * nx * ny));
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j) {
+            f.push_back({point(i, j), point(i + 1, j), point(i + 1, j + 1)});
+            f.push_back({point(i, j), point(i + 1, j + 1), point(i, j + 1)});
+        }
+    return f;
+}
+
 // The 12 facets of the box [lo, hi].
 inline std::vector<Facette> cuboid_facets(Vecteur3D lo, Vecteur3D hi) {
     const auto p = [&](int x, int y, int z) { return Vecteur3D{x ? hi.X : lo.X, y ? hi.Y : lo.Y, z ? hi.Z : lo.Z}; };
