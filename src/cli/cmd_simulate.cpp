@@ -222,7 +222,7 @@ nlohmann::ordered_json resume_json(const AppState& app, const RunReport& bilan, 
     j["events_dropped"] = p.events_dropped;
     // The clearance check, when it ran: the near misses, and the least distance of each pair it
     // measured.
-    if (app.collision.clearance_setting > 0.0) {
+    if (p.clearance_checked > 0.0) {
         const auto point = [](const Vecteur3D& v) { return nlohmann::ordered_json{v.X, v.Y, v.Z}; };
         nlohmann::ordered_json near = nlohmann::ordered_json::array();
         for (const NearMiss& n : p.near_misses)
@@ -237,8 +237,8 @@ nlohmann::ordered_json resume_json(const AppState& app, const RunReport& bilan, 
         for (const PairClearance& c : run_clearances(app))
             least.push_back(
                 {{"pair", {solid_json(c.pair.first), solid_json(c.pair.second)}}, {"least_distance", c.least}});
-        j["clearance"] = {{"setting", app.collision.clearance_setting},
-                          {"search_limit", clearance_search_limit(app.collision.clearance_setting)},
+        j["clearance"] = {{"setting", p.clearance_checked},
+                          {"search_limit", clearance_search_limit(p.clearance_checked)},
                           {"pairs", std::move(least)}};
     }
     // The continuous mode: how many placements it tested between the steps.
