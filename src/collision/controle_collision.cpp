@@ -71,8 +71,8 @@ bool hierarchy_nested(const Boites& b) {
     return true;
 }
 
-// Lays out where each leaf's placed facets go: after a layout, or when a hierarchy was rebuilt in
-// place with other facet counts. Forgets every placed facet.
+// Lays out where each leaf's placed facets go, and the bounds around them: after a layout, or when
+// a hierarchy was rebuilt in place with other facet counts. Forgets every placed facet.
 void lay_out_facets(CollisionSolid& s, const Boites& b, CollisionState& engine_state) {
     s.facet_marks.assign(b.size(), 0);
     s.facet_starts.assign(b.size() + 1, 0);
@@ -85,6 +85,12 @@ void lay_out_facets(CollisionSolid& s, const Boites& b, CollisionState& engine_s
     s.facet_starts[b.size()] = total;
     s.Facettes_Placees.resize(total);
     if (engine_state.kept_facets.capacity() < largest) engine_state.kept_facets.reserve(largest);
+
+    // The bounds around the facets below each box follow the facets.
+    facet_hulls(b, s.hulls);
+    s.placed_hulls.assign(b.size(), {});
+    s.hull_marks.assign(b.size(), 0);
+    facet_slabs(b, s.slabs);
 }
 
 // Lays out the buffers of a solid for its hierarchy: only when the hierarchy changed size or
@@ -105,6 +111,7 @@ void new_generation(CollisionSolid& s, const Matrice4x4& placement) {
     if (++s.generation == 0) {
         std::fill(s.box_marks.begin(), s.box_marks.end(), 0u);
         std::fill(s.facet_marks.begin(), s.facet_marks.end(), 0u);
+        std::fill(s.hull_marks.begin(), s.hull_marks.end(), 0u);
         s.generation = 1;
     }
     s.placement = collision_placement(placement);
@@ -218,7 +225,9 @@ public:
     explicit WorkpieceSide(CollisionState& engine_state)
         : state_(engine_state),
           boxes_(engine_state.Piece_Collision.Boites),
-          nodes_(engine_state.nodes_ready && !engine_state.simple_descent) {}
+          nodes_(engine_state.nodes_ready && !engine_state.simple_descent),
+          slabs_(engine_state.slabs_ready && !engine_state.simple_descent &&
+                 engine_state.workpiece_slabs.size() == engine_state.Piece_Collision.Boites.size()) {}
 
     const Boites& source() const { return boxes_; }
     const CollisionPlacement& placement() const { return state_.workpiece_placement; }
@@ -246,6 +255,15 @@ public:
             return state_.workpiece_nested || state_.workpiece_nodes[static_cast<std::size_t>(i)].child_count == 0;
         return children_inside_box(boxes_, boxes_[static_cast<std::size_t>(i)], state_.workpiece_nested);
     }
+
+    // The slab around the facets below box i, when it may cut anything.
+    bool slab(std::int32_t i, FacetSlab& slab) const {
+        if (!slabs_) return false;
+        slab = state_.workpiece_slabs[static_cast<std::size_t>(i)];
+        return slab.useful;
+    }
+    // The hull of the facets below box i is not kept: the workpiece's slabs do that work.
+    bool hull(std::int32_t, BoxView&) { return false; }
 
     bool groups(std::int32_t i, GroupsView& g) const {
         const auto k = static_cast<std::size_t>(i);
@@ -290,6 +308,7 @@ private:
     CollisionState& state_;
     Boites& boxes_;
     bool nodes_;
+    bool slabs_;
 };
 
 // An element's or the tool's side: its hierarchy stays as stored; placed boxes and facets go to
@@ -301,6 +320,32 @@ public:
     const Boites& source() const { return boxes_; }
     const CollisionPlacement& placement() const { return s_.placement; }
     bool groups(std::int32_t, GroupsView&) const { return false; }
+
+    // The placed slab around the facets below box i, when it may cut anything. Placed at each
+    // use: a slab is a turn and a dot, and keeping them placed would double the solid's memory.
+    bool slab(std::int32_t i, FacetSlab& slab) const {
+        const auto k = static_cast<std::size_t>(i);
+        if (k >= s_.slabs.size() || !s_.slabs[k].useful) return false;
+        slab = place_slab(s_.slabs[k], s_.placement.rotation, s_.placement.translation);
+        return slab.useful;
+    }
+
+    // The placed hull of the facets below box i; none for a box without facets below it.
+    bool hull(std::int32_t i, BoxView& view) {
+        const auto k = static_cast<std::size_t>(i);
+        if (k >= s_.hulls.size() || s_.hulls[k].empty) return false;
+        FacetHull& w = s_.placed_hulls[k];
+        if (s_.hull_marks[k] != s_.generation) {
+            const FacetHull& h = s_.hulls[k];
+            const CollisionPlacement& p = s_.placement;
+            w.centre = transform_point(p.rotation, p.translation, h.centre);
+            for (int j = 0; j < 3; ++j)
+                w.half[j] = h.half[0] * p.spread[0][j] + h.half[1] * p.spread[1][j] + h.half[2] * p.spread[2][j];
+            s_.hull_marks[k] = s_.generation;
+        }
+        view = {&w.centre, s_.placement.Axes, w.half};
+        return true;
+    }
 
     int child_count(std::int32_t i) const { return children_count(boxes_[static_cast<std::size_t>(i)]); }
     std::int32_t child(std::int32_t i, int x) const {
@@ -373,30 +418,43 @@ public:
     // The children of box ia against the children of box ib, in the order of the children of ia
     // (outer) and of ib (inner). A child of ia that a face axis sets clear of box ib by more than
     // rounding meets none of ib's children (they lie within ib), and likewise the other way: such
-    // children are passed over before the pairs are tested.
+    // children are passed over before the pairs are tested. So are a's children whose slab is
+    // apart from ib's hull, and b's children whose hull is apart from ia's slab.
     bool descend(std::int32_t ia, std::int32_t ib, bool boites_suffisent) {
         if (state_.Collision_Trouvee) return true;
         const int na = a_.child_count(ia), nb = b_.child_count(ib);
         std::uint64_t garder_a = ~std::uint64_t{0}, garder_b = ~std::uint64_t{0};
         if (axes_communs_ && na <= 64 && nb <= 64) {
             const BoxView boite_a = a_.box(ia), boite_b = b_.box(ib);
+            const bool inside_a = a_.children_inside(ia), inside_b = b_.children_inside(ib);
+            // Below the first level (where boxes may be the contact), the slabs of a's boxes and the
+            // hulls of b's.
+            BoxView hull_b;
+            const bool by_hull_b = !boites_suffisent && b_.hull(ib, hull_b);
+            FacetSlab slab_a, slab_i;
+            const bool by_slab_a = !boites_suffisent && a_.slab(ia, slab_a);
             int restants = na;
-            if (b_.children_inside(ib)) {
+            if (inside_b || by_hull_b) {
                 restants = 0;
                 garder_a = 0;
                 for (int x = 0; x < na; ++x) {
                     const std::int32_t i = a_.child(ia, x);
-                    if (!within(a_.source(), i) || separees(a_.box(i), boite_b)) continue;
+                    if (!within(a_.source(), i)) continue;
+                    if (inside_b && separees(a_.box(i), boite_b)) continue;
+                    if (by_hull_b && a_.slab(i, slab_i) && beyond(slab_i, hull_b)) continue;
                     garder_a |= std::uint64_t{1} << x;
                     ++restants;
                 }
                 if (restants == 0) return false;
             }
-            if (restants >= 2 && a_.children_inside(ia)) {
+            if (restants >= 2 && (inside_a || by_slab_a)) {
                 garder_b = 0;
                 for (int y = 0; y < nb; ++y) {
                     const std::int32_t j = b_.child(ib, y);
-                    if (!within(b_.source(), j) || separees(boite_a, b_.box(j))) continue;
+                    if (!within(b_.source(), j)) continue;
+                    if (inside_a && separees(boite_a, b_.box(j))) continue;
+                    BoxView hull_j;
+                    if (by_slab_a && b_.hull(j, hull_j) && beyond(slab_a, hull_j)) continue;
                     garder_b |= std::uint64_t{1} << y;
                 }
                 if (garder_b == 0) return false;
@@ -412,7 +470,9 @@ public:
                 const std::int32_t j = b_.child(ib, y);
                 if (!within(b_.source(), j)) continue;
                 if (!chevauchent_(bi, b_.box(j))) continue;
-                if (a_.feuille(i) || b_.feuille(j)) {
+                const bool leaves = a_.feuille(i) || b_.feuille(j);
+                if (!(boites_suffisent && leaves) && apart_by_slab(i, j)) continue;
+                if (leaves) {
                     if (!a_.has_facets(i) || !b_.has_facets(j)) continue;
                     if (boites_suffisent || test_facets(i, j)) {
                         if (recording_) {
@@ -442,7 +502,10 @@ public:
         const FilterBox filtre_i = filter_box(*bi.centre, bi.axes, bi.half, tol);
         const FilterBox filtre_j = filter_box(*bj.centre, bj.axes, bj.half, tol);
 
-        // The facets of j that reach box i, worked out when a facet of i first reaches box j.
+        // The facets of j that reach box i, worked out when a facet of i first reaches box j; less
+        // those beyond the slab around i's facets, which meet none of them.
+        FacetSlab slab_i;
+        const bool by_slab_i = axes_communs_ && a_.slab(i, slab_i);
         std::vector<std::int32_t>& retenues = state_.kept_facets;
         bool retenues_faites = false;
         const auto rencontre = [&](const Facette& f) {
@@ -451,7 +514,9 @@ public:
                 retenues_faites = true;
                 retenues.clear();
                 for (std::size_t n = 0; n < fj.count; ++n)
-                    if (facet_reaches_box(fj.start[n], filtre_i)) retenues.push_back(static_cast<std::int32_t>(n));
+                    if (facet_reaches_box(fj.start[n], filtre_i) &&
+                        !(by_slab_i && facet_beyond_slab(slab_i, fj.start[n], kBoxTolerance)))
+                        retenues.push_back(static_cast<std::int32_t>(n));
             }
             for (const std::int32_t r : retenues)
                 if (Intersection_Facettes(f, fj.start[static_cast<std::size_t>(r)])) return true;
@@ -480,6 +545,19 @@ public:
 
 private:
     static bool within(const Boites& b, std::int32_t i) { return i >= 0 && static_cast<std::size_t>(i) < b.size(); }
+
+    // Whether no facet below box i of a can meet a facet below box j of b: a's slab there and b's
+    // hull are apart. Whole facets, not their parts inside the boxes, so the walk finds every
+    // contact where it found it before.
+    bool apart_by_slab(std::int32_t i, std::int32_t j) {
+        if (!axes_communs_) return false;
+        FacetSlab slab;
+        BoxView h;
+        return a_.slab(i, slab) && b_.hull(j, h) && beyond(slab, h);
+    }
+    static bool beyond(const FacetSlab& s, const BoxView& h) {
+        return box_beyond_slab(s, *h.centre, h.axes, h.half, kBoxTolerance);
+    }
     static double grandeur(const BoxView& b) {
         return std::max({std::fabs(b.centre->X), std::fabs(b.centre->Y), std::fabs(b.centre->Z)}) +
                std::max({b.half[0], b.half[1], b.half[2]});
@@ -1366,7 +1444,13 @@ void Preparer_Piece_Collision(CollisionState& engine_state, const Element_Machin
     engine_state.Translation_Piece = engine_state.workpiece_placement.translation;
     engine_state.workpiece_prepared = true;
     engine_state.workpiece_nested = hierarchy_nested(copie.Boites);
-    if (!engine_state.workpiece_placement.degenerate) group_workpiece_facets(engine_state);
+    engine_state.slabs_ready = false;
+    if (!engine_state.workpiece_placement.degenerate) {
+        group_workpiece_facets(engine_state);
+        // The facets are placed now: their slabs are in the machine frame, like the walk's boxes.
+        facet_slabs(copie.Boites, engine_state.workpiece_slabs);
+        engine_state.slabs_ready = true;
+    }
     order_workpiece_nodes(engine_state);
     if (!copie.Boites.empty()) WorkpieceSide(engine_state).box(0);
 }

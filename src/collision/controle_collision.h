@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "collision/contact_solids.h"
+#include "collision/facet_bounds.h"
 #include "collision/near_miss.h"
 #include "collision/step_coherence.h"
 #include "collision/sweep_start.h"
@@ -114,6 +115,12 @@ struct CollisionSolid {
     std::uint64_t call_number = 0;  // the test that placed it last (CollisionState::Appel)
     CollisionPlacement placement;
     bool nested = false;  // every child box lies within its parent (checked at the layout)
+    // The hull and the slab of the facets below each box (collision/facet_bounds.h), in the
+    // solid's frame, worked out with the layout; the hulls placed as well, stamped like the boxes.
+    std::vector<FacetHull> hulls;
+    std::vector<FacetHull> placed_hulls;
+    std::vector<std::uint32_t> hull_marks;
+    std::vector<FacetSlab> slabs;
     // Its placement as coherence between steps compares it, taken once per test.
     PlacementSnapshot snapshot;
     std::uint64_t snapshot_call = 0;
@@ -158,7 +165,8 @@ struct CollisionState {
     ContactSolids contact;
     // The walk without its shortcuts (children clear of the other parent box passed over before the
     // pairs are tested, the axes' cosines worked out once per pair of solids, the workpiece's facets
-    // culled by groups, the workpiece's boxes read from workpiece_nodes): the same answers and the
+    // culled by groups, the workpiece's boxes read from workpiece_nodes, pairs of boxes passed over
+    // when the workpiece's slab and the other solid's hull are apart): the same answers and the
     // same leaves, only slower. For tests.
     bool simple_descent = false;
 
@@ -185,6 +193,10 @@ struct CollisionState {
     // box's children are consecutive and inside the array (nodes_ready).
     bool nodes_ready = false;
     std::vector<WorkpieceNode> workpiece_nodes;
+    // The slab around the placed facets below each box of the copy (collision/facet_bounds.h),
+    // made with the groups (slabs_ready).
+    bool slabs_ready = false;
+    std::vector<FacetSlab> workpiece_slabs;
 
     // Solids shown as collided (red) until the next Effacer_Collision.
     std::array<bool, kMaxElement + 1> element_red{};
