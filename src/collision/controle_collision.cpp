@@ -423,47 +423,46 @@ public:
     bool descend(std::int32_t ia, std::int32_t ib, bool boites_suffisent) {
         if (state_.Collision_Trouvee) return true;
         const int na = a_.child_count(ia), nb = b_.child_count(ib);
-        std::uint64_t garder_a = ~std::uint64_t{0}, garder_b = ~std::uint64_t{0};
-        if (axes_communs_ && na <= 64 && nb <= 64) {
-            const BoxView boite_a = a_.box(ia), boite_b = b_.box(ib);
-            const bool inside_a = a_.children_inside(ia), inside_b = b_.children_inside(ib);
+        // The shortcuts are worked out as the loop reaches each child, so that a contact found
+        // under the first children spares the tests of the others.
+        const bool raccourcis = axes_communs_ && na <= 64 && nb <= 64;
+        BoxView boite_a{}, boite_b{}, hull_b{};
+        FacetSlab slab_a, slab_i;  // of box ia; of the child of a in hand
+        bool inside_a = false, inside_b = false, by_hull_b = false, by_slab_a = false;
+        if (raccourcis) {
+            boite_a = a_.box(ia);
+            boite_b = b_.box(ib);
+            inside_a = a_.children_inside(ia);
+            inside_b = b_.children_inside(ib);
             // Below the first level (where boxes may be the contact), the slabs of a's boxes and the
             // hulls of b's.
-            BoxView hull_b;
-            const bool by_hull_b = !boites_suffisent && b_.hull(ib, hull_b);
-            FacetSlab slab_a, slab_i;
-            const bool by_slab_a = !boites_suffisent && a_.slab(ia, slab_a);
-            int restants = na;
-            if (inside_b || by_hull_b) {
-                restants = 0;
-                garder_a = 0;
-                for (int x = 0; x < na; ++x) {
-                    const std::int32_t i = a_.child(ia, x);
-                    if (!within(a_.source(), i)) continue;
-                    if (inside_b && separees(a_.box(i), boite_b)) continue;
-                    if (by_hull_b && a_.slab(i, slab_i) && beyond(slab_i, hull_b)) continue;
-                    garder_a |= std::uint64_t{1} << x;
-                    ++restants;
-                }
-                if (restants == 0) return false;
-            }
-            if (restants >= 2 && (inside_a || by_slab_a)) {
-                garder_b = 0;
-                for (int y = 0; y < nb; ++y) {
-                    const std::int32_t j = b_.child(ib, y);
-                    if (!within(b_.source(), j)) continue;
-                    if (inside_a && separees(boite_a, b_.box(j))) continue;
-                    BoxView hull_j;
-                    if (by_slab_a && b_.hull(j, hull_j) && beyond(slab_a, hull_j)) continue;
-                    garder_b |= std::uint64_t{1} << y;
-                }
-                if (garder_b == 0) return false;
-            }
+            by_hull_b = !boites_suffisent && b_.hull(ib, hull_b);
+            by_slab_a = !boites_suffisent && a_.slab(ia, slab_a);
         }
+        std::uint64_t garder_b = ~std::uint64_t{0};
+        int gardes_a = 0;
         for (int x = 0; x < na; ++x) {
-            if (x < 64 && !((garder_a >> x) & 1u)) continue;
             const std::int32_t i = a_.child(ia, x);
             if (!within(a_.source(), i)) continue;
+            if (raccourcis && inside_b && separees(a_.box(i), boite_b)) continue;
+            const bool by_slab_i = axes_communs_ && a_.slab(i, slab_i);
+            if (raccourcis) {
+                if (by_hull_b && by_slab_i && beyond(slab_i, hull_b)) continue;
+                // From the second child of a on, b's children that cannot meet anything within box
+                // ia are passed over too (for a single child the pair tests say as much).
+                if (++gardes_a == 2 && (inside_a || by_slab_a)) {
+                    garder_b = 0;
+                    for (int y = 0; y < nb; ++y) {
+                        const std::int32_t j = b_.child(ib, y);
+                        if (!within(b_.source(), j)) continue;
+                        if (inside_a && separees(boite_a, b_.box(j))) continue;
+                        BoxView hull_j;
+                        if (by_slab_a && b_.hull(j, hull_j) && beyond(slab_a, hull_j)) continue;
+                        garder_b |= std::uint64_t{1} << y;
+                    }
+                    if (garder_b == 0) return false;
+                }
+            }
             const BoxView bi = a_.box(i);
             for (int y = 0; y < nb; ++y) {
                 if (y < 64 && !((garder_b >> y) & 1u)) continue;
@@ -471,7 +470,10 @@ public:
                 if (!within(b_.source(), j)) continue;
                 if (!chevauchent_(bi, b_.box(j))) continue;
                 const bool leaves = a_.feuille(i) || b_.feuille(j);
-                if (!(boites_suffisent && leaves) && apart_by_slab(i, j)) continue;
+                // No facet below i can meet one below j when i's slab and j's hull are apart.
+                BoxView hull_j;
+                if (by_slab_i && !(boites_suffisent && leaves) && b_.hull(j, hull_j) && beyond(slab_i, hull_j))
+                    continue;
                 if (leaves) {
                     if (!a_.has_facets(i) || !b_.has_facets(j)) continue;
                     if (boites_suffisent || test_facets(i, j)) {
@@ -546,15 +548,9 @@ public:
 private:
     static bool within(const Boites& b, std::int32_t i) { return i >= 0 && static_cast<std::size_t>(i) < b.size(); }
 
-    // Whether no facet below box i of a can meet a facet below box j of b: a's slab there and b's
+    // Whether no facet below a box of a can meet a facet below a box of b: a's slab there and b's
     // hull are apart. Whole facets, not their parts inside the boxes, so the walk finds every
     // contact where it found it before.
-    bool apart_by_slab(std::int32_t i, std::int32_t j) {
-        if (!axes_communs_) return false;
-        FacetSlab slab;
-        BoxView h;
-        return a_.slab(i, slab) && b_.hull(j, h) && beyond(slab, h);
-    }
     static bool beyond(const FacetSlab& s, const BoxView& h) {
         return box_beyond_slab(s, *h.centre, h.axes, h.half, kBoxTolerance);
     }

@@ -87,23 +87,6 @@ void facet_slabs(const Boites& boxes, std::vector<FacetSlab>& slabs) {
     }
 }
 
-FacetSlab place_slab(const FacetSlab& s, const Matrice3x3_Simple& r, const Vecteur3D& t) {
-    // With R the rotation as stored, a placed point is R·p + t, and (R·n)·(R·p + t) = n·p + (R·n)·t
-    // up to n·(RᵀR − I)·p: RᵀR differs from the identity by the single-precision rounding of R's
-    // entries (a few 1e-7), so 1e-6 of the points' distance from the origin covers it.
-    constexpr double kRotationRounding = 1e-6;
-    FacetSlab placed = s;
-    placed.normal = transform_point(r, {}, s.normal);
-    const double shift = dot3(placed.normal, t);
-    const double slack = kRotationRounding * s.reach;
-    placed.low = s.low + shift - slack;
-    placed.high = s.high + shift + slack;
-    placed.magnitude = std::max(std::fabs(placed.low), std::fabs(placed.high));
-    placed.useful = s.useful && std::isfinite(placed.low) && std::isfinite(placed.high) &&
-                    std::isfinite(placed.normal.X + placed.normal.Y + placed.normal.Z);
-    return placed;
-}
-
 void facet_hulls(const Boites& boxes, std::vector<FacetHull>& hulls) {
     const std::size_t n = boxes.size();
     hulls.assign(n, {});

@@ -51,8 +51,25 @@ void facet_slabs(const Boites& boxes, std::vector<FacetSlab>& slabs);
 
 // The slab of facets placed by the rotation `r` (column i the image of axis i, in single
 // precision) and the translation `t`, as the collision test places a solid's facets: the normal
-// turned with them (to within the rotation's rounding, which the bounds allow for).
-FacetSlab place_slab(const FacetSlab& s, const Matrice3x3_Simple& r, const Vecteur3D& t);
+// turned with them (to within the rotation's rounding, which the bounds allow for). Inline: the
+// collision walk turns a slab at each use.
+inline FacetSlab place_slab(const FacetSlab& s, const Matrice3x3_Simple& r, const Vecteur3D& t) {
+    // With R the rotation as stored, a placed point is R·p + t, and (R·n)·(R·p + t) = n·p + (R·n)·t
+    // up to n·(RᵀR − I)·p: RᵀR differs from the identity by the single-precision rounding of R's
+    // entries (a few 1e-7), so 1e-6 of the points' distance from the origin covers it.
+    constexpr double kRotationRounding = 1e-6;
+    const Vecteur3D& n = s.normal;
+    FacetSlab placed = s;
+    placed.normal = {r(0, 0) * n.X + r(1, 0) * n.Y + r(2, 0) * n.Z, r(0, 1) * n.X + r(1, 1) * n.Y + r(2, 1) * n.Z,
+                     r(0, 2) * n.X + r(1, 2) * n.Y + r(2, 2) * n.Z};
+    const double shift = placed.normal.X * t.X + placed.normal.Y * t.Y + placed.normal.Z * t.Z;
+    const double slack = kRotationRounding * s.reach;
+    placed.low = s.low + shift - slack;
+    placed.high = s.high + shift + slack;
+    placed.magnitude = std::max(std::fabs(placed.low), std::fabs(placed.high));
+    placed.useful = s.useful && std::isfinite(placed.low) && std::isfinite(placed.high);
+    return placed;
+}
 
 // The hull of each box of `boxes` around the facets of the leaves below it, likewise.
 void facet_hulls(const Boites& boxes, std::vector<FacetHull>& hulls);
