@@ -165,8 +165,8 @@ struct CollisionState {
     ContactSolids contact;
     // The walk without its shortcuts (children clear of the other parent box passed over before the
     // pairs are tested, the axes' cosines worked out once per pair of solids, the workpiece's facets
-    // culled by groups, the workpiece's boxes read from workpiece_nodes, pairs of boxes passed over
-    // when the workpiece's slab and the other solid's hull are apart): the same answers and the
+    // culled by groups, the workpiece's boxes read from workpiece_nodes, pairs of boxes and facets
+    // passed over when one solid's slab and the other's hull are apart): the same answers and the
     // same leaves, only slower. For tests.
     bool simple_descent = false;
 
