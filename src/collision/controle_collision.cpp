@@ -133,6 +133,16 @@ Facette place_facet(const CollisionPlacement& p, const Facette& f) {
             transform_point(p.rotation, p.translation, f.P3)};
 }
 
+// A box of a solid's frame (centre, half extents along X, Y, Z) placed: centre R·c + T, and along
+// placement axis j the half extent Σi h_i |column i · axis j|, so that it still holds the placed
+// contents.
+void place_extent(const CollisionPlacement& p, const Vecteur3D& centre, const double* half, Vecteur3D& placed_centre,
+                  double* placed_half) {
+    placed_centre = transform_point(p.rotation, p.translation, centre);
+    for (int j = 0; j < 3; ++j)
+        placed_half[j] = half[0] * p.spread[0][j] + half[1] * p.spread[1][j] + half[2] * p.spread[2][j];
+}
+
 // A placed box as the facet filters use it: the projections of its centre on its axes, and its
 // half extents with the rounding allowance.
 struct FilterBox {
@@ -262,8 +272,6 @@ public:
         slab = state_.workpiece_slabs[static_cast<std::size_t>(i)];
         return slab.useful;
     }
-    // The hull of the facets below box i is not kept: the workpiece's slabs do that work.
-    bool hull(std::int32_t, BoxView&) { return false; }
 
     bool groups(std::int32_t i, GroupsView& g) const {
         const auto k = static_cast<std::size_t>(i);
@@ -336,11 +344,7 @@ public:
         if (k >= s_.hulls.size() || s_.hulls[k].empty) return false;
         FacetHull& w = s_.placed_hulls[k];
         if (s_.hull_marks[k] != s_.generation) {
-            const FacetHull& h = s_.hulls[k];
-            const CollisionPlacement& p = s_.placement;
-            w.centre = transform_point(p.rotation, p.translation, h.centre);
-            for (int j = 0; j < 3; ++j)
-                w.half[j] = h.half[0] * p.spread[0][j] + h.half[1] * p.spread[1][j] + h.half[2] * p.spread[2][j];
+            place_extent(s_.placement, s_.hulls[k].centre, s_.hulls[k].half, w.centre, w.half);
             s_.hull_marks[k] = s_.generation;
         }
         view = {&w.centre, s_.placement.Axes, w.half};
@@ -362,12 +366,7 @@ public:
         WorldBox& w = s_.placed_boxes[k];
         if (s_.box_marks[k] != s_.generation) {
             // As place_box, less the axes: every box has the placement's.
-            const Boite_Decomposition& b = boxes_[k];
-            const CollisionPlacement& p = s_.placement;
-            w.Centre = transform_point(p.rotation, p.translation, b.Centre);
-            for (int j = 0; j < 3; ++j)
-                w.DemiTailles[j] = b.DemiTailles[0] * p.spread[0][j] + b.DemiTailles[1] * p.spread[1][j] +
-                                   b.DemiTailles[2] * p.spread[2][j];
+            place_extent(s_.placement, boxes_[k].Centre, boxes_[k].DemiTailles, w.Centre, w.DemiTailles);
             s_.box_marks[k] = s_.generation;
         }
         return {&w.Centre, s_.placement.Axes, w.DemiTailles};
@@ -1392,13 +1391,8 @@ CollisionPlacement collision_placement(const Matrice4x4& P) {
 WorldBox place_box(const CollisionPlacement& p, const Boite_Decomposition& b) {
     WorldBox w;
     w.degenerate = p.degenerate;
-    w.Centre = transform_point(p.rotation, p.translation, b.Centre);
-    // The placed box holds the image of the stored one: along axis j it reaches Σi h_i |col_i·a_j|.
-    for (int j = 0; j < 3; ++j) {
-        w.Axes[j] = p.Axes[j];
-        w.DemiTailles[j] =
-            b.DemiTailles[0] * p.spread[0][j] + b.DemiTailles[1] * p.spread[1][j] + b.DemiTailles[2] * p.spread[2][j];
-    }
+    place_extent(p, b.Centre, b.DemiTailles, w.Centre, w.DemiTailles);
+    for (int j = 0; j < 3; ++j) w.Axes[j] = p.Axes[j];
     return w;
 }
 

@@ -5,8 +5,7 @@
 namespace kestrel {
 namespace {
 
-// Inline here: the bounds of a large hierarchy take millions of these.
-inline double dot3(const Vecteur3D& a, const Vecteur3D& b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
+using collision::dot_product;
 
 // The box above box k that the walk reaches it through, or −1: only a parent laid out before its
 // child is followed, so that the climb always ends.
@@ -42,7 +41,7 @@ void facet_slabs(const Boites& boxes, std::vector<FacetSlab>& slabs) {
     }
     for (std::size_t k = 0; k < n; ++k) {
         const Vecteur3D sum = slabs[k].normal;
-        const double length = std::sqrt(dot3(sum, sum));
+        const double length = std::sqrt(dot_product(sum, sum));
         if (!(length > 0.0) || !std::isfinite(length)) continue;
         slabs[k].normal = (1.0 / length) * sum;
         slabs[k].low = kInfinity;
@@ -55,14 +54,15 @@ void facet_slabs(const Boites& boxes, std::vector<FacetSlab>& slabs) {
         if (boxes[i].Facettes.empty()) continue;
         double reach = 0.0;
         for (const Facette& f : boxes[i].Facettes)
-            for (const Vecteur3D* p : {&f.P1, &f.P2, &f.P3}) reach = std::max(reach, dot3(*p, *p));
+            for (const Vecteur3D* p : {&f.P1, &f.P2, &f.P3}) reach = std::max(reach, dot_product(*p, *p));
         reach = std::sqrt(reach);
         for_leaf_and_above(boxes, i, [&](std::size_t k) {
             FacetSlab& s = slabs[k];
             if (!s.useful) return;
             double low = s.low, high = s.high;
             for (const Facette& f : boxes[i].Facettes) {
-                const double a = dot3(s.normal, f.P1), b = dot3(s.normal, f.P2), c = dot3(s.normal, f.P3);
+                const double a = dot_product(s.normal, f.P1), b = dot_product(s.normal, f.P2),
+                             c = dot_product(s.normal, f.P3);
                 low = std::min({low, a, b, c});
                 high = std::max({high, a, b, c});
             }
@@ -81,7 +81,6 @@ void facet_slabs(const Boites& boxes, std::vector<FacetSlab>& slabs) {
         const double across =
             2.0 * (b.DemiTailles[0] * std::fabs(s.normal.X) + b.DemiTailles[1] * std::fabs(s.normal.Y) +
                    b.DemiTailles[2] * std::fabs(s.normal.Z));
-        s.magnitude = std::max(std::fabs(s.low), std::fabs(s.high));
         s.useful = std::isfinite(s.low) && std::isfinite(s.high) && std::isfinite(across) &&
                    s.high - s.low < kUsefulShare * across;
     }

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "collision/collision_sat.h"
 #include "geometry/matrices.h"
 #include "geometry/vecteur3d.h"
 #include "mesh/maillage.h"
@@ -32,8 +33,7 @@ struct FacetSlab {
     Vecteur3D normal;
     double low = 0.0;
     double high = 0.0;
-    double magnitude = 0.0;  // max(|low|, |high|), for the rounding allowance
-    double reach = 0.0;      // the largest distance of a point of the facets from the origin
+    double reach = 0.0;  // the largest distance of a point of the facets from the origin
     bool useful = false;
 };
 
@@ -51,22 +51,18 @@ void facet_slabs(const Boites& boxes, std::vector<FacetSlab>& slabs);
 
 // The slab of facets placed by the rotation `r` (column i the image of axis i, in single
 // precision) and the translation `t`, as the collision test places a solid's facets: the normal
-// turned with them (to within the rotation's rounding, which the bounds allow for). Inline: the
-// collision walk turns a slab at each use.
+// turned with them (to within the rotation's rounding, which the bounds allow for).
 inline FacetSlab place_slab(const FacetSlab& s, const Matrice3x3_Simple& r, const Vecteur3D& t) {
     // With R the rotation as stored, a placed point is R·p + t, and (R·n)·(R·p + t) = n·p + (R·n)·t
     // up to n·(RᵀR − I)·p: RᵀR differs from the identity by the single-precision rounding of R's
     // entries (a few 1e-7), so 1e-6 of the points' distance from the origin covers it.
     constexpr double kRotationRounding = 1e-6;
-    const Vecteur3D& n = s.normal;
     FacetSlab placed = s;
-    placed.normal = {r(0, 0) * n.X + r(1, 0) * n.Y + r(2, 0) * n.Z, r(0, 1) * n.X + r(1, 1) * n.Y + r(2, 1) * n.Z,
-                     r(0, 2) * n.X + r(1, 2) * n.Y + r(2, 2) * n.Z};
-    const double shift = placed.normal.X * t.X + placed.normal.Y * t.Y + placed.normal.Z * t.Z;
+    placed.normal = transform_point(r, {}, s.normal);
+    const double shift = collision::dot_product(placed.normal, t);
     const double slack = kRotationRounding * s.reach;
     placed.low = s.low + shift - slack;
     placed.high = s.high + shift + slack;
-    placed.magnitude = std::max(std::fabs(placed.low), std::fabs(placed.high));
     placed.useful = s.useful && std::isfinite(placed.low) && std::isfinite(placed.high);
     return placed;
 }
@@ -78,23 +74,23 @@ void facet_hulls(const Boites& boxes, std::vector<FacetHull>& hulls);
 // `allowance` relative to the magnitudes involved. A non-finite box is never beyond.
 inline bool box_beyond_slab(const FacetSlab& s, const Vecteur3D& centre, const Vecteur3D* axes, const double* half,
                             double allowance) {
-    const auto dot = [](const Vecteur3D& a, const Vecteur3D& b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; };
-    const double c = dot(s.normal, centre);
-    const double r = half[0] * std::fabs(dot(s.normal, axes[0])) + half[1] * std::fabs(dot(s.normal, axes[1])) +
-                     half[2] * std::fabs(dot(s.normal, axes[2]));
-    const double jeu = allowance * (std::max({std::fabs(centre.X), std::fabs(centre.Y), std::fabs(centre.Z)}) +
-                                    std::max({half[0], half[1], half[2]}) + s.magnitude);
+    using collision::dot_product;
+    const double c = dot_product(s.normal, centre);
+    const double r = half[0] * std::fabs(dot_product(s.normal, axes[0])) +
+                     half[1] * std::fabs(dot_product(s.normal, axes[1])) +
+                     half[2] * std::fabs(dot_product(s.normal, axes[2]));
+    const double jeu = allowance * (collision::max_abs_coordinate(centre) + std::max({half[0], half[1], half[2]}) +
+                                    std::max(std::fabs(s.low), std::fabs(s.high)));
     return c - r > s.high + jeu || c + r < s.low - jeu;
 }
 
 // Whether a facet lies wholly beyond the slab, likewise.
 inline bool facet_beyond_slab(const FacetSlab& s, const Facette& f, double allowance) {
-    const auto dot = [](const Vecteur3D& a, const Vecteur3D& b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; };
-    const double a = dot(s.normal, f.P1), b = dot(s.normal, f.P2), c = dot(s.normal, f.P3);
-    const double jeu = allowance * (std::max({std::fabs(f.P1.X), std::fabs(f.P1.Y), std::fabs(f.P1.Z),
-                                              std::fabs(f.P2.X), std::fabs(f.P2.Y), std::fabs(f.P2.Z),
-                                              std::fabs(f.P3.X), std::fabs(f.P3.Y), std::fabs(f.P3.Z)}) +
-                                    s.magnitude);
+    using collision::dot_product, collision::max_abs_coordinate;
+    const double a = dot_product(s.normal, f.P1), b = dot_product(s.normal, f.P2), c = dot_product(s.normal, f.P3);
+    const double jeu =
+        allowance * (std::max({max_abs_coordinate(f.P1), max_abs_coordinate(f.P2), max_abs_coordinate(f.P3)}) +
+                     std::max(std::fabs(s.low), std::fabs(s.high)));
     return std::min({a, b, c}) > s.high + jeu || std::max({a, b, c}) < s.low - jeu;
 }
 

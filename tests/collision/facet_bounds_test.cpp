@@ -16,8 +16,6 @@
 namespace kestrel {
 namespace {
 
-double dot3(const Vecteur3D& a, const Vecteur3D& b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
-
 // Calls visit(k, facet) for every box k and every facet of every leaf below it.
 template <class Visit>
 void each_facet_below(const Boites& boxes, Visit visit) {
@@ -55,7 +53,7 @@ TEST(FacetBounds, HoldEveryFacetBelowEachBoxPlacedOrNot) {
 
             // A placement far from the origin, turned about a random axis.
             Vecteur3D axis{u(rng), u(rng), u(rng) + 1.5};
-            axis = (1 / std::sqrt(dot3(axis, axis))) * axis;
+            axis = (1 / std::sqrt(dot(axis, axis))) * axis;
             const Matrice4x4 p = testing::placement(axis, 360 * u(rng), {800 * u(rng), 800 * u(rng), 800 * u(rng)});
             const CollisionPlacement placed = collision_placement(p);
             std::vector<FacetSlab> placed_slabs;
@@ -76,11 +74,11 @@ TEST(FacetBounds, HoldEveryFacetBelowEachBoxPlacedOrNot) {
                                 transform_point(placed.rotation, placed.translation, f.P2),
                                 transform_point(placed.rotation, placed.translation, f.P3)};
                 for (const Vecteur3D* v : {&f.P1, &f.P2, &f.P3}) {
-                    const double d = dot3(slabs[k].normal, *v);
+                    const double d = dot(slabs[k].normal, *v);
                     outside += d < slabs[k].low || d > slabs[k].high;
                 }
                 for (const Vecteur3D* v : {&g.P1, &g.P2, &g.P3}) {
-                    const double d = dot3(placed_slabs[k].normal, *v);
+                    const double d = dot(placed_slabs[k].normal, *v);
                     outside_placed += d < placed_slabs[k].low || d > placed_slabs[k].high;
                 }
                 // Neither test may take a facet that lies in the slab for one beyond it.
@@ -98,7 +96,6 @@ TEST(FacetBounds, BoxBeyondSlab) {
     s.normal = {0, 0, 1};
     s.low = -1;
     s.high = 2;
-    s.magnitude = 2;
     s.useful = true;
     const Vecteur3D axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     const double r = std::sqrt(0.5);
